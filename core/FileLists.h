@@ -1,0 +1,4 @@
+#pragma once
+// File lists, folder browsing and media-type tests.
+#include <string>
+namespace TFileUtils {}

@@ -1,0 +1,4 @@
+#pragma once
+// Path placeholders, path texts and file text of TFileUtils.
+#include <string>
+namespace TFileUtils {}

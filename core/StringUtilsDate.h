@@ -1,0 +1,5 @@
+#pragma once
+// Number, duration and date text of TStringUtils.
+#include "core/Clock.h"
+#include <string>
+namespace TStringUtils {}
