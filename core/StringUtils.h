@@ -4,3 +4,5 @@
 
 #include "core/StringUtilsText.h"
 #include "core/StringUtilsDate.h"
+#include "core/StringUtilsSystem.h"
+#include "core/StringUtilsIds.h"

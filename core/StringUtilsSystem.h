@@ -1,0 +1,4 @@
+#pragma once
+// System and environment information of TStringUtils.
+#include <string>
+namespace TStringUtils {}
