@@ -1,4 +1,157 @@
 #pragma once
 // Path placeholders, path texts and file text of TFileUtils.
+//
+// Stored file names keep "\" and the placeholders "{appPath}\", "{programData}\"
+// and "{programDataPath}\"; adjustFilenameToOS turns such a text into a real
+// path. A string list is a std::vector<std::string>.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
-namespace TFileUtils {}
+#include <vector>
+
+#include "core/Clock.h"
+
+namespace TStringUtils {
+
+// The stored form of a real file name, XML-escaped: the first occurrence of an
+// alternative storage folder, else of appPath and then of appPathRef, becomes
+// its placeholder; every "/" becomes "\". An already stored name may be passed.
+std::string getSaveFilename(const std::string& filename, const std::string& appPath,
+                            const std::string& appPathRef, const std::string& externalDevice1,
+                            const std::string& externalDevice2);
+
+}  // namespace TStringUtils
+
+namespace TFileUtils {
+
+// ---- The program's own folders ---------------------------------------------------
+
+// Registers the program folder and the program-data folder (at start-up).
+void setProgramFolders(const std::string& appPath, const std::string& appPathRef);
+// True when `path`, resolved (".." and links), lies below one of the registered
+// folders. Files named by outside input are deleted or overwritten only then.
+bool isInsideProgramFolders(const std::string& path);
+
+// ---- Placeholders -------------------------------------------------------------------
+
+// The real file name for a stored one, tried in the program folder, the
+// program-data folder and the two alternative storage folders; the stored text
+// itself when no candidate exists.
+std::string searchFilename(const std::string& filename, const std::string& appPath,
+                           const std::string& appPathRef, const std::string& externalDevice1,
+                           const std::string& externalDevice2);
+// As searchFilename; the empty text when no candidate exists.
+std::string searchFilenameElseEmpty(const std::string& filename, const std::string& appPath,
+                                    const std::string& appPathRef, const std::string& externalDevice1,
+                                    const std::string& externalDevice2);
+// As searchFilename without the program-folder-moved candidate; a candidate
+// exists when `isKnown` says so.
+std::string searchFilenameIn(const std::string& filename, const std::string& appPath,
+                             const std::string& appPathRef, const std::string& externalDevice1,
+                             const std::string& externalDevice2,
+                             const std::function<bool(const std::string&)>& isKnown);
+// The same with a dictionary of known file names (any container with find()).
+template <class Dictionary>
+std::string searchFilenameX(const std::string& filename, const std::string& appPath,
+                            const std::string& appPathRef, const std::string& externalDevice1,
+                            const std::string& externalDevice2, const Dictionary& filelist) {
+    return searchFilenameIn(
+        filename, appPath, appPathRef, externalDevice1, externalDevice2,
+        [&filelist](const std::string& name) { return filelist.find(name) != filelist.end(); });
+}
+
+// ---- Path texts (no file-system access) ----------------------------------------------
+
+// `dir` with "/" appended unless it is blank or ends with "\" or "/".
+std::string adjustDir(const std::string& dir);
+// Every "\" replaced by "/".
+std::string adjustFilenameToOS(const std::string& filename);
+// Up to and including the last "\" or "/"; empty when there is none.
+std::string getPath(const std::string& filename);
+// After the last "\" or "/"; the whole text when there is none.
+std::string removePath(const std::string& filename);
+// After the last "."; the whole text when there is none.
+std::string getSuffix(const std::string& filename);
+// Before the last "."; empty when there is none.
+std::string removeSuffix(const std::string& filename);
+// The parent folder: C:\a\b\ gives C:\a, C:\a gives C:\, C:\ gives "".
+std::string removeOneDir(const std::string& dir);
+// Without one leading and one trailing "\" or "/".
+std::string removeLeadingTrailingDelimiter(const std::string& directory);
+// The parts of getPath(filename) split at each separator; the last part is
+// empty; an empty list for a name without folder.
+std::vector<std::string> splitPathParts(const std::string& filename);
+// True for "." and "..".
+bool isDirectoryNotation(const std::string& Dir);
+// The user's downloads folder, without a trailing separator (appPathRef unused).
+std::string getAppSharedDownloadsPath(const std::string& appPathRef);
+
+// ---- Folders and file facts -------------------------------------------------------------
+
+// Creates every missing folder of the path, one level at a time, and logs the steps.
+void checkDirSequence(const std::string& completeDir);
+// Sum of the file sizes in `dir` (and, when `subdir`, in its subfolders whose
+// names do not start with "."); 0 for an empty name.
+std::int64_t getDirSize(const std::string& dir, bool subdir);
+// Free bytes of the file system of `path`; -1 when it is not an existing
+// folder; 0 on a network file system.
+std::int64_t getDiskFree(const std::string& path);
+// Size in bytes; -1 when the file is not found.
+std::int64_t getFileSize(const std::string& filename);
+std::int64_t getFileSizeX(const std::string& filename, bool skipIfNecessary);
+// Last-write time as local TDateTime; 0 when not found.
+TDateTime getFileChangeDate(const std::string& filename);
+// Nothing to do on this platform.
+void listSDUSB();
+
+// ---- File text ----------------------------------------------------------------------------
+
+// The file's lines (UTF-8, a byte-order mark skipped, lines end at CR LF, LF or
+// CR; text that is not UTF-8 is read as Windows-1252). A missing file may be
+// found under another numeric prefix in its folder tree ("12-Ramp.pdzx" finds
+// a single "07-Ramp.pdzx"). Empty when not found; a read failure throws.
+std::vector<std::string> readFileUTF8(const std::string& filename);
+// As readFileUTF8 but strictly UTF-8: on any failure the single line
+// "Can´t open file: " + name, and the file is deleted when it lies inside the
+// program's folders.
+std::vector<std::string> readFileUTF8Safe(const std::string& filename);
+// For a ".zip" name the lines of the archive's first entry; no list when the
+// archive cannot be opened (logged); an archive without entries throws. Other
+// names: readFileUTF8.
+std::optional<std::vector<std::string>> readFileUTF8FromZip(const std::string& filename);
+// The lines of readFileUTF8 joined with CR LF.
+std::string readFileToString(const std::string& filename);
+// Writes `line` + CR LF as the whole file, UTF-8 with a byte-order mark,
+// through a temporary file; throws on failure.
+void writeFile(const std::string& filename, const std::string& line);
+// Writes each line + CR LF, UTF-8 with a byte-order mark; throws on failure.
+void writeFile2(const std::string& filename, const std::vector<std::string>& lines);
+// Writes filename + ".gz" (gzip) unless it exists; false when the source is
+// missing; throws on a read or write failure.
+bool gzFile(const std::string& filename);
+// Base64 (MIME lines) of the file's text as readFileToString gives it; empty
+// when the file does not exist.
+std::string getBase64(const std::string& filename);
+// Base64 (MIME lines) of the file's bytes; empty when the file does not exist.
+std::string getBase64BinaryFile(const std::string& filename);
+// Writes getBase64BinaryFile(filename) to newFilename with writeFile.
+void encodeFileBase64(const std::string& filename, const std::string& newFilename);
+
+}  // namespace TFileUtils
+
+namespace core {
+
+// Standard Base64 with "=" padding in lines of 76 characters separated by CR LF.
+std::string base64Mime(const std::string& bytes);
+// True when the bytes are well-formed UTF-8.
+bool isValidUtf8(const std::string& bytes);
+// Windows-1252 bytes as UTF-8.
+std::string windows1252ToUtf8(const std::string& bytes);
+// Splits decoded text into lines at CR LF, LF or CR; a final break adds no empty line.
+std::vector<std::string> splitTextLines(const std::string& text);
+// True for the type numbers (statfs f_type) of network file systems.
+bool isNetworkFileSystemType(std::int64_t fsType);
+
+}  // namespace core

@@ -1,0 +1,62 @@
+#include "mainform/MainWindow.h"
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "core/MyLog.h"
+#include "mainform/PedalzonF.h"
+#include "mainform/Resources.h"
+#include "ui/App.h"
+#include "ui/Style.h"
+#include "ui/qt/QtBackend.h"
+
+namespace {
+
+// A plain dark look until style files are loaded.
+std::shared_ptr<ui::StyleBook> builtInStyles() {
+    auto book = std::make_shared<ui::StyleBook>();
+    book->name = "Dark";
+    book->dark = true;
+    ui::Style button;
+    button.name = "buttonstyle";
+    ui::StyleElement bg;
+    bg.name = "background";
+    bg.fill = ui::Fill{ui::BrushKind::Solid, 0xFF3A3B3E, 0xFF3A3B3E, false};
+    bg.stroke = ui::Stroke{ui::BrushKind::Solid, 0xFF4A4B4F, 1, ui::DashStyle::Solid};
+    bg.xRadius = bg.yRadius = 6;
+    ui::StyleElement text;
+    text.name = "text";
+    text.fontColor = 0xFFFFFFFF;
+    button.elements = {bg, text};
+    book->add(button);
+    return book;
+}
+
+}  // namespace
+
+int runMainWindow(int& argc, char** argv) {
+    ui::qt::initBackend(argc, argv);
+    const std::size_t images = ui::ImageBook::shared().loadFolder(mainform::resourcesDir() + "/images");
+    mlog::info("Images loaded: " + std::to_string(images));
+    if (!ui::StyleBook::current()) ui::StyleBook::setCurrent(builtInStyles());
+
+    // The forms in their fixed order; the first is the main form. The secondary forms
+    // stay empty until their parts fill them.
+    std::vector<std::unique_ptr<ui::Form>> forms;
+    auto main = std::make_unique<TPedalzonF>();
+    TPedalzonF* mainForm = main.get();
+    forms.push_back(std::move(main));
+    for (const char* name : {"TFHelp", "TfMediaSelector", "TfSensorSelector", "TFEditorSelector", "TfZones",
+                             "TEventF", "TSecond", "TFProfileSync"}) {
+        forms.push_back(std::make_unique<ui::Form>(name));
+    }
+
+    mainForm->show();
+    ui::App::instance().queue([mainForm] { mainForm->FormActivate(); });
+    const int rc = ui::qt::runEventLoop();
+    mlog::info("Message loop ended");
+    while (!forms.empty()) forms.pop_back();
+    return rc;
+}

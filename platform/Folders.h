@@ -1,0 +1,34 @@
+#pragma once
+// The program's folders on Linux. Every function returns an absolute path that
+// ends with "/".
+
+#include <string>
+
+namespace platform {
+
+// $HOME, else the home folder of the user's account.
+std::string homeFolder();
+
+// $XDG_CONFIG_HOME when set and absolute, else ~/.config/.
+std::string xdgConfigHome();
+
+// The folder of the running executable.
+std::string programFolder();
+
+// Registry value "iniPath" when set, else $XDG_CONFIG_HOME/Pedalzon/.
+std::string configFolder();
+
+// The user's documents folder (XDG_DOCUMENTS_DIR of user-dirs.dirs), else ~/Documents/.
+std::string documentsFolder();
+
+// The user's downloads folder (XDG_DOWNLOAD_DIR of user-dirs.dirs), else ~/Downloads/.
+std::string downloadsFolder();
+
+// $XDG_RUNTIME_DIR, else the temporary folder ($TMPDIR, else /tmp).
+std::string runtimeFolder();
+
+// The value of XDG_<name>_DIR in the user-dirs.dirs file of xdgConfigHome(), with
+// "$HOME" expanded; empty when the file or the entry is missing or not absolute.
+std::string xdgUserDir(const std::string& name);
+
+}  // namespace platform

@@ -1,0 +1,508 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/ConfigUtils.h"
+#include "core/FormatSettings.h"
+#include "core/Numbers.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kData = std::string(PEDALZON_TEST_DATA) + "/config/";
+const std::string kBom = "\xEF\xBB\xBF";
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void writeBytes(const fs::path& path, const std::string& data) {
+    std::ofstream(path, std::ios::binary) << data;
+}
+
+unsigned modeOf(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return 0;
+    return st.st_mode & 0777;
+}
+
+std::string fileText(const std::vector<std::string>& lines) {
+    std::string out = kBom;
+    for (const auto& l : lines) out += l + "\r\n";
+    return out;
+}
+
+// A section that appends fixed lines, as the device and rider lists do.
+class LinesSection : public TConfigFileSection {
+public:
+    explicit LinesSection(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+    void save(std::vector<std::string>& myFile, const TFormatSettings& myFormatSettings) override {
+        seenDecimal = myFormatSettings.decimalSeparator;
+        myFile.insert(myFile.end(), lines_.begin(), lines_.end());
+    }
+    std::string seenDecimal;
+
+private:
+    std::vector<std::string> lines_;
+};
+
+class ConfigFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("pdz_config_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string copyFixture(const std::string& fixture, const std::string& name) {
+        fs::copy_file(kData + fixture, dir_ / name);
+        return path(name);
+    }
+    std::vector<std::string> filesInDir() const {
+        std::vector<std::string> names;
+        for (auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir_;
+    TFormatSettings fmt_ = core::fileFormatSettings();
+};
+
+std::vector<std::pair<std::string, std::string>> entriesOf(const TConfigList& list) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& e : list) out.emplace_back(e->key, e->value);
+    return out;
+}
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+// ---- file layout and round trips ----------------------------------------------------
+
+TEST_F(ConfigFileTest, WritesTheFileLayoutByteForByte) {
+    TConfigList list;
+    list.storeStringValue("Language", "EN");
+    list.storeIntValue("TimerInterval", -250);
+    list.storeBooleanValue("PhoneMode", true);
+    list.storeFloatValue("ScreenScale", 1.25);
+    LinesSection devices({"  <PedalzonDeviceList>", "  </PedalzonDeviceList>"});
+    LinesSection riders({"  <PedalzonRiderList>", "  </PedalzonRiderList>"});
+    list.saveAs(path("Pedalzon.pzcc"), &devices, &riders, fmt_);
+
+    EXPECT_EQ(readBytes(path("Pedalzon.pzcc")),
+              fileText({"<?xml version=\"1.0\" ?>", "<Pedalzon>", "  <PedalzonConfig>",
+                        "    <ConfigEntry key=\"Language\" value=\"EN\"/>",
+                        "    <ConfigEntry key=\"TimerInterval\" value=\"-250\"/>",
+                        "    <ConfigEntry key=\"PhoneMode\" value=\"true\"/>",
+                        "    <ConfigEntry key=\"ScreenScale\" value=\"1.25\"/>", "  </PedalzonConfig>",
+                        "  <PedalzonDeviceList>", "  </PedalzonDeviceList>", "  <PedalzonRiderList>",
+                        "  </PedalzonRiderList>", "</Pedalzon>"}));
+    EXPECT_EQ(devices.seenDecimal, ".");
+    EXPECT_EQ(riders.seenDecimal, ".");
+
+    // Without sections, and an empty list.
+    TConfigList empty;
+    empty.saveAs(path("Pedalzon.cfg"), nullptr, nullptr, fmt_);
+    EXPECT_EQ(readBytes(path("Pedalzon.cfg")),
+              fileText({"<?xml version=\"1.0\" ?>", "<Pedalzon>", "  <PedalzonConfig>", "  </PedalzonConfig>",
+                        "</Pedalzon>"}));
+}
+
+TEST_F(ConfigFileTest, ReadThenSaveGivesTheSameBytes) {
+    const std::string original = readBytes(kData + "settings.pdzc");
+    TConfigList list;
+    list.read(kData + "settings.pdzc");
+    EXPECT_EQ(list.getStringValue("RiderName", ""), "Größe & <Co> \"fast\"");
+    EXPECT_EQ(list.getStringValue("MailFooter", ""), "line1\r\nline2\ttabbed");
+    list.saveAs(path("first.pdzc"), nullptr, nullptr, fmt_);
+    EXPECT_EQ(readBytes(path("first.pdzc")), original);
+
+    TConfigList again;
+    again.read(path("first.pdzc"));
+    again.saveAs(path("second.pdzc"), nullptr, nullptr, fmt_);
+    EXPECT_EQ(readBytes(path("second.pdzc")), original);
+    EXPECT_EQ(entriesOf(again), entriesOf(list));
+}
+
+TEST_F(ConfigFileTest, AnyValueSurvivesWriteReadWrite) {
+    const std::vector<std::string> values = {
+        "plain",
+        "",
+        "   ",
+        "a\"b",
+        "a&b",
+        "&#38;",
+        "&amp;",
+        "<ConfigEntry key=\"x\" value=\"y\"/>",
+        "it's `quoted`",
+        "Größe ÄÖÜ àáâ èéê ·´²³",
+        "Ω € 日本 😀",
+        "two\r\nlines\nand\ttab",
+        std::string("ctl\x01\x1f", 5),
+        "C:\\Users\\x\\{appPath}\\",
+        "100%|key=value|",
+    };
+    TConfigList list;
+    for (size_t i = 0; i < values.size(); ++i)
+        list.getEntry("k" + std::to_string(i), true)->value = values[i];
+    list.getEntry("key with \"quote\" & <tag>", true)->value = "v";
+    list.saveAs(path("a.pdzc"), nullptr, nullptr, fmt_);
+
+    TConfigList back;
+    back.read(path("a.pdzc"));
+    EXPECT_EQ(entriesOf(back), entriesOf(list));
+    back.saveAs(path("b.pdzc"), nullptr, nullptr, fmt_);
+    EXPECT_EQ(readBytes(path("b.pdzc")), readBytes(path("a.pdzc")));
+}
+
+TEST_F(ConfigFileTest, EscapedAndPlainStringsAreStoredAlike) {
+    TConfigList list;
+    list.storeStringValue("plain", "a&b");
+    list.storeStringValue("escaped", "a&#38;b");
+    list.storeStringValue("named", "a&amp;b");
+    for (const char* key : {"plain", "escaped", "named"})
+        EXPECT_EQ(list.getStringValue(key, ""), "a&b") << key;
+    list.saveAs(path("s.pdzc"), nullptr, nullptr, fmt_);
+    const std::string text = readBytes(path("s.pdzc"));
+    EXPECT_NE(text.find("<ConfigEntry key=\"plain\" value=\"a&#38;b\"/>"), std::string::npos);
+    EXPECT_NE(text.find("<ConfigEntry key=\"escaped\" value=\"a&#38;b\"/>"), std::string::npos);
+    EXPECT_NE(text.find("<ConfigEntry key=\"named\" value=\"a&#38;b\"/>"), std::string::npos);
+}
+
+TEST_F(ConfigFileTest, SaveKeepsPreviousFileAsBackupWithPrivateModes) {
+    const std::string file = path("Pedalzon.pdzc");
+    TConfigList list;
+    list.storeIntValue("Version", 1);
+    list.saveAs(file, nullptr, nullptr, fmt_);
+    EXPECT_EQ(filesInDir(), std::vector<std::string>{"Pedalzon.pdzc"});  // no ".bak" for a new file
+    const std::string first = readBytes(file);
+
+    list.storeIntValue("Version", 2);
+    list.saveAs(file, nullptr, nullptr, fmt_);
+    EXPECT_EQ(readBytes(file + ".bak"), first);
+    EXPECT_NE(readBytes(file).find("value=\"2\""), std::string::npos);
+    EXPECT_EQ(filesInDir(), (std::vector<std::string>{"Pedalzon.pdzc", "Pedalzon.pdzc.bak"}));
+    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_EQ(modeOf(file + ".bak"), 0600u);
+
+    // A file that was readable by others before becomes private on the next save.
+    fs::permissions(file, fs::perms(0644));
+    list.saveAs(file, nullptr, nullptr, fmt_);
+    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_EQ(modeOf(file + ".bak"), 0600u);
+}
+
+TEST_F(ConfigFileTest, SaveIntoMissingFolderRaises) {
+    TConfigList list;
+    list.storeIntValue("a", 1);
+    EXPECT_THROW(list.saveAs(path("missing/Pedalzon.pdzc"), nullptr, nullptr, fmt_), EConfigFileError);
+}
+
+// ---- damaged files ----------------------------------------------------------------------
+
+TEST_F(ConfigFileTest, DamagedFileIsReplacedByItsBackup) {
+    const std::string file = copyFixture("damaged.pdzc", "Pedalzon.pdzc");
+    copyFixture("damaged.pdzc.bak", "Pedalzon.pdzc.bak");
+    const std::string damaged = readBytes(file);
+
+    TConfigList list;
+    ASSERT_NO_THROW(list.read(file));
+    EXPECT_EQ(list.getStringValue("Language", ""), "DE");
+    EXPECT_EQ(list.getIntValue("TimerInterval", 0), 250);
+    EXPECT_EQ(list.count(), 9);
+    EXPECT_EQ(readBytes(file + ".crash"), damaged);
+    EXPECT_EQ(readBytes(file), readBytes(kData + "damaged.pdzc.bak"));
+    EXPECT_EQ(readBytes(file + ".bak"), readBytes(kData + "damaged.pdzc.bak"));
+    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_EQ(modeOf(file + ".crash"), 0600u);
+    EXPECT_EQ(filesInDir(),
+              (std::vector<std::string>{"Pedalzon.pdzc", "Pedalzon.pdzc.bak", "Pedalzon.pdzc.crash"}));
+}
+
+TEST_F(ConfigFileTest, MissingFileWithBackupIsRestored) {
+    const std::string file = path("Pedalzon.pdzc");
+    copyFixture("damaged.pdzc.bak", "Pedalzon.pdzc.bak");
+    TConfigList list;
+    ASSERT_NO_THROW(list.read(file));
+    EXPECT_EQ(list.getStringValue("Language", ""), "DE");
+    EXPECT_EQ(readBytes(file), readBytes(kData + "damaged.pdzc.bak"));
+    EXPECT_FALSE(fs::exists(file + ".crash"));
+}
+
+TEST_F(ConfigFileTest, UnloadableFileWithoutUsableBackupRaisesAndChangesNothing) {
+    struct Case {
+        const char* name;
+        std::string file;    // content of the settings file
+        const char* backup;  // content of ".bak", nullptr: none
+    };
+    const Case cases[] = {
+        {"truncated, no backup", readBytes(kData + "damaged.pdzc"), nullptr},
+        {"empty, no backup", "", nullptr},
+        {"not xml, no backup", "Language=DE\r\n", nullptr},
+        {"truncated, broken backup", readBytes(kData + "damaged.pdzc"), "<Pedalzon><PedalzonConfig>"},
+        {"empty, empty backup", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        const std::string file = path("Pedalzon.pdzc");
+        writeBytes(file, c.file);
+        if (c.backup) writeBytes(file + ".bak", c.backup);
+
+        TConfigList list;
+        list.storeStringValue("kept", "yes");
+        EXPECT_THROW(list.read(file), EConfigFileError);
+        EXPECT_EQ(entriesOf(list), (Entries{{"kept", "yes"}}));
+        EXPECT_EQ(readBytes(file), c.file);
+        EXPECT_FALSE(fs::exists(file + ".crash"));
+    }
+}
+
+TEST_F(ConfigFileTest, MissingFileRaises) {
+    TConfigList list;
+    EXPECT_THROW(list.read(path("none.pdzc")), EConfigFileError);
+    EXPECT_EQ(list.count(), 0);
+}
+
+TEST_F(ConfigFileTest, ReadsEverySectionAndAppends) {
+    TConfigList list;
+    list.storeStringValue("before", "0");
+    list.read(kData + "two-sections.xml");
+    EXPECT_EQ(entriesOf(list),
+              (Entries{{"before", "0"}, {"a", "1"}, {"b", "2"}, {"a", "3"}, {"noValue", ""}}));
+    EXPECT_EQ(list.getIntValue("a", 0), 1);  // the first one wins
+}
+
+// ---- entries ------------------------------------------------------------------------------
+
+TEST(ConfigListTest, OrderOfInsertionAndFirstMatch) {
+    TConfigList list;
+    list.storeIntValue("a", 1);
+    list.storeIntValue("b", 2);
+    list.storeIntValue("a", 3);  // keeps its place
+    list.storeIntValue("c", 4);  // goes to the end
+    EXPECT_EQ(entriesOf(list), (Entries{{"a", "3"}, {"b", "2"}, {"c", "4"}}));
+
+    list.readFromString("b=20|b=21");
+    EXPECT_EQ(list.getIntValue("b", 0), 2);
+    list.storeIntValue("b", 5);  // the setter changes the first
+    EXPECT_EQ(entriesOf(list), (Entries{{"a", "3"}, {"b", "5"}, {"c", "4"}, {"b", "20"}, {"b", "20"}}));
+    list.deleteValue("b");  // only the first goes; the next becomes visible
+    EXPECT_EQ(list.getIntValue("b", 0), 20);
+    EXPECT_EQ(list.count(), 4);
+    list.deleteValue("missing");
+    EXPECT_EQ(list.count(), 4);
+
+    EXPECT_EQ(list.getEntry("A"), nullptr);  // keys are case-sensitive
+    EXPECT_EQ(list.getEntry("a")->value, "3");
+    TConfigEntry* created = list.getEntry("new", true);
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->value, "");
+    EXPECT_EQ(list.items(list.count() - 1), created);
+
+    list.clear();
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_EQ(list.getEntry("a"), nullptr);
+    EXPECT_EQ(list.getIntValue("a", -7), -7);
+}
+
+TEST(ConfigListTest, IntegerGetters) {
+    struct Case {
+        const char* value;
+        bool raises;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"42", false, 42},  {"-42", false, -42},     {"  7", false, 7},
+        {"$1F", false, 31}, {"0x10", false, 16},     {"2147483647", false, 2147483647},
+        {"", true, 0},      {"abc", true, 0},        {"12a", true, 0},
+        {"1.5", true, 0},   {"2147483648", true, 0}, {"7 ", true, 0},
+    };
+    for (const auto& c : cases) {
+        TConfigList list;
+        list.getEntry("k", true)->value = c.value;
+        if (c.raises) {
+            EXPECT_THROW(list.getIntValue("k", 99), EConvertError) << c.value;
+        } else {
+            EXPECT_EQ(list.getIntValue("k", 99), c.expected) << c.value;
+        }
+    }
+    TConfigList list;
+    EXPECT_EQ(list.getIntValue("missing", 99), 99);
+    EXPECT_EQ(list.getInt64Value("missing", -5), -5);
+    list.getEntry("big", true)->value = "12345678901";
+    EXPECT_EQ(list.getInt64Value("big", 0), 12345678901LL);
+    EXPECT_THROW(list.getIntValue("big", 0), EConvertError);
+    list.getEntry("bad64", true)->value = "";
+    EXPECT_THROW(list.getInt64Value("bad64", 0), EConvertError);
+}
+
+TEST(ConfigListTest, FloatValuesUseEitherDecimalMark) {
+    struct Case {
+        const char* value;
+        bool raises;
+        double expected;
+    };
+    const Case cases[] = {
+        {"1.25", false, 1.25}, {"1,25", false, 1.25}, {"-0.5", false, -0.5}, {"3", false, 3.0},
+        {"1E20", false, 1e20}, {"", true, 0},         {"x", true, 0},        {"1.2.3", true, 0},
+    };
+    for (const auto& c : cases) {
+        TConfigList list;
+        list.getEntry("f", true)->value = c.value;
+        if (c.raises) {
+            EXPECT_THROW(list.getFloatValue("f", 9), EConvertError) << c.value;
+        } else {
+            EXPECT_DOUBLE_EQ(list.getFloatValue("f", 9), c.expected) << c.value;
+        }
+    }
+    struct Stored {
+        double value;
+        const char* text;
+    };
+    const Stored stored[] = {{1.5, "1.5"}, {-2.0, "-2"}, {0.1, "0.1"}, {123456.789, "123456.789"}};
+    for (const auto& s : stored) {
+        TConfigList list;
+        list.storeFloatValue("f", s.value);
+        EXPECT_EQ(list.getEntry("f")->value, s.text);
+        EXPECT_DOUBLE_EQ(list.getFloatValue("f", 0), s.value);
+    }
+    TConfigList list;
+    EXPECT_EQ(list.getFloatValue("missing", 2.5), 2.5);
+}
+
+TEST(ConfigListTest, BooleanValues) {
+    struct Case {
+        const char* value;
+        bool expected;
+    };
+    const Case cases[] = {{"1", true},  {"true", true}, {"TRUE", true},   {"True", true},   {"yes", false},
+                          {"0", false}, {"", false},    {"false", false}, {" true", false}, {"2", false}};
+    for (const auto& c : cases) {
+        for (bool def : {false, true}) {
+            TConfigList list;
+            list.getEntry("b", true)->value = c.value;
+            EXPECT_EQ(list.getBooleanValue("b", def), c.expected) << c.value << " default " << def;
+        }
+    }
+    TConfigList list;
+    EXPECT_TRUE(list.getBooleanValue("missing", true));
+    EXPECT_FALSE(list.getBooleanValue("missing", false));
+    list.storeBooleanValue("x", true);
+    EXPECT_EQ(list.getEntry("x")->value, "true");
+    list.storeBooleanValue("x", false);
+    EXPECT_EQ(list.getEntry("x")->value, "false");
+}
+
+TEST(ConfigListTest, StringValues) {
+    struct Case {
+        const char* value;
+        bool allowEmpty;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"text", false, "text"},  {"  text ", false, "  text "},
+        {"   ", false, "def"},    {"   ", true, "   "},
+        {"", false, "def"},       {"", true, ""},
+        {"\t\r\n", false, "def"}, {"a&b", false, "a&b"},
+    };
+    for (const auto& c : cases) {
+        TConfigList list;
+        list.getEntry("s", true)->value = c.value;
+        EXPECT_EQ(list.getStringValue("s", "def", c.allowEmpty), c.expected) << "[" << c.value << "]";
+    }
+    TConfigList list;
+    EXPECT_EQ(list.getStringValue("missing", "def", true), "def");
+}
+
+TEST(ConfigListTest, DateValues) {
+    const TFormatSettings fmt = core::fileFormatSettings();
+    TConfigList list;
+    list.getEntry("empty", true)->value = "";
+    list.getEntry("date", true)->value = "2024-05-01";
+    list.getEntry("stamp", true)->value = "2024-05-01 06:30:00.250";
+    list.getEntry("bad", true)->value = "01.05.2024x";
+
+    EXPECT_EQ(list.getDateValue("missing", 123.0, fmt), 123.0);
+    EXPECT_EQ(list.getDateValue("empty", 123.0, fmt), 0.0);
+    EXPECT_EQ(list.getDatetimeValue("empty", 123.0, fmt), 0.0);
+    EXPECT_EQ(list.getDateValue("date", 0, fmt), core::encodeDate(2024, 5, 1));
+    EXPECT_NEAR(list.getDatetimeValue("stamp", 0, fmt), core::encodeDateTime(2024, 5, 1, 6, 30, 0, 250),
+                1e-9);
+    EXPECT_THROW(list.getDateValue("bad", 0, fmt), EConvertError);
+    EXPECT_THROW(list.getDatetimeValue("bad", 0, fmt), EConvertError);
+}
+
+// ---- profile lines ----------------------------------------------------------------------
+
+TEST(ConfigListTest, ReadFromString) {
+    struct Case {
+        std::string line;
+        Entries expected;
+    };
+    const Case cases[] = {
+        {"ftp>250|weight=70|Weight=80", {{"ftp>250", ""}, {"weight", "70"}, {"Weight", "70"}}},
+        {"a=1|", {{"a", "1"}, {"", ""}}},
+        {"", {}},
+        {"|", {{"", ""}, {"", ""}}},
+        {"name=x=y| spaced = v ", {{"name", "x=y"}, {" spaced ", " v "}}},
+        {"a|a=5", {{"a", "5"}, {"a", "5"}}},
+        {"t=a&#38;b", {{"t", "a&#38;b"}}},
+    };
+    for (const auto& c : cases) {
+        TConfigList list;
+        list.readFromString(c.line);
+        EXPECT_EQ(entriesOf(list), c.expected) << c.line;
+    }
+}
+
+TEST(ConfigListTest, IntegerFromKeyPrefix) {
+    TConfigList list;
+    list.readFromString("ftp>250|weight>|height>1a|maxBPM=180|zone>12|zone>13");
+    struct Case {
+        const char* prefix;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"ftp>", 250},   {"height>", -1},  // not digits only
+        {"weight>", -1},                   // nothing after the prefix
+        {"speed>", -1},                    // no such key
+        {"zone>", 12},                     // the first entry only
+        {"maxBPM", -1},                    // "=" is not part of the key
+    };
+    for (const auto& c : cases) EXPECT_EQ(list.getIntValueX(c.prefix, -1), c.expected) << c.prefix;
+
+    TConfigList first;
+    first.readFromString("x>a|x>5");  // only the first entry with the prefix is looked at
+    EXPECT_EQ(first.getIntValueX("x>", -1), -1);
+}
+
+TEST(ConfigListTest, LargeListKeepsFirstMatchAfterDeletes) {
+    TConfigList list;
+    for (int i = 0; i < 2000; ++i) list.storeIntValue("key" + std::to_string(i % 500), i);
+    for (int i = 0; i < 2000; ++i) list.getEntry("key" + std::to_string(i % 500), false);
+    EXPECT_EQ(list.count(), 500);
+    for (int i = 0; i < 2000; ++i)
+        list.readFromString("dup" + std::to_string(i % 100) + "=" + std::to_string(i));
+    EXPECT_EQ(list.getIntValue("dup7", -1), 7);
+    list.deleteValue("dup7");
+    EXPECT_EQ(list.getIntValue("dup7", -1), 107);
+    EXPECT_EQ(list.getIntValue("key499", -1), 1999);
+    EXPECT_EQ(list.count(), 2499);
+}
+
+}  // namespace

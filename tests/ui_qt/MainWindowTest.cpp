@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <QWidget>
+#include <cstdlib>
+
+#include "QtTestSupport.h"
+#include "mainform/MainWindow.h"
+#include "mainform/PedalzonF.h"
+#include "ui/App.h"
+#include "ui/qt/QtCanvas.h"
+
+namespace {
+
+TPedalzonF* findMainForm() {
+    for (ui::Form* f : ui::App::instance().forms()) {
+        if (auto* m = dynamic_cast<TPedalzonF*>(f)) return m;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(MainWindowTest, StartsShowsStartPageAndEndsWhenClosed) {
+    ensureQtApp();
+    ui::Bitmap shot;
+    std::string helloText;
+    QImage windowImage;
+    int formCount = 0;
+    // Once the start-up has finished: take the window's picture, then close it like the user would.
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        TPedalzonF* form = findMainForm();
+        if (!form || !form->formActivated) return;
+        poll.stop();
+        formCount = static_cast<int>(ui::App::instance().forms().size());
+        helloText = dynamic_cast<ui::TextControl*>(form->findChild("lWizardHelloActiveRider"))->text;
+        shot = ui::qt::renderControl(*form);
+        windowImage = ui::qt::formWidget(*form)->grab().toImage();
+        ui::qt::formWidget(*form)->close();
+    });
+    poll.start();
+    int argc = 1;
+    char name[] = "pedalzon";
+    char* argv[] = {name, nullptr};
+    const int rc = runMainWindow(argc, argv);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(formCount, 9);
+    // Every form is gone after the loop ended.
+    EXPECT_EQ(findMainForm(), nullptr);
+    EXPECT_EQ(helloText, "Hello, what is your next step?");
+
+    ASSERT_EQ(shot.width(), 1280);
+    ASSERT_EQ(shot.height(), 800);
+    // Side menu, start page background.
+    EXPECT_EQ(shot.pixel(150, 700) & 0x00FFFFFF, 0x1B1B1Bu);
+    EXPECT_EQ(shot.pixel(700, 600) & 0x00FFFFFF, 0x272727u);
+    // The greeting and the selected menu entry are drawn.
+    EXPECT_GT(shareNear(shot, 590, 48, 1100, 88, 0xFFFFFFFF, 50), 0.02);
+    EXPECT_GT(shareNear(shot, 0, 24, 160, 76, 0xFFDF2D8E, 50), 0.02);
+    // The window shows the same picture.
+    ASSERT_FALSE(windowImage.isNull());
+    const ui::Bitmap onScreen = ui::qt::toBitmap(windowImage.scaled(1280, 800));
+    EXPECT_EQ(onScreen.pixel(700, 600) & 0x00FFFFFF, 0x272727u);
+    if (const char* out = std::getenv("PEDALZON_SCREENSHOT")) windowImage.save(out);
+
+    // Back to a running dispatcher for the tests after this one.
+    ui::App::instance().reset();
+    ui::qt::installBackend();
+}

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFontInfo>
+#include <QLineEdit>
+#include <QWidget>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "QtTestSupport.h"
+#include "ui/BitmapUtils.h"
+#include "ui/DrawUtils.h"
+#include "ui/qt/DefaultFont.h"
+#include "ui/qt/FormWidget.h"
+#include "ui/qt/QtCanvas.h"
+
+namespace {
+
+class QtBackendTest : public ::testing::Test {
+protected:
+    void SetUp() override { ensureQtApp(); }
+};
+
+std::string tempFile(const std::string& name) {
+    return (std::filesystem::temp_directory_path() / ("uiqt_" + std::to_string(::getpid()) + "_" + name))
+        .string();
+}
+
+}  // namespace
+
+TEST(QtKeys, VirtualKeyNumbers) {
+    struct Case {
+        int qt;
+        std::uint16_t vk;
+    };
+    const Case cases[] = {
+        {Qt::Key_A, 65},        {Qt::Key_P, 80},        {Qt::Key_Z, 90},       {Qt::Key_0, 48},
+        {Qt::Key_9, 57},        {Qt::Key_F1, 112},      {Qt::Key_F12, 123},    {Qt::Key_Escape, 27},
+        {Qt::Key_Return, 13},   {Qt::Key_Enter, 13},    {Qt::Key_Space, 32},   {Qt::Key_Left, 37},
+        {Qt::Key_Up, 38},       {Qt::Key_Right, 39},    {Qt::Key_Down, 40},    {Qt::Key_Delete, 46},
+        {Qt::Key_Backspace, 8}, {Qt::Key_PageDown, 34}, {Qt::Key_Control, 17}, {Qt::Key_unknown, 0}};
+    for (const auto& c : cases) EXPECT_EQ(ui::qt::virtualKeyOf(c.qt), c.vk) << c.qt;
+}
+
+TEST(DefaultFontTest, FamilyAndSize) {
+    EXPECT_EQ(TDefaultFont::getDefaultFontFamilyName(), "Inter");
+    EXPECT_FLOAT_EQ(TDefaultFont::getDefaultFontSize(), 13);
+}
+
+TEST_F(QtBackendTest, DefaultFontIsInter13) {
+    ASSERT_TRUE(TDefaultFont::loadFont("PedalzonFont"));
+    // Resource names are not case-sensitive.
+    EXPECT_TRUE(TDefaultFont::loadFont("pedalzonfont"));
+    const QFont app = QApplication::font();
+    EXPECT_EQ(app.family(), "Inter");
+    EXPECT_EQ(app.pixelSize(), 13);
+    // A control without its own family draws with the default family.
+    EXPECT_EQ(QFontInfo(ui::qt::toQFont(ui::Font{})).family(), "Inter");
+}
+
+TEST_F(QtBackendTest, LoadFontFailuresReturnFalse) {
+    EXPECT_FALSE(TDefaultFont::loadFont("NoSuchFont"));
+    TDefaultFont::setResourceFiles("BrokenFont", {tempFile("missing.ttf")});
+    EXPECT_FALSE(TDefaultFont::loadFont("BrokenFont"));
+    const std::string junk = tempFile("junk.ttf");
+    std::ofstream(junk) << "not a font";
+    TDefaultFont::setResourceFiles("BrokenFont", {junk});
+    EXPECT_FALSE(TDefaultFont::loadFont("BrokenFont"));
+    std::filesystem::remove(junk);
+}
+
+TEST(DeviceInfoTest, Classification) {
+    using D = TMyDeviceInfo::DeviceClass;
+    using O = TMyDeviceInfo::Orientation;
+    struct Case {
+        D device;
+        O orientation;
+        bool phone;
+        const char* words;
+    };
+    const Case cases[] = {
+        {D::Desktop, O::Landscape, false, "Desktop (landscape) "},
+        {D::Desktop, O::InvertedPortrait, false, "Desktop (portrait) "},
+        {D::Phone, O::Portrait, true, "Phone (portrait) "},
+        {D::Tablet, O::InvertedLandscape, false, "Tablet (landscape) "},
+        {D::Watch, O::Landscape, true, "Unknown (landscape) "},
+        {D::MediaPlayer, O::Portrait, true, "Unknown (portrait) "},
+        {D::Unknown, O::Landscape, true, "Unknown (landscape) "},
+    };
+    for (const auto& c : cases) {
+        std::string words;
+        EXPECT_EQ(TMyDeviceInfo::classify(c.device, c.orientation, words), c.phone) << c.words;
+        EXPECT_EQ(words, c.words);
+    }
+}
+
+TEST_F(QtBackendTest, DesktopIsNoPhone) { EXPECT_FALSE(TMyDeviceInfo::isPhoneMode()); }
+
+TEST_F(QtBackendTest, CanvasPaintsShapesAndText) {
+    ui::Form form("f");
+    form.setClientSize(200, 100);
+    form.fill.color = 0xFF000000;
+    auto* rect = form.add<ui::Rectangle>("r");
+    rect->setBounds(10, 10, 50, 40);
+    rect->fill.color = 0xFF00FF00;
+    rect->stroke.kind = ui::BrushKind::None;
+    auto* label = form.add<ui::Label>("l");
+    label->setBounds(80, 10, 120, 40);
+    label->styledSettings = 0;
+    label->textSettings.font.size = 24;
+    label->textSettings.fontColor = 0xFFFFFFFF;
+    label->setText("Hello");
+    form.onPaint = nullptr;
+    const ui::Bitmap shot = ui::qt::renderControl(form);
+    ASSERT_EQ(shot.width(), 200);
+    EXPECT_EQ(shot.pixel(30, 30) & 0x00FFFFFF, 0x00FF00u);
+    EXPECT_EQ(shot.pixel(5, 5) & 0x00FFFFFF, 0x000000u);
+    EXPECT_GT(shareNear(shot, 80, 10, 200, 50, 0xFFFFFFFF, 60), 0.03);
+    // A child alone renders at its own size, at the origin.
+    const ui::Bitmap part = ui::qt::renderControl(*rect);
+    EXPECT_EQ(part.width(), 50);
+    EXPECT_EQ(part.height(), 40);
+    EXPECT_EQ(part.pixel(0, 0), 0xFF00FF00u);
+}
+
+TEST_F(QtBackendTest, DrawUtilsThroughQtCanvas) {
+    QImage img(100, 60, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::black);
+    {
+        QPainter p(&img);
+        ui::qt::QtCanvas canvas(p);
+        TDrawUtils::drawRect(canvas, 10, 10, 30, 30, 0xFFFF0000, 0xFF0000FF, ui::DashStyle::Solid);
+        TDrawUtils::drawLine(canvas, 50, 5, 50, 55, 2, 0xFF00FF00, ui::DashStyle::Solid, true);
+    }
+    const ui::Bitmap b = ui::qt::toBitmap(img);
+    EXPECT_EQ(b.pixel(25, 25) & 0x00FFFFFF, 0x0000FFu);  // fill
+    EXPECT_GE(ui::redOf(b.pixel(10, 25)), 0x70);         // frame
+    // A glowing line of thickness 2 is 4 wide: x 48..52.
+    EXPECT_EQ(b.pixel(48, 30) & 0x00FFFFFF, 0x00FF00u);
+    EXPECT_EQ(b.pixel(51, 30) & 0x00FFFFFF, 0x00FF00u);
+    EXPECT_EQ(b.pixel(53, 30) & 0x00FFFFFF, 0x000000u);
+}
+
+TEST_F(QtBackendTest, Base64ToBitmap) {
+    ui::Bitmap src(4, 3, 0xFF123456);
+    const std::string png = ui::base64Encode(src.encodePng());
+    auto b = TBitmapUtils::base64ToBitmap(png);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(*b, src);
+    // Other picture formats go through the toolkit's codecs.
+    QImage jpg(8, 8, QImage::Format_RGB32);
+    jpg.fill(QColor(200, 10, 10));
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(jpg.save(&buf, "BMP"));
+    auto bmp = TBitmapUtils::base64ToFNCBitmap(ui::base64Encode(
+        reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::size_t>(bytes.size())));
+    ASSERT_NE(bmp, nullptr);
+    EXPECT_EQ(bmp->width(), 8);
+    for (const std::string& bad : std::vector<std::string>{
+             "", "not base64 !", ui::base64Encode(std::vector<std::uint8_t>{1, 2, 3, 4, 5})}) {
+        EXPECT_EQ(TBitmapUtils::base64ToBitmap(bad), nullptr) << bad;
+    }
+}
+
+TEST(BitmapUtilsSize, ScreenshotScaling) {
+    struct Case {
+        int w, h;
+        float maxWidth;
+        int ow, oh;
+    };
+    const Case cases[] = {{800, 200, 400, 400, 100},  {800, 200, 0, 800, 200},    {300, 200, 400, 300, 200},
+                          {1000, 333, 500, 500, 166}, {1000, 331, 500, 500, 166}, {500, 100, 500, 500, 100}};
+    for (const auto& c : cases) {
+        int w = 0, h = 0;
+        TBitmapUtils::screenshotSize(c.w, c.h, c.maxWidth, w, h);
+        EXPECT_EQ(w, c.ow);
+        EXPECT_EQ(h, c.oh) << c.w << "x" << c.h << " " << c.maxWidth;
+    }
+}
+
+TEST_F(QtBackendTest, ScreenshotToBase64WritesSameTextAndDeletesPicture) {
+    ui::Form form("f");
+    form.setClientSize(80, 40);
+    form.fill.color = 0xFF336699;
+    const std::string file = tempFile("help.png");
+    const std::string text = TBitmapUtils::takeScreenshotToBase64(file, form, true, 40);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    std::ifstream in(file + ".txt", std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(written, text);
+    auto b = TBitmapUtils::base64ToBitmap(text);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->width(), 40);
+    EXPECT_EQ(b->height(), 20);
+    EXPECT_EQ(b->pixel(20, 10), 0xFF336699u);
+    std::filesystem::remove(file + ".txt");
+
+    // Other formats by extension; getBase64 deletes the file it read.
+    const std::string jpg = tempFile("shot.jpg");
+    TBitmapUtils::takeScreenshot(jpg, form, 0);
+    ASSERT_TRUE(std::filesystem::exists(jpg));
+    EXPECT_NE(TBitmapUtils::base64ToBitmap(TBitmapUtils::getBase64(jpg)), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(jpg));
+    EXPECT_THROW(TBitmapUtils::takeScreenshot("/nonexistent-dir/x.png", form, 0), std::exception);
+}
+
+TEST_F(QtBackendTest, EditOverlayKeptInStepWithModel) {
+    ui::Form form("f");
+    form.setClientSize(300, 100);
+    auto* edit = form.add<ui::Edit>("eName");
+    edit->setBounds(20, 30, 150, 28);
+    edit->text = "start";
+    std::string changed;
+    edit->onChange = [&](ui::Control*) { changed = edit->text; };
+    auto* w = static_cast<ui::qt::FormWidget*>(ui::qt::formWidget(form));
+    w->syncOverlays();
+    auto* le = w->findChild<QLineEdit*>();
+    ASSERT_NE(le, nullptr);
+    EXPECT_EQ(le->text(), "start");
+    EXPECT_EQ(le->geometry(), QRect(20, 30, 150, 28));
+    // Model -> widget.
+    edit->text = "from model";
+    w->syncOverlays();
+    EXPECT_EQ(le->text(), "from model");
+    // Widget -> model.
+    le->setText("typed");
+    emit le->textEdited("typed");
+    emit le->editingFinished();
+    EXPECT_EQ(edit->text, "typed");
+    EXPECT_EQ(changed, "typed");
+    // Hidden control: hidden widget.
+    edit->visible = false;
+    w->syncOverlays();
+    EXPECT_TRUE(le->isHidden());
+}
+
+TEST_F(QtBackendTest, QueuedCallsRunFromEventLoop) {
+    int ran = 0;
+    ui::App::instance().queue([&] { ++ran; });
+    for (int i = 0; i < 20 && ran == 0; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(ran, 1);
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The Qt application for the backend tests (offscreen platform unless set otherwise).
+
+#include <QApplication>
+#include <cstdlib>
+
+#include "ui/App.h"
+#include "ui/qt/QtBackend.h"
+
+inline void ensureQtApp() {
+    static int argc = 1;
+    static char name[] = "test_ui_qt";
+    static char* argv[] = {name, nullptr};
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ui::qt::initBackend(argc, argv);
+}
+
+// Share of pixels in a rectangle whose colour is near `c` (each channel within tol).
+inline double shareNear(const ui::Bitmap& b, int x0, int y0, int x1, int y1, ui::Color c, int tol = 24) {
+    int near = 0, all = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const ui::Color p = b.pixel(x, y);
+            ++all;
+            if (std::abs(int(ui::redOf(p)) - int(ui::redOf(c))) <= tol &&
+                std::abs(int(ui::greenOf(p)) - int(ui::greenOf(c))) <= tol &&
+                std::abs(int(ui::blueOf(p)) - int(ui::blueOf(c))) <= tol)
+                ++near;
+        }
+    }
+    return all ? double(near) / all : 0;
+}

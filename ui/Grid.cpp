@@ -1,0 +1,329 @@
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+#include "core/MyLog.h"
+#include "ui/Control.h"
+
+namespace ui {
+
+namespace {
+
+// Wildcard match: "*" any run, "?" one byte.
+bool wildcardMatch(std::string_view text, std::string_view pattern, bool caseSensitive) {
+    auto eq = [&](char a, char b) {
+        return caseSensitive ? a == b
+                             : std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    };
+    std::size_t t = 0, p = 0, star = std::string_view::npos, mark = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || eq(pattern[p], text[t]))) {
+            ++t;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            mark = t;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            t = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+}  // namespace
+
+Grid::Grid(std::string controlName) : Control(std::move(controlName), Kind::Grid) {
+    canFocus = true;
+    background = Fill{BrushKind::Solid, 0xFF272727, 0xFF272727, false};
+}
+
+void Grid::setColCount(int n) {
+    n = std::max(0, n);
+    if (n == cols_) return;
+    std::vector<GridCell> cells(static_cast<std::size_t>(n) * rows_);
+    for (int r = 0; r < rows_; ++r)
+        for (int c = 0; c < std::min(n, cols_); ++c)
+            cells[static_cast<std::size_t>(r) * n + c] = std::move(cells_[index(c, r)]);
+    cells_ = std::move(cells);
+    cols_ = n;
+    colWidths_.resize(n, -1);
+    repaint();
+}
+
+void Grid::setRowCount(int n) {
+    n = std::max(0, n);
+    if (n == rows_) return;
+    rows_ = n;
+    cells_.resize(static_cast<std::size_t>(n) * cols_);
+    rowHeights_.resize(n, -1);
+    hidden_.resize(n, 0);
+    filtered_.resize(n, 0);
+    if (selectedRow_ >= n) selectedRow_ = -1;
+    repaint();
+}
+
+GridCell& Grid::cell(int col, int row) {
+    if (col < 0 || row < 0 || col >= cols_ || row >= rows_)
+        throw std::out_of_range("Grid " + name + ": no cell " + std::to_string(col) + "," + std::to_string(row));
+    return cells_[index(col, row)];
+}
+
+const GridCell* Grid::cellIf(int col, int row) const {
+    if (col < 0 || row < 0 || col >= cols_ || row >= rows_) return nullptr;
+    return &cells_[index(col, row)];
+}
+
+std::string Grid::cellText(int col, int row) const {
+    const GridCell* c = cellIf(col, row);
+    return c ? c->text : std::string();
+}
+
+void Grid::setCellText(int col, int row, std::string text) {
+    cell(col, row).text = std::move(text);
+    repaint();
+}
+
+void Grid::setCellBitmap(int col, int row, BitmapPtr bitmap) {
+    cell(col, row).bitmap = std::move(bitmap);
+    repaint();
+}
+
+void Grid::setCellControl(int col, int row, Control* control) {
+    GridCell& c = cell(col, row);
+    c.control = control;
+    if (control) {
+        control->setParent(this);
+        const RectF r = cellRect(col, row);
+        control->setBounds(r.left, r.top, r.width(), r.height());
+    }
+}
+
+void Grid::clearRows() {
+    for (int r = fixedRows; r < rows_; ++r)
+        for (int c = 0; c < cols_; ++c)
+            if (Control* ctl = cells_[index(c, r)].control) delete ctl;
+    setRowCount(std::min(rows_, fixedRows));
+    selectedRow_ = -1;
+}
+
+float Grid::columnWidth(int col) const {
+    if (col < 0 || col >= cols_) return 0;
+    return colWidths_[col] < 0 ? defaultColumnWidth : colWidths_[col];
+}
+
+void Grid::setColumnWidth(int col, float w) {
+    if (col < 0 || col >= cols_) return;
+    colWidths_[col] = w;
+    repaint();
+}
+
+float Grid::rowHeight(int row) const {
+    if (row < 0 || row >= rows_) return 0;
+    return rowHeights_[row] < 0 ? defaultRowHeight : rowHeights_[row];
+}
+
+void Grid::setRowHeight(int row, float h) {
+    if (row < 0 || row >= rows_) return;
+    rowHeights_[row] = h;
+    repaint();
+}
+
+void Grid::hideRow(int row) {
+    if (row >= 0 && row < rows_) hidden_[row] = 1;
+    repaint();
+}
+
+void Grid::unhideRow(int row) {
+    if (row >= 0 && row < rows_) hidden_[row] = 0;
+    repaint();
+}
+
+void Grid::unhideAllRows() {
+    std::fill(hidden_.begin(), hidden_.end(), 0);
+    repaint();
+}
+
+bool Grid::isRowHidden(int row) const { return row >= 0 && row < rows_ && (hidden_[row] || filtered_[row]); }
+
+bool Grid::rowShown(int row) const { return row >= 0 && row < rows_ && !hidden_[row] && !filtered_[row]; }
+
+int Grid::visibleRowCount() const {
+    int n = 0;
+    for (int r = 0; r < rows_; ++r)
+        if (rowShown(r)) ++n;
+    return n;
+}
+
+void Grid::applyFilter() {
+    std::fill(filtered_.begin(), filtered_.end(), 0);
+    for (int r = fixedRows; r < rows_; ++r) {
+        for (const auto& f : filter) {
+            if (!wildcardMatch(cellText(f.column, r), f.condition, f.caseSensitive)) {
+                filtered_[r] = 1;
+                break;
+            }
+        }
+    }
+    filterActive_ = true;
+    if (selectedRow_ >= 0 && !rowShown(selectedRow_)) selectedRow_ = -1;
+    repaint();
+}
+
+void Grid::removeFilter() {
+    std::fill(filtered_.begin(), filtered_.end(), 0);
+    filterActive_ = false;
+    repaint();
+}
+
+void Grid::selectRow(int row) {
+    if (row < -1 || row >= rows_) row = -1;
+    if (row == selectedRow_) return;
+    selectedRow_ = row;
+    repaint();
+    if (onSelectCell) {
+        try {
+            onSelectCell(this, 0, row);
+        } catch (const std::exception& e) {
+            mlog::exception("Select cell of " + name, e);
+        }
+    }
+}
+
+RectF Grid::cellRect(int col, int row) const {
+    if (col < 0 || col >= cols_ || !rowShown(row)) return {};
+    if (row >= fixedRows && row < topRow) return {};
+    float left = 0;
+    for (int c = 0; c < col; ++c) left += columnWidth(c);
+    float top = 0;
+    for (int r = 0; r < row; ++r) {
+        if (!rowShown(r)) continue;
+        if (r >= fixedRows && r < topRow) continue;
+        top += rowHeight(r);
+    }
+    return RectF::fromXYWH(left, top, columnWidth(col), rowHeight(row));
+}
+
+bool Grid::cellAt(PointF local, int& col, int& row) const {
+    if (!localRect().contains(local)) return false;
+    float left = 0;
+    col = -1;
+    for (int c = 0; c < cols_; ++c) {
+        const float w = columnWidth(c);
+        if (local.x >= left && local.x < left + w) {
+            col = c;
+            break;
+        }
+        left += w;
+    }
+    if (col < 0) return false;
+    float top = 0;
+    for (int r = 0; r < rows_; ++r) {
+        if (!rowShown(r) || (r >= fixedRows && r < topRow)) continue;
+        const float h = rowHeight(r);
+        if (local.y >= top && local.y < top + h) {
+            row = r;
+            return true;
+        }
+        top += h;
+    }
+    return false;
+}
+
+CellLayout Grid::cellLayout(int col, int row) const {
+    CellLayout l;
+    l.fill = background;
+    l.stroke = Stroke{BrushKind::None, kBlack, 0, DashStyle::Solid};
+    l.fontColor = kWhite;
+    l.wordWrap = wordWrap;
+    unsigned state = CellNormal;
+    if (row < fixedRows || col < fixedCols) state |= CellFixed;
+    if (row == selectedRow_ && row >= fixedRows) state |= CellSelected;
+    if (onGetCellLayout) {
+        try {
+            onGetCellLayout(const_cast<Grid*>(this), col, row, l, state);
+        } catch (const std::exception& e) {
+            mlog::exception("Cell layout of " + name, e);
+        }
+    }
+    return l;
+}
+
+void Grid::clickAt(PointF local) {
+    int col, row;
+    if (!isEnabledEffective() || !cellAt(local, col, row)) return;
+    if (row >= fixedRows) selectRow(row);
+    if (onCellClick) {
+        try {
+            onCellClick(this, col, row);
+        } catch (const std::exception& e) {
+            mlog::exception("Cell click of " + name, e);
+        }
+    }
+}
+
+void Grid::dblClickAt(PointF local) {
+    int col, row;
+    if (!isEnabledEffective() || !cellAt(local, col, row)) return;
+    if (onCellDblClick) {
+        try {
+            onCellDblClick(this, col, row);
+        } catch (const std::exception& e) {
+            mlog::exception("Cell double click of " + name, e);
+        }
+    }
+}
+
+void Grid::paint(Canvas& canvas) {
+    const float o = absoluteOpacity();
+    canvas.fill = background;
+    if (background.kind != BrushKind::None) canvas.fillRect(localRect(), 0, 0, kAllCorners, o);
+    canvas.save();
+    canvas.clipRect(localRect());
+    float top = 0;
+    for (int r = 0; r < rows_ && top < height; ++r) {
+        if (!rowShown(r) || (r >= fixedRows && r < topRow)) continue;
+        const float h = rowHeight(r);
+        float left = 0;
+        for (int c = 0; c < cols_ && left < width; ++c) {
+            const float w = columnWidth(c);
+            const RectF cr = RectF::fromXYWH(left, top, w, h);
+            CellLayout l = cellLayout(c, r);
+            GridCell cellCopy = cells_[index(c, r)];
+            if (onGetCellProperties) {
+                try {
+                    onGetCellProperties(this, c, r, cellCopy);
+                } catch (const std::exception& e) {
+                    mlog::exception("Cell properties of " + name, e);
+                }
+            }
+            canvas.fill = l.fill;
+            if (l.fill.kind != BrushKind::None) canvas.fillRect(cr, 0, 0, kAllCorners, o);
+            canvas.stroke = l.stroke;
+            if (l.stroke.visible()) canvas.drawRect(cr, 0, 0, kAllCorners, o);
+            if (cellCopy.bitmap && !cellCopy.bitmap->isEmpty()) {
+                const auto& b = *cellCopy.bitmap;
+                RectF dest = cr;
+                if (!cellCopy.controlStretched) {
+                    const float s = std::min(w / b.width(), h / b.height());
+                    dest = RectF::fromXYWH(left + (w - b.width() * s) / 2, top + (h - b.height() * s) / 2,
+                                           b.width() * s, b.height() * s);
+                }
+                canvas.drawBitmap(b, RectF::fromXYWH(0, 0, b.width(), b.height()), dest, o);
+            }
+            if (!cellCopy.text.empty()) {
+                canvas.font = l.font;
+                canvas.fill = Fill{BrushKind::Solid, l.fontColor, l.fontColor, false};
+                canvas.fillText(cr.inflated(-3, 0), cellCopy.text, {l.hAlign, l.vAlign, l.wordWrap}, o);
+            }
+            left += w;
+        }
+        top += h;
+    }
+    canvas.restore();
+}
+
+}  // namespace ui

@@ -1,0 +1,453 @@
+#include "ui/qt/FormWidget.h"
+
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QGestureEvent>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPanGesture>
+#include <QPinchGesture>
+#include <QSignalBlocker>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QToolTip>
+#include <cmath>
+
+#include "core/MyLog.h"
+#include "ui/qt/QtBackend.h"
+#include "ui/qt/QtCanvas.h"
+#include "ui/qt/QtWidgetsInternal.h"
+
+namespace ui::qt {
+
+namespace {
+
+ShiftState shiftOf(Qt::KeyboardModifiers m, Qt::MouseButtons b = Qt::NoButton) {
+    ShiftState s = 0;
+    if (m & Qt::ShiftModifier) s |= ShiftKey;
+    if (m & Qt::AltModifier) s |= AltKey;
+    if (m & Qt::ControlModifier) s |= CtrlKey;
+    if (b & Qt::LeftButton) s |= LeftButton;
+    if (b & Qt::RightButton) s |= RightButton;
+    if (b & Qt::MiddleButton) s |= MiddleButton;
+    return s;
+}
+
+MouseButton buttonOf(Qt::MouseButton b) {
+    switch (b) {
+        case Qt::RightButton:
+            return MouseButton::Right;
+        case Qt::MiddleButton:
+            return MouseButton::Middle;
+        default:
+            return MouseButton::Left;
+    }
+}
+
+Qt::CursorShape cursorShape(Cursor c) {
+    switch (c) {
+        case Cursor::Hand:
+            return Qt::PointingHandCursor;
+        case Cursor::Wait:
+            return Qt::WaitCursor;
+        case Cursor::IBeam:
+            return Qt::IBeamCursor;
+        case Cursor::SizeWE:
+            return Qt::SizeHorCursor;
+        case Cursor::SizeNS:
+            return Qt::SizeVerCursor;
+        case Cursor::Cross:
+            return Qt::CrossCursor;
+        default:
+            return Qt::ArrowCursor;
+    }
+}
+
+const QDate kEpoch(1899, 12, 30);
+
+QTime timeOf(TDateTime t) {
+    double frac = std::fabs(t - std::floor(t));
+    int ms = static_cast<int>(std::lround(frac * 86400000.0));
+    if (ms >= 86400000) ms = 86400000 - 1;
+    return QTime(0, 0).addMSecs(ms);
+}
+
+TDateTime fractionOf(const QTime& t) { return t.msecsSinceStartOfDay() / 86400000.0; }
+
+QDateTime dateTimeOf(TDateTime d) {
+    const double day = std::floor(d);
+    return QDateTime(kEpoch.addDays(static_cast<qint64>(day)), timeOf(d));
+}
+
+TDateTime dateValueOf(const QDateTime& dt) {
+    return static_cast<double>(kEpoch.daysTo(dt.date())) + fractionOf(dt.time());
+}
+
+// Qt display format from the model's format ("YYYY-MM-DD hh:mm:ss").
+QString qtFormat(const std::string& f) {
+    QString s = QString::fromStdString(f);
+    s.replace("YYYY", "yyyy").replace("DD", "dd").replace("nn", "mm");
+    return s;
+}
+
+QString styleSheetFor(const TextSettings& ts, Color fontColor) {
+    return QString(
+               "background:#1E1E1E; color:%1; border:1px solid #555555; border-radius:3px; padding:0 4px;")
+        .arg(toQColor(fontColor).name());
+}
+
+template <class W>
+W* overlayOf(Control& c) {
+    auto* peer = static_cast<WidgetPeer*>(c.peer.get());
+    return peer ? qobject_cast<W*>(peer->widget.data()) : nullptr;
+}
+
+void setPeer(Control& c, QWidget* w) {
+    c.peer = std::shared_ptr<void>(new WidgetPeer{QPointer<QWidget>(w)}, [](void* p) {
+        auto* peer = static_cast<WidgetPeer*>(p);
+        if (peer->widget) peer->widget->deleteLater();
+        delete peer;
+    });
+}
+
+QWidget* createOverlay(Control& c, QWidget* parent) {
+    switch (c.kind()) {
+        case Kind::Edit: {
+            auto& edit = static_cast<Edit&>(c);
+            auto* w = new QLineEdit(parent);
+            w->setText(QString::fromStdString(edit.text));
+            QObject::connect(w, &QLineEdit::textEdited, w,
+                             [&edit](const QString& t) { edit.userTyped(t.toStdString()); });
+            QObject::connect(w, &QLineEdit::editingFinished, w, [&edit] { edit.commit(); });
+            return w;
+        }
+        case Kind::ComboEdit: {
+            auto& combo = static_cast<ComboEdit&>(c);
+            auto* w = new QLineEdit(parent);
+            w->setText(QString::fromStdString(combo.text));
+            QObject::connect(w, &QLineEdit::textEdited, w,
+                             [&combo](const QString& t) { combo.userTyped(t.toStdString()); });
+            QObject::connect(w, &QLineEdit::editingFinished, w, [&combo] { combo.commit(); });
+            return w;
+        }
+        case Kind::TimeEdit: {
+            auto& te = static_cast<TimeEdit&>(c);
+            auto* w = new QTimeEdit(parent);
+            w->setDisplayFormat(qtFormat(te.format));
+            w->setTime(timeOf(te.time()));
+            QObject::connect(w, &QTimeEdit::timeChanged, w,
+                             [&te](const QTime& t) { te.setTime(fractionOf(t)); });
+            return w;
+        }
+        case Kind::DateEdit:
+        case Kind::DateTimePicker: {
+            auto& de = static_cast<DateEdit&>(c);
+            auto* w = new QDateTimeEdit(parent);
+            w->setCalendarPopup(true);
+            w->setDisplayFormat(qtFormat(de.format));
+            w->setDateTime(dateTimeOf(de.date()));
+            QObject::connect(w, &QDateTimeEdit::dateTimeChanged, w,
+                             [&de](const QDateTime& dt) { de.setDate(dateValueOf(dt)); });
+            return w;
+        }
+        case Kind::NativeView:
+            return createNativeView(static_cast<NativeView&>(c), parent);
+        default:
+            return nullptr;
+    }
+}
+
+bool wantsOverlay(Kind k) {
+    return k == Kind::Edit || k == Kind::ComboEdit || k == Kind::TimeEdit || k == Kind::DateEdit ||
+           k == Kind::DateTimePicker || k == Kind::NativeView;
+}
+
+// Model -> widget for values the user is not editing right now.
+void refreshOverlay(Control& c, QWidget* w) {
+    switch (c.kind()) {
+        case Kind::Edit: {
+            auto& edit = static_cast<Edit&>(c);
+            auto* le = static_cast<QLineEdit*>(w);
+            const QString t = QString::fromStdString(edit.text);
+            if (!le->hasFocus() && le->text() != t) le->setText(t);
+            le->setReadOnly(edit.readOnly);
+            le->setEchoMode(edit.password ? QLineEdit::Password : QLineEdit::Normal);
+            le->setPlaceholderText(QString::fromStdString(edit.textPrompt));
+            if (edit.maxLength > 0) le->setMaxLength(edit.maxLength);
+            le->setFont(toQFont(edit.effectiveFont()));
+            le->setStyleSheet(styleSheetFor(edit.textSettings, edit.effectiveFontColor()));
+            break;
+        }
+        case Kind::ComboEdit: {
+            auto& combo = static_cast<ComboEdit&>(c);
+            auto* le = static_cast<QLineEdit*>(w);
+            const QString t = QString::fromStdString(combo.text);
+            if (!le->hasFocus() && le->text() != t) le->setText(t);
+            le->setStyleSheet(styleSheetFor(combo.textSettings, combo.textSettings.fontColor == kBlack
+                                                                    ? kWhite
+                                                                    : combo.textSettings.fontColor));
+            break;
+        }
+        case Kind::TimeEdit: {
+            auto& te = static_cast<TimeEdit&>(c);
+            auto* tw = static_cast<QTimeEdit*>(w);
+            const QTime t = timeOf(te.time());
+            if (!tw->hasFocus() && tw->time() != t) {
+                QSignalBlocker block(tw);
+                tw->setTime(t);
+            }
+            break;
+        }
+        case Kind::DateEdit:
+        case Kind::DateTimePicker: {
+            auto& de = static_cast<DateEdit&>(c);
+            auto* dw = static_cast<QDateTimeEdit*>(w);
+            const QDateTime dt = dateTimeOf(de.date());
+            if (!dw->hasFocus() && dw->dateTime() != dt) {
+                QSignalBlocker block(dw);
+                dw->setDateTime(dt);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    w->setEnabled(c.isEnabledEffective());
+}
+
+}  // namespace
+
+FormWidget::FormWidget(Form& form) : QWidget(nullptr), form_(&form) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    grabGesture(Qt::PanGesture);
+    grabGesture(Qt::PinchGesture);
+    applyFormState();
+}
+
+FormWidget::~FormWidget() = default;
+
+void FormWidget::detach() {
+    form_ = nullptr;
+    hide();
+}
+
+void FormWidget::applyFormState() {
+    if (!form_) return;
+    applying_ = true;
+    setWindowTitle(QString::fromStdString(form_->caption));
+    const bool frameless = form_->borderStyle == BorderStyle::None;
+    if (frameless != windowFlags().testFlag(Qt::FramelessWindowHint)) {
+        setWindowFlag(Qt::FramelessWindowHint, frameless);
+    }
+    const int w = static_cast<int>(std::lround(form_->clientWidth()));
+    const int h = static_cast<int>(std::lround(form_->clientHeight()));
+    if (w > 0 && h > 0 && form_->windowState == WindowState::Normal && (width() != w || height() != h)) {
+        resize(w, h);
+    }
+    applying_ = false;
+    scheduleSync();
+}
+
+void FormWidget::scheduleSync() {
+    if (syncPending_) return;
+    syncPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        syncPending_ = false;
+        syncOverlays();
+    });
+}
+
+void FormWidget::syncOverlays() {
+    if (!form_) return;
+    try {
+        syncSubtree(form_, true);
+    } catch (const std::exception& e) {
+        mlog::error(std::string("syncOverlays: ") + e.what());
+    }
+}
+
+void FormWidget::syncSubtree(Control* c, bool shown) {
+    shown = shown && c->visible;
+    if (wantsOverlay(c->kind())) {
+        auto* peer = static_cast<WidgetPeer*>(c->peer.get());
+        QWidget* w = peer ? peer->widget.data() : nullptr;
+        if (!w && shown) {
+            w = createOverlay(*c, this);
+            if (w) setPeer(*c, w);
+        }
+        if (w) {
+            const RectF r = c->absoluteClipRect();
+            if (shown && !r.isEmpty()) {
+                const RectF full = c->absoluteRect();
+                w->setGeometry(QRect(static_cast<int>(std::lround(full.left)),
+                                     static_cast<int>(std::lround(full.top)),
+                                     static_cast<int>(std::lround(full.width())),
+                                     static_cast<int>(std::lround(full.height()))));
+                refreshOverlay(*c, w);
+                if (w->isHidden()) w->show();
+            } else if (!w->isHidden()) {
+                w->hide();
+            }
+        }
+    }
+    const bool childrenShown = shown && c->contentShown();
+    for (Control* child : c->children()) syncSubtree(child, childrenShown);
+}
+
+void FormWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (!form_) {
+        painter.fillRect(rect(), Qt::black);
+        return;
+    }
+    try {
+        QtCanvas canvas(painter);
+        paintTree(*form_, canvas);
+    } catch (const std::exception& e) {
+        mlog::error(std::string("paint ") + form_->name + ": " + e.what());
+    }
+}
+
+void FormWidget::afterInput() {
+    if (!form_) return;
+    if (Control* h = form_->hovered()) {
+        setCursor(cursorShape(h->cursor));
+    } else {
+        unsetCursor();
+    }
+    scheduleSync();
+}
+
+void FormWidget::mousePressEvent(QMouseEvent* e) {
+    if (!form_) return;
+    const QPointF p = e->position();
+    form_->mouseDown(buttonOf(e->button()), shiftOf(e->modifiers(), e->buttons()), p.x(), p.y());
+    afterInput();
+}
+
+void FormWidget::mouseMoveEvent(QMouseEvent* e) {
+    if (!form_) return;
+    const QPointF p = e->position();
+    form_->mouseMove(shiftOf(e->modifiers(), e->buttons()), p.x(), p.y());
+    afterInput();
+}
+
+void FormWidget::mouseReleaseEvent(QMouseEvent* e) {
+    if (!form_) return;
+    const QPointF p = e->position();
+    form_->mouseUp(buttonOf(e->button()), shiftOf(e->modifiers(), e->buttons()), p.x(), p.y());
+    afterInput();
+}
+
+void FormWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (!form_) return;
+    const QPointF p = e->position();
+    form_->mouseDblClick(buttonOf(e->button()), shiftOf(e->modifiers(), e->buttons()) | DoubleClick, p.x(),
+                         p.y());
+    afterInput();
+}
+
+void FormWidget::wheelEvent(QWheelEvent* e) {
+    if (!form_) return;
+    const QPointF p = e->position();
+    const int delta = e->angleDelta().y();
+    if (delta != 0) form_->mouseWheel(shiftOf(e->modifiers(), e->buttons()), delta, p.x(), p.y());
+    e->accept();
+    afterInput();
+}
+
+void FormWidget::keyPressEvent(QKeyEvent* e) {
+    if (!form_) return;
+    std::uint16_t key = virtualKeyOf(e->key());
+    char32_t keyChar = 0;
+    const QString text = e->text();
+    if (!text.isEmpty() && text.at(0).isPrint()) keyChar = text.toUcs4().value(0);
+    if (key == 0 && keyChar == 0) return;
+    form_->keyDown(key, keyChar, shiftOf(e->modifiers()));
+    afterInput();
+}
+
+void FormWidget::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (form_ && !applying_) form_->setClientSize(static_cast<float>(width()), static_cast<float>(height()));
+    scheduleSync();
+}
+
+void FormWidget::closeEvent(QCloseEvent* e) {
+    if (!form_) {
+        e->accept();
+        return;
+    }
+    form_->close();
+    // The form decides: when it is still shown the window stays.
+    if (form_ && form_->isShown()) {
+        e->ignore();
+    } else {
+        e->accept();
+    }
+}
+
+void FormWidget::leaveEvent(QEvent*) {
+    if (form_) form_->mouseLeave();
+}
+
+void FormWidget::focusInEvent(QFocusEvent* e) { QWidget::focusInEvent(e); }
+
+void FormWidget::focusOutEvent(QFocusEvent* e) { QWidget::focusOutEvent(e); }
+
+bool FormWidget::gestureEvent(QEvent* e) {
+    auto* ge = static_cast<QGestureEvent*>(e);
+    bool handled = false;
+    if (auto* pan = static_cast<QPanGesture*>(ge->gesture(Qt::PanGesture))) {
+        GestureInfo info;
+        info.id = GestureInfo::Id::Pan;
+        const QPointF local = mapFromGlobal(pan->hotSpot() + pan->offset());
+        info.location = {static_cast<float>(local.x()), static_cast<float>(local.y())};
+        const QPointF off = pan->offset();
+        info.distance = static_cast<float>(std::hypot(off.x(), off.y()));
+        info.begin = pan->state() == Qt::GestureStarted;
+        info.end = pan->state() == Qt::GestureFinished || pan->state() == Qt::GestureCanceled;
+        handled = form_->gesture(info) || handled;
+    }
+    if (auto* pinch = static_cast<QPinchGesture*>(ge->gesture(Qt::PinchGesture))) {
+        GestureInfo info;
+        info.id = GestureInfo::Id::Zoom;
+        const QPointF local = mapFromGlobal(pinch->centerPoint());
+        info.location = {static_cast<float>(local.x()), static_cast<float>(local.y())};
+        info.distance = static_cast<float>(pinch->totalScaleFactor() * 100.0);
+        info.angle = static_cast<float>(pinch->totalRotationAngle());
+        info.begin = pinch->state() == Qt::GestureStarted;
+        info.end = pinch->state() == Qt::GestureFinished || pinch->state() == Qt::GestureCanceled;
+        handled = form_->gesture(info) || handled;
+    }
+    afterInput();
+    return handled;
+}
+
+bool FormWidget::event(QEvent* e) {
+    if (form_ && e->type() == QEvent::Gesture) {
+        gestureEvent(e);
+        return true;
+    }
+    if (form_ && e->type() == QEvent::ToolTip) {
+        auto* he = static_cast<QHelpEvent*>(e);
+        Control* c =
+            form_->controlAtAbsolute({static_cast<float>(he->pos().x()), static_cast<float>(he->pos().y())});
+        while (c && c->hint.empty()) c = c->parent();
+        if (c && c->showHint) {
+            QToolTip::showText(he->globalPos(), QString::fromStdString(c->hint), this);
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    if (form_ && e->type() == QEvent::WindowActivate) form_->activate();
+    if (form_ && e->type() == QEvent::WindowDeactivate) form_->deactivate();
+    return QWidget::event(e);
+}
+
+}  // namespace ui::qt

@@ -1,0 +1,352 @@
+#include "ui/qt/QtCanvas.h"
+
+#include <QHash>
+#include <QPainterPath>
+#include <QStaticText>
+#include <QTextOption>
+#include <cmath>
+
+#include "ui/qt/DefaultFont.h"
+
+namespace ui::qt {
+
+QColor toQColor(Color c) { return QColor(redOf(c), greenOf(c), blueOf(c), alphaOf(c)); }
+
+QString toQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QFont toQFont(const Font& font) {
+    QFont f(font.family.empty() ? QString::fromStdString(TDefaultFont::getDefaultFontFamilyName())
+                                : QString::fromStdString(font.family));
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(font.size))));
+    f.setBold(font.bold);
+    f.setItalic(font.italic);
+    f.setUnderline(font.underline);
+    f.setStrikeOut(font.strikeOut);
+    return f;
+}
+
+QImage wrapBitmap(const Bitmap& bitmap) {
+    if (bitmap.isEmpty()) return {};
+    return QImage(reinterpret_cast<const uchar*>(bitmap.pixels().data()), bitmap.width(), bitmap.height(),
+                  bitmap.width() * 4, QImage::Format_ARGB32);
+}
+
+Bitmap toBitmap(const QImage& image) {
+    if (image.isNull()) return {};
+    const QImage img =
+        image.format() == QImage::Format_ARGB32 ? image : image.convertToFormat(QImage::Format_ARGB32);
+    Bitmap out(img.width(), img.height());
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        std::copy(row, row + img.width(),
+                  out.pixels().begin() + static_cast<std::ptrdiff_t>(y) * img.width());
+    }
+    return out;
+}
+
+// ---- text metrics
+
+const QFontMetricsF& QtTextMetrics::metricsFor(const Font& font) const {
+    auto key = std::make_tuple(font.family, font.size, font.bold, font.italic);
+    auto it = cache_.find(key);
+    if (it == cache_.end()) {
+        it = cache_.emplace(key, std::make_unique<QFontMetricsF>(toQFont(font))).first;
+    }
+    return *it->second;
+}
+
+float QtTextMetrics::textWidth(std::string_view text, const Font& font) const {
+    std::lock_guard lock(mutex_);
+    return static_cast<float>(metricsFor(font).horizontalAdvance(toQString(text)));
+}
+
+float QtTextMetrics::lineHeight(const Font& font) const {
+    std::lock_guard lock(mutex_);
+    return static_cast<float>(metricsFor(font).height());
+}
+
+void installTextMetrics() {
+    static std::once_flag once;
+    std::call_once(once, [] { TextMetrics::setCurrent(std::make_shared<QtTextMetrics>()); });
+}
+
+// ---- canvas
+
+namespace {
+
+Qt::PenStyle penStyle(DashStyle d) {
+    switch (d) {
+        case DashStyle::Dash:
+            return Qt::DashLine;
+        case DashStyle::Dot:
+            return Qt::DotLine;
+        case DashStyle::DashDot:
+            return Qt::DashDotLine;
+        case DashStyle::DashDotDot:
+            return Qt::DashDotDotLine;
+        default:
+            return Qt::SolidLine;
+    }
+}
+
+QRectF toQRect(const RectF& r) { return QRectF(r.left, r.top, r.width(), r.height()); }
+
+// Laid-out single lines by text and font; emptied when it grows large.
+const QStaticText& staticText(const QString& text, const QFont& font) {
+    thread_local QHash<QString, QStaticText> cache;
+    const QString key = font.key() + QChar(0x1F) + text;
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        if (cache.size() > 4000) cache.clear();
+        QStaticText st(text);
+        st.setTextFormat(Qt::PlainText);
+        st.setPerformanceHint(QStaticText::AggressiveCaching);
+        st.prepare(QTransform(), font);
+        it = cache.insert(key, st);
+    }
+    return it.value();
+}
+
+}  // namespace
+
+QtCanvas::QtCanvas(QPainter& painter, const QTransform& base) : painter_(painter), base_(base) {
+    painter_.setRenderHint(QPainter::Antialiasing, true);
+    painter_.setRenderHint(QPainter::TextAntialiasing, true);
+}
+
+void QtCanvas::stateChanged() { clipDirty_ = true; }
+
+void QtCanvas::applyClip() {
+    clipDirty_ = false;
+    const RectF& c = clip();
+    if (c == appliedClip_) return;
+    appliedClip_ = c;
+    if (c.left <= -1e29f && c.right >= 1e29f) {
+        painter_.setClipping(false);
+    } else {
+        painter_.setTransform(base_);
+        painter_.setClipRect(toQRect(c));
+        matrixApplied_ = false;
+    }
+}
+
+void QtCanvas::applyMatrix() {
+    if (clipDirty_) applyClip();
+    if (matrixApplied_ && appliedMatrix_ == matrix) return;
+    const QTransform m(matrix.m11, matrix.m12, matrix.m21, matrix.m22, matrix.dx, matrix.dy);
+    painter_.setTransform(m * base_);
+    appliedMatrix_ = matrix;
+    matrixApplied_ = true;
+}
+
+void QtCanvas::usePen() {
+    QPen pen(toQColor(stroke.color));
+    pen.setWidthF(stroke.thickness);
+    pen.setStyle(penStyle(stroke.dash));
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter_.setPen(pen);
+}
+
+void QtCanvas::useBrush() {
+    if (fill.kind == BrushKind::Gradient) {
+        QLinearGradient g(0, 0, fill.gradientHorizontal ? 1 : 0, fill.gradientHorizontal ? 0 : 1);
+        g.setCoordinateMode(QGradient::ObjectMode);
+        g.setColorAt(0, toQColor(fill.color));
+        g.setColorAt(1, toQColor(fill.color2));
+        painter_.setBrush(QBrush(g));
+    } else {
+        painter_.setBrush(QBrush(toQColor(fill.color)));
+    }
+}
+
+void QtCanvas::noPen() { painter_.setPen(Qt::NoPen); }
+void QtCanvas::noBrush() { painter_.setBrush(Qt::NoBrush); }
+
+QPainterPath QtCanvas::roundedPath(const RectF& r, float xr, float yr, unsigned corners, float inset) const {
+    QPainterPath path;
+    const QRectF q = toQRect(r).adjusted(inset, inset, -inset, -inset);
+    if (xr <= 0 || yr <= 0) {
+        path.addRect(q);
+        return path;
+    }
+    const qreal rx = std::min<qreal>(xr, q.width() / 2), ry = std::min<qreal>(yr, q.height() / 2);
+    if (corners == kAllCorners) {
+        path.addRoundedRect(q, rx, ry);
+        return path;
+    }
+    const auto tl = (corners & CornerTopLeft) != 0, tr = (corners & CornerTopRight) != 0,
+               bl = (corners & CornerBottomLeft) != 0, br = (corners & CornerBottomRight) != 0;
+    path.moveTo(q.left() + (tl ? rx : 0), q.top());
+    path.lineTo(q.right() - (tr ? rx : 0), q.top());
+    if (tr) path.arcTo(q.right() - 2 * rx, q.top(), 2 * rx, 2 * ry, 90, -90);
+    path.lineTo(q.right(), q.bottom() - (br ? ry : 0));
+    if (br) path.arcTo(q.right() - 2 * rx, q.bottom() - 2 * ry, 2 * rx, 2 * ry, 0, -90);
+    path.lineTo(q.left() + (bl ? rx : 0), q.bottom());
+    if (bl) path.arcTo(q.left(), q.bottom() - 2 * ry, 2 * rx, 2 * ry, 270, -90);
+    path.lineTo(q.left(), q.top() + (tl ? ry : 0));
+    if (tl) path.arcTo(q.left(), q.top(), 2 * rx, 2 * ry, 180, -90);
+    path.closeSubpath();
+    return path;
+}
+
+void QtCanvas::drawLine(PointF from, PointF to, float opacity) {
+    if (!stroke.visible() || opacity <= 0) return;
+    applyMatrix();
+    painter_.setOpacity(opacity);
+    usePen();
+    painter_.drawLine(QPointF(from.x, from.y), QPointF(to.x, to.y));
+}
+
+void QtCanvas::fillRect(const RectF& r, float xRadius, float yRadius, unsigned corners, float opacity) {
+    if (fill.kind == BrushKind::None || opacity <= 0 || r.isEmpty()) return;
+    applyMatrix();
+    painter_.setOpacity(opacity);
+    if ((xRadius <= 0 || yRadius <= 0) && fill.kind == BrushKind::Solid) {
+        const bool aa = painter_.testRenderHint(QPainter::Antialiasing);
+        painter_.setRenderHint(QPainter::Antialiasing, false);
+        painter_.fillRect(toQRect(r), toQColor(fill.color));
+        painter_.setRenderHint(QPainter::Antialiasing, aa);
+        return;
+    }
+    noPen();
+    useBrush();
+    painter_.drawPath(roundedPath(r, xRadius, yRadius, corners, 0));
+}
+
+void QtCanvas::drawRect(const RectF& r, float xRadius, float yRadius, unsigned corners, float opacity) {
+    if (!stroke.visible() || opacity <= 0) return;
+    applyMatrix();
+    painter_.setOpacity(opacity);
+    usePen();
+    noBrush();
+    painter_.drawPath(roundedPath(r, xRadius, yRadius, corners, 0));
+}
+
+void QtCanvas::fillEllipse(const RectF& r, float opacity) {
+    if (fill.kind == BrushKind::None || opacity <= 0) return;
+    applyMatrix();
+    painter_.setOpacity(opacity);
+    noPen();
+    useBrush();
+    painter_.drawEllipse(toQRect(r));
+}
+
+void QtCanvas::drawEllipse(const RectF& r, float opacity) {
+    if (!stroke.visible() || opacity <= 0) return;
+    applyMatrix();
+    painter_.setOpacity(opacity);
+    usePen();
+    noBrush();
+    painter_.drawEllipse(toQRect(r));
+}
+
+void QtCanvas::drawArc(PointF center, SizeF radius, float startAngle, float sweepAngle, float opacity) {
+    if (!stroke.visible() || opacity <= 0) return;
+    applyMatrix();
+    painter_.setOpacity(opacity);
+    usePen();
+    noBrush();
+    const QRectF box(center.x - radius.width, center.y - radius.height, 2 * radius.width, 2 * radius.height);
+    // Qt counts angles counter-clockwise in 1/16 degree.
+    painter_.drawArc(box, static_cast<int>(std::lround(-startAngle * 16)),
+                     static_cast<int>(std::lround(-sweepAngle * 16)));
+}
+
+void QtCanvas::fillPolygon(const std::vector<PointF>& points, float opacity) {
+    if (fill.kind == BrushKind::None || opacity <= 0 || points.size() < 3) return;
+    applyMatrix();
+    painter_.setOpacity(opacity);
+    QPolygonF poly;
+    poly.reserve(static_cast<qsizetype>(points.size()));
+    for (const auto& p : points) poly << QPointF(p.x, p.y);
+    noPen();
+    useBrush();
+    painter_.drawPolygon(poly);
+}
+
+void QtCanvas::drawPolygon(const std::vector<PointF>& points, float opacity) {
+    if (!stroke.visible() || opacity <= 0 || points.size() < 2) return;
+    applyMatrix();
+    painter_.setOpacity(opacity);
+    QPolygonF poly;
+    for (const auto& p : points) poly << QPointF(p.x, p.y);
+    usePen();
+    noBrush();
+    painter_.drawPolyline(poly);
+}
+
+void QtCanvas::fillText(const RectF& r, std::string_view text, const TextDrawOptions& options,
+                        float opacity) {
+    if (text.empty() || opacity <= 0 || fill.kind == BrushKind::None) return;
+    applyMatrix();
+    painter_.setOpacity(opacity);
+    if (!fontApplied_ || !(appliedFont_ == font)) {
+        qfont_ = toQFont(font);
+        painter_.setFont(qfont_);
+        appliedFont_ = font;
+        fontApplied_ = true;
+    }
+    painter_.setPen(toQColor(fill.color));
+    int flags = 0;
+    switch (options.hAlign) {
+        case TextAlign::Center:
+            flags |= Qt::AlignHCenter;
+            break;
+        case TextAlign::Leading:
+            flags |= Qt::AlignLeft;
+            break;
+        case TextAlign::Trailing:
+            flags |= Qt::AlignRight;
+            break;
+    }
+    switch (options.vAlign) {
+        case TextAlign::Center:
+            flags |= Qt::AlignVCenter;
+            break;
+        case TextAlign::Leading:
+            flags |= Qt::AlignTop;
+            break;
+        case TextAlign::Trailing:
+            flags |= Qt::AlignBottom;
+            break;
+    }
+    flags |= options.wordWrap ? Qt::TextWordWrap : Qt::TextSingleLine;
+    QString s = toQString(text);
+    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (!options.wordWrap && !s.contains('\n') && !s.contains('\r')) {
+        // One line: laid out once and kept, placed by its measured size.
+        const QStaticText& st = staticText(s, qfont_);
+        const QSizeF size = st.size();
+        qreal x = r.left, y = r.top;
+        if (options.hAlign == TextAlign::Center) x = r.left + (r.width() - size.width()) / 2;
+        if (options.hAlign == TextAlign::Trailing) x = r.right - size.width();
+        if (options.vAlign == TextAlign::Center) y = r.top + (r.height() - size.height()) / 2;
+        if (options.vAlign == TextAlign::Trailing) y = r.bottom - size.height();
+        const bool clipped = size.width() > r.width() + 0.5f;
+        if (clipped) {
+            painter_.save();
+            painter_.setClipRect(toQRect(r), Qt::IntersectClip);
+        }
+        painter_.drawStaticText(QPointF(x, y), st);
+        if (clipped) painter_.restore();
+        return;
+    }
+    if (!options.wordWrap && s.contains('\n')) {
+        flags &= ~Qt::TextSingleLine;
+    }
+    painter_.drawText(toQRect(r), flags, s);
+}
+
+void QtCanvas::drawBitmap(const Bitmap& bitmap, const RectF& source, const RectF& dest, float opacity,
+                          bool highSpeed) {
+    if (bitmap.isEmpty() || opacity <= 0) return;
+    applyMatrix();
+    painter_.setOpacity(opacity);
+    painter_.setRenderHint(QPainter::SmoothPixmapTransform, !highSpeed);
+    painter_.drawImage(toQRect(dest), wrapBitmap(bitmap), toQRect(source));
+}
+
+}  // namespace ui::qt
