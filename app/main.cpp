@@ -1,16 +1,51 @@
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include "core/AvoidDoubleStart.h"
+#include "core/FileUtilsPaths.h"
+#include "core/FormatSettings.h"
 #include "core/MyLog.h"
 #include "core/StartUp.h"
+#include "core/SystemCriticalUtils.h"
+#include "mainform/MainWindow.h"
+
+namespace {
+
+// "--no-window": run the start-up steps (folders, log) and end; used by tests
+// and for checking an installation without a display.
+bool windowWanted(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--no-window") == 0) return false;
+    return true;
+}
+
+int runProgram(int argc, char** argv) {
+    core::StartUp::applyCommandLine(argc, argv);
+    const core::StartFolders folders = core::StartUp::platformFolders();
+    const core::StartResult start = core::StartUp::prepareFoldersAndLog(folders, core::Clock::now());
+    if (!start.ok) {
+        std::fprintf(stderr, "%s\n", start.problem.c_str());
+        return 1;
+    }
+    TFileUtils::setProgramFolders(folders.appPath, start.appPathRef);
+    core::initZuluTimeDifference();
+    if (!windowWanted(argc, argv)) return 0;
+
+    core::initSystemCritical();
+    const int code = runMainWindow(argc, argv);
+    core::finalizeSystemCritical();
+    return code;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // A second instance ends here, silently, before touching any file.
     if (core::AvoidDoubleStart::check() == core::AvoidDoubleStart::Outcome::AlreadyRunning) return 0;
     int code = 1;
     try {
-        code = core::StartUp::run(argc, argv);
+        code = runProgram(argc, argv);
     } catch (const std::exception& e) {
         mlog::exception("Unhandled exception", e);
         std::fprintf(stderr, "Unhandled exception: %s\n", e.what());

@@ -22,7 +22,11 @@
 
 #include "core/StringLists.h"
 
+
 namespace core {
+
+template <class T>
+class ObjectList;
 
 namespace detail {
 

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/MergeSort.h"
+
 namespace core {
 
 // An ordered list of objects that frees its entries when `ownsObjects` is
@@ -83,8 +85,8 @@ public:
         }
     }
     void sort(const Compare& compare) {
-        std::stable_sort(items_.begin(), items_.end(),
-                         [&compare](const T* a, const T* b) { return compare(a, b) < 0; });
+        // Comparers of the program are not always strict weak orderings.
+        mergeSort(items_, [&compare](const T* a, const T* b) { return compare(a, b) < 0; });
     }
 
     typename std::vector<T*>::const_iterator begin() const { return items_.begin(); }

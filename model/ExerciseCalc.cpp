@@ -352,7 +352,8 @@ std::int32_t TExercise::getMaxLegCommentRows() const {
     for (const TSequence* seq : sequenceList)
         for (const TLeg* leg : seq->legList) {
             if (leg->comment.empty()) continue;
-            const auto bars = static_cast<std::int32_t>(std::count(leg->comment.begin(), leg->comment.end(), '|'));
+            const auto bars =
+                static_cast<std::int32_t>(std::count(leg->comment.begin(), leg->comment.end(), '|'));
             rows = std::max(rows, bars + 1);
         }
     return rows;

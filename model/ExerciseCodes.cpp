@@ -7,8 +7,8 @@
 
 #include "core/FileUtils.h"
 #include "core/MergeSort.h"
-#include "core/StringUtils.h"
 #include "core/MyLog.h"
+#include "core/StringUtils.h"
 #include "core/Utf16.h"
 #include "model/Exercises.h"
 
@@ -24,9 +24,8 @@ bool isReservedStart(char c) { return c == 'q' || c == 'x' || c == 'y'; }
 
 bool isAlphabet(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); }
 
-// Number of codes of `len` characters a draw can give (those after a fixed
-// `prefix`, with `firstChoices` choices for the first drawn character),
-// capped well above any list size.
+// Number of different texts of `drawn` characters, with `firstChoices` choices
+// for the first one and 36 for each further one; capped well above any list size.
 std::uint64_t codeSpace(std::size_t drawn, std::uint64_t firstChoices) {
     constexpr std::uint64_t kCap = std::uint64_t{1} << 40;
     if (drawn == 0) return 1;

@@ -2,10 +2,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <pugixml.hpp>
 #include <sstream>
 #include <stdexcept>
-
-#include <pugixml.hpp>
 
 #include "core/FileUtils.h"
 #include "core/FormatSettings.h"
@@ -56,10 +55,17 @@ std::string escapeMarkup(const std::string& s) {
     out.reserve(s.size() + 16);
     for (char c : s) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -106,7 +112,8 @@ std::string playlistText(const TExercise& ex, const exercisefile::MediaFolders& 
     return TStringUtils::replaceSpecialCharactersForXML(name);
 }
 
-std::string mediaText(const std::string& path, const TExercise& ex, const exercisefile::MediaFolders& folders) {
+std::string mediaText(const std::string& path, const TExercise& ex,
+                      const exercisefile::MediaFolders& folders) {
     if (TFileUtils::getPath(path) == TFileUtils::getPath(ex.filename)) {
         return TStringUtils::replaceSpecialCharactersForXML(TFileUtils::removePath(path));
     }
@@ -247,7 +254,9 @@ TLegLevel legLevelOf(const std::string& text) {
     return TLegLevel::S;
 }
 
-bool isBikeSport(const std::string& sport) { return sport == "Road" || sport == "Triathlon" || sport == "MTB"; }
+bool isBikeSport(const std::string& sport) {
+    return sport == "Road" || sport == "Triathlon" || sport == "MTB";
+}
 
 bool passesSportFilter(const std::string& filter, const std::string& sport) {
     if (filter == "All" || sport == "All") return true;
@@ -441,11 +450,13 @@ std::vector<std::string> exerciseLines(const TExercise& ex, const MediaFolders& 
     lines.push_back(element(in, "author", TStringUtils::replaceSpecialCharactersForXML(ex.author)));
     lines.push_back(element(in, "image", TStringUtils::replaceSpecialCharactersForXML(ex.image)));
     if (!ex.sendResultTo.empty()) {
-        lines.push_back(element(in, "sendResultTo", TStringUtils::replaceSpecialCharactersForXML(ex.sendResultTo)));
+        lines.push_back(
+            element(in, "sendResultTo", TStringUtils::replaceSpecialCharactersForXML(ex.sendResultTo)));
         if (ex.sendOnlyRatio100Results) lines.push_back(element(in, "sendOnlyRatio100Results", "true"));
     }
     if (!ex.leaderboard.empty())
-        lines.push_back(element(in, "leaderboard", TStringUtils::replaceSpecialCharactersForXML(ex.leaderboard)));
+        lines.push_back(
+            element(in, "leaderboard", TStringUtils::replaceSpecialCharactersForXML(ex.leaderboard)));
     lines.push_back(element(in, "containsVideo", TStringUtils::BoolToStr(ex.containsVideo)));
     lines.push_back(element(in, "containsAudio", TStringUtils::BoolToStr(ex.containsAudio)));
     if (ex.addWarmUpCoolDownToGPX) lines.push_back(element(in, "addWarmUpCoolDownToGPX", "true"));

@@ -56,8 +56,9 @@ std::int32_t TExercise::getMaxWatt(std::int32_t ftp, std::int32_t ftpS, std::int
     for (const TSequence* seq : sequenceList) {
         for (const TLeg* leg : seq->legList) {
             if (ratioExercise) {
-                result = std::max({result, percentOf(leg->levelRatio, ftp), percentOf(leg->levelRatioEnd, ftp),
-                                   percentOf(leg->levelRatio5s, ftpS), percentOf(leg->levelRatio1m, ftpM)});
+                result =
+                    std::max({result, percentOf(leg->levelRatio, ftp), percentOf(leg->levelRatioEnd, ftp),
+                              percentOf(leg->levelRatio5s, ftpS), percentOf(leg->levelRatio1m, ftpM)});
             } else {
                 result = std::max({result, std::int64_t{leg->levelRatio}, std::int64_t{leg->levelRatioEnd}});
             }
@@ -107,7 +108,8 @@ std::string TExercise::toDebugString() const {
         text += "  Sequence " + std::to_string(i) + " Loops " + std::to_string(seq->loops) + " and " +
                 std::to_string(seq->legList.count()) + " legs" + crlf;
         for (int j = 0; j < seq->legList.count(); ++j)
-            text += "    Leg " + std::to_string(j) + " Duration " + std::to_string(seq->legList[j]->duration) + crlf;
+            text += "    Leg " + std::to_string(j) + " Duration " +
+                    std::to_string(seq->legList[j]->duration) + crlf;
     }
     return text;
 }
@@ -118,7 +120,8 @@ void TExerciseList::workGroup(const std::string& path) {
         if (exercise->plan.empty()) {
             const std::string dir = exercise->getDirectory();
             const std::size_t length = core::utf16Length(dir);
-            exercise->group = length > skip + 1 ? core::utf16Substr(dir, skip, length - skip - 1) : std::string();
+            exercise->group =
+                length > skip + 1 ? core::utf16Substr(dir, skip, length - skip - 1) : std::string();
         } else {
             exercise->group = exercise->plan;
         }
@@ -141,7 +144,8 @@ void TExerciseList::workGroup(const std::string& path) {
         bool shared = true;
         for (int i = 1; i < count() && shared; ++i) {
             const TExercise* other = items(i);
-            if (other->plan.empty() && other->group.compare(0, candidate.size(), candidate) != 0) shared = false;
+            if (other->plan.empty() && other->group.compare(0, candidate.size(), candidate) != 0)
+                shared = false;
         }
         if (shared && candidate != "GPX\\") prefix = candidate;
     }

@@ -7,7 +7,6 @@
 #include "core/MyTranslate.h"
 #include "core/StringUtils.h"
 #include "core/Utf16.h"
-
 #include "model/GPX.h"
 #include "model/RLV.h"
 

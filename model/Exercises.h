@@ -220,8 +220,8 @@ public:
 
     // ---- Workout file ----
     // Writes the workout to `filename` (other workouts of the same file are kept).
-    void saveAs(const std::string& appPath, const std::string& programData, const std::string& externalDevice1,
-                const std::string& externalDevice2);
+    void saveAs(const std::string& appPath, const std::string& programData,
+                const std::string& externalDevice1, const std::string& externalDevice2);
 
     // ---- Durations, ride order and load figures ----
     std::int32_t getDuration() override;

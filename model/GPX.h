@@ -11,7 +11,6 @@
 #include "core/FormatSettings.h"
 #include "core/StringLists.h"
 
-
 // 32-bit ARGB colour, alpha in the top byte.
 using TAlphaColor = std::uint32_t;
 

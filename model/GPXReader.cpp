@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 #include "core/FileUtils.h"
 #include "core/FormatSettings.h"
@@ -35,14 +37,35 @@ std::string& languageValue() {
     return value;
 }
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
+// ASCII case changes; other bytes (UTF-8) stay.
+void lowerInto(const std::string& s, std::string& out) {
+    out.resize(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        out[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    }
+}
+
+void lowerInPlace(std::string& s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+}
+
+std::string lower(const std::string& s) {
+    std::string out;
+    lowerInto(s, out);
+    return out;
 }
 
 std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     return s;
+}
+
+const TFormatSettings& fileSettings() {
+    static const TFormatSettings settings = core::fileFormatSettings();
+    return settings;
 }
 
 bool endsWith(const std::string& s, const std::string& suffix) {
@@ -50,6 +73,57 @@ bool endsWith(const std::string& s, const std::string& suffix) {
 }
 
 bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+
+char lowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// Position of the lower-case `pattern` in `s`, ignoring ASCII letter case. The
+// search jumps between occurrences of the pattern's first character that is no
+// letter ("<" of a tag, "=" of an attribute).
+std::size_t findNoCase(const std::string& s, std::string_view pattern) {
+    const std::size_t len = pattern.size();
+    if (len == 0 || s.size() < len) return std::string::npos;
+    std::size_t anchor = 0;
+    while (anchor < len && pattern[anchor] >= 'a' && pattern[anchor] <= 'z') ++anchor;
+    if (anchor == len) anchor = 0;
+    const char anchorChar = pattern[anchor];
+    const bool anchorIsLetter = anchorChar >= 'a' && anchorChar <= 'z';
+    for (std::size_t at = anchor; at < s.size(); ++at) {
+        if (!anchorIsLetter) {
+            at = s.find(anchorChar, at);
+            if (at == std::string::npos) return std::string::npos;
+        } else if (lowerChar(s[at]) != anchorChar) {
+            continue;
+        }
+        const std::size_t start = at - anchor;
+        if (at < anchor || start + len > s.size()) continue;
+        std::size_t k = 0;
+        while (k < len && lowerChar(s[start + k]) == pattern[k]) ++k;
+        if (k == len) return start;
+    }
+    return std::string::npos;
+}
+
+// True when the lower-case `pattern` stands at `pos`, ignoring letter case.
+bool matchesAt(const std::string& s, std::size_t pos, std::string_view pattern) {
+    if (pos + pattern.size() > s.size()) return false;
+    for (std::size_t k = 0; k < pattern.size(); ++k) {
+        if (lowerChar(s[pos + k]) != pattern[k]) return false;
+    }
+    return true;
+}
+
+// Lower-case text from `start` up to the next "<".
+std::string valueAfter(const std::string& line, std::size_t start) {
+    const std::size_t end = line.find('<', start);
+    std::string value = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    for (char& c : value)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return value;
+}
+
+bool has(const std::string& line, std::string_view pattern) {
+    return findNoCase(line, pattern) != std::string::npos;
+}
 
 std::int64_t msOf(TDateTime t) { return core::roundHalfEven(t * core::kMSecsPerDay); }
 
@@ -59,29 +133,43 @@ std::string dateText(TDateTime value) {
     return core::formatDateTime("yyyy-mm-dd hh:nn:ss.zzz", value, core::fileFormatSettings());
 }
 
+// Searches ignore letter case and values come in lower case, as if the line
+// had been lower-cased first.
+
 // Text after `tag` up to the next "<" of the line; nullopt when the tag is absent.
-std::optional<std::string> tagValue(const std::string& line, const char* tag) {
-    const std::size_t pos = line.find(tag);
+std::optional<std::string> tagValue(const std::string& line, std::string_view tag) {
+    const std::size_t pos = findNoCase(line, tag);
     if (pos == std::string::npos) return std::nullopt;
-    const std::size_t start = pos + std::char_traits<char>::length(tag);
+    const std::size_t start = pos + tag.size();
     const std::size_t end = line.find('<', start);
-    return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string value = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    lowerInPlace(value);
+    return value;
 }
 
 // Text after `name` and its opening double quote up to the next double quote.
-std::optional<std::string> attrValue(const std::string& line, const char* name) {
-    const std::size_t pos = line.find(name);
+std::optional<std::string> attrValue(const std::string& line, std::string_view name) {
+    const std::size_t pos = findNoCase(line, name);
     if (pos == std::string::npos) return std::nullopt;
     const std::size_t open = line.find('"', pos);
     if (open == std::string::npos) return std::nullopt;
     const std::size_t close = line.find('"', open + 1);
-    return line.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+    std::string value =
+        line.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+    lowerInPlace(value);
+    return value;
 }
 
 std::optional<double> toNumber(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
     double value = 0;
-    if (!core::tryStrToFloat(*text, value, core::fileFormatSettings())) return std::nullopt;
+    // Plain decimal numbers directly; anything else (blanks, a sign) through the
+    // general parser.
+    const char* first = text->data();
+    const char* last = first + text->size();
+    const auto [end, ec] = std::from_chars(first, last, value);
+    if (ec == std::errc() && end == last && !text->empty() && std::isfinite(value)) return value;
+    if (!core::tryStrToFloat(*text, value, fileSettings())) return std::nullopt;
     return value;
 }
 
@@ -97,7 +185,9 @@ std::int32_t waypointType(const std::string& type) {
 // The model's speed for a section; time of the point after it.
 TDateTime estimatedTime(TMySpeedCalculator& model, const TGPXRawData& prev, const TGPXRawData& point) {
     const double gradient =
-        point.horzDist > 0 ? core::roundHalfEven((point.height - prev.height) / point.horzDist * 1000.0) / 10.0 : 0;
+        point.horzDist > 0
+            ? core::roundHalfEven((point.height - prev.height) / point.horzDist * 1000.0) / 10.0
+            : 0;
     model.setGradeHeight(gradient, point.height);
     double speed;
     if (gradient < -2)
@@ -114,7 +204,8 @@ std::string courseName(const std::string& filename) {
     std::string name = TFileUtils::removePath(filename);
     const std::string low = lower(name);
     for (const char* suffix : {".gpx.zip", ".xml.zip", ".zip", ".gpx", ".xml"}) {
-        if (endsWith(low, suffix)) return name.substr(0, name.size() - std::char_traits<char>::length(suffix));
+        if (endsWith(low, suffix))
+            return name.substr(0, name.size() - std::char_traits<char>::length(suffix));
     }
     return name;
 }
@@ -123,8 +214,8 @@ struct ParseResult {
     bool timeEstimation = false;
     std::int32_t fileMinStep = -1;
     std::int32_t fileMaxStep = -1;
-    std::vector<std::unique_ptr<TGPXWaypoint>> plainWaypoints;    // without distance
-    std::vector<std::unique_ptr<TGPXWaypoint>> placedWaypoints;   // with distance
+    std::vector<std::unique_ptr<TGPXWaypoint>> plainWaypoints;   // without distance
+    std::vector<std::unique_ptr<TGPXWaypoint>> placedWaypoints;  // with distance
 };
 
 class GpxParser {
@@ -135,20 +226,29 @@ public:
     ParseResult run(const std::vector<std::string>& lines) {
         const std::size_t n = lines.size();
         for (std::size_t i = 0; i < n; ++i) {
-            const std::string line = lower(lines[i]);
-            if (contains(line, "<gpxminstepdur>")) {
+            const std::string& line = lines[i];
+            // Which markers the line holds, found in one walk over its tags.
+            bool minStep = false, maxStep = false, wpt = false, trkpt = false, rtept = false;
+            for (std::size_t p = line.find('<'); p != std::string::npos; p = line.find('<', p + 1)) {
+                minStep = minStep || matchesAt(line, p, "<gpxminstepdur>");
+                maxStep = maxStep || matchesAt(line, p, "<gpxmaxstepdur>");
+                wpt = wpt || matchesAt(line, p, "<wpt ") || matchesAt(line, p, "<wpt>");
+                trkpt = trkpt || matchesAt(line, p, "<trkpt ");
+                rtept = rtept || matchesAt(line, p, "<rtept ");
+            }
+            if (minStep) {
                 const auto v = tagValue(line, "<gpxminstepdur>");
                 if (v && TStringUtils::isIntNumber(*v)) result_.fileMinStep = core::strToInt(*v);
-            } else if (contains(line, "<gpxmaxstepdur>")) {
+            } else if (maxStep) {
                 const auto v = tagValue(line, "<gpxmaxstepdur>");
                 if (v && TStringUtils::isIntNumber(*v)) {
                     result_.fileMaxStep = core::strToInt(*v);
                     seq_.maxGpxStepDur = result_.fileMaxStep;
                 }
-            } else if (contains(line, "<wpt ") || contains(line, "<wpt>")) {
+            } else if (wpt) {
                 i = readWaypoint(lines, i);
-            } else if (contains(line, "<trkpt ") || contains(line, "<rtept ")) {
-                i = readPoint(lines, i, contains(line, "<rtept ") ? "</rtept>" : "</trkpt>");
+            } else if (trkpt || rtept) {
+                i = readPoint(lines, i, rtept ? "</rtept>" : "</trkpt>");
             }
         }
         return std::move(result_);
@@ -159,13 +259,13 @@ private:
         std::optional<std::string> lat, lon, cmt, name, type;
         std::size_t j = i;
         for (; j < lines.size(); ++j) {
-            const std::string line = lower(lines[j]);
+            const std::string& line = lines[j];
             if (!lat) lat = attrValue(line, "lat=");
             if (!lon) lon = attrValue(line, "lon=");
             if (!cmt) cmt = tagValue(line, "<cmt>");
             if (!name) name = tagValue(line, "<name>");
             if (!type) type = tagValue(line, "<type>");
-            if (contains(line, "</wpt>")) break;
+            if (has(line, "</wpt>")) break;
         }
         auto wp = std::make_unique<TGPXWaypoint>();
         wp->lat = toNumber(lat).value_or(0);
@@ -181,16 +281,24 @@ private:
         return std::min(j, lines.size() - 1);
     }
 
-    std::size_t readPoint(const std::vector<std::string>& lines, std::size_t i, const char* endTag) {
+    std::size_t readPoint(const std::vector<std::string>& lines, std::size_t i, std::string_view endTag) {
         std::optional<std::string> latS, lonS, eleS, timeS;
         std::size_t j = i;
         for (; j < lines.size(); ++j) {
-            const std::string line = lower(lines[j]);
+            const std::string& line = lines[j];
             if (!latS) latS = attrValue(line, "lat=");
             if (!lonS) lonS = attrValue(line, "lon=");
-            if (!eleS) eleS = tagValue(line, "<ele>");
-            if (!timeS) timeS = tagValue(line, "<time>");
-            if (contains(line, endTag)) break;
+            // One walk over the line's tags, in line order.
+            bool ended = false;
+            for (std::size_t p = line.find('<'); p != std::string::npos; p = line.find('<', p + 1)) {
+                if (!eleS && matchesAt(line, p, "<ele>"))
+                    eleS = valueAfter(line, p + 5);
+                else if (!timeS && matchesAt(line, p, "<time>"))
+                    timeS = valueAfter(line, p + 6);
+                else if (matchesAt(line, p, endTag))
+                    ended = true;
+            }
+            if (ended) break;
         }
         const std::size_t resume = std::min(j, lines.size() - 1);
         const auto lat = toNumber(latS);
@@ -231,7 +339,7 @@ private:
             point->heightStr = eleText;
         } else {
             point->height = prev ? prev->height : -9999;
-            point->heightStr = core::floatToStrFixed(point->height, 15, 15, core::fileFormatSettings());
+            point->heightStr = core::floatToStrFixed(point->height, 15, 15, fileSettings());
         }
         raw_.minHeight = std::min(raw_.minHeight, point->height);
         raw_.maxHeight = std::max(raw_.maxHeight, point->height);
@@ -283,8 +391,9 @@ private:
         const std::int64_t parts = core::roundHalfEven(point.dist / 20.0) + 1;
         if (parts <= 1) return;
         const TGPXRawData prev = prevRef;
-        const TFormatSettings fs = core::fileFormatSettings();
-        const std::int64_t dMs = core::roundHalfEven(static_cast<double>(msOf(point.time) - msOf(prev.time)) / parts);
+        const TFormatSettings& fs = fileSettings();
+        const std::int64_t dMs =
+            core::roundHalfEven(static_cast<double>(msOf(point.time) - msOf(prev.time)) / parts);
         const double dLon = (point.lon - prev.lon) / parts;
         const double dLat = (point.lat - prev.lat) / parts;
         const double dHeight = (point.height - prev.height) / parts;
@@ -391,44 +500,76 @@ std::string TGPXReader::currentLanguage() {
     return languageValue();
 }
 
+namespace {
+
+// Reads `count` digits at `pos`; false when one is missing.
+bool digits(const std::string& t, std::size_t& pos, int count, int& out) {
+    out = 0;
+    for (int k = 0; k < count; ++k, ++pos) {
+        if (pos >= t.size() || t[pos] < '0' || t[pos] > '9') return false;
+        out = out * 10 + (t[pos] - '0');
+    }
+    return true;
+}
+
+bool expect(const std::string& t, std::size_t& pos, char c) {
+    if (pos >= t.size() || t[pos] != c) return false;
+    ++pos;
+    return true;
+}
+
+}  // namespace
+
 bool TGPXReader::parseUtcTime(const std::string& text, TDateTime& out) {
+    std::size_t from = 0;
+    std::size_t to = text.size();
+    while (from < to && std::isspace(static_cast<unsigned char>(text[from]))) ++from;
+    while (to > from && std::isspace(static_cast<unsigned char>(text[to - 1]))) --to;
+    const std::string t = text.substr(from, to - from);
+    std::size_t pos = 0;
     int year, month, day, hour, minute;
-    double second = 0;
-    int used = 0;
-    std::string t = text;
-    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.pop_back();
-    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.erase(t.begin());
-    if (std::sscanf(t.c_str(), "%4d-%2d-%2d%*1[T ]%2d:%2d%n", &year, &month, &day, &hour, &minute, &used) != 5)
+    if (!digits(t, pos, 4, year) || !expect(t, pos, '-') || !digits(t, pos, 2, month) ||
+        !expect(t, pos, '-') || !digits(t, pos, 2, day))
         return false;
-    std::size_t pos = static_cast<std::size_t>(used);
+    if (pos >= t.size() || (t[pos] != 'T' && t[pos] != ' ')) return false;
+    ++pos;
+    if (!digits(t, pos, 2, hour) || !expect(t, pos, ':') || !digits(t, pos, 2, minute)) return false;
+    int second = 0;
+    double fraction = 0;
     if (pos < t.size() && t[pos] == ':') {
-        std::size_t end = pos + 1;
-        while (end < t.size() && (std::isdigit(static_cast<unsigned char>(t[end])) || t[end] == '.')) ++end;
-        if (!core::tryStrToFloat(t.substr(pos + 1, end - pos - 1), second, core::fileFormatSettings()))
-            return false;
-        pos = end;
+        ++pos;
+        if (!digits(t, pos, 2, second)) return false;
+        if (pos < t.size() && t[pos] == '.') {
+            ++pos;
+            double scale = 0.1;
+            const std::size_t start = pos;
+            for (; pos < t.size() && t[pos] >= '0' && t[pos] <= '9'; ++pos, scale /= 10)
+                fraction += (t[pos] - '0') * scale;
+            if (pos == start) return false;
+        }
     }
     int offsetMinutes = 0;
     if (pos < t.size()) {
-        if (t[pos] == 'Z' && pos + 1 == t.size()) {
+        if (t[pos] == 'Z') {
+            ++pos;
         } else if (t[pos] == '+' || t[pos] == '-') {
+            const int sign = t[pos] == '+' ? 1 : -1;
+            ++pos;
             int oh = 0, om = 0;
-            if (std::sscanf(t.c_str() + pos + 1, "%2d:%2d", &oh, &om) < 1 &&
-                std::sscanf(t.c_str() + pos + 1, "%2d%2d", &oh, &om) < 1)
-                return false;
-            offsetMinutes = (t[pos] == '+' ? 1 : -1) * (oh * 60 + om);
-        } else {
-            return false;
+            if (!digits(t, pos, 2, oh)) return false;
+            if (pos < t.size() && t[pos] == ':') ++pos;
+            if (pos < t.size() && !digits(t, pos, 2, om)) return false;
+            offsetMinutes = sign * (oh * 60 + om);
         }
+        if (pos != t.size()) return false;
     }
-    if (second < 0 || second >= 61) return false;
-    const int wholeSecond = static_cast<int>(second);
+    if (second > 60) return false;
     TDateTime date = 0;
     TDateTime time = 0;
     if (!core::tryEncodeDate(year, month, day, date) || !core::tryEncodeTime(hour, minute, 0, 0, time))
         return false;
-    const double ms = core::roundHalfEven((second - wholeSecond) * 1000.0);
-    out = date + time + (wholeSecond * 1000.0 + ms - offsetMinutes * 60000.0) / core::kMSecsPerDay;
+    const double ms = second * 1000.0 + static_cast<double>(core::roundHalfEven(fraction * 1000.0));
+    out = date + time + (ms - offsetMinutes * 60000.0) / core::kMSecsPerDay;
     return true;
 }
 
@@ -528,7 +669,8 @@ bool TSequence::readGPX(std::int32_t exerciseDur, float rectWidth, bool osMap, T
                 mlog::info("Recalc because of unrealistic speed: " +
                            core::floatToStr(kmh, core::fileFormatSettings()) + " km/h");
                 if (speedCalc) {
-                    for (int i = 1; i < raw.count(); ++i) raw[i]->time = estimatedTime(*speedCalc, *raw[i - 1], *raw[i]);
+                    for (int i = 1; i < raw.count(); ++i)
+                        raw[i]->time = estimatedTime(*speedCalc, *raw[i - 1], *raw[i]);
                     estimated = true;
                 }
             }
@@ -547,7 +689,8 @@ bool TSequence::readGPX(std::int32_t exerciseDur, float rectWidth, bool osMap, T
                 if (shift != 0) raw[i]->time = addMs(raw[i]->time, -shift);
                 const std::int64_t gap = msOf(raw[i]->time) - msOf(raw[i - 1]->time);
                 if (gap > kPauseMs) {
-                    mlog::info("Reduce because of pause " + dateText(raw[i - 1]->time) + " " + std::to_string(gap));
+                    mlog::info("Reduce because of pause " + dateText(raw[i - 1]->time) + " " +
+                               std::to_string(gap));
                     raw[i]->time = addMs(raw[i]->time, -(gap - 1000));
                     shift += gap - 1000;
                 }
@@ -571,8 +714,8 @@ bool TSequence::readGPX(std::int32_t exerciseDur, float rectWidth, bool osMap, T
         return true;
     }
     mlog::info("GPX-GroupSec " + std::to_string(step) + " for " +
-               TStringUtils::getInHourMinSecs(static_cast<std::int32_t>(
-                   core::roundHalfEven(std::fabs(msOf(raw.last()->time) - msOf(raw.first()->time)) / 1000.0))));
+               TStringUtils::getInHourMinSecs(static_cast<std::int32_t>(core::roundHalfEven(
+                   std::fabs(msOf(raw.last()->time) - msOf(raw.first()->time)) / 1000.0))));
     gpxList.reset(raw.getGPXList(step, getDurationWithoutLoop()).release());
     mlog::info("Duration-Result: " + TStringUtils::getInHourMinSecs(
                                          static_cast<std::int32_t>(core::roundHalfEven(gpxList->duration))));
@@ -590,7 +733,8 @@ bool TSequence::readGPX(std::int32_t exerciseDur, float rectWidth, bool osMap, T
         double elapsed = 0;
         for (int i = 0; i < raw.count(); ++i) {
             if (i > 0) elapsed += std::llabs(msOf(raw[i]->time) - msOf(raw[i - 1]->time)) / 1000.0;
-            const bool inWindow = elapsed >= gpxOffset && elapsed <= static_cast<double>(gpxOffset) + displayDuration;
+            const bool inWindow =
+                elapsed >= gpxOffset && elapsed <= static_cast<double>(gpxOffset) + displayDuration;
             shown[static_cast<std::size_t>(i)] = inWindow;
             if (inWindow) displayDist += raw[i]->dist;
         }

@@ -41,9 +41,10 @@ public:
     // Reads the description from its lines and appends the derived raw points
     // to `gpxRawDataList` (may be null). `language` chooses the title and
     // description attribute. A missing or malformed number throws EConvertError.
-    // A description that gives no usable time (frame rate 0, an empty frame
-    // range, two mapping entries at one distance) throws EConvertError too.
-    TRLVContent(const std::vector<std::string>& xml, const std::string& language, TGPXRawList* gpxRawDataList);
+    // A description that gives no usable time (a frame rate of 0 or less, two
+    // neighbouring mapping entries at one distance) throws EConvertError too.
+    TRLVContent(const std::vector<std::string>& xml, const std::string& language,
+                TGPXRawList* gpxRawDataList);
 
     double frameRate = 0;
     double minLat = 90;

@@ -75,7 +75,7 @@ public:
     void reset(U* object) {
         reset();
         object_ = object;
-        deleter_ = object ? [](T* p) { delete static_cast<U*>(p); } : nullptr;
+        if (object) deleter_ = [](T* p) { delete static_cast<U*>(p); };
     }
     // Hands the object to the caller without freeing it.
     T* release() {

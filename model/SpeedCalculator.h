@@ -50,6 +50,7 @@ struct TMySpeed {
 // its previous sample): no sample for the first call or a negative power, only
 // the time is remembered. An error is logged, passed to `showError` (may be
 // empty) and gives no sample.
-std::unique_ptr<TMySpeed> speedSampleForPower(TMySpeedCalculator& speedCalculator, TDateTime& lastSpeedTimeExt,
-                                              TDateTime newDate, std::int32_t P, std::int32_t rpm,
+std::unique_ptr<TMySpeed> speedSampleForPower(TMySpeedCalculator& speedCalculator,
+                                              TDateTime& lastSpeedTimeExt, TDateTime newDate, std::int32_t P,
+                                              std::int32_t rpm,
                                               const std::function<void(const std::string&)>& showError = {});

@@ -85,7 +85,8 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         std::string exe = PEDALZON_EXE;
-        char* argv[] = {exe.data(), nullptr};
+        std::string noWindow = "--no-window";
+        char* argv[] = {exe.data(), noWindow.data(), nullptr};
         pid_t pid = -1;
         RunResult run;
         int rc = ::posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
@@ -182,8 +183,9 @@ TEST_F(StartTest, SettingsChooseTheFolderAndABadLoggingConfigFallsBack) {
     std::vector<std::string> found = logsIn(data + "logs/");
     ASSERT_EQ(found.size(), 1u);
     const std::string text = readAll(data + "logs/" + found[0]);
+    // The first line is the fall-back error; the start goes on and logs further lines.
     const std::regex layout(
-        R"(\d\d:\d\d:\d\d\.\d{3} \d+-Error Invalid LoggingConfig "1x10", using 1010\r\n)");
+        R"(\d\d:\d\d:\d\d\.\d{3} \d+-Error Invalid LoggingConfig "1x10", using 1010\r\n(.*\r\n)*)");
     EXPECT_TRUE(std::regex_match(text, layout)) << text;
 }
 

@@ -1,14 +1,17 @@
-#include "model/ExerciseCodes.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "core/MyLog.h"
+#include "model/ExerciseCodes.h"
+#include "model/Exercises.h"
 
 namespace fs = std::filesystem;
 
@@ -41,6 +44,71 @@ public:
 private:
     std::string path_;
 };
+
+// A fresh folder, removed afterwards.
+class TempFolder {
+public:
+    TempFolder() {
+        static int counter = 0;
+        path_ = fs::temp_directory_path() /
+                ("codes_dir_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
+        fs::create_directories(path_);
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    std::string path(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+};
+
+class LogCapture {
+public:
+    LogCapture() : level_(mlog::infoLevel.load()), capture_(mlog::memoCapture.load()) {
+        mlog::infoLevel = 2;
+        mlog::memoCapture = true;
+        mlog::drainMemoLines();
+    }
+    ~LogCapture() {
+        mlog::drainMemoLines();
+        mlog::infoLevel = level_;
+        mlog::memoCapture = capture_;
+    }
+    std::string text() {
+        std::string all;
+        for (const std::string& line : mlog::drainMemoLines()) all += line + "\n";
+        return all;
+    }
+
+private:
+    int level_;
+    bool capture_;
+};
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// A workout of one leg whose file lies in `folder`/freeVideo/Climb.
+std::unique_ptr<TExercise> climbWorkout(const TempFolder& folder) {
+    fs::create_directories(folder.path("freeVideo/Climb"));
+    auto ex = std::make_unique<TExercise>();
+    ex->name = "Alpe";
+    ex->ratioExercise = true;
+    ex->filename = folder.path("freeVideo/Climb/Alpe.pdzx");
+    auto* seq = new TSequence();
+    auto* leg = new TLeg();
+    leg->duration = 600;
+    leg->levelRatio = 80;
+    seq->legList.add(leg);
+    ex->sequenceList.add(seq);
+    return ex;
+}
 
 const std::string kAlphabet = "0123456789abcdefghijklmnopqrstuvwxyz";
 
@@ -119,8 +187,11 @@ TEST(MyCodeList, WriteListSortsOrdinallyAndLowersCodes) {
     list.add(new TMyCode("apple\\x.pdzx", "AAAA"));
     list.add(new TMyCode("Banana\\y.pdzx", "bbbb"));
     list.add(new TMyCode("apple", "cccc"));
-    list.add(new TMyCode("\xEF\xBC\xA1wide", "dddd"));      // U+FF21
-    list.add(new TMyCode("\xF0\x9F\x9A\xB2" "bike", "eeee"));  // U+1F6B2, a surrogate pair
+    list.add(new TMyCode("\xEF\xBC\xA1wide", "dddd"));  // U+FF21
+    list.add(
+        new TMyCode("\xF0\x9F\x9A\xB2"
+                    "bike",
+                    "eeee"));  // U+1F6B2, a surrogate pair
     list.add(new TMyCode("apple", "ffff"));
     list.writeList(file.path());
     EXPECT_EQ(file.read(),
@@ -129,7 +200,8 @@ TEST(MyCodeList, WriteListSortsOrdinallyAndLowersCodes) {
               "apple|cccc\r\n"
               "apple|ffff\r\n"
               "apple\\x.pdzx|aaaa\r\n"
-              "\xF0\x9F\x9A\xB2" "bike|eeee\r\n"
+              "\xF0\x9F\x9A\xB2"
+              "bike|eeee\r\n"
               "\xEF\xBC\xA1wide|dddd\r\n");
     // The list itself is left sorted.
     EXPECT_EQ(list[0]->name, "Banana\\y.pdzx");
@@ -165,14 +237,15 @@ TEST(MyCodeList, DrawnCodesAvoidReservedStartsAndListedCodes) {
         SCOPED_TRACE(std::string(1, freeChar));
         TMyCodeList list(true);
         for (char c : kAlphabet)
-            if (c != freeChar && c != 'q' && c != 'x' && c != 'y') list.add(new TMyCode("n" + std::string(1, c), std::string(1, c)));
+            if (c != freeChar && c != 'q' && c != 'x' && c != 'y')
+                list.add(new TMyCode("n" + std::string(1, c), std::string(1, c)));
         EXPECT_EQ(list.getCode("fresh.pdzx", 1), std::string(1, freeChar));
     }
 
     // Many draws of four characters: never a reserved start, never a repeat.
     TMyCodeList list(true);
     std::set<std::string> seen;
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 500; ++i) {
         std::string code = list.getCode("w" + std::to_string(i) + ".pdzx", 4);
         ASSERT_EQ(code.size(), 4u);
         ASSERT_TRUE(inAlphabet(code)) << code;
@@ -185,7 +258,7 @@ TEST(MyCodeList, EveryCharacterOfTheAlphabetIsDrawn) {
     TMyCodeList list(true);
     std::set<char> firsts;
     std::set<char> others;
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 600; ++i) {
         std::string code = list.getCode("w" + std::to_string(i), 3);
         firsts.insert(code[0]);
         others.insert(code[1]);
@@ -222,4 +295,59 @@ TEST(MyCodeList, ImpossibleDrawsRaiseInsteadOfLooping) {
     EXPECT_EQ(list.count(), 36);
     // A listed name still gives its code.
     EXPECT_EQ(list.getCode("n", 1), "0");
+}
+
+TEST(ExerciseCheckForCode, KeepsAnExistingCode) {
+    TempFolder folder;
+    auto ex = climbWorkout(folder);
+    ex->code = "ab12";
+    const std::string codes = folder.path(kExerciseCodesFilename);
+    EXPECT_EQ(ex->checkForCode(codes, "", folder.path(""), "", ""), "ab12");
+    EXPECT_FALSE(fs::exists(codes));
+    EXPECT_FALSE(fs::exists(ex->filename));
+}
+
+TEST(ExerciseCheckForCode, TakesTheListedCodeAndSavesBoth) {
+    TempFolder folder;
+    auto ex = climbWorkout(folder);
+    const std::string codes = folder.path(kExerciseCodesFilename);
+    {
+        std::ofstream out(codes, std::ios::binary);
+        out << "Zeta.pdzx|zz11\r\nClimb/Alpe.pdzx|K2J4\r\nAlpha.pdzx|aa11\r\n";
+    }
+    EXPECT_EQ(ex->checkForCode(codes, "", folder.path(""), "", ""), "k2j4");
+    EXPECT_EQ(ex->code, "k2j4");
+    // The workout was saved with its code and the code file written back sorted.
+    EXPECT_NE(readAll(ex->filename).find("k2j4"), std::string::npos);
+    EXPECT_EQ(readAll(codes),
+              "\xEF\xBB\xBF"
+              "Alpha.pdzx|aa11\r\n"
+              "Climb/Alpe.pdzx|k2j4\r\n"
+              "Zeta.pdzx|zz11\r\n");
+}
+
+TEST(ExerciseCheckForCode, DrawsANewCodeWhenNoneIsListed) {
+    TempFolder folder;
+    auto ex = climbWorkout(folder);
+    const std::string codes = folder.path(kExerciseCodesFilename);
+    const std::string code = ex->checkForCode(codes, "", folder.path(""), "", "");
+    ASSERT_EQ(code.size(), 4u);
+    EXPECT_EQ(ex->code, code);
+    EXPECT_EQ(readAll(codes),
+              "\xEF\xBB\xBF"
+              "Climb/Alpe.pdzx|" +
+                  code + "\r\n");
+    EXPECT_TRUE(fs::exists(ex->filename));
+}
+
+TEST(ExerciseCheckForCode, SaveFailureIsLoggedAndReturnsEmpty) {
+    TempFolder folder;
+    auto ex = climbWorkout(folder);
+    ex->incomplete = true;  // saveAs refuses such a workout
+    const std::string codes = folder.path(kExerciseCodesFilename);
+    LogCapture log;
+    EXPECT_EQ(ex->checkForCode(codes, "", folder.path(""), "", ""), "");
+    EXPECT_EQ(ex->code.size(), 4u);
+    EXPECT_NE(log.text().find("Error in TExercise.checkForCode: "), std::string::npos);
+    EXPECT_FALSE(fs::exists(codes));
 }

@@ -1,5 +1,3 @@
-#include "model/RiderPlan.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include "core/FileUtils.h"
 #include "core/FormatSettings.h"
 #include "core/MyLog.h"
+#include "model/RiderPlan.h"
 
 namespace fs = std::filesystem;
 
@@ -150,8 +149,8 @@ TEST(RiderPlanDoneList, RemoveTakesTheLastEntryWithTheCode) {
         std::vector<std::string> expectedFiles;
     };
     const Case cases[] = {
-        {"code in two entries removes the later", "a1", {"A1.pdzx", "B.pdzx"}},
-        {"single entry", "b2", {"A1.pdzx", "B.pdzx", "A2.pdzx"}},
+        {"code in two entries removes the later", "a1", {"A1.pdzx", "B.pdzx", "C.pdzx"}},
+        {"single entry", "b2", {"A1.pdzx", "A2.pdzx", "C.pdzx"}},
         {"empty code removes nothing", "", {"A1.pdzx", "B.pdzx", "A2.pdzx", "C.pdzx"}},
         {"unknown code removes nothing", "zz", {"A1.pdzx", "B.pdzx", "A2.pdzx", "C.pdzx"}},
     };
@@ -242,7 +241,8 @@ TEST(RiderPlanFile, RoundTripKeepsTextsAndDropsEntriesWithoutCode) {
     plan.riderID = "{0F8FAD5B-D9CB-469F-A165-70867728950E}";
     plan.plan = "Grundlagen <Woche 1> & Übung \xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F";
     plan.activatedAt = core::encodeDateTime(2023, 12, 31, 23, 59, 59, 999);
-    plan.addDoneExercise("ab12", "freeVideo\\A & B.pdzx", 1800, 1750, core::encodeDateTime(2024, 1, 2, 3, 4, 5, 6));
+    plan.addDoneExercise("ab12", "freeVideo\\A & B.pdzx", 1800, 1750,
+                         core::encodeDateTime(2024, 1, 2, 3, 4, 5, 6));
     plan.addDoneExercise("", "NoCode.pdzx", 600, 600, core::encodeDateTime(2024, 1, 3, 0, 0, 0, 0));
     plan.addDoneExercise("cd34", "", 0, 0, 0);
     plan.lastUpdate = core::encodeDateTime(2024, 1, 4, 12, 0, 0, 0);
@@ -302,8 +302,9 @@ TEST(RiderPlanFile, UnreadableFilesLeaveThePlanAsItWas) {
          "<Pedalzon><PedalzonRiderPlan><plan>A</plan></PedalzonRiderPlan>"
          "<PedalzonRiderPlan><plan>B</plan></PedalzonRiderPlan></Pedalzon>",
          false},
-        {"broken date", "<Pedalzon><PedalzonRiderPlan><plan>A</plan><activatedAt>soon</activatedAt>"
-                        "<doneEntry><exerciseCode>n</exerciseCode></doneEntry></PedalzonRiderPlan></Pedalzon>",
+        {"broken date",
+         "<Pedalzon><PedalzonRiderPlan><plan>A</plan><activatedAt>soon</activatedAt>"
+         "<doneEntry><exerciseCode>n</exerciseCode></doneEntry></PedalzonRiderPlan></Pedalzon>",
          true},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,752 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/Clock.h"
+#include "core/FileUtils.h"
+#include "core/FormatSettings.h"
+#include "core/MyLog.h"
+#include "core/Numbers.h"
+#include "model/Exercises.h"
+#include "model/GPX.h"
+#include "model/RLV.h"
+#include "model/SpeedCalculator.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr TDateTime kBase = 45078.25;  // 2023-06-01 06:00
+constexpr double kMsPerDay = 86400000.0;
+
+std::int64_t msBetween(TDateTime a, TDateTime b) { return std::llround((b - a) * kMsPerDay); }
+
+// Collects the information lines logged while it lives.
+class LogCapture {
+public:
+    LogCapture() {
+        oldLevel_ = mlog::infoLevel.load();
+        oldCapture_ = mlog::memoCapture.load();
+        mlog::infoLevel = 2;
+        mlog::memoCapture = true;
+        mlog::drainMemoLines();
+    }
+    ~LogCapture() {
+        mlog::infoLevel = oldLevel_;
+        mlog::memoCapture = oldCapture_;
+        mlog::drainMemoLines();
+    }
+    int countContaining(const std::string& text) {
+        for (auto& l : mlog::drainMemoLines()) lines_.push_back(l);
+        return static_cast<int>(std::count_if(lines_.begin(), lines_.end(), [&](const std::string& l) {
+            return l.find(text) != std::string::npos;
+        }));
+    }
+
+private:
+    std::int32_t oldLevel_;
+    bool oldCapture_;
+    std::vector<std::string> lines_;
+};
+
+// A private folder removed at the end of the test.
+class TempDir {
+public:
+    TempDir() {
+        path_ = fs::temp_directory_path() /
+                ("pedalzon-course-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
+        fs::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    std::string copy(const std::string& fixture, const std::string& as = "") {
+        const fs::path target = path_ / (as.empty() ? fs::path(fixture).filename().string() : as);
+        fs::create_directories(target.parent_path());
+        fs::copy_file(fixture, target, fs::copy_options::overwrite_existing);
+        return target.string();
+    }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    const fs::path& path() const { return path_; }
+
+private:
+    static int& counter() {
+        static int c = 0;
+        return c;
+    }
+    fs::path path_;
+};
+
+std::string fixture(const std::string& name) { return std::string(PEDALZON_TEST_DATA) + "/gpx/" + name; }
+
+// A sequence bound to a course file, with one leg of `legDuration` seconds.
+std::unique_ptr<TSequence> courseSequence(const std::string& file, std::int32_t legDuration = 0) {
+    auto seq = std::make_unique<TSequence>();
+    auto* leg = new TLeg();
+    leg->duration = legDuration;
+    seq->legList.add(leg);
+    seq->gpxFilename = file;
+    return seq;
+}
+
+TMySpeedCalculator roadModel() {
+    TMySpeedCalculator calc;
+    calc.setRider(750, 1800, true, false, false, 250);
+    calc.setGradeHeight(0, 0);
+    return calc;
+}
+
+// Raw points from (seconds, height, horizontal metres from the previous point).
+struct RawPoint {
+    double t;
+    double height;
+    double horz;
+};
+
+TGPXRawList rawList(const std::vector<RawPoint>& points) {
+    TGPXRawList raw;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        auto* p = new TGPXRawData();
+        p->time = points[i].t < 0 ? -1 : kBase + points[i].t / 86400.0;
+        p->height = points[i].height;
+        p->lat = 50 + i * 0.0001;
+        p->lon = 8;
+        if (i > 0) {
+            p->horzDist = points[i].horz;
+            const double dh = points[i].height - points[i - 1].height;
+            p->dist = std::sqrt(p->horzDist * p->horzDist + dh * dh);
+        }
+        raw.addPoint(p);
+    }
+    return raw;
+}
+
+std::vector<RawPoint> evenPoints(int count, double step, double horz) {
+    std::vector<RawPoint> points;
+    for (int i = 0; i < count; ++i) points.push_back({i * step, 100, i == 0 ? 0 : horz});
+    return points;
+}
+
+std::vector<double> secs(const TGPXList& list) {
+    std::vector<double> out;
+    for (const TGPXData* d : list) out.push_back(d->sec);
+    return out;
+}
+
+// ---- Smoothing -------------------------------------------------------------------------
+
+struct GroupingCase {
+    const char* name;
+    int count;
+    double step;
+    int diff;
+    std::vector<double> expectedSecs;
+};
+
+class GPXGrouping : public ::testing::TestWithParam<GroupingCase> {};
+
+TEST_P(GPXGrouping, SegmentDurations) {
+    const GroupingCase& c = GetParam();
+    TGPXRawList raw = rawList(evenPoints(c.count, c.step, 5));
+    auto list = raw.getGPXList(c.diff, 0);
+    EXPECT_EQ(secs(*list), c.expectedSecs);
+    double total = 0;
+    for (double s : c.expectedSecs) total += s;
+    EXPECT_DOUBLE_EQ(list->duration, total);
+    EXPECT_NEAR(list->dist, (c.count - 1) * 5.0, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, GPXGrouping,
+                         ::testing::Values(GroupingCase{"OneSecond", 61, 1, 15, {15, 15, 15, 15, 0}},
+                                           GroupingCase{"TwoSeconds", 31, 2, 15, {16, 16, 16, 12, 0}},
+                                           GroupingCase{"ThirtySeconds", 5, 30, 15, {30, 30, 30, 30, 0}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GPXSmoothing, LongSectionsKeepTheirOwnDistances) {
+    TGPXRawList raw = rawList({{0, 100, 0}, {30, 103, 100}, {60, 103, 50}});
+    auto list = raw.getGPXList(15, 0);
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_DOUBLE_EQ(list->items(0)->horzDist, 100);
+    EXPECT_DOUBLE_EQ(list->items(0)->vertDist, 3);
+    EXPECT_DOUBLE_EQ(list->items(0)->gradient, 3.0);
+    EXPECT_DOUBLE_EQ(list->items(1)->horzDist, 50);
+    EXPECT_DOUBLE_EQ(list->items(1)->gradient, 0);
+    EXPECT_DOUBLE_EQ(list->items(0)->height, 0);
+    EXPECT_DOUBLE_EQ(list->items(1)->height, 3);
+    EXPECT_DOUBLE_EQ(list->minHeight, 100);
+}
+
+TEST(GPXSmoothing, StopBecomesOneStep) {
+    LogCapture log;
+    TGPXRawList raw = rawList({{0, 100, 0}, {1, 100, 2}, {41, 100, 1}, {42, 100, 2}});
+    auto list = raw.getGPXList(15, 0);
+    EXPECT_EQ(secs(*list), (std::vector<double>{15, 1, 0}));
+    EXPECT_EQ(log.countContaining("Should be pause: "), 1);
+}
+
+struct ShortSegmentCase {
+    double rise;
+    double expectedGradient;
+};
+
+class GPXShortSegment : public ::testing::TestWithParam<ShortSegmentCase> {};
+
+TEST_P(GPXShortSegment, SlowShortSegmentFollowsItsPredecessor) {
+    const ShortSegmentCase& c = GetParam();
+    // 4 % over 100 m in 15 s, then 20 m in 40 s, then a final 0.8 m.
+    TGPXRawList raw =
+        rawList({{0, 100, 0}, {15, 104, 100}, {55, 104 + c.rise, 20}, {56, 104 + c.rise + 0.08, 0.8}});
+    auto list = raw.getGPXList(15, 0);
+    ASSERT_EQ(list->count(), 4);
+    EXPECT_DOUBLE_EQ(list->items(0)->gradient, 4.0);
+    EXPECT_DOUBLE_EQ(list->items(1)->sec, 40);
+    EXPECT_DOUBLE_EQ(list->items(1)->gradient, c.expectedGradient);
+    // The final segment of 0.8 m is flat by definition.
+    EXPECT_DOUBLE_EQ(list->items(2)->horzDist, 0.8);
+    EXPECT_DOUBLE_EQ(list->items(2)->gradient, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gradients, GPXShortSegment,
+                         ::testing::Values(ShortSegmentCase{1.6, 4.0}, ShortSegmentCase{1.0, 5.0}));
+
+TEST(GPXSmoothing, InnerShortSegmentKeepsItsGradient) {
+    TGPXRawList raw = rawList({{0, 100, 0}, {30, 100.08, 0.8}, {60, 100.08, 100}});
+    auto list = raw.getGPXList(15, 0);
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_DOUBLE_EQ(list->items(0)->gradient, 10.0);
+}
+
+TEST(GPXSmoothing, FillsTheSequenceDuration) {
+    // 100 segments of 6 s plus the end point; 10 s are missing.
+    TGPXRawList raw = rawList(evenPoints(101, 6, 5));
+    auto list = raw.getGPXList(5, 610);
+    ASSERT_EQ(list->count(), 101);
+    for (int i = 0; i < 100; ++i) {
+        const double expected = (i % 10 == 0) ? 7 : 6;
+        EXPECT_DOUBLE_EQ(list->items(i)->sec, expected) << i;
+    }
+    EXPECT_DOUBLE_EQ(list->last()->sec, 0);
+    EXPECT_DOUBLE_EQ(list->duration, 610);
+}
+
+TEST(GPXSmoothing, PointsWithoutTimeGiveOneEmptyEntry) {
+    for (int sequenceDur : {0, 300}) {
+        TGPXRawList raw = rawList({{-1, 100, 0}, {-1, 101, 10}, {-1, 102, 10}});
+        auto list = raw.getGPXList(15, sequenceDur);
+        ASSERT_EQ(list->count(), 1);
+        EXPECT_DOUBLE_EQ(list->items(0)->sec, 0);
+        EXPECT_DOUBLE_EQ(list->items(0)->dist, 0);
+        EXPECT_DOUBLE_EQ(list->duration, sequenceDur);
+    }
+}
+
+TEST(GPXSmoothing, EmptyRawListGivesEmptyList) {
+    TGPXRawList raw;
+    auto list = raw.getGPXList(15, 600);
+    EXPECT_TRUE(list->empty());
+    EXPECT_DOUBLE_EQ(list->duration, 0);
+}
+
+TEST(GPXSmoothing, PacesAreDistancePerSecond) {
+    TGPXRawList raw = rawList({{0, 100, 0}, {30, 100, 90}, {60, 100, 300}});
+    auto list = raw.getGPXList(15, 0);
+    EXPECT_DOUBLE_EQ(list->items(0)->pace, 3);
+    EXPECT_DOUBLE_EQ(list->items(1)->pace, 10);
+    EXPECT_DOUBLE_EQ(list->minPace, 0);
+    EXPECT_DOUBLE_EQ(list->diffPace, 10);
+}
+
+// ---- Derived values ----------------------------------------------------------------------
+
+TGPXList heightList(const std::vector<double>& heights) {
+    TGPXList list;
+    for (double h : heights) {
+        auto* d = new TGPXData();
+        d->height = h;
+        d->sec = 10;
+        d->dist = 50;
+        d->pace = 5;
+        list.add(d);
+    }
+    return list;
+}
+
+TEST(GPXValues, AscentAndDescentThresholds) {
+    TGPXList list = heightList({100, 104, 101, 105, 100});
+    list.recalcAscDesc();
+    EXPECT_DOUBLE_EQ(list.hmAsc, 8);
+    EXPECT_DOUBLE_EQ(list.hmDesc, 5);
+    EXPECT_DOUBLE_EQ(list.minHeight, 100);
+    EXPECT_DOUBLE_EQ(list.diffHeight, 5);
+    EXPECT_DOUBLE_EQ(list.items(3)->height, 5);
+    list.recalcProperties(0);
+    EXPECT_DOUBLE_EQ(list.hmAsc, 8);
+    EXPECT_DOUBLE_EQ(list.hmDesc, 8);
+    EXPECT_DOUBLE_EQ(list.minHeight, 100);
+    EXPECT_DOUBLE_EQ(list.items(3)->height, 5);
+    EXPECT_DOUBLE_EQ(list.duration, 50);
+    EXPECT_DOUBLE_EQ(list.dist, 250);
+}
+
+TEST(GPXValues, RecalcPropertiesCountsFromStart) {
+    TGPXList list = heightList({90, 104, 101, 105, 100});
+    list.recalcProperties(2);
+    EXPECT_DOUBLE_EQ(list.minHeight, 90);
+    EXPECT_DOUBLE_EQ(list.diffHeight, 15);
+    EXPECT_DOUBLE_EQ(list.duration, 30);
+    EXPECT_DOUBLE_EQ(list.dist, 150);
+    EXPECT_DOUBLE_EQ(list.hmAsc, 4);
+    EXPECT_DOUBLE_EQ(list.hmDesc, 5);
+}
+
+TEST(GPXValues, EmptyListGivesZeros) {
+    TGPXList list;
+    list.minHeight = 50;
+    list.recalcProperties(0);
+    list.recalcAscDesc();
+    for (double v :
+         {list.minHeight, list.diffHeight, list.dist, list.hmAsc, list.hmDesc, list.duration, list.diffPace})
+        EXPECT_EQ(v, 0);
+}
+
+TEST(GPXValues, SpeedOfASegment) {
+    TGPXData d;
+    d.dist = 100;
+    d.sec = 12;
+    EXPECT_DOUBLE_EQ(d.calcKmH(), 30);
+    d.sec = 0;
+    EXPECT_DOUBLE_EQ(d.calcKmH(), 0);
+}
+
+// ---- Cutting to the sequence ------------------------------------------------------------------
+
+struct CutCase {
+    const char* name;
+    int offset;
+    int duration;
+    int expectedCount;
+    double expectedFirstHeight;  // absolute
+    double expectedLastSec;
+    double expectedDuration;
+};
+
+class GPXCut : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(GPXCut, Cuts) {
+    const CutCase& c = GetParam();
+    // 30 segments of 30 s (heights 100, 101, ...) and the end point.
+    std::vector<double> heights;
+    for (int i = 0; i <= 30; ++i) heights.push_back(100 + i);
+    TGPXList list = heightList(heights);
+    for (TGPXData* d : list) d->sec = 30;
+    list.last()->sec = 0;
+    list.recalcProperties(0);
+    TGPXReader::cutToSequence(list, c.offset, c.duration);
+    ASSERT_EQ(list.count(), c.expectedCount);
+    EXPECT_DOUBLE_EQ(list.first()->height + list.minHeight, c.expectedFirstHeight);
+    EXPECT_DOUBLE_EQ(list.last()->sec, c.expectedLastSec);
+    EXPECT_DOUBLE_EQ(list.duration, c.expectedDuration);
+    EXPECT_TRUE(std::isfinite(list.diffHeight));
+    EXPECT_GE(list.diffHeight, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GPXCut,
+                         ::testing::Values(CutCase{"Offset60", 60, 0, 29, 102, 0, 840},
+                                           CutCase{"Exact600", 0, 600, 20, 100, 30, 600},
+                                           CutCase{"Longer610", 0, 610, 20, 100, 40, 610},
+                                           CutCase{"Shorter", 0, 10, 1, 100, 10, 10},
+                                           CutCase{"OffsetAtEnd", 900, 0, 1, 130, 0, 0},
+                                           CutCase{"OffsetPastEnd", 5000, 0, 31, 100, 0, 900},
+                                           CutCase{"OffsetAndLength", 60, 90, 3, 102, 30, 90}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Reading files -----------------------------------------------------------------------------
+
+TEST(GPXRead, MissingFileIsFalse) {
+    auto seq = courseSequence(fixture("nope.gpx"));
+    EXPECT_FALSE(seq->readGPX(0, 0, false, nullptr, "Bike", false, 0));
+    EXPECT_EQ(seq->gpxRawList, nullptr);
+}
+
+TEST(GPXRead, RecordedCourse) {
+    auto seq = courseSequence(fixture("timed.gpx"));
+    ASSERT_TRUE(seq->readGPX(0, 0, false, nullptr, "Bike", false, 0));
+    ASSERT_NE(seq->gpxRawList, nullptr);
+    const TGPXRawList& raw = *seq->gpxRawList;
+    ASSERT_EQ(raw.count(), 12);
+    EXPECT_EQ(raw[1]->latStr, "50.000072");
+    EXPECT_EQ(raw[0]->lonStr, "8.0");
+    EXPECT_EQ(raw.name, "timed");
+    EXPECT_DOUBLE_EQ(raw.minHeight, 100);
+    EXPECT_NEAR(raw.maxHeight, 102.2, 1e-9);
+    EXPECT_EQ(msBetween(raw[0]->time, raw[11]->time), 11000);
+    EXPECT_NEAR(raw[1]->horzDist, 8.0, 0.1);
+    EXPECT_DOUBLE_EQ(raw[0]->dist, 0);
+    ASSERT_NE(seq->gpxList, nullptr);
+    EXPECT_DOUBLE_EQ(seq->gpxList->duration, 11);
+    EXPECT_NEAR(seq->minLat, 50.0, 1e-12);
+    EXPECT_NEAR(seq->maxLat, 50.000792, 1e-12);
+    EXPECT_EQ(seq->gpxBounds, nullptr);
+}
+
+TEST(GPXRead, OneLineFileIsReindentedAndReadsTheSame) {
+    TempDir dir;
+    const std::string file = dir.copy(fixture("one_line.gpx"));
+    auto oneLine = courseSequence(file);
+    ASSERT_TRUE(oneLine->readGPX(0, 0, false, nullptr, "Bike", false, 0));
+    EXPECT_GT(TFileUtils::readFileUTF8(file).size(), 40u);
+    auto indented = courseSequence(fixture("timed.gpx"));
+    ASSERT_TRUE(indented->readGPX(0, 0, false, nullptr, "Bike", false, 0));
+    ASSERT_EQ(oneLine->gpxRawList->count(), indented->gpxRawList->count());
+    for (int i = 0; i < indented->gpxRawList->count(); ++i) {
+        EXPECT_EQ((*oneLine->gpxRawList)[i]->latStr, (*indented->gpxRawList)[i]->latStr);
+        EXPECT_DOUBLE_EQ((*oneLine->gpxRawList)[i]->time, (*indented->gpxRawList)[i]->time);
+        EXPECT_DOUBLE_EQ((*oneLine->gpxRawList)[i]->height, (*indented->gpxRawList)[i]->height);
+    }
+    // Read again: the file now has its elements on lines of their own.
+    auto again = courseSequence(file);
+    ASSERT_TRUE(again->readGPX(0, 0, false, nullptr, "Bike", false, 0));
+    EXPECT_EQ(again->gpxRawList->count(), indented->gpxRawList->count());
+}
+
+TEST(GPXRead, NoTimesWithSpeedModel) {
+    core::FakeClock clock(45100.5);
+    LogCapture log;
+    TMySpeedCalculator calc = roadModel();
+    auto seq = courseSequence(fixture("no_times.gpx"));
+    ASSERT_TRUE(seq->readGPX(0, 0, false, &calc, "Bike", false, 0));
+    const TGPXRawList& raw = *seq->gpxRawList;
+    ASSERT_EQ(raw.count(), 4);
+    EXPECT_DOUBLE_EQ(raw[0]->time, 45100.5);
+    // Second point: 0.5 m up over about 15 m is above 2 %, ridden at the climbing power.
+    TMySpeedCalculator check = roadModel();
+    const double grade = std::nearbyint(0.5 / raw[1]->horzDist * 1000) / 10;
+    check.setGradeHeight(grade, 100.5);
+    const double speed = check.getSpeedForWattRPM(check.defaultWattAscent, 70);
+    EXPECT_EQ(msBetween(raw[0]->time, raw[1]->time), std::llround(raw[1]->dist / (speed / 3.6) * 1000));
+    for (int i = 1; i < raw.count(); ++i) EXPECT_GT(raw[i]->time, raw[i - 1]->time);
+    EXPECT_EQ(log.countContaining("start to recalc time 1"), 1);
+    EXPECT_EQ(log.countContaining("start to recalc time"), 1);
+}
+
+TEST(GPXRead, NoTimesWithoutSpeedModel) {
+    auto seq = courseSequence(fixture("no_times.gpx"), 300);
+    ASSERT_TRUE(seq->readGPX(0, 0, false, nullptr, "Bike", false, 0));
+    for (const TGPXRawData* p : *seq->gpxRawList) EXPECT_DOUBLE_EQ(p->time, -1);
+    ASSERT_EQ(seq->gpxList->count(), 1);
+    EXPECT_DOUBLE_EQ(seq->gpxList->duration, 300);
+}
+
+TEST(GPXRead, FiveMinuteStopBecomesOneSecond) {
+    LogCapture log;
+    auto seq = courseSequence(fixture("stop_5min.gpx"));
+    ASSERT_TRUE(seq->readGPX(0, 0, false, nullptr, "Bike", false, 0));
+    const TGPXRawList& raw = *seq->gpxRawList;
+    ASSERT_EQ(raw.count(), 10);
+    EXPECT_EQ(msBetween(raw[5]->time, raw[6]->time), 1000);
+    EXPECT_EQ(msBetween(raw[0]->time, raw[9]->time), 9000);
+    EXPECT_EQ(log.countContaining("Reduce because of pause "), 1);
+    EXPECT_DOUBLE_EQ(seq->gpxList->duration, 9);
+}
+
+struct SpeedCheckCase {
+    const char* file;
+    bool recalculated;
+};
+
+class GPXSpeedCheck : public ::testing::TestWithParam<SpeedCheckCase> {};
+
+TEST_P(GPXSpeedCheck, UnrealisticSpeedGetsModelTimes) {
+    LogCapture log;
+    TMySpeedCalculator calc = roadModel();
+    auto seq = courseSequence(fixture(GetParam().file));
+    ASSERT_TRUE(seq->readGPX(0, 0, false, &calc, "Bike", false, 0));
+    const TGPXRawList& raw = *seq->gpxRawList;
+    ASSERT_EQ(raw.count(), 10);
+    const bool keptOwn =
+        msBetween(raw[0]->time, raw[1]->time) == 1000 && msBetween(raw[0]->time, raw[9]->time) == 9000;
+    EXPECT_EQ(!keptOwn, GetParam().recalculated);
+    EXPECT_EQ(log.countContaining("Recalc because of unrealistic speed: "), GetParam().recalculated ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, GPXSpeedCheck,
+                         ::testing::Values(SpeedCheckCase{"fast_60kmh.gpx", true},
+                                           SpeedCheckCase{"slow_30kmh.gpx", false}));
+
+TEST(GPXRead, LongSectionsAreSplit) {
+    auto seq = courseSequence(fixture("short_sections.gpx"));
+    ASSERT_TRUE(seq->readGPX(0, 0, false, nullptr, "Bike", false, 0));
+    const TGPXRawList& raw = *seq->gpxRawList;
+    // 49.5 m in three parts, 25.5 m in two, 23.5 m whole.
+    ASSERT_EQ(raw.count(), 7);
+    const std::vector<double> expected{0, 16.5, 16.5, 16.5, 12.75, 12.75, 23.5};
+    for (int i = 0; i < 7; ++i) EXPECT_NEAR(raw[i]->dist, expected[i], 0.1) << i;
+    EXPECT_EQ(msBetween(raw[0]->time, raw[1]->time), 3333);
+    EXPECT_EQ(msBetween(raw[0]->time, raw[3]->time), 10000);
+    EXPECT_NEAR(raw[1]->horzDist, 16.5, 0.1);
+    EXPECT_EQ(raw[1]->heightStr, "100");
+    EXPECT_FALSE(raw[1]->latStr.empty());
+    EXPECT_NEAR(raw[1]->lat, (raw[0]->lat * 2 + raw[3]->lat) / 3, 1e-12);
+}
+
+TEST(GPXRead, DroppedPoints) {
+    auto seq = courseSequence(fixture("dropped.gpx"));
+    ASSERT_TRUE(seq->readGPX(0, 0, false, nullptr, "Bike", false, 0));
+    const TGPXRawList& raw = *seq->gpxRawList;
+    // Same place, same time and a later point that pulls its predecessor back are dropped.
+    ASSERT_EQ(raw.count(), 3);
+    EXPECT_EQ(raw[1]->latStr, "50.0001");
+    EXPECT_EQ(raw[2]->latStr, "50.0003");
+    EXPECT_EQ(msBetween(raw[0]->time, raw[1]->time), 2000);
+    EXPECT_EQ(msBetween(raw[0]->time, raw[2]->time), 4000);
+}
+
+TEST(GPXRead, RowerCourseIsFlat) {
+    for (const char* sport : {"Rower", "Kayak", "Bike"}) {
+        auto seq = courseSequence(fixture("rower.gpx"));
+        ASSERT_TRUE(seq->readGPX(0, 0, false, nullptr, sport, false, 0));
+        const TGPXRawList& raw = *seq->gpxRawList;
+        ASSERT_EQ(raw.count(), 4);
+        const bool flat = std::string(sport) != "Bike";
+        for (int i = 0; i < raw.count(); ++i) EXPECT_DOUBLE_EQ(raw[i]->height, flat ? 5 : 5 + 2 * i) << sport;
+        EXPECT_DOUBLE_EQ(seq->gpxList->diffHeight, flat ? 0 : 6);
+    }
+}
+
+TEST(GPXRead, StepFromTheFile) {
+    auto seq = courseSequence(fixture("steps.gpx"));
+    ASSERT_TRUE(seq->readGPX(0, 0, false, nullptr, "Bike", false, -1));
+    EXPECT_EQ(seq->maxGpxStepDur, 10);
+    EXPECT_DOUBLE_EQ(seq->gpxList->items(0)->sec, 10);
+    // A forced step wins over the file's minimum but not over its maximum.
+    auto forced = courseSequence(fixture("steps.gpx"));
+    ASSERT_TRUE(forced->readGPX(0, 0, false, nullptr, "Bike", false, 5));
+    EXPECT_DOUBLE_EQ(forced->gpxList->items(0)->sec, 5);
+}
+
+TEST(GPXRead, ZippedCourseReadsItsFirstEntry) {
+    auto zipped = courseSequence(fixture("course.gpx.zip"));
+    ASSERT_TRUE(zipped->readGPX(0, 0, false, nullptr, "Bike", false, 0));
+    auto plain = courseSequence(fixture("timed.gpx"));
+    ASSERT_TRUE(plain->readGPX(0, 0, false, nullptr, "Bike", false, 0));
+    ASSERT_EQ(zipped->gpxRawList->count(), plain->gpxRawList->count());
+    EXPECT_EQ(zipped->gpxRawList->name, "course");
+    EXPECT_DOUBLE_EQ(zipped->gpxList->dist, plain->gpxList->dist);
+}
+
+TEST(GPXRead, UnreadableZip) {
+    TempDir programData;
+    TempDir elsewhere;
+    TFileUtils::setProgramFolders(programData.path().string() + "/app/",
+                                  programData.path().string() + "/data/");
+    const std::string inside =
+        programData.copy(fixture("broken.gpx.zip"), "data/downloads/media/freeMedia/gpx/a.gpx.zip");
+    const std::string outside =
+        elsewhere.copy(fixture("broken.gpx.zip"), "downloads/media/freeMedia/gpx/a.gpx.zip");
+    const std::string user = programData.copy(fixture("broken.gpx.zip"), "data/mine/a.gpx.zip");
+    for (const std::string& file : {inside, outside, user}) {
+        auto seq = courseSequence(file);
+        EXPECT_FALSE(seq->readGPX(0, 0, false, nullptr, "Bike", false, 0)) << file;
+        EXPECT_EQ(seq->gpxRawList, nullptr);
+    }
+    EXPECT_FALSE(fs::exists(inside));
+    EXPECT_TRUE(fs::exists(outside));
+    EXPECT_TRUE(fs::exists(user));
+    TFileUtils::setProgramFolders("", "");
+}
+
+TEST(GPXRead, RealVideoDescriptionPlainAndZipped) {
+    TGPXReader::setCurrentLanguage("");
+    for (const char* name : {"lake.xml", "lake.xml.zip"}) {
+        auto seq = courseSequence(std::string(PEDALZON_TEST_DATA) + "/rlv/" + name);
+        ASSERT_TRUE(seq->readGPX(0, 0, false, nullptr, "Bike", false, 0)) << name;
+        ASSERT_NE(seq->rlvContent, nullptr);
+        EXPECT_EQ(seq->rlvContent->title, "Rundfahrt am See");
+        const TGPXRawList& raw = *seq->gpxRawList;
+        ASSERT_EQ(raw.count(), 3);
+        EXPECT_EQ(msBetween(raw[0]->time, raw[2]->time), 20000);
+        EXPECT_NEAR(seq->maxLat, 50.0001798, 1e-12);
+        ASSERT_NE(seq->gpxList, nullptr);
+        EXPECT_DOUBLE_EQ(seq->gpxList->duration, 20);
+    }
+}
+
+TEST(GPXRead, BrokenRealVideoDescriptionThrows) {
+    auto seq = courseSequence(std::string(PEDALZON_TEST_DATA) + "/rlv/zero_framerate.xml");
+    EXPECT_THROW(seq->readGPX(0, 0, false, nullptr, "Bike", false, 0), EConvertError);
+    EXPECT_EQ(seq->rlvContent, nullptr);
+}
+
+// ---- Map data ----------------------------------------------------------------------------------
+
+TEST(GPXMap, SouthernHemisphere) {
+    auto seq = courseSequence(fixture("south.gpx"));
+    ASSERT_TRUE(seq->readGPX(0, 0, true, nullptr, "Bike", false, 0));
+    ASSERT_NE(seq->gpxBounds, nullptr);
+    const TGPXBounds& b = *seq->gpxBounds;
+    EXPECT_DOUBLE_EQ(b.latMiddle, -15);
+    EXPECT_DOUBLE_EQ(b.lonMiddle, 30);
+    EXPECT_DOUBLE_EQ(b.neBound.latitude, -9.5);
+    EXPECT_DOUBLE_EQ(b.swBound.latitude, -20.5);
+    EXPECT_NEAR(b.heightDist, 1217000, 5000);
+    EXPECT_DOUBLE_EQ(b.widthDist, 0);
+    EXPECT_FALSE(b.displayed);
+}
+
+TEST(GPXMap, WaypointsAndRoutePoints) {
+    auto seq = courseSequence(fixture("route_waypoints.gpx"));
+    ASSERT_TRUE(seq->readGPX(0, 0, true, nullptr, "Bike", false, 0));
+    ASSERT_EQ(seq->gpxRawList->count(), 5);
+    const TGPXWaypointList& wps = seq->gpxBounds->gpxWaypointList;
+    ASSERT_EQ(wps.count(), 2);
+    EXPECT_EQ(wps[0]->name, "water");
+    EXPECT_EQ(wps[0]->wpType, 1);
+    EXPECT_EQ(wps[0]->meters, -1);
+    EXPECT_EQ(wps[1]->name, "turn");
+    EXPECT_EQ(wps[1]->wpType, 3);
+    EXPECT_EQ(wps[1]->meters, 30);
+    // Placed at the first point at least 30 m along the course.
+    EXPECT_DOUBLE_EQ(wps[1]->lat, (*seq->gpxRawList)[3]->lat);
+    EXPECT_EQ(seq->gpxBounds->gpxLineList.count(), 5);
+}
+
+// Writes a course of `km` along a meridian, a point every 20 m, 2 s apart.
+std::string writeLongCourse(TempDir& dir, double km) {
+    std::ostringstream out;
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\">\n<trk><trkseg>\n";
+    const int points = static_cast<int>(km * 1000 / 20) + 1;
+    for (int i = 0; i < points; ++i) {
+        const int s = i * 2;
+        char time[64];
+        std::snprintf(time, sizeof time, "2023-06-01T%02d:%02d:%02dZ", 6 + s / 3600, (s / 60) % 60, s % 60);
+        out << "<trkpt lat=\"" << 45.0 + i * (20.0 / 111140.0) << "\" lon=\"7.5\">\n<ele>"
+            << 300 + (i % 50) * 0.1 << "</ele>\n<time>" << time << "</time>\n</trkpt>\n";
+    }
+    out << "</trkseg></trk>\n</gpx>\n";
+    const std::string file = dir.file("long.gpx");
+    std::ofstream(file) << out.str();
+    return file;
+}
+
+TEST(GPXMap, KilometreMarksOnALongCourse) {
+    TempDir dir;
+    auto seq = courseSequence(writeLongCourse(dir, 120));
+    ASSERT_TRUE(seq->readGPX(0, 0, true, nullptr, "Bike", false, 0));
+    const TGPXCircleList& circles = seq->gpxBounds->gpxCircleList;
+    ASSERT_GE(circles.count(), 6);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(circles[i]->text, std::to_string(i * 20));
+    // Beyond 100 km the line keeps vertices at least 6 m apart: every point but the first.
+    EXPECT_EQ(seq->gpxBounds->gpxLineList.count(), seq->gpxRawList->count() - 1);
+}
+
+TEST(GPXMap, DisplayWindowFollowsTheSequence) {
+    TempDir dir;
+    auto seq = courseSequence(writeLongCourse(dir, 3), 60);
+    seq->gpxOffset = 100;
+    ASSERT_TRUE(seq->readGPX(0, 0, true, nullptr, "Bike", false, 0));
+    // Points from 100 s to 160 s after the start (every 2 s) reach the map.
+    EXPECT_EQ(seq->gpxBounds->gpxLineList.count(), 31);
+    EXPECT_DOUBLE_EQ(seq->gpxBounds->gpxLineList[0]->lat, (*seq->gpxRawList)[50]->lat);
+}
+
+// ---- Workout reading and cuts ---------------------------------------------------------------
+
+TEST(GPXWorkout, ReadGPXDataCutsAndSetsTheLeg) {
+    TExercise exercise;
+    exercise.sportType = "Bike";
+    exercise.sequenceList.add(courseSequence(fixture("timed.gpx"), 0).release());
+    exercise.sequenceList.add(courseSequence(fixture("timed.gpx"), 5).release());
+    exercise.sequenceList.add(courseSequence(fixture("missing.gpx"), 5).release());
+    auto* structured = new TSequence();
+    exercise.sequenceList.add(structured);
+    TMySpeedCalculator calc = roadModel();
+    EXPECT_FALSE(exercise.readGPXData(0, false, &calc, false, 3));
+    EXPECT_EQ(exercise.smoothFactor, 3);
+    TSequence* whole = exercise.sequenceList[0];
+    TSequence* cut = exercise.sequenceList[1];
+    EXPECT_EQ(whole->legList.first()->duration, 11);
+    EXPECT_DOUBLE_EQ(cut->gpxList->duration, 5);
+    EXPECT_EQ(cut->legList.first()->duration, 5);
+    EXPECT_EQ(structured->gpxList, nullptr);
+}
+
+// ---- Export ---------------------------------------------------------------------------------
+
+TEST(GPXExport, EmptyListWritesHeaderAndClosingLines) {
+    TempDir dir;
+    TGPXRawList raw;
+    raw.name = "Evening & lake";
+    const std::string file = dir.file("empty.gpx");
+    raw.writeFile(file);
+    const std::vector<std::string> lines = TFileUtils::readFileUTF8(file);
+    ASSERT_EQ(lines.size(), 15u);
+    EXPECT_EQ(lines[0], "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    EXPECT_EQ(lines[3], "    <name>Evening &#38; lake</name>");
+    EXPECT_EQ(lines[9], "    <name>Evening &#38; lake</name>");
+    EXPECT_EQ(lines[11], "    <trkseg>");
+    EXPECT_EQ(lines[12], "    </trkseg>");
+    EXPECT_EQ(lines[14], "</gpx>");
+}
+
+TEST(GPXExport, WrittenTrackReadsBack) {
+    TempDir dir;
+    auto seq = courseSequence(fixture("timed.gpx"));
+    ASSERT_TRUE(seq->readGPX(0, 0, false, nullptr, "Bike", false, 0));
+    const std::string file = dir.file("out.gpx");
+    seq->gpxRawList->writeFile(file);
+    const std::vector<std::string> lines = TFileUtils::readFileUTF8(file);
+    EXPECT_EQ(lines[3], "    <name>timed</name>");
+    EXPECT_EQ(lines[12], "      <trkpt lat=\"50\" lon=\"8\">");
+    EXPECT_EQ(lines[14], "        <time>2023-06-01T08:00:00.000Z</time>");
+    auto back = courseSequence(file);
+    ASSERT_TRUE(back->readGPX(0, 0, false, nullptr, "Bike", false, 0));
+    ASSERT_EQ(back->gpxRawList->count(), seq->gpxRawList->count());
+    for (int i = 0; i < back->gpxRawList->count(); ++i) {
+        EXPECT_DOUBLE_EQ((*back->gpxRawList)[i]->lat, (*seq->gpxRawList)[i]->lat);
+        EXPECT_DOUBLE_EQ((*back->gpxRawList)[i]->height, (*seq->gpxRawList)[i]->height);
+        EXPECT_EQ(msBetween((*back->gpxRawList)[i]->time, (*seq->gpxRawList)[i]->time), 0);
+    }
+}
+
+// ---- Time text ----------------------------------------------------------------------------------
+
+struct TimeCase {
+    const char* text;
+    bool ok;
+    int hour, minute, second, ms;
+};
+
+class GPXTimeText : public ::testing::TestWithParam<TimeCase> {};
+
+TEST_P(GPXTimeText, Parses) {
+    const TimeCase& c = GetParam();
+    TDateTime t = 0;
+    ASSERT_EQ(TGPXReader::parseUtcTime(c.text, t), c.ok);
+    if (!c.ok) return;
+    const core::DateTimeParts parts = core::decodeDateTime(t);
+    EXPECT_EQ(parts.year, 2023);
+    EXPECT_EQ(parts.hour, c.hour);
+    EXPECT_EQ(parts.minute, c.minute);
+    EXPECT_EQ(parts.second, c.second);
+    EXPECT_EQ(parts.millisecond, c.ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, GPXTimeText,
+                         ::testing::Values(TimeCase{"2023-06-01T08:00:05Z", true, 8, 0, 5, 0},
+                                           TimeCase{"2023-06-01T08:00:05.250Z", true, 8, 0, 5, 250},
+                                           TimeCase{"2023-06-01T10:00:05+02:00", true, 8, 0, 5, 0},
+                                           TimeCase{"2023-06-01T08:00:05", true, 8, 0, 5, 0},
+                                           TimeCase{"2023-06-01T08:00Z", true, 8, 0, 0, 0},
+                                           TimeCase{"2023-13-01T08:00:05Z", false, 0, 0, 0, 0},
+                                           TimeCase{"yesterday", false, 0, 0, 0, 0},
+                                           TimeCase{"2023-06-01T08:00:05Q", false, 0, 0, 0, 0}));
+
+}  // namespace

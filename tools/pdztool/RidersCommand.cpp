@@ -1,0 +1,117 @@
+// pdztool riders FILE.pzcc [--resave]: lists the riders of a riders-and-devices
+// file; with --resave writes the file anew (configuration section, the device
+// list copied unchanged, the rider list). The previous file is kept as ".bak".
+
+#include <strings.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <pugixml.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/ConfigUtils.h"
+#include "core/FormatSettings.h"
+#include "model/RiderList.h"
+#include "tools/pdztool/Command.h"
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+int countRootChildren(const pugi::xml_document& doc, const char* name) {
+    int n = 0;
+    for (pugi::xml_node child : doc.document_element().children())
+        if (child.type() == pugi::node_element && strcasecmp(child.name(), name) == 0) ++n;
+    return n;
+}
+
+std::string platformsWithTokens(const TRider& rider) {
+    const TPlatformTokenBlock tokens = rider.tokenSnapshot();
+    std::string names;
+    for (const TPlatformTokenInfo& info : platformTokenTable()) {
+        if ((tokens.*info.refreshToken).empty() && (tokens.*info.bearer).empty()) continue;
+        if (!names.empty()) names += ", ";
+        names += info.platformName;
+    }
+    return names.empty() ? "-" : names;
+}
+
+int runRiders(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const bool resave = args.size() == 2 && args[1] == "--resave";
+    if (args.size() != 1 && !resave) {
+        err << "usage: pdztool riders FILE.pzcc [--resave]\n";
+        return pdztool::kUsage;
+    }
+    const std::string& file = args[0];
+    if (!std::filesystem::exists(file)) {
+        err << "pdztool riders: no file " << file << "\n";
+        return pdztool::kNotFound;
+    }
+
+    // The settings store first: it replaces a damaged file by its backup.
+    TConfigList config;
+    try {
+        config.read(file);
+    } catch (const std::exception& e) {
+        err << "pdztool riders: " << e.what() << "\n";
+        return pdztool::kFailed;
+    }
+
+    const TFormatSettings fs = core::fileFormatSettings();
+    std::string folder = std::filesystem::path(file).parent_path().string();
+    folder += folder.empty() ? "./" : "/";
+    TRiderList riders;
+    const std::string problem = riders.read(file, folder, fs, true);
+    const bool loaded = problem.empty() || problem.find(": Can´t read info for ") == std::string::npos;
+    if (!problem.empty()) err << "pdztool riders: " << problem << "\n";
+    if (!loaded) return pdztool::kFailed;
+
+    out << riders.count() << " riders\n";
+    for (const TRider* rider : riders) {
+        out << rider->riderID << "  " << rider->name << "  " << rider->typeStr
+            << "  devices: " << (rider->hasAnyDevice() ? "yes" : "no")
+            << "  body data: " << (rider->riderDetailsList ? rider->riderDetailsList->count() : 0)
+            << "  platforms: " << platformsWithTokens(*rider) << "\n";
+    }
+    if (!resave) return problem.empty() ? pdztool::kOk : pdztool::kFailed;
+
+    // Refuse what a rewrite would lose: sections not on lines of their own, or a
+    // rider list the reader skips.
+    const std::string text = readFile(file);
+    pugi::xml_document doc;
+    if (!doc.load_string(text.c_str())) {
+        err << "pdztool riders: " << file << " is not readable XML, nothing written\n";
+        return pdztool::kFailed;
+    }
+    if (countRootChildren(doc, "PedalzonRiderList") > 1) {
+        err << "pdztool riders: " << file << " holds more than one rider list, nothing written\n";
+        return pdztool::kFailed;
+    }
+    std::optional<model::TKeptSection> devices =
+        model::TKeptSection::fromFileText(text, "PedalzonDeviceList");
+    if (!devices || (devices->lines.empty() && countRootChildren(doc, "PedalzonDeviceList") > 0)) {
+        err << "pdztool riders: the device list of " << file
+            << " does not stand on lines of its own; it would not be kept, nothing written\n";
+        return pdztool::kFailed;
+    }
+    try {
+        config.saveAs(file, devices->lines.empty() ? nullptr : &*devices, &riders, fs);
+    } catch (const std::exception& e) {
+        err << "pdztool riders: " << e.what() << "\n";
+        return pdztool::kFailed;
+    }
+    out << "written " << file << (problem.empty() ? "" : " (the file as read is kept as .bak)") << "\n";
+    return problem.empty() ? pdztool::kOk : pdztool::kFailed;
+}
+
+const bool registered = pdztool::registerCommand({"riders", "riders FILE.pzcc [--resave]", &runRiders});
+
+}  // namespace
