@@ -245,11 +245,16 @@ void TConfigList::readFromString(const std::string& value) {
         if (bar == std::string::npos) break;
         start = bar + 1;
     }
-    // First value of every key (ignoring case) among the parts with "=".
+    // First value of every key (ignoring case) among the parts with "="; a "|" inside
+    // a value travels as "&#124;".
     std::unordered_map<std::string, std::string> firstValue;
     for (const std::string& part : parts) {
         size_t eq = part.find('=');
-        if (eq != std::string::npos) firstValue.emplace(lowerAscii(part.substr(0, eq)), part.substr(eq + 1));
+        if (eq == std::string::npos) continue;
+        std::string text = part.substr(eq + 1);
+        for (size_t pos = text.find("&#124;"); pos != std::string::npos; pos = text.find("&#124;", pos + 1))
+            text.replace(pos, 6, "|");
+        firstValue.emplace(lowerAscii(part.substr(0, eq)), std::move(text));
     }
     for (const std::string& part : parts) {
         std::string key = part.substr(0, part.find('='));

@@ -506,3 +506,11 @@ TEST(ConfigListTest, LargeListKeepsFirstMatchAfterDeletes) {
 }
 
 }  // namespace
+
+TEST(ConfigListTest, ProfileLineValuesDecodeTheEscapedBar) {
+    TConfigList list;
+    list.readFromString("name=A&#124;B&#124;|fav=x&amp;y|ftp=250");
+    EXPECT_EQ(list.getStringValue("name", ""), "A|B|");
+    EXPECT_EQ(list.getStringValue("fav", ""), "x&amp;y");  // nothing else is decoded
+    EXPECT_EQ(list.getIntValue("ftp", 0), 250);
+}
