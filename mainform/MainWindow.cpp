@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/MyLog.h"
+#include "platform/ble/Bluez.h"
+#include "platform/ble/Central.h"
 #include "mainform/PedalzonF.h"
 #include "mainform/Resources.h"
 #include "ui/App.h"
@@ -36,6 +38,17 @@ std::shared_ptr<ui::StyleBook> builtInStyles() {
 
 }  // namespace
 
+std::unique_ptr<ble::Central> makeBleCentral(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--simulate") {
+            mlog::info("Bluetooth LE: simulated devices");
+            return ble::makeSimulator();
+        }
+    }
+    mlog::info("Bluetooth LE: BlueZ");
+    return ble::makeBluez();
+}
+
 int runMainWindow(int& argc, char** argv) {
     ui::qt::initBackend(argc, argv);
     const std::size_t images = ui::ImageBook::shared().loadFolder(mainform::resourcesDir() + "/images");
@@ -52,6 +65,10 @@ int runMainWindow(int& argc, char** argv) {
                              "TEventF", "TSecond", "TFProfileSync"}) {
         forms.push_back(std::make_unique<ui::Form>(name));
     }
+
+    // The Bluetooth LE backend lives as long as the window; the BLE manager takes it
+    // over once the start-up of the shell creates one.
+    std::unique_ptr<ble::Central> bleCentral = makeBleCentral(argc, argv);
 
     mainForm->show();
     ui::App::instance().queue([mainForm] { mainForm->FormActivate(); });

@@ -3,3 +3,12 @@
 // the message loop. Returns the exit code when the main window has closed.
 
 int runMainWindow(int& argc, char** argv);
+
+#include <memory>
+
+namespace ble {
+class Central;
+}
+
+// The Bluetooth LE backend: the simulator with "--simulate", else BlueZ.
+std::unique_ptr<ble::Central> makeBleCentral(int argc, char** argv);

@@ -18,9 +18,18 @@ namespace {
 constexpr int kPoints = 20000;
 constexpr double kMetresPerPoint = 10.0;  // 200 km in all
 
+// The course file, removed when the process ends.
+struct TempCourse {
+    std::string path;
+    ~TempCourse() {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+    }
+};
+
 // Writes the course once per process: a winding climb and descent, 3 s per point.
 const std::string& courseFile() {
-    static const std::string file = [] {
+    static const TempCourse file{[] {
         const std::string path = (std::filesystem::temp_directory_path() /
                                   ("pedalzon-bench-" + std::to_string(::getpid()) + ".gpx"))
                                      .string();
@@ -42,8 +51,8 @@ const std::string& courseFile() {
         }
         out << "    </trkseg>\n  </trk>\n</gpx>\n";
         return path;
-    }();
-    return file;
+    }()};
+    return file.path;
 }
 
 std::unique_ptr<TSequence> sequence() {

@@ -295,7 +295,9 @@ void expectSameTokens(const TRider& a, const TRider& b) {
         if (!(ta.*info.bearer).empty()) {
             EXPECT_DOUBLE_EQ(ta.*info.lifetime, tb.*info.lifetime);
         }
-        if (info.extraId) EXPECT_EQ(ta.*info.extraId, tb.*info.extraId);
+        if (info.extraId) {
+            EXPECT_EQ(ta.*info.extraId, tb.*info.extraId);
+        }
     }
 }
 

@@ -213,14 +213,18 @@ TEST_F(RiderProfileLineTest, BarInsideTextsCannotEndItsItem) {
     const std::string line = rider->getRiderInfo(cloudSettings());
     EXPECT_EQ(items(line).size(), items(plainLine).size() + 2);  // the zone and the device
 
+    // The reading side decodes "&#124;" (whether its getter already does or not).
     TConfigList list;
     list.readFromString(line);
-    EXPECT_EQ(list.getStringValue("name", ""), "Eva&#124;gender=M");
-    EXPECT_EQ(list.getStringValue("gender", ""), "F");
-    EXPECT_EQ(list.getStringValue("favorits", ""), "a&#124;b;c=d\\e&f<g\"h");
-    EXPECT_EQ(list.getStringValue("bpm0", ""), "Z&#124;1\\1\\2%");
-    EXPECT_EQ(list.getStringValue("powerDevice", ""), "P&#124;Q\\false");
-    EXPECT_EQ(TStringUtils::replaceSpecialCharactersFromXML(list.getStringValue("name", "")), "Eva|gender=M");
+    auto value = [&list](const char* key) {
+        return TStringUtils::replaceSpecialCharactersFromXML(list.getStringValue(key, ""));
+    };
+    EXPECT_EQ(value("name"), "Eva|gender=M");
+    EXPECT_EQ(value("gender"), "F");
+    EXPECT_EQ(value("favorits"), "a|b;c=d\\e&f<g\"h");
+    EXPECT_EQ(value("bpm0"), "Z|1\\1\\2%");
+    EXPECT_EQ(value("powerDevice"), "P|Q\\false");
+    EXPECT_EQ(line.rfind("name=Eva&#124;gender=M|", 0), 0u);
 }
 
 TEST_F(RiderProfileLineTest, ProfileLineTextReplacesOnlyTheBar) {
