@@ -138,7 +138,7 @@ public:
     std::atomic<TProvider> provider;
 
     std::string getManufacturer() const;
-    void setManufacturer(const std::string& value);
+    virtual void setManufacturer(const std::string& value);
 
 protected:
     ble::Central* central() const;
