@@ -1,0 +1,104 @@
+// Best mean power of a 6-hour ride over the fourteen stored window lengths:
+// the prefix-sum search of TPowerValueList against the plain sample walk.
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/FormatSettings.h"
+#include "ride/PowerValues.h"
+#include "tests/ride/BestPowerWalk.h"
+
+namespace {
+
+constexpr std::array<std::int32_t, 14> kLengths{5000,   10000,  20000,  30000,  60000,   120000,  180000,
+                                                240000, 300000, 480000, 600000, 1200000, 3600000, 5400000};
+
+// A 6-hour ride with `perSecond` samples a second and two pauses.
+std::vector<TPowerValue> sixHourRide(int perSecond) {
+    std::mt19937 rng(42);
+    std::normal_distribution<double> noise(0, 25);
+    std::vector<TPowerValue> values;
+    const TDateTime start = 46000.25;
+    const std::int64_t stepMs = 1000 / perSecond;
+    const std::int64_t endMs = 6LL * 3600 * 1000;
+    for (std::int64_t ms = 0; ms < endMs; ms += stepMs) {
+        const TDateTime time = start + static_cast<double>(ms) / core::kMSecsPerDay;
+        if (ms == 2LL * 3600 * 1000 || ms == 4LL * 3600 * 1000 + 1000) values.emplace_back(-1, time);
+        const double base = 200 + 80 * ((ms / 300000) % 3);
+        values.emplace_back(std::max(0, static_cast<int>(base + noise(rng))), time);
+    }
+    return values;
+}
+
+std::unique_ptr<TPowerValueList> storeOf(const std::vector<TPowerValue>& values) {
+    auto list = std::make_unique<TPowerValueList>();
+    for (const TPowerValue& v : values) list->addAllValues(v.watt, v.time);
+    return list;
+}
+
+void BM_BestPowerPrefix(benchmark::State& state) {
+    const auto values = sixHourRide(static_cast<int>(state.range(0)));
+    // Both searches must agree before anything is timed.
+    {
+        auto list = storeOf(values);
+        ridetest::WalkCache cache;
+        if (state.range(0) == 1) {
+            for (std::int32_t len : kLengths) {
+                const std::int32_t fast = list->getValueForTime(len);
+                const std::int32_t slow = ridetest::walkBestPower(values, len, cache);
+                if (fast != slow) {
+                    state.SkipWithError(("different best power for " + std::to_string(len)).c_str());
+                    return;
+                }
+                state.counters["best" + std::to_string(len / 1000) + "s"] = fast;
+            }
+        }
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto list = storeOf(values);
+        state.ResumeTiming();
+        for (std::int32_t len : kLengths) benchmark::DoNotOptimize(list->getValueForTime(len));
+    }
+    state.counters["samples"] = static_cast<double>(values.size());
+}
+BENCHMARK(BM_BestPowerPrefix)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+
+void BM_BestPowerWalk(benchmark::State& state) {
+    const auto values = sixHourRide(1);
+    for (auto _ : state) {
+        ridetest::WalkCache cache;
+        for (std::int32_t len : kLengths) {
+            const std::int32_t best = ridetest::walkBestPower(values, len, cache);
+            benchmark::DoNotOptimize(best);
+            state.counters["best" + std::to_string(len / 1000) + "s"] = best;
+        }
+    }
+    state.counters["samples"] = static_cast<double>(values.size());
+}
+BENCHMARK(BM_BestPowerWalk)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The periodic refresh during a ride: three more minutes of samples, then all lengths.
+void BM_BestPowerRefresh(benchmark::State& state) {
+    const auto values = sixHourRide(1);
+    const std::size_t split = values.size() - 180;
+    auto list = storeOf(std::vector<TPowerValue>(values.begin(), values.begin() + split));
+    for (std::int32_t len : kLengths) list->getValueForTime(len);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto copy = list->deepCopy();
+        for (std::int32_t len : kLengths) copy->getValueForTime(len);
+        for (std::size_t i = split; i < values.size(); ++i)
+            copy->addAllValues(values[i].watt, values[i].time);
+        state.ResumeTiming();
+        for (std::int32_t len : kLengths) benchmark::DoNotOptimize(copy->getValueForTime(len));
+    }
+}
+BENCHMARK(BM_BestPowerRefresh)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,254 @@
+#include "ride/PowerValues.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <stdexcept>
+
+#include "core/FormatSettings.h"
+#include "core/MyLog.h"
+#include "core/Numbers.h"
+
+std::int64_t TPowerValueList::millisBetween(TDateTime a, TDateTime b) {
+    const auto ms = [](TDateTime t) { return std::llround(t * core::kMSecsPerDay); };
+    return std::llabs(ms(a) - ms(b));
+}
+
+std::int32_t TPowerValueList::addValue(std::int32_t watt, TDateTime time) {
+    std::int64_t sum = 0;
+    std::int64_t cnt = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        int newest = static_cast<int>(items_.size()) - 1;
+        if (watt >= 0) {
+            appendLocked(watt, time);
+            sum = watt;
+            cnt = 1;
+        }
+        for (int i = newest; i >= 0; --i) {
+            if (millisBetween(items_[i].time, time) <= kCurrentWindowMs) {
+                sum += items_[i].watt;
+                ++cnt;
+            } else {
+                items_.erase(items_.begin(), items_.begin() + i + 1);
+                invalidatePrefixLocked();
+                break;
+            }
+        }
+    }
+    if (logDetails.load()) {
+        mlog::connectionsInfo("TPowerValueList.addValue: " + std::to_string(sum) + "/" + std::to_string(cnt));
+    }
+    if (cnt == 0) return watt;
+    return core::roundHalfEvenInt(static_cast<double>(sum) / static_cast<double>(cnt));
+}
+
+std::int32_t TPowerValueList::getValue() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (items_.empty()) return 0;
+    std::int64_t sum = 0;
+    for (const TPowerValue& v : items_) sum += v.watt;
+    return static_cast<std::int32_t>(sum / static_cast<std::int64_t>(items_.size()));
+}
+
+void TPowerValueList::addAllValues(std::int32_t watt, TDateTime time) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    appendLocked(watt, time);
+}
+
+std::int32_t TPowerValueList::getValueForTime(std::int32_t millis) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    try {
+        const std::string key = std::to_string(millis);
+        if (!lastFoundI) {
+            lastFoundI = std::make_unique<Cache>();
+            lastFound = std::make_unique<Cache>();
+        }
+        std::int32_t start = 0;
+        std::int32_t best = 0;
+        auto it = lastFoundI->find(key);
+        if (it != lastFoundI->end()) {
+            start = it->second;
+            auto bestIt = lastFound->find(key);
+            if (bestIt != lastFound->end()) best = bestIt->second;
+        }
+        const auto n = static_cast<std::int32_t>(items_.size());
+        extendPrefixLocked();
+        if (ordered_) return searchPrefixLocked(millis, key, start, best, n);
+        return searchWalkLocked(millis, key, start, best, n);
+    } catch (const std::exception& e) {
+        mlog::error("getValueForTime-Error for " + std::to_string(millis) + ": " + e.what());
+        return 0;
+    }
+}
+
+// Same windows, in the same order, as the walk below: the end of each window is
+// found by a pointer that only moves forward, its sum by prefix sums, and the
+// starts before a pause mark whose window would hold the mark are passed over
+// together.
+std::int32_t TPowerValueList::searchPrefixLocked(std::int32_t millis, const std::string& key,
+                                                 std::int32_t start, std::int32_t best, std::int32_t n) {
+    std::optional<std::int32_t> resume;
+    bool improved = false;
+    bool pauseSeen = false;
+    start = std::max(start, 0);
+    if (n >= 2 && start <= n - 2) {
+        // The first start whose window cannot be complete yet.
+        const std::int64_t lastStart = itemMs_[n - 1] - millis;
+        const auto stop = static_cast<std::int32_t>(
+            std::upper_bound(itemMs_.begin() + start, itemMs_.begin() + (n - 1), lastStart) -
+            itemMs_.begin());
+        const std::int64_t* ms = itemMs_.data();
+        const std::int64_t* sums = wattPrefix_.data();
+        std::int32_t q = start + 1;
+        std::int32_t i = start;
+        while (i < stop) {
+            if (pausePrefix_[i + 1] != pausePrefix_[i]) {
+                ++i;
+                continue;
+            }
+            // The next pause mark behind i, or n.
+            const auto pause = static_cast<std::int32_t>(std::upper_bound(pausePrefix_.begin() + i + 1,
+                                                                          pausePrefix_.begin() + n + 1,
+                                                                          pausePrefix_[i + 1]) -
+                                                         pausePrefix_.begin() - 1);
+            const std::int32_t first = i;
+            const std::int32_t end = std::min(stop, pause);
+            bool holdsPause = false;
+            for (; i < end; ++i) {
+                if (q <= i) q = i + 1;
+                while (ms[q] - ms[i] < millis) ++q;
+                if (q >= pause) {
+                    holdsPause = true;
+                    break;
+                }
+                // sum div count >= best exactly when sum >= best * count (neither is negative).
+                const std::int64_t sum = sums[q + 1] - sums[i];
+                const std::int64_t cnt = q - i + 1;
+                if (sum >= static_cast<std::int64_t>(best) * cnt) {
+                    best = static_cast<std::int32_t>(sum / cnt);
+                    improved = true;
+                }
+            }
+            if (i > first) resume = i;  // behind the last complete window
+            if (holdsPause) {
+                // This window and those of the following starts hold the mark.
+                resume = pause + 1;
+                pauseSeen = true;
+                i = pause;
+            }
+        }
+    }
+    if (resume) (*lastFoundI)[key] = *resume;
+    // A better mean is stored; a pause stores 0 when nothing was stored yet.
+    if (improved) {
+        (*lastFound)[key] = best;
+    } else if (pauseSeen) {
+        lastFound->try_emplace(key, 0);
+    }
+    return best;
+}
+
+// Sample by sample, for item times that are not in order.
+std::int32_t TPowerValueList::searchWalkLocked(std::int32_t millis, const std::string& key,
+                                               std::int32_t start, std::int32_t best, std::int32_t n) {
+    std::optional<std::int32_t> resume;
+    std::optional<std::int32_t> found;
+    if (auto f = lastFound->find(key); f != lastFound->end()) found = f->second;
+    const auto ms = [this](std::int32_t a, std::int32_t b) { return std::llabs(itemMs_[a] - itemMs_[b]); };
+    for (std::int32_t i = std::max(start, 0); i <= n - 2; ++i) {
+        if (ms(i, n - 1) < millis) break;
+        if (items_[i].watt < 0) continue;
+        std::int64_t sum = items_[i].watt;
+        std::int64_t cnt = 1;
+        for (std::int32_t k = i + 1; k < n; ++k) {
+            if (items_[k].watt < 0) {
+                resume = k + 1;
+                if (!found) found = 0;
+                break;
+            }
+            sum += items_[k].watt;
+            ++cnt;
+            if (ms(k, i) < millis) continue;
+            resume = i + 1;
+            const auto mean = static_cast<std::int32_t>(sum / cnt);
+            if (mean >= best) {
+                best = mean;
+                found = mean;
+            }
+            break;
+        }
+    }
+    if (resume) (*lastFoundI)[key] = *resume;
+    if (found) (*lastFound)[key] = *found;
+    return best;
+}
+
+std::unique_ptr<TPowerValueList> TPowerValueList::deepCopy() const {
+    auto copy = std::make_unique<TPowerValueList>();
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const TPowerValue& v : items_) copy->appendLocked(v.watt, v.time);
+    return copy;
+}
+
+std::int32_t TPowerValueList::count() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<std::int32_t>(items_.size());
+}
+
+TPowerValue TPowerValueList::items(std::int32_t index) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (index < 0 || index >= static_cast<std::int32_t>(items_.size())) {
+        throw std::out_of_range("list index out of bounds");
+    }
+    return items_[index];
+}
+
+std::vector<TPowerValue> TPowerValueList::values() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return items_;
+}
+
+void TPowerValueList::clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    items_.clear();
+    invalidatePrefixLocked();
+}
+
+TPowerValueList::CacheEntry TPowerValueList::cacheFor(std::int32_t millis) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    CacheEntry entry;
+    const std::string key = std::to_string(millis);
+    if (lastFoundI) {
+        if (auto it = lastFoundI->find(key); it != lastFoundI->end()) entry.resumeIndex = it->second;
+    }
+    if (lastFound) {
+        if (auto it = lastFound->find(key); it != lastFound->end()) entry.best = it->second;
+    }
+    return entry;
+}
+
+void TPowerValueList::appendLocked(std::int32_t watt, TDateTime time) {
+    items_.emplace_back(watt, time);
+    // Keeps the prefix data of a growing store current; a pruned window builds it on demand.
+    if (itemMs_.size() + 1 == items_.size()) extendPrefixLocked();
+}
+
+void TPowerValueList::invalidatePrefixLocked() {
+    wattPrefix_.assign(1, 0);
+    pausePrefix_.assign(1, 0);
+    itemMs_.clear();
+    ordered_ = true;
+}
+
+void TPowerValueList::extendPrefixLocked() {
+    for (std::size_t j = itemMs_.size(); j < items_.size(); ++j) {
+        const TPowerValue& v = items_[j];
+        const std::int64_t ms = std::llround(v.time * core::kMSecsPerDay);
+        if (j > 0 && ms < itemMs_.back()) ordered_ = false;
+        itemMs_.push_back(ms);
+        wattPrefix_.push_back(wattPrefix_.back() + (v.watt >= 0 ? v.watt : 0));
+        pausePrefix_.push_back(pausePrefix_.back() + (v.watt < 0 ? 1 : 0));
+    }
+}

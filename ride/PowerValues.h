@@ -1,0 +1,98 @@
+#pragma once
+// Power samples of a ride: the 3.5-second current-power window and the store of
+// every sample with its best-mean-power search.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Clock.h"
+
+// One power sample. In the best-power store a watt below 0 marks a pause start.
+class TPowerValue {
+public:
+    TPowerValue() = default;
+    TPowerValue(std::int32_t pwatt, TDateTime ptime) : watt(pwatt), time(ptime) {}
+
+    std::int32_t watt = 0;
+    TDateTime time = 0;
+};
+
+// A list of power samples in time order. Every operation takes the list's lock,
+// so the service thread may append while another thread reads or searches.
+class TPowerValueList {
+public:
+    TPowerValueList() = default;
+    virtual ~TPowerValueList() = default;
+    TPowerValueList(const TPowerValueList&) = delete;
+    TPowerValueList& operator=(const TPowerValueList&) = delete;
+
+    // Window of the current power, in milliseconds.
+    static constexpr std::int64_t kCurrentWindowMs = 3500;
+
+    // The "Log details" switch of the connections page: adds a log line per sample.
+    static inline std::atomic<bool> logDetails{false};
+
+    // Appends the sample (when 0 W or more), drops the samples older than 3.5 s
+    // and returns the rounded mean of the rest; the given watt when none is left.
+    std::int32_t addValue(std::int32_t watt, TDateTime time);
+    // Mean of all items, fraction dropped; 0 when empty.
+    std::int32_t getValue() const;
+    // Appends an item, nothing else.
+    void addAllValues(std::int32_t watt, TDateTime time);
+    // Best mean power over windows of `millis` ms, resuming behind the windows
+    // searched before for the same length; 0 when there is none.
+    std::int32_t getValueForTime(std::int32_t millis);
+
+    // An independent copy of the items; the search caches are not carried.
+    std::unique_ptr<TPowerValueList> deepCopy() const;
+
+    std::int32_t count() const;
+    // A copy of item `index`; throws std::out_of_range outside the list.
+    TPowerValue items(std::int32_t index) const;
+    // A copy of all items.
+    std::vector<TPowerValue> values() const;
+    void clear();
+
+    // The search cache of one window length: the index where the next search
+    // resumes and the best mean so far; empty when that length was never cached.
+    struct CacheEntry {
+        std::optional<std::int32_t> resumeIndex;
+        std::optional<std::int32_t> best;
+    };
+    CacheEntry cacheFor(std::int32_t millis) const;
+
+    // Whole milliseconds between two date-times, each taken to the nearest millisecond.
+    static std::int64_t millisBetween(TDateTime a, TDateTime b);
+
+private:
+    using Cache = std::map<std::string, std::int32_t>;
+
+    void appendLocked(std::int32_t watt, TDateTime time);
+    void invalidatePrefixLocked();
+    void extendPrefixLocked();
+    std::int32_t searchPrefixLocked(std::int32_t millis, const std::string& key, std::int32_t start,
+                                    std::int32_t best, std::int32_t n);
+    std::int32_t searchWalkLocked(std::int32_t millis, const std::string& key, std::int32_t start,
+                                  std::int32_t best, std::int32_t n);
+
+    mutable std::mutex mutex_;
+    std::vector<TPowerValue> items_;
+    // Per window length (decimal text of the milliseconds): where the next search
+    // resumes, and the best mean found so far. Created by the first search.
+    std::unique_ptr<Cache> lastFoundI;
+    std::unique_ptr<Cache> lastFound;
+
+    // Prefix data over items_[0, prefixCount_): sums of the watts of samples,
+    // counts of pause marks, and each item's time in whole milliseconds.
+    std::vector<std::int64_t> wattPrefix_{0};
+    std::vector<std::int32_t> pausePrefix_{0};
+    std::vector<std::int64_t> itemMs_;
+    // Item times never decrease (else the search walks sample by sample).
+    bool ordered_ = true;
+};

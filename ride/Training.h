@@ -1,0 +1,228 @@
+#pragma once
+// A recorded ride: identity, clock, running sums, laps with their value entries,
+// course parts, power stores, zone counters and the links to the sensors it
+// drives and reads.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/Clock.h"
+#include "core/FormatSettings.h"
+#include "core/IntegerUtils.h"
+#include "core/StringLists.h"
+#include "model/SpeedCalculator.h"
+#include "ride/PowerValues.h"
+#include "ride/TrainingValues.h"
+
+class TExercise;
+class TRider;
+class TRiderGrid;
+class TBluetoothLETrainer;
+class TBluetoothLEPower;
+
+class TLap {
+public:
+    // A lap starting at ride time `trainingDuration`; its value list starts its
+    // distance bookkeeping at `lastDistanceCheck`.
+    TLap(std::int32_t lastDistanceCheck, std::int64_t trainingDuration);
+    virtual ~TLap();
+    TLap(const TLap&) = delete;
+    TLap& operator=(const TLap&) = delete;
+
+    // An independent copy; `started` and the list's `lapStarted` are -1.
+    std::unique_ptr<TLap> deepCopy() const;
+
+    std::int64_t started = 0;  // ride time (ms) of the lap's start; -1 in a copy
+    std::int64_t durationNetto = 0;
+    std::int64_t durationBrutto = 0;
+    std::int64_t bpm = 0;
+    std::int64_t watt = 0;
+    std::int64_t wattEnd = 0;  // planned lap: target at the end of a ramp; -1 = no ramp
+    std::int64_t rpm = 0;
+    std::int64_t bpmCount = 0;
+    std::int64_t wattCount = 0;
+    std::int64_t rpmCount = 0;
+    std::int64_t balance = 0;
+    std::int64_t balanceCount = 0;
+    std::int64_t core = 0;
+    std::int64_t coreCount = 0;
+    std::int64_t coreHSI = 0;
+    std::int64_t coreHSICount = 0;
+    std::int64_t smo2 = 0;
+    std::int64_t smo2Count = 0;
+    std::int64_t climb = 0;
+    std::int64_t climbCount = 0;
+    std::int64_t speedDuration = 0;
+    double distance = 0;
+    std::int32_t distanceTarget = -1;  // metres; -1 = none
+    bool wattMode = false;
+    std::int32_t targetBPM = 0;
+    std::int32_t targetWatt = 0;
+    std::int32_t targetResistance = -99;  // -99 = none; -98 and above is a target
+    std::int32_t targetWattRamp = 0;
+    std::int32_t targetWattAverage = 0;
+    std::int32_t targetRPM = 0;
+    std::int32_t lapBPM = 0;
+    std::int32_t lapWatt = 0;
+    std::int32_t lapRPM = 0;
+    std::int32_t lapBalance = 0;
+    std::int32_t lapCore = 0;
+    std::int32_t lapCoreHSI = 0;
+    std::int32_t lapSmo2 = 0;
+    std::int32_t lapClimb = 0;
+    std::unique_ptr<TTrainingValueList> trainingValueList;
+};
+
+class TLapList : public core::ObjectList<TLap> {
+public:
+    TLapList() : core::ObjectList<TLap>(true) {}
+};
+
+class TTraining {
+public:
+    // The live ride. `exercise` and `rider` may be null.
+    TTraining(const std::string& priderID, const std::string& priderName, const std::string& pbpmDeviceID,
+              const std::string& pwattDeviceID, const std::string& prpmDeviceID,
+              const std::string& ptrainerDeviceID, const std::string& exerciseName, std::int32_t pmaxBPM,
+              std::int32_t pftp, std::int32_t pweight, std::int32_t pheight, const TExercise* pexercise,
+              bool pcanUseERGMode, const TRider* rider);
+    // An empty ride bound to a file name, to be filled by a reader.
+    explicit TTraining(const std::string& pfilename);
+    virtual ~TTraining();
+    TTraining(const TTraining&) = delete;
+    TTraining& operator=(const TTraining&) = delete;
+
+    // isBike from sportType.
+    void setIsBike();
+    // Records a ridden stretch of the workout (seconds).
+    void addExerciseDoneSeconds(double startValue, double endValue);
+    // An independent copy for evaluations; the caller owns it.
+    std::unique_ptr<TTraining> deepCopy() const;
+
+    // Guard of the sums, counts, laps and lists that the service thread and the
+    // UI thread share; hold it around every access to them, and take it before
+    // the lock of a lap's value list.
+    std::unique_lock<std::recursive_mutex> lock() const {
+        return std::unique_lock<std::recursive_mutex>(mutex_);
+    }
+    // The device links, read and replaced under the guard.
+    std::shared_ptr<TBluetoothLETrainer> getTrainerDevice() const;
+    void setTrainerDevice(std::shared_ptr<TBluetoothLETrainer> device);
+    std::shared_ptr<TBluetoothLEPower> getPowerDevice() const;
+    void setPowerDevice(std::shared_ptr<TBluetoothLEPower> device);
+
+    std::int64_t durationNetto = 0;
+    std::int64_t durationBrutto = 0;
+    std::int64_t speedDuration = 0;
+    std::int64_t bpm = 0;
+    std::int64_t watt = 0;
+    std::int64_t rpm = 0;
+    std::int64_t bpmCount = 0;
+    std::int64_t wattCount = 0;
+    std::int64_t rpmCount = 0;
+    std::int64_t balance = 0;
+    std::int64_t balanceCount = 0;
+    std::int64_t core = 0;
+    std::int64_t coreCount = 0;
+    std::int64_t coreHsi = 0;
+    std::int64_t coreHsiCount = 0;
+    std::int64_t smo2 = 0;
+    std::int64_t smo2Count = 0;
+    std::int64_t climb = 0;
+    std::int64_t climbCount = 0;
+    std::int32_t maxBPM = 0;
+    std::int32_t ftp = 0;
+    std::int32_t weight = 0;  // 0.1 kg
+    std::int32_t height = 0;  // cm
+    std::int32_t wattBeforePause = 0;
+    std::int32_t resistanceBeforePause = 0;
+    std::int32_t currentWatt = 0;
+    std::int32_t gpxRatio = 0;
+    std::int32_t wattRatio = 0;
+    // Best mean powers; -1 = not yet computed.
+    std::int32_t max5SecondsWatt = 0;
+    std::int32_t max1MinWatt = 0;
+    std::int32_t max5MinWatt = 0;
+    std::int32_t max10MinWatt = 0;
+    std::int32_t max20MinWatt = 0;
+    std::int64_t uploadedToPlatform = 0;
+    std::int32_t max10SecondsWatt = 0;
+    std::int32_t max20SecondsWatt = 0;
+    std::int32_t max30SecondsWatt = 0;
+    std::int32_t max2MinWatt = 0;
+    std::int32_t max3MinWatt = 0;
+    std::int32_t max4MinWatt = 0;
+    std::int32_t max8MinWatt = 0;
+    std::int32_t max60MinWatt = 0;
+    std::int32_t max90MinWatt = 0;
+    double distance = 0;
+    double distanceInSeq = 0;
+    std::unique_ptr<TDoubleList> exerciseDoneList;  // pairs of workout seconds (start, end)
+    std::unique_ptr<TDoubleList> distanceToAdd;
+    std::string sportType;
+    bool isBike = false;
+    bool isRun = false;
+    bool forceSimMode = false;
+    bool isCrashed = false;
+    bool containsGPXParts = false;
+    bool isWattRatioInPercent = false;
+    std::unique_ptr<TLapList> lapList;
+    std::int32_t xtimesLower15 = 0;
+    TDateTime lastTick = 0;
+    TDateTime started = 0;
+    TDateTime ended = 0;
+    TDateTime nextWattCheck = 0;
+    TDateTime nextMaxWattCheck = 0;
+    std::int32_t crashFileLastStoredLap = 0;
+    std::int32_t crashFileLastStoredValue = 0;
+    std::int32_t crashFileLastStoredGPXList = 0;
+    std::int32_t crashFileLastStoredGPXEntry = 0;
+    std::string crashFilename;
+    std::string exerciseOriginalFilename;
+    TLap* currentLap = nullptr;  // an element of lapList
+    std::string filename;
+    std::string exerciseFilename;
+    std::string riderID;
+    std::string bpmDeviceID;
+    std::string wattDeviceID;
+    std::string rpmDeviceID;
+    std::string trainerDeviceID;
+    std::string exercise;
+    std::string riderName;
+    std::string exerciseCode;
+    std::string exerciseOriginalCode;
+    std::atomic<bool> isStarted{false};
+    std::atomic<bool> isPause{false};
+    std::atomic<bool> isStopped{false};
+    std::atomic<bool> isStored{false};
+    std::atomic<bool> inCumulate{false};
+    bool dynamicGPXIncluded = false;
+    std::atomic<bool> inMaxWattCheck{false};
+    TRiderGrid* riderGrid = nullptr;  // not owned
+    std::int32_t storeAthleteResultID = 0;
+    std::int32_t storeAthleteResultTime = 0;
+    std::unique_ptr<TTrainingGPXValueListList> gpxValueListList;
+    TFormatSettings myFormatSettings;
+    std::atomic<bool> finishedGPX{false};
+    std::string leaderboard;
+    std::string sendResultTo;
+    std::int32_t minGPXRatio = 0;
+    std::int32_t maxGPXRatio = 0;
+    std::shared_ptr<TBluetoothLETrainer> trainerDevice;
+    std::shared_ptr<TBluetoothLEPower> powerDevice;
+    std::unique_ptr<TMySpeed> lastSpeed;
+    bool canUseERGMode = false;
+    std::unique_ptr<TPowerValueList> powerValueList;     // the 3.5-s window
+    std::unique_ptr<TPowerValueList> powerAllValueList;  // every sample, with pause marks
+    std::unique_ptr<TLevelCounterList> targetBPMLevelCounterList;
+    std::unique_ptr<TLevelCounterList> targetWattLevelCounterList;
+
+private:
+    // Every field zero, false, empty or null (the start of a deep copy).
+    TTraining() = default;
+
+    mutable std::recursive_mutex mutex_;
+};

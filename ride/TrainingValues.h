@@ -1,0 +1,190 @@
+#pragma once
+// Value entries of a lap, recorded course points and parts, the result of a
+// sample intake, and the zone counters of a ride.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/Clock.h"
+#include "core/StringLists.h"
+
+class TGPXRawList;
+
+// One entry of a lap: a raw sample, a merged entry, a target entry or a pause marker.
+class TTrainingValue {
+public:
+    TTrainingValue() = default;
+    virtual ~TTrainingValue() = default;
+    TTrainingValue(const TTrainingValue&) = delete;
+    TTrainingValue& operator=(const TTrainingValue&) = delete;
+
+    // -1 = not present; on runs `watt` holds the speed value; `wattEnd` is for target entries.
+    std::int32_t bpm = -1;
+    std::int32_t rpm = -1;
+    std::int32_t watt = -1;
+    std::int32_t wattEnd = -1;
+    std::int32_t core = -1;
+    std::int32_t coreHsi = -1;
+    std::int32_t smo2 = -1;
+    std::int32_t balance = -1;
+    std::int32_t climb = -1;
+    // Sums and counts of the merge.
+    std::int32_t bpmSum = 0;
+    std::int32_t bpmCount = 0;
+    std::int32_t rpmSum = 0;
+    std::int32_t rpmCount = 0;
+    std::int32_t wattCount = 0;
+    std::int32_t wattSum = 0;
+    std::int32_t balanceSum = 0;
+    std::int32_t balanceCount = 0;
+    std::int32_t coreSum = 0;
+    std::int32_t coreCount = 0;
+    std::int32_t coreHsiSum = 0;
+    std::int32_t coreHsiCount = 0;
+    std::int32_t smo2Sum = 0;
+    std::int32_t smo2Count = 0;
+    std::int32_t climbSum = 0;
+    std::int32_t climbCount = 0;
+    // Metres; -1 = not present; on a target entry the leg's distance target.
+    double distance = -1.0;
+    bool isPause = false;
+    bool isTarget = false;
+    bool toDisplay = false;
+    bool rawValue = false;
+    // Ride time of the entry's start and end (0 until merged).
+    std::int32_t milliseconds = 0;
+    std::int32_t millisecondsEnd = 0;
+    // Seconds of the leg (target entries); -1 = not set.
+    std::int32_t durationPlanned = -1;
+    std::string reason;
+};
+
+// One recorded course point.
+class TTrainingGPXValue {
+public:
+    TTrainingGPXValue() = default;
+    virtual ~TTrainingGPXValue() = default;
+
+    std::string lat;
+    std::string lon;
+    std::string eleStr;
+    std::int32_t cadence = 0;
+    std::int32_t heartrate = 0;
+    std::int32_t power = 0;
+    std::int32_t balance = 0;
+    std::int32_t core = 0;
+    std::int32_t coreHsi = 0;
+    std::int32_t smo2 = 0;
+    double distance = 0;  // metres from the previous point
+    double ele = 0;
+    TDateTime time = 0;
+};
+
+// One recorded course part; owns its points, not the workout's raw course.
+class TTrainingGPXValueList : public core::ObjectList<TTrainingGPXValue> {
+public:
+    explicit TTrainingGPXValueList(bool ownsObjects = true)
+        : core::ObjectList<TTrainingGPXValue>(ownsObjects) {}
+    ~TTrainingGPXValueList() override;
+
+    double maxlat = 0;
+    double maxlon = 0;
+    double minlat = 0;
+    double minlon = 0;
+    TDateTime startTime = 0;
+    TDateTime lastTime = 0;
+    std::int32_t firstPos = 0;
+    std::int32_t curPos = 0;
+    std::int32_t doneMillis = 0;
+    std::int32_t lastWatt = 0;
+    std::int32_t lastBPM = 0;
+    std::int32_t lastRPM = 0;
+    std::int32_t lastBalance = 0;
+    std::int32_t lastCore = 0;
+    std::int32_t lastCoreHsi = 0;
+    std::int32_t lastSmo2 = 0;
+    double doneMeters = 0;
+    double dist = 0;
+    double doneAsc = 0;
+    double doneDsc = 0;
+    double lastHeight = 0;
+    bool updateAscDsc = false;
+    TGPXRawList* gpxRawList = nullptr;  // the workout's course, not owned
+};
+
+// The course parts of a ride.
+class TTrainingGPXValueListList : public core::ObjectList<TTrainingGPXValueList> {
+public:
+    TTrainingGPXValueListList(std::string pname, bool ownsObjects);
+
+    bool running = false;
+    std::int64_t firstTimeInMillis = 0;  // ride time at which the current part began
+    std::string name;
+};
+
+// The value entries of one lap with the merge's bookkeeping. The sample intake
+// (service thread) and the readers (UI thread) hold `lock()` around every access
+// to the entries.
+class TTrainingValueList : public core::ObjectList<TTrainingValue> {
+public:
+    TTrainingValueList(std::int32_t pmillisecondsDistanceStart, bool ownsObjects);
+    ~TTrainingValueList() override;
+
+    std::unique_lock<std::recursive_mutex> lock() const {
+        return std::unique_lock<std::recursive_mutex>(mutex_);
+    }
+
+    std::int32_t nextToCombineIndex = 0;
+    std::int32_t millisecondsDistanceStart = 0;
+    std::int32_t millisecondsDistanceEnd = 0;
+    std::atomic<bool> inCombine{false};
+    std::unique_ptr<TTrainingGPXValueList> gpxValueList;
+    std::int32_t lastStoredMilliseconds = 0;
+    std::int32_t lapStarted = 0;  // ride time of the lap's start
+
+private:
+    mutable std::recursive_mutex mutex_;
+};
+
+// What a sample intake returns for the riding screen; the caller owns it.
+class TTrainingResult {
+public:
+    TTrainingResult(std::int32_t pcurValueInt, std::int32_t plapValueInt)
+        : curValueInt(pcurValueInt), lapValueInt(plapValueInt) {}
+    virtual ~TTrainingResult() = default;
+
+    std::string curValue;  // empty = nothing to show
+    std::string lapValue;
+    std::string totalValue;
+    std::int32_t curValueInt = 0;
+    std::int32_t lapValueInt = 0;
+};
+
+// One training zone with its planned and ridden seconds.
+class TLevelCounter {
+public:
+    TLevelCounter() = default;
+    virtual ~TLevelCounter() = default;
+
+    std::int32_t maxPercentage = 0;  // 999 = open top zone
+    std::int32_t targetSeconds = 0;
+    std::int32_t actualSeconds = 0;
+    std::int32_t maxValue = 0;  // 0 or less = no absolute bound
+    float startAngle = 0;
+    float endAngle = 0;
+    std::string longName;
+    std::string shortName;
+};
+
+class TLevelCounterList : public core::ObjectList<TLevelCounter> {
+public:
+    TLevelCounterList() : core::ObjectList<TLevelCounter>(true) {}
+
+    // An independent copy of the counters; `maxValue` and `runDisplay` are not carried.
+    std::unique_ptr<TLevelCounterList> deepCopy() const;
+
+    bool runDisplay = false;  // running (pace) zones
+};
