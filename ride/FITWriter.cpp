@@ -1,0 +1,579 @@
+#include "ride/FITWriter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "core/FormatSettings.h"
+#include "core/Utf16.h"
+
+namespace {
+
+using Kind = TFITWriter::TDefinitionKind;
+
+// FIT CRC-16 nibble table.
+constexpr std::array<std::uint16_t, 16> kCrcTable = {0x0000, 0xCC01, 0xD801, 0x1400, 0xF001, 0x3C00,
+                                                     0x2800, 0xE401, 0xA001, 0x6C00, 0x7800, 0xB401,
+                                                     0x5000, 0x9C01, 0x8801, 0x4400};
+
+constexpr std::int64_t kMsPerDay = 86400000;
+// Date-times of the years 1 to 9999.
+constexpr double kMinDateTime = -693594.0;
+constexpr double kMaxDateTime = 2958466.0;
+
+// Collects the field definitions of a message.
+struct DefinitionCollector {
+    std::vector<std::array<std::uint8_t, 3>> defs;
+
+    template <class N>
+    void operator()(std::uint8_t number, const N&) {
+        defs.push_back({number, N::size, static_cast<std::uint8_t>(N::baseType)});
+    }
+    void operator()(std::uint8_t number, const std::string&, std::uint8_t size) {
+        defs.push_back({number, size, static_cast<std::uint8_t>(TFITBaseType::String)});
+    }
+
+    void emit(TFITWriter& w, std::uint8_t localNumber, std::uint16_t globalNumber) const {
+        w.writeByte(static_cast<std::uint8_t>(0x40 | localNumber));
+        w.writeByte(0);  // reserved
+        w.writeByte(1);  // big-endian
+        w.writeWordBE(globalNumber);
+        w.writeByte(static_cast<std::uint8_t>(defs.size()));
+        for (const auto& d : defs)
+            for (std::uint8_t b : d) w.writeByte(b);
+    }
+};
+
+// Writes the field values of a message, big-endian.
+struct DataWriter {
+    TFITWriter& w;
+
+    template <class N>
+    void operator()(std::uint8_t, const N& field) {
+        using T = typename N::ValueType;
+        if constexpr (sizeof(T) == 1) {
+            w.writeByte(static_cast<std::uint8_t>(field.value()));
+        } else if constexpr (sizeof(T) == 2) {
+            w.writeWordBE(static_cast<std::uint16_t>(field.value()));
+        } else if constexpr (std::is_signed_v<T>) {
+            w.writeIntegerBE(static_cast<std::int32_t>(field.value()));
+        } else {
+            w.writeLongwordBE(static_cast<std::uint32_t>(field.value()));
+        }
+    }
+    void operator()(std::uint8_t, const std::string& text, std::uint8_t size) { w.writeString(text, size); }
+};
+
+template <class M, class F>
+void writeDefinitionRecord(TFITWriter& w, const F& collect) {
+    DefinitionCollector c;
+    collect(c);
+    c.emit(w, M::localNumber, M::globalNumber);
+}
+
+// A date-time argument as FIT time; the invalid value when it has none.
+TFITUInt32 fitTime(TDateTime dateTime) {
+    TFITUInt32 field;
+    const std::int64_t seconds = TFITTool::convertDatetime(dateTime);
+    if (seconds >= 0) field.setBits(static_cast<std::uint64_t>(seconds));
+    return field;
+}
+
+std::runtime_error fileError(const std::string& what, const std::string& name, int err) {
+    return std::runtime_error(what + " " + name + ": " + std::strerror(err));
+}
+
+// Writes `bytes` as `target` through a temporary file beside it.
+void writeBytesReplacing(const std::string& target, const std::string& bytes) {
+    static std::atomic<unsigned> counter{0};
+    std::string tempName;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tempName = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+        fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) throw fileError("Cannot create file", target, errno);
+    }
+    if (fd < 0) throw fileError("Cannot create file", target, EEXIST);
+
+    auto fail = [&](int err) {
+        ::close(fd);
+        ::unlink(tempName.c_str());
+        throw fileError("Cannot write file", target, err);
+    };
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail(errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+    if (::fsync(fd) != 0) fail(errno);
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(tempName.c_str());
+        throw fileError("Cannot write file", target, err);
+    }
+    if (::rename(tempName.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(tempName.c_str());
+        throw fileError("Cannot write file", target, err);
+    }
+}
+
+}  // namespace
+
+// ---- TFITWriter -------------------------------------------------------------------
+
+TFITWriter::TFITWriter(std::string* bw) : bw(bw) {}
+
+void TFITWriter::byteCRC(std::uint8_t b) {
+    std::uint16_t t = kCrcTable[crc & 0xF];
+    crc = static_cast<std::uint16_t>((crc >> 4) & 0x0FFF);
+    crc = static_cast<std::uint16_t>(crc ^ t ^ kCrcTable[b & 0xF]);
+    t = kCrcTable[crc & 0xF];
+    crc = static_cast<std::uint16_t>((crc >> 4) & 0x0FFF);
+    crc = static_cast<std::uint16_t>(crc ^ t ^ kCrcTable[(b >> 4) & 0xF]);
+}
+
+std::uint16_t TFITWriter::crcOf(const void* bytes, std::size_t count, std::uint16_t start) {
+    TFITWriter w(nullptr);
+    w.crc = start;
+    const auto* p = static_cast<const std::uint8_t*>(bytes);
+    for (std::size_t i = 0; i < count; ++i) w.byteCRC(p[i]);
+    return w.crc;
+}
+
+void TFITWriter::writeByte(std::uint8_t b) {
+    byteCRC(b);
+    bw->push_back(static_cast<char>(b));
+}
+
+void TFITWriter::writeWordLE(std::uint16_t w) {
+    writeByte(static_cast<std::uint8_t>(w));
+    writeByte(static_cast<std::uint8_t>(w >> 8));
+}
+
+void TFITWriter::writeWordBE(std::uint16_t w) {
+    writeByte(static_cast<std::uint8_t>(w >> 8));
+    writeByte(static_cast<std::uint8_t>(w));
+}
+
+void TFITWriter::writeLongwordLE(std::uint32_t c) {
+    for (int shift = 0; shift <= 24; shift += 8) writeByte(static_cast<std::uint8_t>(c >> shift));
+}
+
+void TFITWriter::writeLongwordBE(std::uint32_t c) {
+    for (int shift = 24; shift >= 0; shift -= 8) writeByte(static_cast<std::uint8_t>(c >> shift));
+}
+
+void TFITWriter::writeIntegerLE(std::int32_t i) { writeLongwordLE(static_cast<std::uint32_t>(i)); }
+
+void TFITWriter::writeIntegerBE(std::int32_t i) { writeLongwordBE(static_cast<std::uint32_t>(i)); }
+
+void TFITWriter::writeString(const std::string& s, std::uint8_t n) {
+    const std::u16string units = core::toUtf16(s);
+    for (std::size_t i = 0; i < n; ++i)
+        writeByte(i < units.size() ? static_cast<std::uint8_t>(units[i] & 0xFF) : 0);
+}
+
+void TFITWriter::clearDefinitions() {
+    for (bool& d : defined_) d = false;
+}
+
+// ---- TFITTool ---------------------------------------------------------------------
+
+std::int64_t TFITTool::convertDatetime(TDateTime dateTime) {
+    if (!std::isfinite(dateTime) || dateTime < kMinDateTime || dateTime > kMaxDateTime) return -1;
+    const std::int64_t localMs = static_cast<std::int64_t>(std::nearbyint(dateTime * kMsPerDay));
+    const std::int64_t utcMs = localMs + static_cast<std::int64_t>(core::zuluTimeDifference()) * 60000;
+    const std::int64_t epochMs = static_cast<std::int64_t>(fitEpoch) * kMsPerDay;
+    const std::int64_t diff = utcMs >= epochMs ? utcMs - epochMs : epochMs - utcMs;
+    return diff / 1000;
+}
+
+TDateTime TFITTool::convertDatetimeReverse(std::int64_t seconds) {
+    const double epochAsUtc = (fitEpoch - 25569.0) * 86400.0;
+    const double epochAsLocal = core::localDateTimeToUnix(fitEpoch);
+    const double offsetSeconds = epochAsUtc - epochAsLocal;  // local time minus UTC
+    return fitEpoch + (static_cast<double>(seconds) - offsetSeconds) / 86400.0;
+}
+
+// ---- TFITHeader -------------------------------------------------------------------
+
+void TFITHeader::write(TFITWriter& writer) const {
+    writer.crc = 0;  // the header CRC covers the header alone
+    writer.writeByte(headerSize);
+    writer.writeByte(protocolVersion);
+    writer.writeWordLE(profileVersion);
+    writer.writeLongwordLE(dataSize);
+    writer.writeString(".FIT", 4);
+    writer.writeWordLE(writer.crc);
+}
+
+// ---- Messages ---------------------------------------------------------------------
+
+TFITFileIdMesg::TFITFileIdMesg(std::int64_t serialNumber, TDateTime timeCreated, std::string productName,
+                               std::int64_t manufacturer, std::int64_t product, std::int64_t number,
+                               std::int64_t numType)
+    : serialNumber(serialNumber),
+      timeCreated(fitTime(timeCreated)),
+      manufacturer(manufacturer),
+      product(product),
+      numType(numType),
+      number(number),
+      productName(std::move(productName)) {}
+
+template <class F>
+void TFITFileIdMesg::fields(F&& f) const {
+    f(3, serialNumber);
+    f(4, timeCreated);
+    f(1, manufacturer);
+    f(2, product);
+    f(0, numType);
+    f(5, number);
+    f(8, productName, productNameSize);
+}
+
+void TFITFileIdMesg::writeDefinition(TFITWriter& writer) const {
+    writeDefinitionRecord<TFITFileIdMesg>(writer, [this](auto& c) { fields(c); });
+}
+
+void TFITFileIdMesg::write(TFITWriter& writer) const {
+    writer.writeByte(localNumber);
+    fields(DataWriter{writer});
+}
+
+TFITSportMesg::TFITSportMesg(std::int64_t sport, std::int64_t subSport) : sport(sport), subSport(subSport) {}
+
+template <class F>
+void TFITSportMesg::fields(F&& f) const {
+    f(0, sport);
+    f(1, subSport);
+}
+
+void TFITSportMesg::writeDefinition(TFITWriter& writer) const {
+    writeDefinitionRecord<TFITSportMesg>(writer, [this](auto& c) { fields(c); });
+}
+
+void TFITSportMesg::write(TFITWriter& writer) const {
+    writer.writeByte(localNumber);
+    fields(DataWriter{writer});
+}
+
+TFITFileCreatorMesg::TFITFileCreatorMesg(std::int64_t softwareVersion, std::int64_t hardwareVersion)
+    : softwareVersion(softwareVersion), hardwareVersion(hardwareVersion) {}
+
+template <class F>
+void TFITFileCreatorMesg::fields(F&& f) const {
+    f(0, softwareVersion);
+    f(1, hardwareVersion);
+}
+
+void TFITFileCreatorMesg::writeDefinition(TFITWriter& writer) const {
+    writeDefinitionRecord<TFITFileCreatorMesg>(writer, [this](auto& c) { fields(c); });
+}
+
+void TFITFileCreatorMesg::write(TFITWriter& writer) const {
+    writer.writeByte(localNumber);
+    fields(DataWriter{writer});
+}
+
+TFITDeviceInfoMesg::TFITDeviceInfoMesg(TDateTime timestamp, std::int64_t manufacturer,
+                                       std::int64_t softwareVersion, std::int64_t hardwareVersion,
+                                       std::int64_t deviceType, std::int64_t sourceType, std::int64_t product,
+                                       std::int64_t serialNumber)
+    : timestamp(fitTime(timestamp)),
+      deviceType(deviceType),
+      manufacturer(manufacturer),
+      serialNumber(serialNumber),
+      product(product),
+      softwareVersion(softwareVersion),
+      hardwareVersion(hardwareVersion),
+      sourceType(sourceType) {}
+
+template <class F>
+void TFITDeviceInfoMesg::fields(F&& f) const {
+    f(253, timestamp);
+    f(0, deviceIndex);
+    f(1, deviceType);
+    f(2, manufacturer);
+    f(3, serialNumber);
+    f(4, product);
+    f(5, softwareVersion);
+    f(6, hardwareVersion);
+    f(25, sourceType);
+    f(11, batteryStatus);
+    f(21, antDeviceNumber);
+    f(10, batteryVoltage);
+    f(7, cumOperatingTime);
+}
+
+void TFITDeviceInfoMesg::writeDefinition(TFITWriter& writer) const {
+    writeDefinitionRecord<TFITDeviceInfoMesg>(writer, [this](auto& c) { fields(c); });
+}
+
+void TFITDeviceInfoMesg::write(TFITWriter& writer) const {
+    writer.writeByte(localNumber);
+    fields(DataWriter{writer});
+}
+
+TFITEventMesg::TFITEventMesg(TDateTime timestamp, std::int64_t event, std::int64_t eventType,
+                             std::int64_t eventGroup, std::int64_t data)
+    : timestamp(fitTime(timestamp)), event(event), eventType(eventType), eventGroup(eventGroup), data(data) {}
+
+template <class F>
+void TFITEventMesg::fields(F&& f) const {
+    f(253, timestamp);
+    f(0, event);
+    f(1, eventType);
+    f(4, eventGroup);
+    f(3, data);
+}
+
+void TFITEventMesg::writeDefinition(TFITWriter& writer) {
+    if (writer.isDefined(Kind::Event)) return;
+    writeDefinitionRecord<TFITEventMesg>(writer, [this](auto& c) { fields(c); });
+    writer.setDefined(Kind::Event);
+}
+
+void TFITEventMesg::write(TFITWriter& writer) {
+    writer.writeByte(localNumber);
+    fields(DataWriter{writer});
+}
+
+TFITRecordMesg::TFITRecordMesg(TDateTime timestamp) : timestamp(fitTime(timestamp)) {}
+
+template <class F>
+void TFITRecordMesg::fields(F&& f) const {
+    f(253, timestamp);
+    f(5, distance);
+    f(6, speed);
+    f(7, power);
+    f(4, cadence);
+    f(3, heartRate);
+    f(30, leftRightBalance);
+    f(0, positionLat);
+    f(1, positionLong);
+    f(2, altitude);
+    f(139, core);
+    f(9, grade);
+    f(57, saturatedHemoglobinPercent);
+    f(54, totalHemoglobinConc);
+}
+
+void TFITRecordMesg::writeDefinition(TFITWriter& writer) {
+    if (writer.isDefined(Kind::Record)) return;
+    writeDefinitionRecord<TFITRecordMesg>(writer, [this](auto& c) { fields(c); });
+    writer.setDefined(Kind::Record);
+}
+
+void TFITRecordMesg::write(TFITWriter& writer) {
+    writer.writeByte(localNumber);
+    fields(DataWriter{writer});
+}
+
+TFITLapMesg::TFITLapMesg(TDateTime timestamp, TDateTime startTime, std::int64_t messageIndex,
+                         std::int64_t event, std::int64_t eventType, std::int64_t eventGroup,
+                         std::int64_t sport, std::int64_t subSport)
+    : timestamp(fitTime(timestamp)),
+      messageIndex(messageIndex),
+      event(event),
+      eventType(eventType),
+      eventGroup(eventGroup),
+      sport(sport),
+      subSport(subSport),
+      startTime(fitTime(startTime)) {}
+
+template <class F>
+void TFITLapMesg::fields(F&& f) const {
+    f(253, timestamp);
+    f(254, messageIndex);
+    f(0, event);
+    f(1, eventType);
+    f(26, eventGroup);
+    f(25, sport);
+    f(39, subSport);
+    f(2, startTime);
+    f(7, totalElapsedTime);
+    f(8, totalTimerTime);
+    f(9, totalDistance);
+    f(52, totalMovingTime);
+    f(11, totalCalories);
+    f(21, totalAscent);
+    f(22, totalDescent);
+    f(13, avgSpeed);
+    f(14, maxSpeed);
+    f(15, avgHeartRate);
+    f(16, maxHeartRate);
+    f(19, avgPower);
+    f(20, maxPower);
+    f(17, avgCadence);
+    f(18, maxCadence);
+    f(33, normalizedPower);
+    f(24, lapTrigger);
+    f(3, startPositionLat);
+    f(4, startPositionLong);
+    f(5, endPositionLat);
+    f(6, endPositionLong);
+    f(34, leftRightBalance);
+    f(158, avgCore);
+    f(159, minCore);
+    f(160, maxCore);
+    f(87, avgSaturatedHemoglobinPercent);
+    f(88, minSaturatedHemoglobinPercent);
+    f(89, maxSaturatedHemoglobinPercent);
+}
+
+void TFITLapMesg::writeDefinition(TFITWriter& writer) {
+    if (writer.isDefined(Kind::Lap)) return;
+    writeDefinitionRecord<TFITLapMesg>(writer, [this](auto& c) { fields(c); });
+    writer.setDefined(Kind::Lap);
+}
+
+void TFITLapMesg::write(TFITWriter& writer) {
+    writer.writeByte(localNumber);
+    fields(DataWriter{writer});
+}
+
+TFITSessionMesg::TFITSessionMesg(TDateTime timestamp, TDateTime startTime, std::int64_t messageIndex,
+                                 std::int64_t event, std::int64_t eventType, std::int64_t sport,
+                                 std::int64_t subSport)
+    : timestamp(fitTime(timestamp)),
+      messageIndex(messageIndex),
+      event(event),
+      eventType(eventType),
+      startTime(fitTime(startTime)),
+      sport(sport),
+      subSport(subSport) {}
+
+template <class F>
+void TFITSessionMesg::fields(F&& f) const {
+    f(253, timestamp);
+    f(254, messageIndex);
+    f(0, event);
+    f(1, eventType);
+    f(2, startTime);
+    f(3, startPositionLat);
+    f(4, startPositionLong);
+    f(5, sport);
+    f(6, subSport);
+    f(7, totalElapsedTime);
+    f(8, totalTimerTime);
+    f(9, totalDistance);
+    f(11, totalCalories);
+    f(14, avgSpeed);
+    f(15, maxSpeed);
+    f(16, avgHeartRate);
+    f(17, maxHeartRate);
+    f(22, totalAscent);
+    f(23, totalDescent);
+    f(25, firstLapIndex);
+    f(26, numLaps);
+    f(20, avgPower);
+    f(21, maxPower);
+    f(18, avgCadence);
+    f(19, maxCadence);
+    f(59, totalMovingTime);
+    f(34, normalizedPower);
+    f(35, trainingStressScore);
+    f(36, intensityFactor);
+    f(37, leftRightBalance);
+    f(210, maxCore);
+    f(208, avgCore);
+    f(209, minCore);
+    f(98, avgSaturatedHemoglobinPercent);
+    f(99, minSaturatedHemoglobinPercent);
+    f(100, maxSaturatedHemoglobinPercent);
+}
+
+void TFITSessionMesg::writeDefinition(TFITWriter& writer) {
+    if (writer.isDefined(Kind::Session)) return;
+    writeDefinitionRecord<TFITSessionMesg>(writer, [this](auto& c) { fields(c); });
+    writer.setDefined(Kind::Session);
+}
+
+void TFITSessionMesg::write(TFITWriter& writer) {
+    writer.writeByte(localNumber);
+    fields(DataWriter{writer});
+}
+
+TFITActivityMesg::TFITActivityMesg(TDateTime timestamp, std::int64_t activityType, std::int64_t event,
+                                   std::int64_t eventType, std::int64_t eventGroup)
+    : timestamp(fitTime(timestamp)),
+      activityType(activityType),
+      event(event),
+      eventType(eventType),
+      eventGroup(eventGroup) {}
+
+template <class F>
+void TFITActivityMesg::fields(F&& f) const {
+    f(253, timestamp);
+    f(0, totalTimerTime);
+    f(5, localTimestamp);
+    f(1, numSessions);
+    f(2, activityType);
+    f(3, event);
+    f(4, eventType);
+    f(6, eventGroup);
+}
+
+void TFITActivityMesg::writeDefinition(TFITWriter& writer) {
+    if (writer.isDefined(Kind::Activity)) return;
+    writeDefinitionRecord<TFITActivityMesg>(writer, [this](auto& c) { fields(c); });
+    writer.setDefined(Kind::Activity);
+}
+
+void TFITActivityMesg::write(TFITWriter& writer) {
+    writer.writeByte(localNumber);
+    fields(DataWriter{writer});
+}
+
+// ---- TFITFile ---------------------------------------------------------------------
+
+TFITFile::TFITFile(std::string filename) : filename(std::move(filename)) {}
+
+std::string TFITFile::toBytes() {
+    if (!fitFileIdMesg || !fitSportMesg || !fitDeviceInfoMesg)
+        throw std::logic_error("FIT file " + filename + ": file_id, sport and device_info must be set");
+
+    std::string records;
+    TFITWriter writer(&records);  // fresh definition marks for this file
+    fitFileIdMesg->writeDefinition(writer);
+    fitFileIdMesg->write(writer);
+    fitSportMesg->writeDefinition(writer);
+    fitSportMesg->write(writer);
+    if (fitFileCreatorMesg) {
+        fitFileCreatorMesg->writeDefinition(writer);
+        fitFileCreatorMesg->write(writer);
+    }
+    fitDeviceInfoMesg->writeDefinition(writer);
+    fitDeviceInfoMesg->write(writer);
+    for (const auto& message : fitMessages) {
+        message->writeDefinition(writer);
+        message->write(writer);
+    }
+    const std::uint16_t dataCrc = writer.crc;
+    if (records.size() > 0xFFFFFFFFu) throw std::length_error("FIT file " + filename + " is too large");
+
+    std::string bytes;
+    bytes.reserve(TFITHeader::byteCount + records.size() + 2);
+    writer.bw = &bytes;
+    fitHeader.dataSize = static_cast<std::uint32_t>(records.size());
+    fitHeader.write(writer);
+    bytes += records;
+    bytes.push_back(static_cast<char>(dataCrc & 0xFF));
+    bytes.push_back(static_cast<char>(dataCrc >> 8));
+    return bytes;
+}
+
+void TFITFile::writeFile() { writeBytesReplacing(filename, toBytes()); }
