@@ -236,6 +236,13 @@ std::int32_t roundHalfEvenInt(double value) {
     return static_cast<std::int32_t>(r);
 }
 
+std::int32_t roundHalfEvenIntOr(double value, std::int32_t fallback) {
+    if (!(value > static_cast<double>(std::numeric_limits<std::int32_t>::min()) - 0.5 &&
+          value < static_cast<double>(std::numeric_limits<std::int32_t>::max()) + 0.5))
+        return fallback;
+    return roundHalfEvenInt(value);
+}
+
 std::int64_t truncToInt64(double value) {
     if (!(value >= -kTwo63 && value < kTwo63)) {
         throw EConvertError("Value " + numberText(value) + " is out of the integer range");

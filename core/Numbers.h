@@ -21,6 +21,9 @@ namespace core {
 std::int64_t roundHalfEven(double value);
 // The same for a 32-bit result; values outside its range throw EConvertError.
 std::int32_t roundHalfEvenInt(double value);
+// The same, but answers `fallback` for NaN and values outside the 32-bit range
+// (for values computed from outside input, such as sensor notifications).
+std::int32_t roundHalfEvenIntOr(double value, std::int32_t fallback);
 // Whole part toward zero, as an integer (3.9 -> 3, -3.9 -> -3); throws
 // EConvertError outside the 64-bit range.
 std::int64_t truncToInt64(double value);

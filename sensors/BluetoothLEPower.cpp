@@ -283,7 +283,7 @@ std::int32_t TBluetoothLEPowerDecoder::cadenceFromCrank(TDateTime dataTime, cons
     if (lastRPMTime < 1 || dt < 1)
         result = -1;
     else
-        result = core::roundHalfEvenInt(dr * 1024.0 / dt * (bkool ? 2.4 : 60.0));
+        result = core::roundHalfEvenIntOr(dr * 1024.0 / dt * (bkool ? 2.4 : 60.0), -1);
     if (powerLogDetails)
         connLog("getRPM(CP) with " + num(rpmFlag) + " " + num(r) + " " + num(t) + " " + num(lastRPMCrank) +
                 " " + num(lastRPMTime) + " " + bytesText(data) + " " + num(result));
@@ -379,7 +379,7 @@ std::int32_t TBluetoothLEPowerDecoder::getRPMForCSP(const ble::Bytes& data) {
     const std::int32_t dt = (t - lastRPMTime) & 0xFFFF;
     lastRPMCrank = r;
     lastRPMTime = t;
-    const std::int32_t result = core::roundHalfEvenInt(dr * 1024.0 / dt * 60.0);
+    const std::int32_t result = core::roundHalfEvenIntOr(dr * 1024.0 / dt * 60.0, -1);
     lastResultRPM = result;
     lastResultRPMCount = 0;
     if (mayLog(nextLogRPM))

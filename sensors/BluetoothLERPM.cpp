@@ -137,7 +137,7 @@ std::int32_t TBluetoothLERPMDecoder::getRPM(const ble::Bytes& data) {
     const std::int32_t dt = (time - lastRPMTime) & 0xFFFF;
     lastRPMCrank = revolutions;
     lastRPMTime = time;
-    const std::int32_t cadence = core::roundHalfEvenInt(dr * 1024.0 / dt * 60.0);
+    const std::int32_t cadence = core::roundHalfEvenIntOr(dr * 1024.0 / dt * 60.0, -1);
     lastResultRPM = cadence;
     if (mayLog(nextLogRPM))
         connLog("getRPM with flag " + num(rpmFlag) + "/" + num(data.size()) + " " + num(dr) + "/" + num(dt) +

@@ -19,3 +19,28 @@ std::unique_ptr<Central> makeSimulator() {
 }
 
 }  // namespace ble
+
+namespace ble::sim {
+
+void addVendorTrainers(Simulator& simulator) {
+    simulator.addPeripheral(std::make_unique<TacxTrainer>(kTacxTrainerId, "SIM FE-C Trainer"));
+    simulator.addPeripheral(std::make_unique<WahooTrainer>(kWahooTrainerId, "SIM CP Trainer"));
+    simulator.addPeripheral(std::make_unique<CycleopsTrainer>(kCycleopsTrainerId, "SIM Ten Trainer"));
+    simulator.addPeripheral(std::make_unique<BkoolTrainer>(kBkoolTrainerId, "SIM Eight Trainer"));
+}
+
+}  // namespace ble::sim
+
+namespace ble::sim {
+
+void addSpecialSensors(Simulator& simulator) {
+    simulator.addPeripheral(std::make_unique<CoreTemperatureSensor>(kCoreSensorId, "SIM Core"));
+    simulator.addPeripheral(std::make_unique<GearShiftUnit>(kGearUnitId, "SIM Gears"));
+    simulator.addPeripheral(std::make_unique<ClickRemote>(kClickRemoteId, "SIM Click"));
+    simulator.addPeripheral(std::make_unique<MuscleOxygenSensor>(kOxygen16Id, "SIM SmO2",
+                                                                 MuscleOxygenSensor::Form::Saturation16));
+    simulator.addPeripheral(
+        std::make_unique<MuscleOxygenSensor>(kOxygenFloatId, "SIM SmO2 F", MuscleOxygenSensor::Form::Float));
+}
+
+}  // namespace ble::sim
