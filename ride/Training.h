@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,6 +23,42 @@ class TRider;
 class TRiderGrid;
 class TBluetoothLETrainer;
 class TBluetoothLEPower;
+class TWorkoutInfo;
+
+// The trainer commands and state a ride uses. The default link forwards to the
+// ride's trainerDevice; tests and other drivers may set their own.
+class TRideTrainerLink {
+public:
+    virtual ~TRideTrainerLink() = default;
+    virtual void start() = 0;
+    virtual void stop() = 0;
+    virtual void pause() = 0;
+    virtual void resume() = 0;
+    virtual void reset() = 0;
+    virtual void setWatt(std::int32_t wattValue, bool setWritePossible, bool isPmlValue, bool isKeepAlive,
+                         bool isForceValue, bool isForceSimMode) = 0;
+    virtual void setResistance(std::int32_t percent10, bool setWritePossible, bool isForceSimMode) = 0;
+    virtual void renewWatt(std::int32_t value, bool isPmlValue) = 0;
+    virtual void calcLevelResistanceForWatt(std::int32_t watt) = 0;
+    virtual std::int32_t currentWatt() const = 0;
+    virtual void setCurrentWatt(std::int32_t value) = 0;
+    virtual std::int32_t pmlWatt() const = 0;
+    virtual std::int32_t currentResistance() const = 0;
+    virtual bool inWattMode() const = 0;
+    virtual bool useLevelResistanceERG() const = 0;
+    virtual std::int32_t levelResistance() const = 0;
+    virtual void setLevelResistance(std::int32_t value) = 0;
+};
+
+// What a ride reads and moves on its power sensor.
+class TRidePowerLink {
+public:
+    virtual ~TRidePowerLink() = default;
+    virtual TDateTime lastSpeedTimeExt() const = 0;
+    virtual void setLastSpeedTimeExt(TDateTime value) = 0;
+    virtual bool isRower() const = 0;
+    virtual bool isSwim() const = 0;
+};
 
 class TLap {
 public:
@@ -113,6 +150,59 @@ public:
     void setTrainerDevice(std::shared_ptr<TBluetoothLETrainer> device);
     std::shared_ptr<TBluetoothLEPower> getPowerDevice() const;
     void setPowerDevice(std::shared_ptr<TBluetoothLEPower> device);
+
+    // The trainer and power sensor as the ride drives them: the link set here,
+    // else one over trainerDevice / powerDevice; null without a device.
+    std::shared_ptr<TRideTrainerLink> getTrainerLink() const;
+    std::shared_ptr<TRidePowerLink> getPowerLink() const;
+
+    // Run control.
+    bool prestart(bool containsGPX);
+    void start(TDateTime startedAt, bool fromCrash);
+    void tick();
+    void pause(std::unique_ptr<TWorkoutInfo> workoutInfo);
+    void resume(std::unique_ptr<TWorkoutInfo> workoutInfo, bool fromCrash);
+    bool lap(bool force, std::unique_ptr<TWorkoutInfo> workoutInfo);
+    void stop(std::unique_ptr<TWorkoutInfo> workoutInfo);
+    // Merges the current lap's samples, then ticks unless forced; false on an error.
+    bool combineValues(bool force, std::int32_t sender);
+
+    // Sample intake (sensor thread). The caller owns the result.
+    std::unique_ptr<TTrainingResult> addBPM(TDateTime date, std::int32_t bpmValue);
+    std::unique_ptr<TTrainingResult> addRPM(TDateTime date, std::int32_t rpmValue);
+    std::unique_ptr<TTrainingResult> addWatt(TDateTime date, std::int32_t wattValue,
+                                             std::int32_t balanceValue);
+    std::unique_ptr<TTrainingResult> addCore(TDateTime date, std::int32_t coreValue,
+                                             std::int32_t coreHSIValue);
+    std::unique_ptr<TTrainingResult> addSmo2(TDateTime date, std::int32_t smo2Value);
+    std::unique_ptr<TTrainingResult> addRun(TDateTime date, std::int32_t speedValue, std::int32_t climbValue,
+                                            double distance);
+    // The ride keeps the sample (it becomes lastSpeed) unless paused.
+    void addSpeed(TDateTime date, std::unique_ptr<TMySpeed> speed, bool withMillis, bool addedYet);
+    void addDistanceFromLastSpeed(TDateTime date);
+
+    // Targets and trainer correction.
+    void setTargets(std::int32_t targetBPM, std::int32_t targetWatt, std::int32_t targetWattEnd,
+                    std::int32_t targetResistance, std::int32_t targetRPM, std::int32_t durationPlanned,
+                    std::int32_t distanceTarget, bool wattMode, bool wontSentWatt,
+                    std::unique_ptr<TWorkoutInfo> workoutInfo);
+    // Records a leg's targets in `list` (takes the list's lock).
+    static void addTargets(TTrainingValueList& list, std::int32_t milliseconds, std::int32_t bpm,
+                           std::int32_t watt, std::int32_t wattEnd, std::int32_t rpm, std::int32_t climb,
+                           std::int32_t durationPlanned, std::int32_t distanceTarget);
+    // The first target entry of `list`, or null.
+    static TTrainingValue* getTargetEntry(const TTrainingValueList& list);
+    bool renewWatt();
+
+    // Hooks to subsystems outside the ride; empty ones do nothing.
+    // Merge of a lap's samples: list, force, course parts, format settings, sender.
+    std::function<void(TTrainingValueList&, bool, TTrainingGPXValueListList*, const TFormatSettings&,
+                       std::int32_t)>
+        lapMerge;
+    // Crash journal append (close = the ride ends).
+    std::function<void(TTraining&, const TWorkoutInfo*, bool)> crashJournalAppend;
+    std::shared_ptr<TRideTrainerLink> trainerLink;
+    std::shared_ptr<TRidePowerLink> powerLink;
 
     std::int64_t durationNetto = 0;
     std::int64_t durationBrutto = 0;
@@ -221,6 +311,12 @@ public:
     std::unique_ptr<TLevelCounterList> targetWattLevelCounterList;
 
 private:
+    void cumulateDistance(TDateTime date, bool withLastSpeed);
+    void writeSpeedCell(int row, double dist, std::int64_t speedDur, std::int64_t netto,
+                        const TRidePowerLink* power);
+    void appendToCrashJournal(const TWorkoutInfo* workoutInfo, bool close);
+    std::int32_t rideTimeOf(TDateTime date) const;
+
     // Every field zero, false, empty or null (the start of a deep copy).
     TTraining() = default;
 
