@@ -12,6 +12,7 @@
 #include "core/ConfigUtils.h"
 #include "core/FormatSettings.h"
 #include "core/Numbers.h"
+#include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -20,16 +21,8 @@ namespace {
 const std::string kData = std::string(PEDALZON_TEST_DATA) + "/config/";
 const std::string kBom = "\xEF\xBB\xBF";
 
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void writeBytes(const fs::path& path, const std::string& data) {
-    std::ofstream(path, std::ios::binary) << data;
-}
+using testsupport::readFile;
+using testsupport::writeFile;
 
 unsigned modeOf(const fs::path& path) {
     struct stat st {};
@@ -102,7 +95,7 @@ TEST_F(ConfigFileTest, WritesTheFileLayoutByteForByte) {
     LinesSection riders({"  <PedalzonRiderList>", "  </PedalzonRiderList>"});
     list.saveAs(path("Pedalzon.pzcc"), &devices, &riders, fmt_);
 
-    EXPECT_EQ(readBytes(path("Pedalzon.pzcc")),
+    EXPECT_EQ(readFile(path("Pedalzon.pzcc")),
               fileText({"<?xml version=\"1.0\" ?>", "<Pedalzon>", "  <PedalzonConfig>",
                         "    <ConfigEntry key=\"Language\" value=\"EN\"/>",
                         "    <ConfigEntry key=\"TimerInterval\" value=\"-250\"/>",
@@ -116,24 +109,24 @@ TEST_F(ConfigFileTest, WritesTheFileLayoutByteForByte) {
     // Without sections, and an empty list.
     TConfigList empty;
     empty.saveAs(path("Pedalzon.cfg"), nullptr, nullptr, fmt_);
-    EXPECT_EQ(readBytes(path("Pedalzon.cfg")),
+    EXPECT_EQ(readFile(path("Pedalzon.cfg")),
               fileText({"<?xml version=\"1.0\" ?>", "<Pedalzon>", "  <PedalzonConfig>", "  </PedalzonConfig>",
                         "</Pedalzon>"}));
 }
 
 TEST_F(ConfigFileTest, ReadThenSaveGivesTheSameBytes) {
-    const std::string original = readBytes(kData + "settings.pdzc");
+    const std::string original = readFile(kData + "settings.pdzc");
     TConfigList list;
     list.read(kData + "settings.pdzc");
     EXPECT_EQ(list.getStringValue("RiderName", ""), "Größe & <Co> \"fast\"");
     EXPECT_EQ(list.getStringValue("MailFooter", ""), "line1\r\nline2\ttabbed");
     list.saveAs(path("first.pdzc"), nullptr, nullptr, fmt_);
-    EXPECT_EQ(readBytes(path("first.pdzc")), original);
+    EXPECT_EQ(readFile(path("first.pdzc")), original);
 
     TConfigList again;
     again.read(path("first.pdzc"));
     again.saveAs(path("second.pdzc"), nullptr, nullptr, fmt_);
-    EXPECT_EQ(readBytes(path("second.pdzc")), original);
+    EXPECT_EQ(readFile(path("second.pdzc")), original);
     EXPECT_EQ(entriesOf(again), entriesOf(list));
 }
 
@@ -165,7 +158,7 @@ TEST_F(ConfigFileTest, AnyValueSurvivesWriteReadWrite) {
     back.read(path("a.pdzc"));
     EXPECT_EQ(entriesOf(back), entriesOf(list));
     back.saveAs(path("b.pdzc"), nullptr, nullptr, fmt_);
-    EXPECT_EQ(readBytes(path("b.pdzc")), readBytes(path("a.pdzc")));
+    EXPECT_EQ(readFile(path("b.pdzc")), readFile(path("a.pdzc")));
 }
 
 TEST_F(ConfigFileTest, EscapedAndPlainStringsAreStoredAlike) {
@@ -176,7 +169,7 @@ TEST_F(ConfigFileTest, EscapedAndPlainStringsAreStoredAlike) {
     for (const char* key : {"plain", "escaped", "named"})
         EXPECT_EQ(list.getStringValue(key, ""), "a&b") << key;
     list.saveAs(path("s.pdzc"), nullptr, nullptr, fmt_);
-    const std::string text = readBytes(path("s.pdzc"));
+    const std::string text = readFile(path("s.pdzc"));
     EXPECT_NE(text.find("<ConfigEntry key=\"plain\" value=\"a&#38;b\"/>"), std::string::npos);
     EXPECT_NE(text.find("<ConfigEntry key=\"escaped\" value=\"a&#38;b\"/>"), std::string::npos);
     EXPECT_NE(text.find("<ConfigEntry key=\"named\" value=\"a&#38;b\"/>"), std::string::npos);
@@ -188,12 +181,12 @@ TEST_F(ConfigFileTest, SaveKeepsPreviousFileAsBackupWithPrivateModes) {
     list.storeIntValue("Version", 1);
     list.saveAs(file, nullptr, nullptr, fmt_);
     EXPECT_EQ(filesInDir(), std::vector<std::string>{"Pedalzon.pdzc"});  // no ".bak" for a new file
-    const std::string first = readBytes(file);
+    const std::string first = readFile(file);
 
     list.storeIntValue("Version", 2);
     list.saveAs(file, nullptr, nullptr, fmt_);
-    EXPECT_EQ(readBytes(file + ".bak"), first);
-    EXPECT_NE(readBytes(file).find("value=\"2\""), std::string::npos);
+    EXPECT_EQ(readFile(file + ".bak"), first);
+    EXPECT_NE(readFile(file).find("value=\"2\""), std::string::npos);
     EXPECT_EQ(filesInDir(), (std::vector<std::string>{"Pedalzon.pdzc", "Pedalzon.pdzc.bak"}));
     EXPECT_EQ(modeOf(file), 0600u);
     EXPECT_EQ(modeOf(file + ".bak"), 0600u);
@@ -216,16 +209,16 @@ TEST_F(ConfigFileTest, SaveIntoMissingFolderRaises) {
 TEST_F(ConfigFileTest, DamagedFileIsReplacedByItsBackup) {
     const std::string file = copyFixture("damaged.pdzc", "Pedalzon.pdzc");
     copyFixture("damaged.pdzc.bak", "Pedalzon.pdzc.bak");
-    const std::string damaged = readBytes(file);
+    const std::string damaged = readFile(file);
 
     TConfigList list;
     ASSERT_NO_THROW(list.read(file));
     EXPECT_EQ(list.getStringValue("Language", ""), "DE");
     EXPECT_EQ(list.getIntValue("TimerInterval", 0), 250);
     EXPECT_EQ(list.count(), 9);
-    EXPECT_EQ(readBytes(file + ".crash"), damaged);
-    EXPECT_EQ(readBytes(file), readBytes(kData + "damaged.pdzc.bak"));
-    EXPECT_EQ(readBytes(file + ".bak"), readBytes(kData + "damaged.pdzc.bak"));
+    EXPECT_EQ(readFile(file + ".crash"), damaged);
+    EXPECT_EQ(readFile(file), readFile(kData + "damaged.pdzc.bak"));
+    EXPECT_EQ(readFile(file + ".bak"), readFile(kData + "damaged.pdzc.bak"));
     EXPECT_EQ(modeOf(file), 0600u);
     EXPECT_EQ(modeOf(file + ".crash"), 0600u);
     EXPECT_EQ(filesInDir(),
@@ -238,7 +231,7 @@ TEST_F(ConfigFileTest, MissingFileWithBackupIsRestored) {
     TConfigList list;
     ASSERT_NO_THROW(list.read(file));
     EXPECT_EQ(list.getStringValue("Language", ""), "DE");
-    EXPECT_EQ(readBytes(file), readBytes(kData + "damaged.pdzc.bak"));
+    EXPECT_EQ(readFile(file), readFile(kData + "damaged.pdzc.bak"));
     EXPECT_FALSE(fs::exists(file + ".crash"));
 }
 
@@ -249,10 +242,10 @@ TEST_F(ConfigFileTest, UnloadableFileWithoutUsableBackupRaisesAndChangesNothing)
         const char* backup;  // content of ".bak", nullptr: none
     };
     const Case cases[] = {
-        {"truncated, no backup", readBytes(kData + "damaged.pdzc"), nullptr},
+        {"truncated, no backup", readFile(kData + "damaged.pdzc"), nullptr},
         {"empty, no backup", "", nullptr},
         {"not xml, no backup", "Language=DE\r\n", nullptr},
-        {"truncated, broken backup", readBytes(kData + "damaged.pdzc"), "<Pedalzon><PedalzonConfig>"},
+        {"truncated, broken backup", readFile(kData + "damaged.pdzc"), "<Pedalzon><PedalzonConfig>"},
         {"empty, empty backup", "", ""},
     };
     for (const auto& c : cases) {
@@ -260,14 +253,14 @@ TEST_F(ConfigFileTest, UnloadableFileWithoutUsableBackupRaisesAndChangesNothing)
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         const std::string file = path("Pedalzon.pdzc");
-        writeBytes(file, c.file);
-        if (c.backup) writeBytes(file + ".bak", c.backup);
+        writeFile(file, c.file);
+        if (c.backup) writeFile(file + ".bak", c.backup);
 
         TConfigList list;
         list.storeStringValue("kept", "yes");
         EXPECT_THROW(list.read(file), EConfigFileError);
         EXPECT_EQ(entriesOf(list), (Entries{{"kept", "yes"}}));
-        EXPECT_EQ(readBytes(file), c.file);
+        EXPECT_EQ(readFile(file), c.file);
         EXPECT_FALSE(fs::exists(file + ".crash"));
     }
 }

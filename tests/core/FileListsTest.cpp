@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/FileLists.h"
+#include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -22,16 +23,13 @@ void touch(const std::string& path) { std::ofstream(path) << "x"; }
 class FileListsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/fileliststest-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        root_ = std::string(tmpl) + "/";
+        root_ = tmp_.dir();
         fs::create_directories(root_ + "sub/deep");
         for (const char* f : {"a.pdzx", "b.zwo", "c.pdz", "D.PDZX", "e.txt", "noext", "sub/f.pdzx",
                               "sub/h.erg", "sub/deep/g.zwo"}) {
             touch(root_ + f);
         }
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     // Paths relative to the tree, in list order.
     std::vector<std::string> relative(const TFileInfoList& list) {
@@ -44,6 +42,7 @@ protected:
         return out;
     }
 
+    testsupport::TempDir tmp_{"fileliststest"};
     std::string root_;
 };
 

@@ -18,76 +18,17 @@
 #include "core/FileUtilsPaths.h"
 #include "core/MyLog.h"
 #include "core/StringUtilsText.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-// A fresh folder below the temp folder, removed afterwards.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "pedalzon-paths-XXXXXX").string();
-        root_ = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    // The folder with a trailing "/".
-    std::string dir() const { return root_.string() + "/"; }
-    std::string path(const std::string& rel) const { return (root_ / rel).string(); }
-    std::string write(const std::string& rel, const std::string& bytes) const {
-        const fs::path p = root_ / rel;
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p.string();
-    }
-
-private:
-    fs::path root_;
-};
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// Program folders registered for one test, cleared afterwards.
-class ProgramFolders {
-public:
-    ProgramFolders(const std::string& app, const std::string& data) {
-        TFileUtils::setProgramFolders(app, data);
-    }
-    ~ProgramFolders() { TFileUtils::setProgramFolders("", ""); }
-};
-
-// Captures information lines of the log.
-class LogCapture {
-public:
-    LogCapture() : level_(mlog::infoLevel.load()), capture_(mlog::memoCapture.load()) {
-        mlog::infoLevel = 2;
-        mlog::memoCapture = true;
-        mlog::drainMemoLines();
-    }
-    ~LogCapture() {
-        mlog::drainMemoLines();
-        mlog::infoLevel = level_;
-        mlog::memoCapture = capture_;
-    }
-    std::string text() {
-        std::string all;
-        for (const std::string& line : mlog::drainMemoLines()) all += line + "\n";
-        return all;
-    }
-
-private:
-    int level_;
-    bool capture_;
-};
+using testsupport::LogCapture;
+using testsupport::ProgramFolders;
+using testsupport::readFile;
+using testsupport::TempDir;
 
 // ---- Path texts --------------------------------------------------------------------------
 
@@ -176,7 +117,7 @@ TEST(FileUtilsPlaceholders, SaveFilename) {
 
 class PlaceholderFolders : public ::testing::Test {
 protected:
-    TempDir tmp;
+    TempDir tmp{"pedalzon-paths"};
     std::string app = tmp.dir() + "app/", data = tmp.dir() + "data/", ext1 = tmp.dir() + "ext1/",
                 ext2 = tmp.dir() + "ext2/";
 };
@@ -252,7 +193,7 @@ TEST_F(PlaceholderFolders, SearchInKnownNamesSkipsTheMovedCandidate) {
 }
 
 TEST(FileUtilsProgramFolders, InsideMeansBelowAResolvedFolder) {
-    TempDir tmp;
+    TempDir tmp("pedalzon-paths");
     const std::string app = tmp.dir() + "app/", data = tmp.dir() + "data";
     fs::create_directories(app + "docs");
     fs::create_directories(data + "/logs");
@@ -280,7 +221,7 @@ TEST(FileUtilsProgramFolders, InsideMeansBelowAResolvedFolder) {
 // ---- Folders and file facts --------------------------------------------------------------
 
 TEST(FileUtilsFolders, CheckDirSequenceCreatesEachLevel) {
-    TempDir tmp;
+    TempDir tmp("pedalzon-paths");
     LogCapture log;
     const std::string target = tmp.dir() + "a/b/c";
     TFileUtils::checkDirSequence(target);
@@ -296,13 +237,13 @@ TEST(FileUtilsFolders, CheckDirSequenceCreatesEachLevel) {
 
     // Stored separators work too; a file in the way fails the level and those below it.
     tmp.write("f/blocker", "x");
-    TFileUtils::checkDirSequence(tmp.path("f\\blocker\\sub"));
-    EXPECT_FALSE(fs::exists(tmp.path("f/blocker/sub")));
+    TFileUtils::checkDirSequence(tmp.file("f\\blocker\\sub"));
+    EXPECT_FALSE(fs::exists(tmp.file("f/blocker/sub")));
     EXPECT_NE(log.text().find("blocker/sub/ (false)"), std::string::npos);
 }
 
 TEST(FileUtilsFolders, DirSizeCountsFilesAndOptionallySubfolders) {
-    TempDir tmp;
+    TempDir tmp("pedalzon-paths");
     tmp.write("a.bin", std::string(100, 'a'));
     tmp.write(".hidden-file", std::string(5, 'h'));
     tmp.write("sub/b.bin", std::string(20, 'b'));
@@ -311,13 +252,13 @@ TEST(FileUtilsFolders, DirSizeCountsFilesAndOptionallySubfolders) {
     EXPECT_EQ(TFileUtils::getDirSize(tmp.dir(), false), 105);
     EXPECT_EQ(TFileUtils::getDirSize(tmp.dir(), true), 128);
     EXPECT_EQ(TFileUtils::getDirSize("", true), 0);
-    EXPECT_EQ(TFileUtils::getDirSize(tmp.path("missing"), true), 0);
+    EXPECT_EQ(TFileUtils::getDirSize(tmp.file("missing"), true), 0);
 }
 
 TEST(FileUtilsFolders, DiskFreeAndFileFacts) {
-    TempDir tmp;
+    TempDir tmp("pedalzon-paths");
     EXPECT_GT(TFileUtils::getDiskFree(tmp.dir()), 0);
-    EXPECT_EQ(TFileUtils::getDiskFree(tmp.path("missing")), -1);
+    EXPECT_EQ(TFileUtils::getDiskFree(tmp.file("missing")), -1);
     const std::string file = tmp.write("f.txt", "12345");
     EXPECT_EQ(TFileUtils::getDiskFree(file), -1);  // not a folder
     EXPECT_EQ(TFileUtils::getDiskFree("\\\\server\\share"), -1);
@@ -335,7 +276,7 @@ TEST(FileUtilsFolders, DiskFreeAndFileFacts) {
 
     EXPECT_EQ(TFileUtils::getFileSize(file), 5);
     EXPECT_EQ(TFileUtils::getFileSizeX(file, true), 5);
-    EXPECT_EQ(TFileUtils::getFileSize(tmp.path("missing")), -1);
+    EXPECT_EQ(TFileUtils::getFileSize(tmp.file("missing")), -1);
     EXPECT_EQ(TFileUtils::getFileSize(tmp.dir()), -1);
 
     const std::time_t stamp = 1700000000;  // 2023-11-14 22:13:20 UTC
@@ -343,25 +284,17 @@ TEST(FileUtilsFolders, DiskFreeAndFileFacts) {
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
     EXPECT_NEAR(TFileUtils::getFileChangeDate(file), core::unixToLocalDateTime(static_cast<double>(stamp)),
                 1e-9);
-    EXPECT_EQ(TFileUtils::getFileChangeDate(tmp.path("missing")), 0.0);
+    EXPECT_EQ(TFileUtils::getFileChangeDate(tmp.file("missing")), 0.0);
     TFileUtils::listSDUSB();
 }
 
 TEST(FileUtilsFolders, DownloadsFolder) {
-    TempDir tmp;
-    const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
-    const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
-    const std::string savedConfig = oldConfig ? oldConfig : "";
-    setenv("HOME", tmp.path("home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", tmp.path("cfg").c_str(), 1);
-    EXPECT_EQ(TFileUtils::getAppSharedDownloadsPath(""), tmp.path("home") + "/Downloads");
+    TempDir tmp("pedalzon-paths");
+    testsupport::EnvVar home("HOME", tmp.file("home"));
+    testsupport::EnvVar config("XDG_CONFIG_HOME", tmp.file("cfg"));
+    EXPECT_EQ(TFileUtils::getAppSharedDownloadsPath(""), tmp.file("home") + "/Downloads");
     tmp.write("cfg/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Dl\"\n");
-    EXPECT_EQ(TFileUtils::getAppSharedDownloadsPath("ignored"), tmp.path("home") + "/Dl");
-    setenv("HOME", oldHome.c_str(), 1);
-    if (oldConfig)
-        setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
-    else
-        unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(TFileUtils::getAppSharedDownloadsPath("ignored"), tmp.file("home") + "/Dl");
 }
 
 // ---- File text ---------------------------------------------------------------------------
@@ -373,7 +306,7 @@ TEST(FileUtilsText, LineBreaksAndByteOrderMark) {
         {"a\n\n", {"a", ""}},       {"\xEF\xBB\xBFx\r\ny", {"x", "y"}},
         {"\xEF\xBB\xBF", {}},       {"", {}},
     };
-    TempDir tmp;
+    TempDir tmp("pedalzon-paths");
     for (const auto& [bytes, lines] : cases) {
         const std::string file = tmp.write("t.txt", bytes);
         EXPECT_EQ(TFileUtils::readFileUTF8(file), lines) << bytes;
@@ -410,9 +343,9 @@ TEST(FileUtilsText, MissingFileFoundUnderAnotherNumericPrefix) {
         {{}, {}},
     };
     for (const Case& c : cases) {
-        TempDir tmp;
+        TempDir tmp("pedalzon-paths");
         for (const auto& [rel, text] : c.files) tmp.write(rel, text);
-        EXPECT_EQ(TFileUtils::readFileUTF8(tmp.path("12-Ramp.pdzx")), c.expected)
+        EXPECT_EQ(TFileUtils::readFileUTF8(tmp.file("12-Ramp.pdzx")), c.expected)
             << (c.files.empty() ? "" : c.files.front().first);
     }
     EXPECT_EQ(TFileUtils::readFileUTF8("12-Ramp.pdzx"), Lines{});  // no folder to look in
@@ -424,7 +357,7 @@ TEST(FileUtilsText, ReadFailureOtherThanEncodingIsRaised) {
 }
 
 TEST(FileUtilsText, SafeReadDeletesUnreadableFilesOnlyInsideProgramFolders) {
-    TempDir tmp;
+    TempDir tmp("pedalzon-paths");
     const std::string inside = tmp.write("data/dl/list.xml", "\xFF\xFE bad");
     const std::string outside = tmp.write("elsewhere/list.xml", "\xFF\xFE bad");
     const std::string good = tmp.write("data/dl/good.xml", "\xEF\xBB\xBFok\r\nfine");
@@ -436,12 +369,12 @@ TEST(FileUtilsText, SafeReadDeletesUnreadableFilesOnlyInsideProgramFolders) {
     EXPECT_EQ(TFileUtils::readFileUTF8Safe(outside), Lines{"Can´t open file: " + outside});
     EXPECT_TRUE(fs::exists(outside));
     EXPECT_EQ(TFileUtils::readFileUTF8Safe("/proc/self/mem"), Lines{"Can´t open file: /proc/self/mem"});
-    EXPECT_EQ(TFileUtils::readFileUTF8Safe(tmp.path("data/dl/missing.xml")), Lines{});
+    EXPECT_EQ(TFileUtils::readFileUTF8Safe(tmp.file("data/dl/missing.xml")), Lines{});
 }
 
 std::string makeZip(const TempDir& tmp, const std::string& rel,
                     const std::vector<std::pair<std::string, std::string>>& entries) {
-    const std::string path = tmp.path(rel);
+    const std::string path = tmp.file(rel);
     int err = 0;
     zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     EXPECT_NE(z, nullptr);
@@ -457,7 +390,7 @@ std::string makeZip(const TempDir& tmp, const std::string& rel,
 }
 
 TEST(FileUtilsText, FirstEntryOfAZip) {
-    TempDir tmp;
+    TempDir tmp("pedalzon-paths");
     struct Case {
         std::string bytes;
         Lines lines;
@@ -477,7 +410,7 @@ TEST(FileUtilsText, FirstEntryOfAZip) {
     }
 
     LogCapture log;
-    const std::string missing = tmp.path("missing.zip");
+    const std::string missing = tmp.file("missing.zip");
     EXPECT_FALSE(TFileUtils::readFileUTF8FromZip(missing).has_value());
     EXPECT_NE(log.text().find("Can´t read info from " + missing + ": "), std::string::npos);
     EXPECT_FALSE(TFileUtils::readFileUTF8FromZip(tmp.write("text.zip", "not an archive")).has_value());
@@ -488,25 +421,25 @@ TEST(FileUtilsText, FirstEntryOfAZip) {
     const auto plain = TFileUtils::readFileUTF8FromZip(tmp.write("plain.gpx", "a\r\nb"));
     ASSERT_TRUE(plain.has_value());
     EXPECT_EQ(*plain, (Lines{"a", "b"}));
-    const auto none = TFileUtils::readFileUTF8FromZip(tmp.path("none.gpx"));
+    const auto none = TFileUtils::readFileUTF8FromZip(tmp.file("none.gpx"));
     ASSERT_TRUE(none.has_value());
     EXPECT_TRUE(none->empty());
 }
 
 TEST(FileUtilsText, WritingUsesBomAndCrLf) {
-    TempDir tmp;
-    const std::string one = tmp.path("one.txt");
+    TempDir tmp("pedalzon-paths");
+    const std::string one = tmp.file("one.txt");
     TFileUtils::writeFile(one, "Grüße");
-    EXPECT_EQ(readBytes(one), "\xEF\xBB\xBFGrüße\r\n");
-    const std::string two = tmp.path("two.txt");
+    EXPECT_EQ(readFile(one), "\xEF\xBB\xBFGrüße\r\n");
+    const std::string two = tmp.file("two.txt");
     TFileUtils::writeFile2(two, {"a", "", "b"});
-    EXPECT_EQ(readBytes(two),
+    EXPECT_EQ(readFile(two),
               "\xEF\xBB\xBF"
               "a\r\n\r\nb\r\n");
     EXPECT_EQ(TFileUtils::readFileUTF8(two), (Lines{"a", "", "b"}));
     EXPECT_EQ(TFileUtils::readFileToString(two), "a\r\n\r\nb");
     TFileUtils::writeFile2(two, {});
-    EXPECT_EQ(readBytes(two), "\xEF\xBB\xBF");
+    EXPECT_EQ(readFile(two), "\xEF\xBB\xBF");
 
     // Replacing a private file keeps it private; no temporary file stays behind.
     ASSERT_EQ(::chmod(one.c_str(), 0600), 0);
@@ -516,8 +449,8 @@ TEST(FileUtilsText, WritingUsesBomAndCrLf) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(std::distance(fs::directory_iterator(tmp.dir()), fs::directory_iterator()), 2);
 
-    EXPECT_THROW(TFileUtils::writeFile(tmp.path("no/such/folder/x.txt"), "x"), std::runtime_error);
-    EXPECT_THROW(TFileUtils::writeFile2(tmp.path("no/such/folder/x.txt"), {"x"}), std::runtime_error);
+    EXPECT_THROW(TFileUtils::writeFile(tmp.file("no/such/folder/x.txt"), "x"), std::runtime_error);
+    EXPECT_THROW(TFileUtils::writeFile2(tmp.file("no/such/folder/x.txt"), {"x"}), std::runtime_error);
 }
 
 std::string gunzip(const std::string& path) {
@@ -532,14 +465,14 @@ std::string gunzip(const std::string& path) {
 }
 
 TEST(FileUtilsText, GzipOnce) {
-    TempDir tmp;
+    TempDir tmp("pedalzon-paths");
     std::string big;
     for (int i = 0; big.size() < 2500000; ++i)
         big += "line " + std::to_string(i) + "\r\n";  // spans 1 MiB blocks
     const std::string file = tmp.write("ride.log", big);
     EXPECT_TRUE(TFileUtils::gzFile(file));
     const std::string gz = file + ".gz";
-    const std::string first = readBytes(gz);
+    const std::string first = readFile(gz);
     ASSERT_GE(first.size(), 10u);
     EXPECT_EQ(first.substr(0, 2), "\x1F\x8B");
     EXPECT_EQ(gunzip(gz), big);
@@ -547,10 +480,10 @@ TEST(FileUtilsText, GzipOnce) {
 
     tmp.write("ride.log", "changed");
     EXPECT_TRUE(TFileUtils::gzFile(file));  // existing .gz stays untouched
-    EXPECT_EQ(readBytes(gz), first);
+    EXPECT_EQ(readFile(gz), first);
 
-    EXPECT_FALSE(TFileUtils::gzFile(tmp.path("missing.log")));
-    EXPECT_FALSE(fs::exists(tmp.path("missing.log.gz")));
+    EXPECT_FALSE(TFileUtils::gzFile(tmp.file("missing.log")));
+    EXPECT_FALSE(fs::exists(tmp.file("missing.log.gz")));
     EXPECT_THROW(TFileUtils::gzFile("/proc/self/mem"), std::runtime_error);
 }
 
@@ -573,22 +506,22 @@ TEST(FileUtilsText, Base64InMimeLines) {
     const std::string wrapped = core::base64Mime(line58);
     EXPECT_EQ(wrapped, quads + "\r\nYQ==");
 
-    TempDir tmp;
+    TempDir tmp("pedalzon-paths");
     const std::string text = tmp.write("t.txt",
                                        "\xEF\xBB\xBF"
                                        "a\nb\n");
     EXPECT_EQ(TFileUtils::getBase64(text), core::base64Mime("a\r\nb"));
     EXPECT_EQ(TFileUtils::getBase64BinaryFile(text), core::base64Mime("\xEF\xBB\xBF"
                                                                       "a\nb\n"));
-    EXPECT_EQ(TFileUtils::getBase64(tmp.path("missing")), "");
-    EXPECT_EQ(TFileUtils::getBase64BinaryFile(tmp.path("missing")), "");
+    EXPECT_EQ(TFileUtils::getBase64(tmp.file("missing")), "");
+    EXPECT_EQ(TFileUtils::getBase64BinaryFile(tmp.file("missing")), "");
 
-    const std::string encoded = tmp.path("t.b64");
+    const std::string encoded = tmp.file("t.b64");
     TFileUtils::encodeFileBase64(text, encoded);
-    EXPECT_EQ(readBytes(encoded), "\xEF\xBB\xBF" +
-                                      core::base64Mime("\xEF\xBB\xBF"
-                                                       "a\nb\n") +
-                                      "\r\n");
+    EXPECT_EQ(readFile(encoded), "\xEF\xBB\xBF" +
+                                     core::base64Mime("\xEF\xBB\xBF"
+                                                      "a\nb\n") +
+                                     "\r\n");
 }
 
 }  // namespace

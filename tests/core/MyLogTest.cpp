@@ -18,20 +18,18 @@
 #include "core/FormatSettings.h"
 #include "core/MyLog.h"
 #include "core/Numbers.h"
+#include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testsupport::readFile;
 
 // Lines of a file without their CR LF; fails the test when a line lacks CR.
 std::vector<std::string> fileLines(const std::string& path) {
     std::vector<std::string> lines;
-    std::string all = readAll(path);
+    std::string all = readFile(path);
     std::size_t start = 0;
     while (start < all.size()) {
         std::size_t lf = all.find('\n', start);
@@ -60,9 +58,7 @@ std::vector<std::string> namesIn(const std::string& dir) {
 class MyLogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/mylogtest-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = std::string(tmpl) + "/";
+        dir_ = tmp_.dir();
         logFile_ = dir_ + "20250312_1405_Pedalzon.log";
         // 2025-03-12 14:05:33.123
         clock_.set(core::encodeDateTime(2025, 3, 12, 14, 5, 33, 123));
@@ -71,7 +67,6 @@ protected:
         mlog::prepareFree();
         mlog::remoteLogging = false;
         mlog::setLoggingConfig("0000");
-        fs::remove_all(dir_);
     }
 
     void start(const std::string& config, bool deactivated = false) {
@@ -90,6 +85,7 @@ protected:
     }
 
     core::FakeClock clock_;
+    testsupport::TempDir tmp_{"mylogtest"};
     std::string dir_;
     std::string logFile_;
 };
@@ -97,7 +93,7 @@ protected:
 TEST_F(MyLogTest, FileLineHasTimeThreadLevelAndText) {
     start("1010");
     mlog::info("Started");
-    EXPECT_EQ(readAll(logFile_), "14:05:33.123 " + threadId() + "-Info Started\r\n");
+    EXPECT_EQ(readFile(logFile_), "14:05:33.123 " + threadId() + "-Info Started\r\n");
     EXPECT_EQ(mlog::logFileName(), "20250312_1405_Pedalzon.log");
     EXPECT_EQ(mlog::logFilePath(), logFile_);
     EXPECT_EQ(mlog::remoteLogFileName(), dir_ + "20250312_1405_PedalzonRemoteBase.log");
@@ -313,7 +309,7 @@ TEST_F(MyLogTest, RemoteInfoNeedsRemoteLoggingAndInfoLevel) {
     mlog::remoteLogging = true;
     mlog::remoteInfo("Remote started");
     EXPECT_EQ(levelsAndTexts(), (std::vector<std::string>{"Info Remote started"}));
-    EXPECT_EQ(readAll(remoteFile), "2025-03-12 14:05:33.123 INFO Remote started\r\n");
+    EXPECT_EQ(readFile(remoteFile), "2025-03-12 14:05:33.123 INFO Remote started\r\n");
     EXPECT_EQ(mlog::drainRemoteMemoLines(),
               (std::vector<std::string>{"2025-03-12 14:05:33.123 INFO Remote started"}));
 

@@ -10,8 +10,7 @@
 #include "core/FormatSettings.h"
 #include "core/StartUp.h"
 #include "platform/InstanceLock.h"
-
-namespace fs = std::filesystem;
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -66,9 +65,8 @@ TEST(StartUp, ProgramDataFolderFromSettingElseDocuments) {
 }
 
 TEST(AvoidDoubleStart, OutcomeFollowsTheLock) {
-    char tmpl[] = "/tmp/avoiddoublestart-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
+    const testsupport::TempDir tmp("avoiddoublestart");
+    const std::string dir = tmp.path().string();
     const std::string lockPath = dir + "/pedalzon";
     {
         platform::InstanceLock other(lockPath);
@@ -86,7 +84,6 @@ TEST(AvoidDoubleStart, OutcomeFollowsTheLock) {
     EXPECT_FALSE(core::AvoidDoubleStart::held());
     EXPECT_EQ(core::AvoidDoubleStart::check(dir + "/missing/pedalzon"),
               core::AvoidDoubleStart::Outcome::Unprotected);
-    fs::remove_all(dir);
 }
 
 }  // namespace

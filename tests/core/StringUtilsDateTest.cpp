@@ -14,6 +14,7 @@
 #include "core/MyLog.h"
 #include "core/Numbers.h"
 #include "core/StringUtilsDate.h"
+#include "tests/support/TestSupport.h"
 
 using ::testing::HasSubstr;
 namespace su = TStringUtils;
@@ -32,31 +33,6 @@ TFormatSettings germanSettings() {
     return fs;
 }
 
-// Collects the log lines written while it lives.
-class LogCapture {
-public:
-    LogCapture() : was_(mlog::memoCapture.load()), infoLevel_(mlog::infoLevel.load()) {
-        mlog::memoCapture = true;
-        if (infoLevel_ == 0) mlog::infoLevel = 1;
-        mlog::drainMemoLines();
-    }
-    ~LogCapture() {
-        mlog::memoCapture = was_;
-        mlog::infoLevel = infoLevel_;
-    }
-    std::vector<std::string> lines() { return mlog::drainMemoLines(); }
-    bool contains(const std::string& text) {
-        for (const auto& line : lines()) {
-            if (line.find(text) != std::string::npos) return true;
-        }
-        return false;
-    }
-
-private:
-    bool was_;
-    std::int32_t infoLevel_;
-};
-
 // Sets the program-wide difference to UTC and restores it.
 class ZuluDiff {
 public:
@@ -72,22 +48,14 @@ private:
 // Sets TZ and restores it.
 class TimeZone {
 public:
-    explicit TimeZone(const char* tz) {
-        const char* old = std::getenv("TZ");
-        if (old) old_ = old;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
+    explicit TimeZone(const char* tz) : tz_(std::in_place, "TZ", tz) { tzset(); }
     ~TimeZone() {
-        if (old_)
-            setenv("TZ", old_->c_str(), 1);
-        else
-            unsetenv("TZ");
+        tz_.reset();
         tzset();
     }
 
 private:
-    std::optional<std::string> old_;
+    std::optional<testsupport::EnvVar> tz_;
 };
 
 TDateTime dt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
@@ -128,6 +96,26 @@ TEST(Numbers, RoundingOutOfRangeThrows) {
     EXPECT_EQ(core::roundHalfEvenInt(-2147483648.0), std::numeric_limits<std::int32_t>::min());
     EXPECT_EQ(core::truncToInt64(-3.9), -3);
     EXPECT_THROW(core::truncToInt64(std::numeric_limits<double>::infinity()), EConvertError);
+}
+
+TEST(Numbers, RoundingWithFallback) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double value;
+        std::int32_t expected;
+    };
+    for (const Case& c : std::vector<Case>{{2.5, 2},
+                                           {-3.5, -4},
+                                           {2147483647.4, 2147483647},
+                                           {2147483647.5, -1},
+                                           {-2147483648.0, std::numeric_limits<std::int32_t>::min()},
+                                           {-2147483649.0, -1},
+                                           {4e9, -1},
+                                           {inf, -1},
+                                           {-inf, -1},
+                                           {std::nan(""), -1}}) {
+        EXPECT_EQ(core::roundHalfEvenIntOr(c.value, -1), c.expected) << c.value;
+    }
 }
 
 TEST(Numbers, IntegerSyntax) {
@@ -174,7 +162,7 @@ TEST(Numbers, IntegerSyntax) {
 }
 
 TEST(Numbers, DefaultsAreLogged) {
-    LogCapture log;
+    testsupport::LogCapture log(1, true);  // info on if it was off
     EXPECT_EQ(core::strToIntDef("7", 3), 7);
     EXPECT_EQ(core::strToIntDef("seven", 3), 3);
     EXPECT_TRUE(log.contains("Can´t convert seven to Int"));
@@ -428,7 +416,7 @@ TEST(FormatSettings, ZuluDifferenceFromTimeZone) {
 TEST(FormatSettings, InitStoresAndLogsDifference) {
     ZuluDiff keep(0);
     TimeZone zone("XYZ-1");
-    LogCapture log;
+    testsupport::LogCapture log(1, true);  // info on if it was off
     core::initZuluTimeDifference();
     EXPECT_EQ(core::zuluTimeDifference(), -60);
     EXPECT_TRUE(log.contains("Diff to Zulu-Time: -60 "));
@@ -706,7 +694,7 @@ TEST(StringUtilsDate, ShortNames) {
 // ---- Parsing ---------------------------------------------------------------------------
 
 TEST(StringUtilsDate, IntegersWithThousandsDots) {
-    LogCapture log;
+    testsupport::LogCapture log(1, true);  // info on if it was off
     struct Case {
         const char* text;
         std::int32_t expected;
@@ -745,7 +733,7 @@ TEST(StringUtilsDate, IntegersOrNull) {
 
 TEST(StringUtilsDate, IntegersWithFactor) {
     const TFormatSettings dot = core::fileFormatSettings();
-    LogCapture log;
+    testsupport::LogCapture log(1, true);  // info on if it was off
     struct Case {
         const char* text;
         float factor;
@@ -854,7 +842,7 @@ TEST(StringUtilsDate, NumbersInText) {
 TEST(StringUtilsDate, IntegerProperty) {
     const std::vector<std::string> props = {"width=120", "Height=", "depth=x",
                                             "count=7",   "count=8", "noequals"};
-    LogCapture log;
+    testsupport::LogCapture log(1, true);  // info on if it was off
     EXPECT_EQ(su::getIntegerProperty(props, "width", -1), 120);
     EXPECT_EQ(su::getIntegerProperty(props, "WIDTH", -1), 120);
     EXPECT_EQ(su::getIntegerProperty(props, "height", -1), -1);

@@ -7,6 +7,7 @@
 
 #include "core/MyLog.h"
 #include "core/StringUtilsIds.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -138,17 +139,14 @@ TEST(EmailCheck, RejectsWithTheRuleLogLine) {
 }
 
 TEST(EmailCheck, WritesTheReasonToTheLog) {
-    const int savedLevel = mlog::infoLevel;
-    const bool savedCapture = mlog::memoCapture;
-    mlog::infoLevel = 2;
-    mlog::memoCapture = true;
-    mlog::drainMemoLines();
-    EXPECT_FALSE(TStringUtils::isValidEmailAddress(" Rider@E.com "));
-    std::vector<std::string> failed = mlog::drainMemoLines();
-    EXPECT_TRUE(TStringUtils::isValidEmailAddress("rider@example.com"));
-    std::vector<std::string> passed = mlog::drainMemoLines();
-    mlog::infoLevel = savedLevel;
-    mlog::memoCapture = savedCapture;
+    std::vector<std::string> failed, passed;
+    {
+        testsupport::LogCapture log(2);
+        EXPECT_FALSE(TStringUtils::isValidEmailAddress(" Rider@E.com "));
+        failed = log.lines();
+        EXPECT_TRUE(TStringUtils::isValidEmailAddress("rider@example.com"));
+        passed = log.lines();
+    }
 
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_NE(failed[0].find("Domain-Part of mail too short: rider@e.com 8/11"), std::string::npos)

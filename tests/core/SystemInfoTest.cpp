@@ -7,32 +7,13 @@
 #include <string>
 
 #include "core/StringUtilsSystem.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
 using namespace TStringUtils;
 
-// Sets an environment variable for the life of the object.
-class EnvVar {
-public:
-    EnvVar(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    ~EnvVar() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using testsupport::EnvVar;
 
 TEST(SystemInfo, ArchitectureAndPlatformTexts) {
     struct Case {

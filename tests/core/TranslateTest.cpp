@@ -12,6 +12,7 @@
 
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
+#include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -172,15 +173,12 @@ TEST_F(Translate, LogsTheLineCountWithThousandsDots) {
     for (int i = 0; i < 2413; ++i) bytes += std::to_string(1000 + i) + "=x\r\n";
     std::string file = writeBytes("big.lang.TT", bytes);
 
-    const int savedLevel = mlog::infoLevel;
-    const bool savedCapture = mlog::memoCapture;
-    mlog::infoLevel = 2;
-    mlog::memoCapture = true;
-    mlog::drainMemoLines();
-    translation::init(file);
-    std::vector<std::string> lines = mlog::drainMemoLines();
-    mlog::infoLevel = savedLevel;
-    mlog::memoCapture = savedCapture;
+    std::vector<std::string> lines;
+    {
+        testsupport::LogCapture log(2);
+        translation::init(file);
+        lines = log.lines();
+    }
 
     const std::string expected = "Read translations " + file + " 2.413";
     bool found = false;

@@ -6,31 +6,11 @@
 
 #include "core/MyLog.h"
 #include "model/Exercises.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
-class LogCapture {
-public:
-    LogCapture() : level_(mlog::infoLevel.load()), capture_(mlog::memoCapture.load()) {
-        mlog::infoLevel = 2;
-        mlog::memoCapture = true;
-        mlog::drainMemoLines();
-    }
-    ~LogCapture() {
-        mlog::drainMemoLines();
-        mlog::infoLevel = level_;
-        mlog::memoCapture = capture_;
-    }
-    std::string text() {
-        std::string all;
-        for (const std::string& line : mlog::drainMemoLines()) all += line + "\n";
-        return all;
-    }
-
-private:
-    int level_;
-    bool capture_;
-};
+using testsupport::LogCapture;
 
 struct LegSpec {
     int duration;

@@ -12,10 +12,15 @@
 #include "core/MyLog.h"
 #include "model/ExerciseCodes.h"
 #include "model/Exercises.h"
+#include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using testsupport::LogCapture;
+using testsupport::readFile;
+using testsupport::TempDir;
 
 class TempFile {
 public:
@@ -30,77 +35,19 @@ public:
         fs::remove(path_, ec);
     }
     const std::string& path() const { return path_; }
-    void write(const std::string& bytes) const {
-        std::ofstream out(path_, std::ios::binary);
-        out << bytes;
-    }
-    std::string read() const {
-        std::ifstream in(path_, std::ios::binary);
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    void write(const std::string& bytes) const { testsupport::writeFile(path_, bytes); }
+    std::string read() const { return readFile(path_); }
 
 private:
     std::string path_;
 };
 
-// A fresh folder, removed afterwards.
-class TempFolder {
-public:
-    TempFolder() {
-        static int counter = 0;
-        path_ = fs::temp_directory_path() /
-                ("codes_dir_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
-        fs::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string path(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
-
-class LogCapture {
-public:
-    LogCapture() : level_(mlog::infoLevel.load()), capture_(mlog::memoCapture.load()) {
-        mlog::infoLevel = 2;
-        mlog::memoCapture = true;
-        mlog::drainMemoLines();
-    }
-    ~LogCapture() {
-        mlog::drainMemoLines();
-        mlog::infoLevel = level_;
-        mlog::memoCapture = capture_;
-    }
-    std::string text() {
-        std::string all;
-        for (const std::string& line : mlog::drainMemoLines()) all += line + "\n";
-        return all;
-    }
-
-private:
-    int level_;
-    bool capture_;
-};
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// A workout of one leg whose file lies in `folder`/freeVideo/Climb.
-std::unique_ptr<TExercise> climbWorkout(const TempFolder& folder) {
-    fs::create_directories(folder.path("freeVideo/Climb"));
+std::unique_ptr<TExercise> climbWorkout(const TempDir& folder) {
+    fs::create_directories(folder.file("freeVideo/Climb"));
     auto ex = std::make_unique<TExercise>();
     ex->name = "Alpe";
     ex->ratioExercise = true;
-    ex->filename = folder.path("freeVideo/Climb/Alpe.pdzx");
+    ex->filename = folder.file("freeVideo/Climb/Alpe.pdzx");
     auto* seq = new TSequence();
     auto* leg = new TLeg();
     leg->duration = 600;
@@ -298,28 +245,28 @@ TEST(MyCodeList, ImpossibleDrawsRaiseInsteadOfLooping) {
 }
 
 TEST(ExerciseCheckForCode, KeepsAnExistingCode) {
-    TempFolder folder;
+    TempDir folder("codes_dir");
     auto ex = climbWorkout(folder);
     ex->code = "ab12";
-    const std::string codes = folder.path(kExerciseCodesFilename);
-    EXPECT_EQ(ex->checkForCode(codes, "", folder.path(""), "", ""), "ab12");
+    const std::string codes = folder.file(kExerciseCodesFilename);
+    EXPECT_EQ(ex->checkForCode(codes, "", folder.file(""), "", ""), "ab12");
     EXPECT_FALSE(fs::exists(codes));
     EXPECT_FALSE(fs::exists(ex->filename));
 }
 
 TEST(ExerciseCheckForCode, TakesTheListedCodeAndSavesBoth) {
-    TempFolder folder;
+    TempDir folder("codes_dir");
     auto ex = climbWorkout(folder);
-    const std::string codes = folder.path(kExerciseCodesFilename);
+    const std::string codes = folder.file(kExerciseCodesFilename);
     {
         std::ofstream out(codes, std::ios::binary);
         out << "Zeta.pdzx|zz11\r\nClimb/Alpe.pdzx|K2J4\r\nAlpha.pdzx|aa11\r\n";
     }
-    EXPECT_EQ(ex->checkForCode(codes, "", folder.path(""), "", ""), "k2j4");
+    EXPECT_EQ(ex->checkForCode(codes, "", folder.file(""), "", ""), "k2j4");
     EXPECT_EQ(ex->code, "k2j4");
     // The workout was saved with its code and the code file written back sorted.
-    EXPECT_NE(readAll(ex->filename).find("k2j4"), std::string::npos);
-    EXPECT_EQ(readAll(codes),
+    EXPECT_NE(readFile(ex->filename).find("k2j4"), std::string::npos);
+    EXPECT_EQ(readFile(codes),
               "\xEF\xBB\xBF"
               "Alpha.pdzx|aa11\r\n"
               "Climb/Alpe.pdzx|k2j4\r\n"
@@ -327,13 +274,13 @@ TEST(ExerciseCheckForCode, TakesTheListedCodeAndSavesBoth) {
 }
 
 TEST(ExerciseCheckForCode, DrawsANewCodeWhenNoneIsListed) {
-    TempFolder folder;
+    TempDir folder("codes_dir");
     auto ex = climbWorkout(folder);
-    const std::string codes = folder.path(kExerciseCodesFilename);
-    const std::string code = ex->checkForCode(codes, "", folder.path(""), "", "");
+    const std::string codes = folder.file(kExerciseCodesFilename);
+    const std::string code = ex->checkForCode(codes, "", folder.file(""), "", "");
     ASSERT_EQ(code.size(), 4u);
     EXPECT_EQ(ex->code, code);
-    EXPECT_EQ(readAll(codes),
+    EXPECT_EQ(readFile(codes),
               "\xEF\xBB\xBF"
               "Climb/Alpe.pdzx|" +
                   code + "\r\n");
@@ -341,12 +288,12 @@ TEST(ExerciseCheckForCode, DrawsANewCodeWhenNoneIsListed) {
 }
 
 TEST(ExerciseCheckForCode, SaveFailureIsLoggedAndReturnsEmpty) {
-    TempFolder folder;
+    TempDir folder("codes_dir");
     auto ex = climbWorkout(folder);
     ex->incomplete = true;  // saveAs refuses such a workout
-    const std::string codes = folder.path(kExerciseCodesFilename);
+    const std::string codes = folder.file(kExerciseCodesFilename);
     LogCapture log;
-    EXPECT_EQ(ex->checkForCode(codes, "", folder.path(""), "", ""), "");
+    EXPECT_EQ(ex->checkForCode(codes, "", folder.file(""), "", ""), "");
     EXPECT_EQ(ex->code.size(), 4u);
     EXPECT_NE(log.text().find("Error in TExercise.checkForCode: "), std::string::npos);
     EXPECT_FALSE(fs::exists(codes));

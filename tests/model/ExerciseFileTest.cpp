@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "core/Numbers.h"
 #include "model/ExerciseFile.h"
 #include "model/Exercises.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -24,17 +26,7 @@ using Lines = std::vector<std::string>;
 
 const std::string kBom = "\xEF\xBB\xBF";
 
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using testsupport::readFile;
 
 // A workout file text from its workout elements (lines are joined with CR LF).
 std::string pdzx(const std::string& body) {
@@ -45,19 +37,12 @@ std::string pdzx(const std::string& body) {
 class ExerciseFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "pedalzon-workout-XXXXXX").string();
-        root_ = ::mkdtemp(pattern.data());
-        appPath = root_ + "/app/";
-        dataPath = root_ + "/data/";
-        outsidePath = root_ + "/outside/";
+        appPath = tmp_.dir() + "app/";
+        dataPath = tmp_.dir() + "data/";
+        outsidePath = tmp_.dir() + "outside/";
         for (const auto& d : {appPath, dataPath, outsidePath, dataPath + "workouts/"})
             fs::create_directories(d);
-        TFileUtils::setProgramFolders(appPath, dataPath);
-    }
-    void TearDown() override {
-        TFileUtils::setProgramFolders("", "");
-        std::error_code ec;
-        fs::remove_all(root_, ec);
+        folders_.emplace(appPath, dataPath);
     }
 
     bool read(TExerciseList& list, const std::string& file, const std::string& sport = "All",
@@ -66,7 +51,8 @@ protected:
     }
     void save(TExercise& ex) { ex.saveAs(appPath, dataPath, "", ""); }
 
-    std::string root_;
+    testsupport::TempDir tmp_{"pedalzon-workout"};
+    std::optional<testsupport::ProgramFolders> folders_;  // cleared before the tree goes
     std::string appPath;
     std::string dataPath;
     std::string outsidePath;
@@ -194,13 +180,13 @@ std::string courseBytes() { return std::string(300, ' ') + "<gpx></gpx>"; }
 TEST_F(ExerciseFileTest, FullWorkoutSurvivesWriteReadWriteByteForByte) {
     core::FakeClock clock(45413.75);  // 2024-05-01 18:00
     const std::string file = dataPath + "workouts/Full.pdzx";
-    writeBytes(dataPath + "workouts/climb.gpx", courseBytes());
-    writeBytes(dataPath + "workouts/music.m3u", "#EXTM3U\n");
+    testsupport::writeFileMakingFolders(dataPath + "workouts/climb.gpx", courseBytes());
+    testsupport::writeFileMakingFolders(dataPath + "workouts/music.m3u", "#EXTM3U\n");
 
     auto ex = fullExercise(file, dataPath);
     save(*ex);
-    const std::string first = readBytes(file);
-    EXPECT_EQ(first, readBytes(std::string(PEDALZON_TEST_DATA) + "/workouts/full.pdzx"));
+    const std::string first = readFile(file);
+    EXPECT_EQ(first, readFile(std::string(PEDALZON_TEST_DATA) + "/workouts/full.pdzx"));
     EXPECT_EQ(ex->lastUpdate, 45413.75);
 
     TExerciseList list(true);
@@ -239,13 +225,13 @@ TEST_F(ExerciseFileTest, FullWorkoutSurvivesWriteReadWriteByteForByte) {
     EXPECT_EQ(course.legList[0]->bpmMax, -1);
 
     save(back);
-    EXPECT_EQ(readBytes(file), first);
+    EXPECT_EQ(readFile(file), first);
 }
 
 TEST_F(ExerciseFileTest, GermanReaderGetsGermanTexts) {
     core::FakeClock clock;
     const std::string file = dataPath + "workouts/Full.pdzx";
-    writeBytes(dataPath + "workouts/climb.gpx", courseBytes());
+    testsupport::writeFileMakingFolders(dataPath + "workouts/climb.gpx", courseBytes());
     save(*fullExercise(file, dataPath));
     TExerciseList list(true);
     ASSERT_TRUE(read(list, file, "All", "DE"));
@@ -290,7 +276,7 @@ TEST_F(ExerciseFileTest, EmptyWorkoutStillWritesTheFixedHeader) {
     TExercise ex;
     ex.filename = dataPath + "workouts/Empty.pdzx";
     save(ex);
-    const std::string bytes = readBytes(ex.filename);
+    const std::string bytes = readFile(ex.filename);
     ASSERT_EQ(bytes.substr(0, 3), kBom);
     ASSERT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
     const Lines lines = fileLines(bytes.substr(3));
@@ -463,7 +449,8 @@ TEST(ExerciseFileTextTest, DurationAndDateTexts) {
 
 TEST_F(ExerciseFileTest, ReaderDefaultsDifferFromConstructorDefaults) {
     const std::string file = dataPath + "workouts/Bare.pdzx";
-    writeBytes(file, pdzx("<PedalzonExercise><sequence><leg></leg></sequence></PedalzonExercise>"));
+    testsupport::writeFileMakingFolders(
+        file, pdzx("<PedalzonExercise><sequence><leg></leg></sequence></PedalzonExercise>"));
     TExerciseList list(true);
     ASSERT_TRUE(read(list, file));
     ASSERT_EQ(list.count(), 1);
@@ -510,14 +497,15 @@ TEST_F(ExerciseFileTest, ReaderDefaultsDifferFromConstructorDefaults) {
 
 TEST_F(ExerciseFileTest, ReaderConversions) {
     const std::string file = dataPath + "workouts/Conv.pdzx";
-    writeBytes(file, pdzx("<PedalzonExercise><code>AbC1</code><exerciseLevel>advanced</exerciseLevel>"
-                          "<exerciseType>recom</exerciseType><lastUpdate>2024-05-01</lastUpdate>"
-                          "<sequence><leg><level>xl</level><levelRatio5s>0</levelRatio5s>"
-                          "<levelRatio1m>0</levelRatio1m><levelResistanceAlt1>-1</levelResistanceAlt1>"
-                          "<levelResistanceAlt2>-1</levelResistanceAlt2><duration>2</duration>"
-                          "<displayChange>x&#38;#38;y</displayChange><bpm>-1-150</bpm></leg>"
-                          "<leg><level>XXL</level><duration>1:00:05</duration><bpm>-1</bpm></leg></sequence>"
-                          "</PedalzonExercise>"));
+    testsupport::writeFileMakingFolders(
+        file, pdzx("<PedalzonExercise><code>AbC1</code><exerciseLevel>advanced</exerciseLevel>"
+                   "<exerciseType>recom</exerciseType><lastUpdate>2024-05-01</lastUpdate>"
+                   "<sequence><leg><level>xl</level><levelRatio5s>0</levelRatio5s>"
+                   "<levelRatio1m>0</levelRatio1m><levelResistanceAlt1>-1</levelResistanceAlt1>"
+                   "<levelResistanceAlt2>-1</levelResistanceAlt2><duration>2</duration>"
+                   "<displayChange>x&#38;#38;y</displayChange><bpm>-1-150</bpm></leg>"
+                   "<leg><level>XXL</level><duration>1:00:05</duration><bpm>-1</bpm></leg></sequence>"
+                   "</PedalzonExercise>"));
     TExerciseList list(true);
     ASSERT_TRUE(read(list, file));
     ASSERT_EQ(list.count(), 1);
@@ -554,7 +542,7 @@ TEST_F(ExerciseFileTest, MediaDefaultsFollowTheFolderName) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
         const std::string file = dataPath + c.folder + "/W.pdzx";
-        writeBytes(file, pdzx("<PedalzonExercise></PedalzonExercise>"));
+        testsupport::writeFileMakingFolders(file, pdzx("<PedalzonExercise></PedalzonExercise>"));
         TExerciseList list(true);
         ASSERT_TRUE(read(list, file));
         ASSERT_EQ(list.count(), 1);
@@ -577,8 +565,8 @@ TEST_F(ExerciseFileTest, SportFilter) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.filter) + "/" + c.sport);
         const std::string file = dataPath + "workouts/Sport.pdzx";
-        writeBytes(file, pdzx(std::string("<PedalzonExercise><sportType>") + c.sport +
-                              "</sportType></PedalzonExercise>"));
+        testsupport::writeFileMakingFolders(file, pdzx(std::string("<PedalzonExercise><sportType>") +
+                                                       c.sport + "</sportType></PedalzonExercise>"));
         TExerciseList list(true);
         EXPECT_TRUE(read(list, file, c.filter));
         EXPECT_EQ(list.count(), c.taken ? 1 : 0);
@@ -613,7 +601,8 @@ TEST_F(ExerciseFileTest, OneLegRule) {
         if (c.skipFirst) seqXml += "<skipFirstLeg>true</skipFirstLeg>";
         if (c.skipLast) seqXml += "<skipLastLeg>TRUE</skipLastLeg>";
         seqXml += "<leg/></sequence>";
-        writeBytes(ex.filename, pdzx("<PedalzonExercise>" + seqXml + "<SEQUENCE/></PedalzonExercise>"));
+        testsupport::writeFileMakingFolders(
+            ex.filename, pdzx("<PedalzonExercise>" + seqXml + "<SEQUENCE/></PedalzonExercise>"));
         TExerciseList list(true);
         ASSERT_TRUE(read(list, ex.filename));
         ASSERT_EQ(list.count(), 1);
@@ -624,13 +613,13 @@ TEST_F(ExerciseFileTest, OneLegRule) {
 TEST_F(ExerciseFileTest, PlaylistBesideTheWorkoutIsStoredByNameAndFoundWhenMovedAlong) {
     core::FakeClock clock;
     const std::string dir = dataPath + "workouts/a/";
-    writeBytes(dir + "music.m3u", "#EXTM3U\n");
+    testsupport::writeFileMakingFolders(dir + "music.m3u", "#EXTM3U\n");
     TExercise ex;
     ex.filename = dir + "W.pdzx";
     ex.playlist = dir + "music.m3u";
     ex.startImage = appPath + "img/s.png";
     save(ex);
-    const Lines lines = fileLines(readBytes(ex.filename).substr(3));
+    const Lines lines = fileLines(readFile(ex.filename).substr(3));
     EXPECT_TRUE(hasLine(lines, "   \t<playlist>music.m3u</playlist>"));
     EXPECT_TRUE(hasLine(lines, "    <startImage>{appPath}\\img\\s.png</startImage>"));
 
@@ -660,21 +649,22 @@ TEST_F(ExerciseFileTest, PlaylistElsewhereGetsPlaceholders) {
 
 TEST_F(ExerciseFileTest, RepairsDamagedLinesInOwnWorkouts) {
     const std::string file = dataPath + "myExercises/R.pdzx";
-    writeBytes(file, pdzx("<PedalzonExercise>\r\n<name>&|#13,Intervals</name>\r\n</PedalzonExercise>"));
+    testsupport::writeFileMakingFolders(
+        file, pdzx("<PedalzonExercise>\r\n<name>&|#13,Intervals</name>\r\n</PedalzonExercise>"));
     TExerciseList list(true);
     ASSERT_TRUE(read(list, file));
     ASSERT_EQ(list.count(), 1);
     EXPECT_EQ(list[0]->name, "Intervals");
-    EXPECT_NE(readBytes(file).find("<name>Intervals</name>"), std::string::npos);
+    EXPECT_NE(readFile(file).find("<name>Intervals</name>"), std::string::npos);
 
     // Elsewhere the file is left as it is.
     const std::string elsewhere = dataPath + "workouts/R.pdzx";
     const std::string damaged =
         pdzx("<PedalzonExercise>\r\n<name>&|#13,Intervals</name>\r\n</PedalzonExercise>");
-    writeBytes(elsewhere, damaged);
+    testsupport::writeFileMakingFolders(elsewhere, damaged);
     TExerciseList other(true);
     read(other, elsewhere);
-    EXPECT_EQ(readBytes(elsewhere), damaged);
+    EXPECT_EQ(readFile(elsewhere), damaged);
 }
 
 // ---- Several workouts in one file ----
@@ -682,10 +672,11 @@ TEST_F(ExerciseFileTest, RepairsDamagedLinesInOwnWorkouts) {
 TEST_F(ExerciseFileTest, SavingOneOfSeveralWorkoutsKeepsTheOthers) {
     core::FakeClock clock;
     const std::string file = dataPath + "workouts/Multi.pdzx";
-    writeBytes(file, pdzx("  <PedalzonExercise>\r\n    <name>One</name>\r\n    <author>A &#38; B</author>\r\n"
-                          "    <sequence><leg><rpm>91</rpm></leg></sequence>\r\n  </PedalzonExercise>\r\n"
-                          "  <pedalzonexercise><name>Two</name></pedalzonexercise>\r\n"
-                          "  <PedalzonExercise><name>Three</name><extra>kept</extra></PedalzonExercise>"));
+    testsupport::writeFileMakingFolders(
+        file, pdzx("  <PedalzonExercise>\r\n    <name>One</name>\r\n    <author>A &#38; B</author>\r\n"
+                   "    <sequence><leg><rpm>91</rpm></leg></sequence>\r\n  </PedalzonExercise>\r\n"
+                   "  <pedalzonexercise><name>Two</name></pedalzonexercise>\r\n"
+                   "  <PedalzonExercise><name>Three</name><extra>kept</extra></PedalzonExercise>"));
     TExerciseList list(true);
     ASSERT_TRUE(read(list, file));
     ASSERT_EQ(list.count(), 3);
@@ -701,7 +692,7 @@ TEST_F(ExerciseFileTest, SavingOneOfSeveralWorkoutsKeepsTheOthers) {
     EXPECT_EQ(back[0]->sequenceList[0]->legList[0]->rpm, 91);
     EXPECT_EQ(back[1]->name, "Two changed");
     EXPECT_EQ(back[2]->name, "Three");
-    EXPECT_NE(readBytes(file).find("<extra>kept</extra>"), std::string::npos);
+    EXPECT_NE(readFile(file).find("<extra>kept</extra>"), std::string::npos);
 }
 
 // ---- Failures ----
@@ -713,7 +704,7 @@ TEST_F(ExerciseFileTest, FailedReadKeepsWhatWasReadAndNeverSavesIt) {
         "<PedalzonExercise><name>Half</name><sequence><leg><rpm>70</rpm></leg></sequence>"
         "<sequence><leg><rpm>x</rpm></leg></sequence></PedalzonExercise>"
         "<PedalzonExercise><name>Never</name></PedalzonExercise>");
-    writeBytes(file, bytes);
+    testsupport::writeFileMakingFolders(file, bytes);
     TExerciseList list(true);
     EXPECT_THROW(read(list, file), EConvertError);
     ASSERT_EQ(list.count(), 2);
@@ -723,10 +714,11 @@ TEST_F(ExerciseFileTest, FailedReadKeepsWhatWasReadAndNeverSavesIt) {
     ASSERT_EQ(list[1]->sequenceList.count(), 2);
     EXPECT_EQ(list[1]->sequenceList[0]->legList[0]->rpm, 70);
     EXPECT_ANY_THROW(save(*list[1]));
-    EXPECT_EQ(readBytes(file), bytes);
+    EXPECT_EQ(readFile(file), bytes);
 
     // A failure before the workout joins the list discards it.
-    writeBytes(file, pdzx("<PedalzonExercise><version>six</version></PedalzonExercise>"));
+    testsupport::writeFileMakingFolders(file,
+                                        pdzx("<PedalzonExercise><version>six</version></PedalzonExercise>"));
     TExerciseList other(true);
     EXPECT_THROW(read(other, file), EConvertError);
     EXPECT_EQ(other.count(), 0);
@@ -746,7 +738,7 @@ TEST_F(ExerciseFileTest, InvalidFilesAreDeletedOnlyInsideTheProgramFolders) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        writeBytes(c.file, c.bytes);
+        testsupport::writeFileMakingFolders(c.file, c.bytes);
         TExerciseList list(true);
         EXPECT_FALSE(read(list, c.file));
         EXPECT_EQ(list.count(), 0);
@@ -756,9 +748,9 @@ TEST_F(ExerciseFileTest, InvalidFilesAreDeletedOnlyInsideTheProgramFolders) {
 
 TEST_F(ExerciseFileTest, CourseFileResolution) {
     const std::string dir = dataPath + "workouts/c/";
-    writeBytes(dir + "good.gpx", courseBytes());
-    writeBytes(dataPath + "courses/far.gpx", courseBytes());
-    writeBytes(dir + "Sib.gpx", courseBytes());
+    testsupport::writeFileMakingFolders(dir + "good.gpx", courseBytes());
+    testsupport::writeFileMakingFolders(dataPath + "courses/far.gpx", courseBytes());
+    testsupport::writeFileMakingFolders(dir + "Sib.gpx", courseBytes());
     struct Case {
         const char* name;
         std::string file;
@@ -774,9 +766,10 @@ TEST_F(ExerciseFileTest, CourseFileResolution) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeBytes(c.file, pdzx("<PedalzonExercise><name>N</name><sequence><gpxData>" + c.stored +
-                                "</gpxData><leg/></sequence></PedalzonExercise>"
-                                "<PedalzonExercise><name>Next</name></PedalzonExercise>"));
+        testsupport::writeFileMakingFolders(
+            c.file, pdzx("<PedalzonExercise><name>N</name><sequence><gpxData>" + c.stored +
+                         "</gpxData><leg/></sequence></PedalzonExercise>"
+                         "<PedalzonExercise><name>Next</name></PedalzonExercise>"));
         TExerciseList list(false);
         EXPECT_TRUE(read(list, c.file));
         std::vector<std::unique_ptr<TExercise>> owned;
@@ -794,9 +787,9 @@ TEST_F(ExerciseFileTest, CourseFileResolution) {
 
 TEST_F(ExerciseFileTest, WrongDownloadsAreDeletedOnlyInsideTheProgramFolders) {
     const std::string dir = dataPath + "workouts/d/";
-    writeBytes(dir + "small.gpx", "<gpx/>");
-    writeBytes(outsidePath + "victim.gpx", "precious");
-    writeBytes(outsidePath + "victim2.gpx", "precious too");
+    testsupport::writeFileMakingFolders(dir + "small.gpx", "<gpx/>");
+    testsupport::writeFileMakingFolders(outsidePath + "victim.gpx", "precious");
+    testsupport::writeFileMakingFolders(outsidePath + "victim2.gpx", "precious too");
     fs::create_directories(dir);
     fs::create_symlink(outsidePath + "victim2.gpx", dir + "link.gpx");
     struct Case {
@@ -815,8 +808,9 @@ TEST_F(ExerciseFileTest, WrongDownloadsAreDeletedOnlyInsideTheProgramFolders) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::create_directories(dir + "sub");
-        writeBytes(dir + "W.pdzx", pdzx("<PedalzonExercise><sequence><gpxData>" + c.stored +
-                                        "</gpxData><leg/></sequence></PedalzonExercise>"));
+        testsupport::writeFileMakingFolders(dir + "W.pdzx",
+                                            pdzx("<PedalzonExercise><sequence><gpxData>" + c.stored +
+                                                 "</gpxData><leg/></sequence></PedalzonExercise>"));
         TExerciseList list(true);
         EXPECT_TRUE(read(list, dir + "W.pdzx"));
         EXPECT_EQ(fs::exists(c.target), !c.deleted);
@@ -835,7 +829,7 @@ TEST_F(ExerciseFileTest, WorkoutWithoutCourseDeletesOnlyItsOwnQueuedFile) {
     for (const auto& [file, deleted] :
          std::vector<std::pair<std::string, bool>>{{inside, true}, {outside, false}, {plain, false}}) {
         SCOPED_TRACE(file);
-        writeBytes(file, body);
+        testsupport::writeFileMakingFolders(file, body);
         TExerciseList list(true);
         EXPECT_TRUE(read(list, file));
         EXPECT_EQ(list.count(), 0);

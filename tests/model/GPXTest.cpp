@@ -18,6 +18,7 @@
 #include "model/GPX.h"
 #include "model/RLV.h"
 #include "model/SpeedCalculator.h"
+#include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -28,62 +29,21 @@ constexpr double kMsPerDay = 86400000.0;
 
 std::int64_t msBetween(TDateTime a, TDateTime b) { return std::llround((b - a) * kMsPerDay); }
 
-// Collects the information lines logged while it lives.
-class LogCapture {
+// Keeps the information lines captured while it lives.
+class LogCapture : public testsupport::LogCapture {
 public:
-    LogCapture() {
-        oldLevel_ = mlog::infoLevel.load();
-        oldCapture_ = mlog::memoCapture.load();
-        mlog::infoLevel = 2;
-        mlog::memoCapture = true;
-        mlog::drainMemoLines();
-    }
-    ~LogCapture() {
-        mlog::infoLevel = oldLevel_;
-        mlog::memoCapture = oldCapture_;
-        mlog::drainMemoLines();
-    }
     int countContaining(const std::string& text) {
-        for (auto& l : mlog::drainMemoLines()) lines_.push_back(l);
+        for (auto& l : lines()) lines_.push_back(l);
         return static_cast<int>(std::count_if(lines_.begin(), lines_.end(), [&](const std::string& l) {
             return l.find(text) != std::string::npos;
         }));
     }
 
 private:
-    std::int32_t oldLevel_;
-    bool oldCapture_;
     std::vector<std::string> lines_;
 };
 
-// A private folder removed at the end of the test.
-class TempDir {
-public:
-    TempDir() {
-        path_ = fs::temp_directory_path() /
-                ("pedalzon-course-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string copy(const std::string& fixture, const std::string& as = "") {
-        const fs::path target = path_ / (as.empty() ? fs::path(fixture).filename().string() : as);
-        fs::create_directories(target.parent_path());
-        fs::copy_file(fixture, target, fs::copy_options::overwrite_existing);
-        return target.string();
-    }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-    const fs::path& path() const { return path_; }
-
-private:
-    static int& counter() {
-        static int c = 0;
-        return c;
-    }
-    fs::path path_;
-};
+using testsupport::TempDir;
 
 std::string fixture(const std::string& name) { return std::string(PEDALZON_TEST_DATA) + "/gpx/" + name; }
 
@@ -398,7 +358,7 @@ TEST(GPXRead, RecordedCourse) {
 }
 
 TEST(GPXRead, OneLineFileIsReindentedAndReadsTheSame) {
-    TempDir dir;
+    TempDir dir("pedalzon-course");
     const std::string file = dir.copy(fixture("one_line.gpx"));
     auto oneLine = courseSequence(file);
     ASSERT_TRUE(oneLine->readGPX(0, 0, false, nullptr, "Bike", false, 0));
@@ -543,10 +503,10 @@ TEST(GPXRead, ZippedCourseReadsItsFirstEntry) {
 }
 
 TEST(GPXRead, UnreadableZip) {
-    TempDir programData;
-    TempDir elsewhere;
-    TFileUtils::setProgramFolders(programData.path().string() + "/app/",
-                                  programData.path().string() + "/data/");
+    TempDir programData("pedalzon-course");
+    TempDir elsewhere("pedalzon-course");
+    testsupport::ProgramFolders folders(programData.path().string() + "/app/",
+                                        programData.path().string() + "/data/");
     const std::string inside =
         programData.copy(fixture("broken.gpx.zip"), "data/downloads/media/freeMedia/gpx/a.gpx.zip");
     const std::string outside =
@@ -560,7 +520,6 @@ TEST(GPXRead, UnreadableZip) {
     EXPECT_FALSE(fs::exists(inside));
     EXPECT_TRUE(fs::exists(outside));
     EXPECT_TRUE(fs::exists(user));
-    TFileUtils::setProgramFolders("", "");
 }
 
 TEST(GPXRead, RealVideoDescriptionPlainAndZipped) {
@@ -637,7 +596,7 @@ std::string writeLongCourse(TempDir& dir, double km) {
 }
 
 TEST(GPXMap, KilometreMarksOnALongCourse) {
-    TempDir dir;
+    TempDir dir("pedalzon-course");
     auto seq = courseSequence(writeLongCourse(dir, 120));
     ASSERT_TRUE(seq->readGPX(0, 0, true, nullptr, "Bike", false, 0));
     const TGPXCircleList& circles = seq->gpxBounds->gpxCircleList;
@@ -648,7 +607,7 @@ TEST(GPXMap, KilometreMarksOnALongCourse) {
 }
 
 TEST(GPXMap, DisplayWindowFollowsTheSequence) {
-    TempDir dir;
+    TempDir dir("pedalzon-course");
     auto seq = courseSequence(writeLongCourse(dir, 3), 60);
     seq->gpxOffset = 100;
     ASSERT_TRUE(seq->readGPX(0, 0, true, nullptr, "Bike", false, 0));
@@ -681,7 +640,7 @@ TEST(GPXWorkout, ReadGPXDataCutsAndSetsTheLeg) {
 // ---- Export ---------------------------------------------------------------------------------
 
 TEST(GPXExport, EmptyListWritesHeaderAndClosingLines) {
-    TempDir dir;
+    TempDir dir("pedalzon-course");
     TGPXRawList raw;
     raw.name = "Evening & lake";
     const std::string file = dir.file("empty.gpx");
@@ -697,7 +656,7 @@ TEST(GPXExport, EmptyListWritesHeaderAndClosingLines) {
 }
 
 TEST(GPXExport, WrittenTrackReadsBack) {
-    TempDir dir;
+    TempDir dir("pedalzon-course");
     auto seq = courseSequence(fixture("timed.gpx"));
     ASSERT_TRUE(seq->readGPX(0, 0, false, nullptr, "Bike", false, 0));
     const std::string file = dir.file("out.gpx");

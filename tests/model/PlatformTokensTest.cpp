@@ -14,6 +14,7 @@
 #include "core/MyLog.h"
 #include "model/PlatformTokens.h"
 #include "model/Rider.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -603,37 +604,20 @@ TEST(PlatformTokenExpiry, FreshBearerExpiresTenSecondsBeforeThePlatformLimit) {
 
 namespace {
 
-class LogLines {
-public:
-    LogLines() : level_(mlog::infoLevel.load()), capture_(mlog::memoCapture.load()) {
-        mlog::infoLevel = 1;
-        mlog::memoCapture = true;
-        mlog::drainMemoLines();
+// The texts of the info lines captured since the last call.
+std::vector<std::string> infoTexts(testsupport::LogCapture& log) {
+    std::vector<std::string> texts;
+    for (const std::string& line : log.lines()) {
+        const auto pos = line.find(" INFO ");
+        if (pos != std::string::npos) texts.push_back(line.substr(pos + 6));
     }
-    ~LogLines() {
-        mlog::drainMemoLines();
-        mlog::infoLevel = level_;
-        mlog::memoCapture = capture_;
-    }
-    // The texts of the info lines written since the last call.
-    std::vector<std::string> take() {
-        std::vector<std::string> texts;
-        for (const std::string& line : mlog::drainMemoLines()) {
-            const auto pos = line.find(" INFO ");
-            if (pos != std::string::npos) texts.push_back(line.substr(pos + 6));
-        }
-        return texts;
-    }
-
-private:
-    int level_;
-    bool capture_;
-};
+    return texts;
+}
 
 }  // namespace
 
 TEST(PlatformTokenLog, StravaNamesEachRiderAndMasksTheToken) {
-    LogLines log;
+    testsupport::LogCapture log(1);
     core::FakeClock clock(kStart);
     TRiderList list;
     TRider* a = addRider(list, "Anna", "a@x.org");
@@ -643,15 +627,15 @@ TEST(PlatformTokenLog, StravaNamesEachRiderAndMasksTheToken) {
     const std::string refresh = "refresh-fedcba9876543210";
 
     list.setStravaBearer(bearer, 3600, 0, a);
-    EXPECT_EQ(log.take(), (std::vector<std::string>{
-                              "setStravaBearer for Anna/a@x.org: " + core::maskSecret(bearer),
-                              "setStravaBearer for Carl/a@x.org: " + core::maskSecret(bearer),
-                          }));
+    EXPECT_EQ(infoTexts(log), (std::vector<std::string>{
+                                  "setStravaBearer for Anna/a@x.org: " + core::maskSecret(bearer),
+                                  "setStravaBearer for Carl/a@x.org: " + core::maskSecret(bearer),
+                              }));
     list.setStravaRefreshToken(refresh, a);
-    EXPECT_EQ(log.take(), (std::vector<std::string>{
-                              "setRefreshToken for Anna/a@x.org: " + core::maskSecret(refresh),
-                              "setRefreshToken for Carl/a@x.org: " + core::maskSecret(refresh),
-                          }));
+    EXPECT_EQ(infoTexts(log), (std::vector<std::string>{
+                                  "setRefreshToken for Anna/a@x.org: " + core::maskSecret(refresh),
+                                  "setRefreshToken for Carl/a@x.org: " + core::maskSecret(refresh),
+                              }));
     EXPECT_EQ(core::maskSecret(bearer).find(bearer), std::string::npos);
 
     // No other platform and no other token operation logs.
@@ -661,7 +645,7 @@ TEST(PlatformTokenLog, StravaNamesEachRiderAndMasksTheToken) {
     list.setNewStravaTokens(a);
     list.syncTokenForNewEmail(a);
     EXPECT_EQ(a->getStravaBearer(), bearer);
-    const std::vector<std::string> rest = log.take();
+    const std::vector<std::string> rest = infoTexts(log);
     for (const std::string& line : rest) {
         EXPECT_EQ(line.find(bearer), std::string::npos) << line;
         EXPECT_EQ(line.find(refresh), std::string::npos) << line;

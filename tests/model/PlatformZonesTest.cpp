@@ -10,6 +10,7 @@
 #include "core/Numbers.h"
 #include "model/PlatformZones.h"
 #include "model/Rider.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -20,26 +21,6 @@ std::string zonesFixture(const std::string& name) {
     text << in.rdbuf();
     return text.str();
 }
-
-// Catches the info lines written while it lives.
-class InfoLines {
-public:
-    InfoLines() : oldLevel_(mlog::infoLevel.load()), oldCapture_(mlog::memoCapture.load()) {
-        mlog::infoLevel = 1;
-        mlog::memoCapture = true;
-        mlog::drainMemoLines();
-    }
-    ~InfoLines() {
-        mlog::drainMemoLines();
-        mlog::infoLevel = oldLevel_;
-        mlog::memoCapture = oldCapture_;
-    }
-    std::vector<std::string> take() { return mlog::drainMemoLines(); }
-
-private:
-    int oldLevel_;
-    bool oldCapture_;
-};
 
 using Reader = std::function<void(TRider&)>;
 
@@ -336,7 +317,7 @@ TEST(PlatformZonesReadTest, FailureLeavesRiderWithoutZonesAndLogsOneLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        InfoLines log;
+        testsupport::LogCapture log(1);
         TRider rider;
         rider.typeStr = c.typeStr;
         rider.platformZonesStr = "TrainingPeaks|250|185||";
@@ -344,7 +325,7 @@ TEST(PlatformZonesReadTest, FailureLeavesRiderWithoutZonesAndLogsOneLine) {
         c.read(rider);
         EXPECT_FALSE(rider.platformZones);
         EXPECT_EQ(rider.platformZonesStr, "TrainingPeaks|250|185||");
-        const std::vector<std::string> lines = log.take();
+        const std::vector<std::string> lines = log.lines();
         ASSERT_EQ(lines.size(), 1u);
         const std::string tag = std::string(" INFO ") + c.prefix;
         const std::size_t at = lines[0].find(tag);
@@ -354,7 +335,7 @@ TEST(PlatformZonesReadTest, FailureLeavesRiderWithoutZonesAndLogsOneLine) {
 }
 
 TEST(PlatformZonesReadTest, SuccessReplacesEarlierRecordAndLogsNothing) {
-    InfoLines log;
+    testsupport::LogCapture log(1);
     TRider rider;
     rider.typeStr = "Road";
     rider.readZonesFromXertJSON(zonesFixture("xert.json"));
@@ -364,5 +345,5 @@ TEST(PlatformZonesReadTest, SuccessReplacesEarlierRecordAndLogsNothing) {
     ASSERT_TRUE(rider.platformZones);
     EXPECT_EQ(rider.platformZones->source, "TrainingPeaks");
     EXPECT_EQ(rider.platformZones->ftp, 250);
-    EXPECT_TRUE(log.take().empty());
+    EXPECT_TRUE(log.lines().empty());
 }

@@ -10,41 +10,24 @@
 
 #include "core/MyLog.h"
 #include "model/RiderGrid.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
-// Catches the info lines written while it lives.
-class InfoLines {
-public:
-    InfoLines() : oldLevel_(mlog::infoLevel.load()), oldCapture_(mlog::memoCapture.load()) {
-        mlog::infoLevel = 1;
-        mlog::memoCapture = true;
-        mlog::drainMemoLines();
-    }
-    ~InfoLines() {
-        mlog::drainMemoLines();
-        mlog::infoLevel = oldLevel_;
-        mlog::memoCapture = oldCapture_;
-    }
-    // Waits up to five seconds for a line ending in `text`.
-    bool waitFor(const std::string& text) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < deadline) {
-            for (const std::string& line : mlog::drainMemoLines()) {
-                if (line.size() >= text.size() &&
-                    line.compare(line.size() - text.size(), text.size(), text) == 0) {
-                    return true;
-                }
+// Waits up to five seconds for a captured line ending in `text`.
+bool waitForLine(testsupport::LogCapture& log, const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const std::string& line : log.lines()) {
+            if (line.size() >= text.size() &&
+                line.compare(line.size() - text.size(), text.size(), text) == 0) {
+                return true;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-
-private:
-    int oldLevel_;
-    bool oldCapture_;
-};
+    return false;
+}
 
 TRiderGroupSessionGrid::Rows makeRows(int count, const std::string& text) {
     TRiderGroupSessionGrid::Rows rows;
@@ -179,7 +162,7 @@ TEST(RiderGroupSessionGridTest, NewGridAndRowReplacement) {
 
 // The worker's replacement waits for the paint; the painter's rows stay valid.
 TEST(RiderGroupSessionGridTest, ThreadReplacementWaitsForOpenPaint) {
-    InfoLines log;
+    testsupport::LogCapture log(1);
     TRiderGroupSessionGrid grid;
     grid.replaceRows(makeRows(2, "old"));
 
@@ -187,7 +170,7 @@ TEST(RiderGroupSessionGridTest, ThreadReplacementWaitsForOpenPaint) {
     {
         TRiderGroupSessionGrid::PaintScope paint(grid);
         worker = std::thread([&] { grid.replaceRows(makeRows(5, "new")); });
-        ASSERT_TRUE(log.waitFor(" INFO wait gsGrid.inUpdate=false"));
+        ASSERT_TRUE(waitForLine(log, " INFO wait gsGrid.inUpdate=false"));
         EXPECT_FALSE(grid.readyToPaint);
         ASSERT_EQ(paint.count(), 2);
         EXPECT_EQ(paint.items(1).items(0)->textX, "old");
@@ -200,7 +183,7 @@ TEST(RiderGroupSessionGridTest, ThreadReplacementWaitsForOpenPaint) {
 }
 
 TEST(RiderGroupSessionGridTest, ThreadQueryWaitsWhilePainting) {
-    InfoLines log;
+    testsupport::LogCapture log(1);
     TRiderGroupSessionGrid grid;
     std::atomic<bool> queried{false};
     std::thread worker;
@@ -210,7 +193,7 @@ TEST(RiderGroupSessionGridTest, ThreadQueryWaitsWhilePainting) {
             TRiderGroupSessionGrid::QueryScope query(grid);
             queried = grid.inQuery.load();
         });
-        ASSERT_TRUE(log.waitFor(" INFO wait gsGrid.inPaint true"));
+        ASSERT_TRUE(waitForLine(log, " INFO wait gsGrid.inPaint true"));
         EXPECT_FALSE(grid.inQuery);
         EXPECT_FALSE(queried);
     }

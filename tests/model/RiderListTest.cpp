@@ -14,6 +14,7 @@
 #include "core/FormatSettings.h"
 #include "core/MyLog.h"
 #include "model/RiderList.h"
+#include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -23,65 +24,29 @@ const std::string kDataDir = std::string(PEDALZON_TEST_DATA) + "/riders/";
 const std::string kRider1 = "{0C6B3A5E-1F7D-4E0A-9B2C-5D8E7F6A1B2C}";
 const std::string kRider2 = "{9F8E7D6C-5B4A-4321-8765-0FEDCBA98765}";
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
+using testsupport::readFile;
+using testsupport::writeFile;
 
 TDateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
     return core::encodeDateTime(y, mo, d, h, mi, s, ms);
 }
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "pedalzon-riders-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    // The folder with a trailing separator.
-    std::string folder() const { return path_ + "/"; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
+using testsupport::TempDir;
 
-private:
-    std::string path_;
-};
-
-// Catches the info and error lines written while it lives.
-class LogLines {
+// Keeps the info and error lines captured while it lives.
+class LogLines : public testsupport::LogCapture {
 public:
-    LogLines() : oldLevel_(mlog::infoLevel.load()), oldCapture_(mlog::memoCapture.load()) {
-        mlog::infoLevel = 1;
-        mlog::memoCapture = true;
-        mlog::drainMemoLines();
-    }
-    ~LogLines() {
-        mlog::drainMemoLines();
-        mlog::infoLevel = oldLevel_;
-        mlog::memoCapture = oldCapture_;
-    }
-    bool contains(const std::string& text) {
+    LogLines() : LogCapture(1) {}
+    bool contains(const std::string& text) const {
         for (const std::string& line : lines_)
             if (line.find(text) != std::string::npos) return true;
         return false;
     }
     void take() {
-        for (std::string& line : mlog::drainMemoLines()) lines_.push_back(std::move(line));
+        for (std::string& line : lines()) lines_.push_back(std::move(line));
     }
 
 private:
-    int oldLevel_;
-    bool oldCapture_;
     std::vector<std::string> lines_;
 };
 
@@ -248,7 +213,7 @@ protected:
         const std::string path = dir_.file("riders.pzcc");
         writeFile(path, "<?xml version=\"1.0\" ?>\r\n<Pedalzon>\r\n  <PedalzonRiderList>\r\n" + riders +
                             "  </PedalzonRiderList>\r\n</Pedalzon>\r\n");
-        return list.read(path, dir_.folder(), fs_, wattAdjustModeDefault);
+        return list.read(path, dir_.dir(), fs_, wattAdjustModeDefault);
     }
 
     // A file with one rider element holding `elements`.
@@ -265,13 +230,13 @@ protected:
         const std::string path = dir_.file("roundtrip.pzcc");
         writeFile(path, text);
         auto back = std::make_unique<TRiderList>();
-        EXPECT_EQ(back->read(path, dir_.folder(), fs_, false), "");
+        EXPECT_EQ(back->read(path, dir_.dir(), fs_, false), "");
         return back;
     }
 
     core::FakeClock clock_;
     TFormatSettings fs_ = core::fileFormatSettings();
-    TempDir dir_;
+    TempDir dir_{"pedalzon-riders"};
 };
 
 bool hasLine(const std::vector<std::string>& lines, const std::string& line) {
@@ -327,7 +292,7 @@ TEST_F(RiderListTest, FileRoundTripsByteForByte) {
     ASSERT_FALSE(devices->lines.empty());
     TRiderList riders;
     riders.changedPlatformToken = true;
-    ASSERT_EQ(riders.read(path, dir_.folder(), fs_, false), "");
+    ASSERT_EQ(riders.read(path, dir_.dir(), fs_, false), "");
     EXPECT_FALSE(riders.changedPlatformToken);
     ASSERT_EQ(riders.count(), 2);
 
@@ -340,7 +305,7 @@ TEST_F(RiderListTest, ReaderFillsEveryFieldOfTheFixture) {
     TRiderList built;
     addFixtureRiders(built);
     TRiderList read;
-    ASSERT_EQ(read.read(kDataDir + "two-riders.pzcc", dir_.folder(), fs_, false), "");
+    ASSERT_EQ(read.read(kDataDir + "two-riders.pzcc", dir_.dir(), fs_, false), "");
     ASSERT_EQ(read.count(), 2);
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
@@ -744,13 +709,13 @@ TEST_F(RiderListTest, UnreadableFileOrListLeavesTheListUnchanged) {
     TRiderList list;
     list.add(newRider("{KEEP}"));
     const std::string missing = dir_.file("missing.pzcc");
-    const std::string result = list.read(missing, dir_.folder(), fs_, false);
+    const std::string result = list.read(missing, dir_.dir(), fs_, false);
     EXPECT_NE(result.find(": Can´t read info for " + missing), std::string::npos);
     EXPECT_EQ(list.count(), 1);
 
     const std::string broken = dir_.file("broken.pzcc");
     writeFile(broken, "<Pedalzon><PedalzonRiderList><PedalzonRider>");
-    EXPECT_NE(list.read(broken, dir_.folder(), fs_, false).find(": Can´t read info for " + broken),
+    EXPECT_NE(list.read(broken, dir_.dir(), fs_, false).find(": Can´t read info for " + broken),
               std::string::npos);
     EXPECT_EQ(list.count(), 1);
 
@@ -761,7 +726,7 @@ TEST_F(RiderListTest, UnreadableFileOrListLeavesTheListUnchanged) {
     };
     for (const std::string& text : noSingleList) {
         writeFile(broken, text);
-        EXPECT_EQ(list.read(broken, dir_.folder(), fs_, false), "");
+        EXPECT_EQ(list.read(broken, dir_.dir(), fs_, false), "");
         EXPECT_EQ(list.count(), 1);
     }
 }
@@ -769,7 +734,7 @@ TEST_F(RiderListTest, UnreadableFileOrListLeavesTheListUnchanged) {
 TEST_F(RiderListTest, ReadAppendsKeepsDuplicateIDsAndLoadsPlans) {
     TRiderPlan plan;
     plan.createNewRiderPlan("{P}", "Plan P");
-    plan.writeXML(TRiderPlan::riderPlanFilename(dir_.folder(), "{P}"), fs_);
+    plan.writeXML(TRiderPlan::riderPlanFilename(dir_.dir(), "{P}"), fs_);
 
     LogLines log;
     TRiderList list;

@@ -11,53 +11,21 @@
 #include "core/FormatSettings.h"
 #include "core/MyLog.h"
 #include "model/RiderPlan.h"
+#include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A fresh folder, removed afterwards; its path ends with "/".
-class TempFolder {
+// A fresh folder with an empty "data" folder in it.
+class TempFolder : public testsupport::TempDir {
 public:
-    TempFolder() {
-        static int counter = 0;
-        path_ = fs::temp_directory_path() /
-                ("riderplan_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
-        fs::create_directories(path_ / "data");
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string root() const { return path_.string() + "/"; }
-    std::string data() const { return (path_ / "data").string() + "/"; }
-
-private:
-    fs::path path_;
+    TempFolder() : TempDir("riderplan") { fs::create_directories(file("data")); }
+    std::string root() const { return dir(); }
+    std::string data() const { return dir() + "data/"; }
 };
 
-class LogCapture {
-public:
-    LogCapture() : level_(mlog::infoLevel.load()), capture_(mlog::memoCapture.load()) {
-        mlog::infoLevel = 2;
-        mlog::memoCapture = true;
-        mlog::drainMemoLines();
-    }
-    ~LogCapture() {
-        mlog::drainMemoLines();
-        mlog::infoLevel = level_;
-        mlog::memoCapture = capture_;
-    }
-    std::string text() {
-        std::string all;
-        for (const std::string& line : mlog::drainMemoLines()) all += line + "\n";
-        return all;
-    }
-
-private:
-    int level_;
-    bool capture_;
-};
+using testsupport::LogCapture;
 
 struct Entry {
     std::string code;

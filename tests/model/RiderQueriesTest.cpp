@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "model/RiderQueries.h"
+#include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -40,20 +42,12 @@ TRider* add(TRiderList& list, const std::string& riderID, const std::string& typ
 class Translations {
 public:
     explicit Translations(const std::string& lines) {
-        std::string pattern = (fs::temp_directory_path() / "pedalzon-lang-XXXXXX").string();
-        dir_ = mkdtemp(pattern.data());
-        const std::string file = dir_ + "/Pedalzon.lang.EN";
-        std::ofstream(file, std::ios::binary) << lines;
-        translation::init(file);
+        translation::init(dir_.write("Pedalzon.lang.EN", lines));
     }
-    ~Translations() {
-        translation::init(dir_ + "/missing");
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    ~Translations() { translation::init(dir_.file("missing")); }
 
 private:
-    std::string dir_;
+    testsupport::TempDir dir_{"pedalzon-lang"};
 };
 
 class FakeDevices : public model::DeviceLookup {
@@ -335,11 +329,7 @@ TEST(RiderListQueriesTest, DifferentTypesOfRiders) {
 
 TEST(RiderListQueriesTest, AchievementReport) {
     core::FakeClock clock(at(2023, 3, 1));
-    const int oldLevel = mlog::infoLevel.load();
-    const bool oldCapture = mlog::memoCapture.load();
-    mlog::infoLevel = 1;
-    mlog::memoCapture = true;
-    mlog::drainMemoLines();
+    std::optional<testsupport::LogCapture> log(std::in_place, 1);
 
     TRiderList list;
     TRider* eva = add(list, "{1}", "Road", "Eva");
@@ -354,9 +344,8 @@ TEST(RiderListQueriesTest, AchievementReport) {
     tom->achievementList->getRiderAchievement(2022)->workoutsAdd = 5;  // only an added value: no line
     list.logRiderWorkouts();
 
-    std::vector<std::string> lines = mlog::drainMemoLines();
-    mlog::infoLevel = oldLevel;
-    mlog::memoCapture = oldCapture;
+    const std::vector<std::string> lines = log->lines();
+    log.reset();
 
     const std::vector<std::string> expected = {
         "",

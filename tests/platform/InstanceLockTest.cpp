@@ -10,43 +10,23 @@
 #include <string>
 
 #include "platform/InstanceLock.h"
+#include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 using platform::InstanceLock;
 
 namespace {
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using testsupport::EnvVar;
 
 class InstanceLockTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/instancelock-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = tmp_.path().string();
         lockPath_ = dir_ + "/pedalzon";
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
+    testsupport::TempDir tmp_{"instancelock"};
     std::string dir_;
     std::string lockPath_;
 };
@@ -145,8 +125,8 @@ TEST(InstanceLockPath, RuntimeFolderElsePerUserTemporaryName) {
         {std::nullopt, std::nullopt, "/tmp/pedalzon-" + uid},
     };
     for (const Case& c : cases) {
-        ScopedEnv runtime("XDG_RUNTIME_DIR", c.runtime);
-        ScopedEnv tmp("TMPDIR", c.tmpdir);
+        EnvVar runtime("XDG_RUNTIME_DIR", c.runtime);
+        EnvVar tmp("TMPDIR", c.tmpdir);
         EXPECT_EQ(InstanceLock::defaultLockPath(), c.expected);
     }
 }
