@@ -326,7 +326,7 @@ public:
     void paint(Canvas& canvas) override;
 };
 
-// A panel is a rectangle in the Parts' naming ("p..."); same behaviour.
+// A panel is a rectangle under the program's "p..." control names; same behaviour.
 class Panel : public Rectangle {
 public:
     explicit Panel(std::string name = {}) : Rectangle(std::move(name), Kind::Panel) {}
