@@ -1,5 +1,7 @@
 #include "sensors/BluetoothLEPower.h"
 
+#include "sensors/CrankCadence.h"
+
 #include <algorithm>
 #include <cctype>
 #include <exception>
@@ -278,12 +280,11 @@ std::int32_t TBluetoothLEPowerDecoder::cadenceFromCrank(TDateTime dataTime, cons
                     num(lastRPMCrank) + " " + num(lastRPMTime) + " " + bytesText(data) + " " + num(result));
         return result;
     }
-    const std::int32_t dr = (r - lastRPMCrank) & 0xFFFF;
     const std::int32_t dt = (t - lastRPMTime) & 0xFFFF;
     if (lastRPMTime < 1 || dt < 1)
         result = -1;
     else
-        result = core::roundHalfEvenIntOr(dr * 1024.0 / dt * (bkool ? 2.4 : 60.0), -1);
+        result = sensors::crankCadence(r, lastRPMCrank, t, lastRPMTime, bkool ? 2.4 : 60.0);
     if (powerLogDetails)
         connLog("getRPM(CP) with " + num(rpmFlag) + " " + num(r) + " " + num(t) + " " + num(lastRPMCrank) +
                 " " + num(lastRPMTime) + " " + bytesText(data) + " " + num(result));
@@ -377,9 +378,9 @@ std::int32_t TBluetoothLEPowerDecoder::getRPMForCSP(const ble::Bytes& data) {
     }
     const std::int32_t dr = (r - lastRPMCrank) & 0xFFFF;
     const std::int32_t dt = (t - lastRPMTime) & 0xFFFF;
+    const std::int32_t result = sensors::crankCadence(r, lastRPMCrank, t, lastRPMTime);
     lastRPMCrank = r;
     lastRPMTime = t;
-    const std::int32_t result = core::roundHalfEvenIntOr(dr * 1024.0 / dt * 60.0, -1);
     lastResultRPM = result;
     lastResultRPMCount = 0;
     if (mayLog(nextLogRPM))

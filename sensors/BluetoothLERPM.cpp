@@ -10,6 +10,7 @@
 #include "core/Numbers.h"
 #include "core/PerformanceInfo.h"
 #include "core/StringUtils.h"
+#include "sensors/CrankCadence.h"
 #include "sensors/BluetoothLEHeartbeat.h"
 
 namespace {
@@ -135,9 +136,9 @@ std::int32_t TBluetoothLERPMDecoder::getRPM(const ble::Bytes& data) {
     }
     const std::int32_t dr = (revolutions - lastRPMCrank) & 0xFFFF;
     const std::int32_t dt = (time - lastRPMTime) & 0xFFFF;
+    const std::int32_t cadence = sensors::crankCadence(revolutions, lastRPMCrank, time, lastRPMTime);
     lastRPMCrank = revolutions;
     lastRPMTime = time;
-    const std::int32_t cadence = core::roundHalfEvenIntOr(dr * 1024.0 / dt * 60.0, -1);
     lastResultRPM = cadence;
     if (mayLog(nextLogRPM))
         connLog("getRPM with flag " + num(rpmFlag) + "/" + num(data.size()) + " " + num(dr) + "/" + num(dt) +

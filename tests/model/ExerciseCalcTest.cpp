@@ -12,23 +12,23 @@ namespace {
 
 using testsupport::LogCapture;
 
-struct LegSpec {
+struct LegRow {
     int duration;
     int ratio = 0;
     int ratioEnd = -1;
 };
 
-TSequence* addSequence(TExercise& ex, const std::vector<LegSpec>& legs, int loops = 1, bool skipFirst = false,
+TSequence* addSequence(TExercise& ex, const std::vector<LegRow>& legs, int loops = 1, bool skipFirst = false,
                        bool skipLast = false) {
     auto* seq = new TSequence();
     seq->loops = loops;
     seq->skipFirstLeg = skipFirst;
     seq->skipLastLeg = skipLast;
-    for (const LegSpec& spec : legs) {
+    for (const LegRow& row : legs) {
         auto* leg = new TLeg();
-        leg->duration = spec.duration;
-        leg->levelRatio = spec.ratio;
-        leg->levelRatioEnd = spec.ratioEnd;
+        leg->duration = row.duration;
+        leg->levelRatio = row.ratio;
+        leg->levelRatioEnd = row.ratioEnd;
         seq->legList.add(leg);
     }
     ex.sequenceList.add(seq);
@@ -88,7 +88,7 @@ TEST(ExerciseDurations, LoopsAndSkipFlags) {
         SCOPED_TRACE(testing::Message() << "legs " << c.legs.size() << " loops " << c.loops << " skipFirst "
                                         << c.skipFirst << " skipLast " << c.skipLast);
         TExercise ex;
-        std::vector<LegSpec> specs;
+        std::vector<LegRow> specs;
         for (int d : c.legs) specs.push_back({d});
         TSequence* seq = addSequence(ex, specs, c.loops, c.skipFirst, c.skipLast);
         EXPECT_EQ(seq->getDuration(), c.sequenceDuration);
@@ -166,7 +166,7 @@ TEST(ExerciseStructure, ModeAndLegsInRideOrder) {
     struct Case {
         bool bpmErg;
         bool ratio;
-        std::vector<LegSpec> legs;
+        std::vector<LegRow> legs;
         int loops;
         bool skipFirst;
         const char* expected;

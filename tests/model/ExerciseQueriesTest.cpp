@@ -7,7 +7,7 @@
 
 namespace {
 
-struct LegSpec {
+struct LegRow {
     int ratio = 0;
     int ratioEnd = -1;
     int ratio5s = -1;
@@ -18,27 +18,27 @@ struct LegSpec {
     int duration = 60;
 };
 
-TSequence* addSequence(TExercise& ex, const std::vector<LegSpec>& legs, int loops = 1) {
+TSequence* addSequence(TExercise& ex, const std::vector<LegRow>& legs, int loops = 1) {
     auto* seq = new TSequence();
     seq->loops = loops;
-    for (const LegSpec& spec : legs) {
+    for (const LegRow& row : legs) {
         auto* leg = new TLeg();
-        leg->levelRatio = spec.ratio;
-        leg->levelRatioEnd = spec.ratioEnd;
-        leg->levelRatio5s = spec.ratio5s;
-        leg->levelRatio1m = spec.ratio1m;
-        leg->rpm = spec.rpm;
-        leg->bpmMin = spec.bpmMin;
-        leg->bpmMax = spec.bpmMax;
-        leg->duration = spec.duration;
+        leg->levelRatio = row.ratio;
+        leg->levelRatioEnd = row.ratioEnd;
+        leg->levelRatio5s = row.ratio5s;
+        leg->levelRatio1m = row.ratio1m;
+        leg->rpm = row.rpm;
+        leg->bpmMin = row.bpmMin;
+        leg->bpmMax = row.bpmMax;
+        leg->duration = row.duration;
         seq->legList.add(leg);
     }
     ex.sequenceList.add(seq);
     return seq;
 }
 
-LegSpec ratioLeg(int ratio, int ratioEnd = -1) {
-    LegSpec s;
+LegRow ratioLeg(int ratio, int ratioEnd = -1) {
+    LegRow s;
     s.ratio = ratio;
     s.ratioEnd = ratioEnd;
     return s;
@@ -65,13 +65,13 @@ TEST(ExerciseScale, IsBikeIgnoresCase) {
 TEST(ExerciseScale, HighestCadenceAndTarget) {
     struct Case {
         const char* name;
-        std::vector<std::vector<LegSpec>> sequences;
+        std::vector<std::vector<LegRow>> sequences;
         int maxRpm;
         int maxRatio;
     };
-    LegSpec cadence95 = ratioLeg(80);
+    LegRow cadence95 = ratioLeg(80);
     cadence95.rpm = 95;
-    LegSpec cadence60 = ratioLeg(60, 140);
+    LegRow cadence60 = ratioLeg(60, 140);
     cadence60.rpm = 60;
     const Case cases[] = {
         {"no legs", {}, 0, 0},
@@ -92,15 +92,15 @@ TEST(ExerciseScale, HighestPower) {
     struct Case {
         const char* name;
         bool ratio;
-        std::vector<LegSpec> legs;
+        std::vector<LegRow> legs;
         int ftp;
         int ftpS;
         int ftpM;
         int expected;
     };
-    LegSpec sprint = ratioLeg(100);
+    LegRow sprint = ratioLeg(100);
     sprint.ratio5s = 150;
-    LegSpec minute = ratioLeg(100);
+    LegRow minute = ratioLeg(100);
     minute.ratio1m = 110;
     const Case cases[] = {
         {"ratio leg without threshold power uses 100", true, {ratioLeg(120)}, 0, 0, 0, 120},
@@ -147,7 +147,7 @@ TEST(ExerciseScale, HighestHeartRate) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TExercise ex;
-        LegSpec leg;
+        LegRow leg;
         leg.bpmMin = c.bpmMin;
         leg.bpmMax = c.bpmMax;
         addSequence(ex, {leg});
@@ -185,9 +185,9 @@ TEST(ExerciseScale, AutomaticExerciseType) {
 
 TEST(ExerciseScale, DebugDescription) {
     TExercise ex;
-    LegSpec a;
+    LegRow a;
     a.duration = 300;
-    LegSpec b;
+    LegRow b;
     b.duration = 60;
     addSequence(ex, {a}, 1);
     addSequence(ex, {a, b}, 4);

@@ -305,7 +305,7 @@ TEST(PlatformTokenOperations, FurtherIdentifiersReachTheirFieldsOnly) {
 
 namespace {
 
-struct RiderSpec {
+struct RiderRow {
     std::string email;
     std::int64_t platforms = 0;
     std::string refresh;
@@ -327,7 +327,7 @@ using Action = std::function<void(TRiderList&, const std::vector<TRider*>&)>;
 struct Scenario {
     const char* what;
     P platform;
-    std::vector<RiderSpec> riders;
+    std::vector<RiderRow> riders;
     double clockSeconds;  // moment of the action, seconds from kStart
     Action act;
     std::vector<Expected> expected;
@@ -506,20 +506,20 @@ TEST(PlatformTokenScenarios, SharingBorrowingAndAligning) {
         std::vector<std::unique_ptr<TRider>> outside;
         std::vector<TRider*> riders;
         for (std::size_t i = 0; i < s.riders.size(); ++i) {
-            const RiderSpec& spec = s.riders[i];
+            const RiderRow& row = s.riders[i];
             TRider* rider = nullptr;
-            if (spec.inList) {
-                rider = addRider(list, "R" + std::to_string(i), spec.email, spec.platforms);
+            if (row.inList) {
+                rider = addRider(list, "R" + std::to_string(i), row.email, row.platforms);
             } else {
                 outside.push_back(std::make_unique<TRider>());
                 rider = outside.back().get();
-                rider->email = spec.email;
+                rider->email = row.email;
             }
             auto tokens = rider->tokens();
-            tokens.get()->*info.refreshToken = spec.refresh;
-            tokens.get()->*info.bearer = spec.bearer;
-            tokens.get()->*info.lifetime = spec.lifetime ? secondsFromStart(*spec.lifetime) : 0;
-            if (info.extraId) tokens.get()->*info.extraId = spec.extra;
+            tokens.get()->*info.refreshToken = row.refresh;
+            tokens.get()->*info.bearer = row.bearer;
+            tokens.get()->*info.lifetime = row.lifetime ? secondsFromStart(*row.lifetime) : 0;
+            if (info.extraId) tokens.get()->*info.extraId = row.extra;
             riders.push_back(rider);
         }
         clock.set(secondsFromStart(s.clockSeconds));

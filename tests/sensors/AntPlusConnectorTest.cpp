@@ -11,53 +11,12 @@
 
 #include "core/Clock.h"
 #include "core/MyLog.h"
+#include "tests/support/TestSupport.h"
 #include "sensors/AntPlusConnector.h"
 
 namespace {
 
-// Collects the log lines written while it lives (text after the level tag).
-class LogCapture {
-public:
-    LogCapture() {
-        mlog::drainMemoLines();
-        mlog::drainConnectionsMemoLines();
-        mlog::infoLevel = 1;
-        mlog::connectionsInfoLevel = 1;
-        mlog::memoCapture = true;
-        mlog::connectionsMemoCapture = true;
-    }
-    ~LogCapture() {
-        mlog::infoLevel = 0;
-        mlog::connectionsInfoLevel = 0;
-        mlog::memoCapture = false;
-        mlog::connectionsMemoCapture = false;
-        mlog::drainMemoLines();
-        mlog::drainConnectionsMemoLines();
-    }
-    // Every line taken so far, without time stamp and level.
-    std::vector<std::string> lines() {
-        for (auto* drain : {&mlog::drainMemoLines, &mlog::drainConnectionsMemoLines})
-            for (const std::string& line : drain()) {
-                std::string text = line;
-                for (const char* tag : {" INFO ", " ERROR ", " DEBUG "}) {
-                    const size_t pos = line.find(tag);
-                    if (pos != std::string::npos) {
-                        text = line.substr(pos + std::strlen(tag));
-                        break;
-                    }
-                }
-                taken_.push_back(text);
-            }
-        return taken_;
-    }
-    bool has(const std::string& text) {
-        const auto all = lines();
-        return std::find(all.begin(), all.end(), text) != all.end();
-    }
-
-private:
-    std::vector<std::string> taken_;
-};
+using LogCapture = testsupport::ConnectionsLogCapture;
 
 // The test side of the fake receiver library (the connector loads the same file).
 struct FakeReceiver {

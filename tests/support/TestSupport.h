@@ -5,6 +5,9 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -79,6 +82,54 @@ public:
 private:
     std::int32_t level_;
     bool capture_;
+};
+
+// Captures the information and connection lines at level 1 while it lives and
+// keeps them, without time stamp and level, for later look-ups.
+class ConnectionsLogCapture {
+public:
+    ConnectionsLogCapture() {
+        mlog::drainMemoLines();
+        mlog::drainConnectionsMemoLines();
+        mlog::infoLevel = 1;
+        mlog::connectionsInfoLevel = 1;
+        mlog::memoCapture = true;
+        mlog::connectionsMemoCapture = true;
+    }
+    ~ConnectionsLogCapture() {
+        mlog::infoLevel = 0;
+        mlog::connectionsInfoLevel = 0;
+        mlog::memoCapture = false;
+        mlog::connectionsMemoCapture = false;
+        mlog::drainMemoLines();
+        mlog::drainConnectionsMemoLines();
+    }
+    ConnectionsLogCapture(const ConnectionsLogCapture&) = delete;
+    ConnectionsLogCapture& operator=(const ConnectionsLogCapture&) = delete;
+
+    // Every line taken so far, without time stamp and level.
+    std::vector<std::string> lines() {
+        for (auto* drain : {&mlog::drainMemoLines, &mlog::drainConnectionsMemoLines})
+            for (const std::string& line : drain()) {
+                std::string text = line;
+                for (const char* tag : {" INFO ", " ERROR ", " DEBUG "}) {
+                    const size_t pos = line.find(tag);
+                    if (pos != std::string::npos) {
+                        text = line.substr(pos + std::strlen(tag));
+                        break;
+                    }
+                }
+                taken_.push_back(text);
+            }
+        return taken_;
+    }
+    bool has(const std::string& text) {
+        const auto all = lines();
+        return std::find(all.begin(), all.end(), text) != all.end();
+    }
+
+private:
+    std::vector<std::string> taken_;
 };
 
 // A fresh folder below the temp folder (made with mkdtemp), removed with all it holds.
