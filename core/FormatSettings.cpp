@@ -497,6 +497,13 @@ void appendDateTime(std::string& out, std::string_view pattern, TDateTime value,
 
     const std::size_t n = pattern.size();
     char lastToken = 0;
+    // "d", "h", "n", "s": unpadded; doubled: two digits.
+    auto appendNumber = [&out](int value, std::size_t letters) {
+        if (letters == 1)
+            appendUnpadded(out, value);
+        else
+            append2(out, value);
+    };
     std::size_t i = 0;
     while (i < n) {
         const char c = pattern[i];
@@ -534,29 +541,17 @@ void appendDateTime(std::string& out, std::string_view pattern, TDateTime value,
                     out += fs.shortDayNames[static_cast<std::size_t>(r)];
                 } else {
                     needDate();
-                    if (count == 1)
-                        appendUnpadded(out, day);
-                    else
-                        append2(out, day);
+                    appendNumber(day, count);
                 }
                 break;
             case 'H':
-                if (count == 1)
-                    appendUnpadded(out, hour);
-                else
-                    append2(out, hour);
+                appendNumber(hour, count);
                 break;
             case 'N':
-                if (count == 1)
-                    appendUnpadded(out, minute);
-                else
-                    append2(out, minute);
+                appendNumber(minute, count);
                 break;
             case 'S':
-                if (count == 1)
-                    appendUnpadded(out, second);
-                else
-                    append2(out, second);
+                appendNumber(second, count);
                 break;
             case 'Z':
                 if (count < 3) {
