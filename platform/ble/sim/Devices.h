@@ -33,6 +33,51 @@ private:
     double lastEventMs_ = 0;
 };
 
+// Road model of the simulated trainers: holds a target power (ERG) or rides a
+// slope at the pedalled cadence.
+class RoadModel {
+public:
+    static constexpr double kBikeMass = 8.0;  // kg, added to a rider weight
+
+    // Each setter brings power and speed up to date; values out of range are ignored.
+    void setCadence(double rpm);
+    void setMass(double kg);
+    void setMetersPerCrankRevolution(double m);
+    void setTargetPower(int watts);
+    void setGrade(double percent);
+    void setRollingResistance(double crr);
+    void setWindResistance(double cw);
+    void setWindSpeed(double ms);
+
+    bool inTargetPower() const { return targetMode_; }
+    int targetPower() const { return targetMode_ ? targetPower_ : 0; }
+    double grade() const { return grade_; }
+    double cadence() const { return cadence_; }
+    double mass() const { return mass_; }
+    double rollingResistance() const { return crr_; }
+    double windResistance() const { return cw_; }
+    double windSpeed() const { return windSpeed_; }
+    double power() const { return power_; }
+    double speedMs() const { return speed_; }
+    // Power needed to hold speedMs on grade (%) against windMs (W, not below 0).
+    double powerAtSpeed(double speedMs, double grade, double windMs) const;
+
+private:
+    void update();
+
+    double cadence_ = 85;
+    double mass_ = 83;
+    double metersPerRev_ = 6.0;
+    bool targetMode_ = false;
+    int targetPower_ = 0;
+    double grade_ = 0;
+    double windSpeed_ = 0;
+    double crr_ = 0.004;
+    double cw_ = 0.51;
+    double power_ = 0;
+    double speed_ = 0;
+};
+
 // Fitness machine (indoor bike) that follows a target power or a slope.
 class FitnessMachineTrainer : public Peripheral {
 public:
@@ -70,25 +115,12 @@ protected:
     void onTick(int64_t nowMs, Link& link) override;
 
 private:
-    enum class Mode { Slope, TargetPower };
-    void updateLocked();
-    double powerAtSpeedLocked(double speedMs, double grade, double windMs) const;
     void controlPoint(const Bytes& value, Link& link);
     void statusLocked(Link& link, const Bytes& value);
 
-    double cadence_ = 85;
-    double mass_ = 83;
-    double metersPerRev_ = 6.0;
     bool control_ = false;
     bool started_ = false;
-    Mode mode_ = Mode::Slope;
-    int targetPower_ = 0;
-    double grade_ = 0;
-    double windSpeed_ = 0;
-    double crr_ = 0.004;
-    double cw_ = 0.51;
-    double power_ = 0;
-    double speed_ = 0;  // m/s
+    RoadModel road_;
     int64_t nextNotifyMs_ = 0;
 };
 
@@ -170,51 +202,6 @@ inline const Uuid kCycleopsControl = *Uuid::parse("CA31A533-A858-4DC7-A650-FDEB6
 inline const Uuid kBkoolService = *Uuid::parse("F03EEE01-4910-473C-BE46-960948C2F59C");
 inline const Uuid kBkoolControl = *Uuid::parse("F03EE002-4910-473C-BE46-960948C2F59C");
 }  // namespace uuids
-
-// Road model of the vendor trainers: holds a target power (ERG) or rides a
-// slope at the pedalled cadence, as the fitness machine does.
-class RoadModel {
-public:
-    static constexpr double kBikeMass = 8.0;  // kg, added to a rider weight
-
-    // Each setter brings power and speed up to date; values out of range are ignored.
-    void setCadence(double rpm);
-    void setMass(double kg);
-    void setMetersPerCrankRevolution(double m);
-    void setTargetPower(int watts);
-    void setGrade(double percent);
-    void setRollingResistance(double crr);
-    void setWindResistance(double cw);
-    void setWindSpeed(double ms);
-
-    bool inTargetPower() const { return targetMode_; }
-    int targetPower() const { return targetMode_ ? targetPower_ : 0; }
-    double grade() const { return grade_; }
-    double cadence() const { return cadence_; }
-    double mass() const { return mass_; }
-    double rollingResistance() const { return crr_; }
-    double windResistance() const { return cw_; }
-    double windSpeed() const { return windSpeed_; }
-    double power() const { return power_; }
-    double speedMs() const { return speed_; }
-    // Power needed to hold speedMs on grade (%) against windMs (W, not below 0).
-    double powerAtSpeed(double speedMs, double grade, double windMs) const;
-
-private:
-    void update();
-
-    double cadence_ = 85;
-    double mass_ = 83;
-    double metersPerRev_ = 6.0;
-    bool targetMode_ = false;
-    int targetPower_ = 0;
-    double grade_ = 0;
-    double windSpeed_ = 0;
-    double crr_ = 0.004;
-    double cw_ = 0.51;
-    double power_ = 0;
-    double speed_ = 0;
-};
 
 // A trainer driven by a maker's own control frames. It offers the Cycling
 // Power service with crank data for the power and cadence it produces; frames

@@ -52,25 +52,22 @@ FitnessMachineTrainer::FitnessMachineTrainer(std::string identifier, std::string
     addCommonServices("Pedalzon Sim", 90);
     advertise(u16(kFitnessMachine));
     setManufacturerData(0xFFFF, {0x01, 0x10});
-    updateLocked();
+    road_.setCadence(road_.cadence());  // starting power and speed
 }
 
 void FitnessMachineTrainer::setCadence(double rpm) {
     std::lock_guard lock(mutex_);
-    cadence_ = std::max(0.0, rpm);
-    updateLocked();
+    road_.setCadence(rpm);
 }
 
 void FitnessMachineTrainer::setRiderMass(double kg) {
     std::lock_guard lock(mutex_);
-    if (kg > 0) mass_ = kg;
-    updateLocked();
+    road_.setMass(kg);
 }
 
 void FitnessMachineTrainer::setMetersPerCrankRevolution(double m) {
     std::lock_guard lock(mutex_);
-    if (m > 0) metersPerRev_ = m;
-    updateLocked();
+    road_.setMetersPerCrankRevolution(m);
 }
 
 bool FitnessMachineTrainer::hasControl() const {
@@ -83,65 +80,36 @@ bool FitnessMachineTrainer::isStarted() const {
 }
 int FitnessMachineTrainer::targetPower() const {
     std::lock_guard lock(mutex_);
-    return mode_ == Mode::TargetPower ? targetPower_ : 0;
+    return road_.targetPower();
 }
 double FitnessMachineTrainer::grade() const {
     std::lock_guard lock(mutex_);
-    return grade_;
+    return road_.grade();
 }
 double FitnessMachineTrainer::rollingResistance() const {
     std::lock_guard lock(mutex_);
-    return crr_;
+    return road_.rollingResistance();
 }
 double FitnessMachineTrainer::windResistance() const {
     std::lock_guard lock(mutex_);
-    return cw_;
+    return road_.windResistance();
 }
 double FitnessMachineTrainer::windSpeed() const {
     std::lock_guard lock(mutex_);
-    return windSpeed_;
+    return road_.windSpeed();
 }
 double FitnessMachineTrainer::power() const {
     std::lock_guard lock(mutex_);
-    return power_;
+    return road_.power();
 }
 double FitnessMachineTrainer::speedKmh() const {
     std::lock_guard lock(mutex_);
-    return speed_ * 3.6;
+    return road_.speedMs() * 3.6;
 }
 
 double FitnessMachineTrainer::powerAtSpeed(double speedMs) const {
     std::lock_guard lock(mutex_);
-    return powerAtSpeedLocked(speedMs, grade_, windSpeed_);
-}
-
-double FitnessMachineTrainer::powerAtSpeedLocked(double v, double grade, double windMs) const {
-    const double theta = std::atan(grade / 100.0);
-    const double air = v + windMs;
-    const double force =
-        mass_ * kGravity * (crr_ * std::cos(theta) + std::sin(theta)) + cw_ * air * std::fabs(air);
-    return std::max(0.0, force * v);
-}
-
-void FitnessMachineTrainer::updateLocked() {
-    if (cadence_ <= 0) {
-        power_ = 0;
-        speed_ = 0;
-        return;
-    }
-    if (mode_ == Mode::TargetPower) {
-        // ERG: the trainer holds the power whatever the cadence; the speed is that of a flat road.
-        power_ = targetPower_;
-        double lo = 0, hi = 40;
-        for (int i = 0; i < 60; ++i) {
-            double mid = (lo + hi) / 2;
-            (powerAtSpeedLocked(mid, 0, 0) < power_ ? lo : hi) = mid;
-        }
-        speed_ = (lo + hi) / 2;
-    } else {
-        speed_ = cadence_ / 60.0 * metersPerRev_;
-        power_ = std::min<double>(kMaxPower, powerAtSpeedLocked(speed_, grade_, windSpeed_));
-    }
+    return road_.powerAtSpeed(speedMs, road_.grade(), road_.windSpeed());
 }
 
 GattStatus FitnessMachineTrainer::onWrite(const Uuid& service, const Uuid& characteristic, const Bytes& value,
@@ -182,14 +150,11 @@ void FitnessMachineTrainer::controlPoint(const Bytes& value, Link& link) {
             return;
         case kOpReset:
             if (!expectLength(1)) return;
-            mode_ = Mode::Slope;
-            targetPower_ = 0;
-            grade_ = 0;
-            windSpeed_ = 0;
-            crr_ = kDefaultCrr;
-            cw_ = kDefaultCw;
+            road_.setWindSpeed(0);
+            road_.setRollingResistance(kDefaultCrr);
+            road_.setWindResistance(kDefaultCw);
+            road_.setGrade(0);
             started_ = false;
-            updateLocked();
             respond(kResultSuccess);
             statusLocked(link, {kStatusReset});
             return;
@@ -200,9 +165,7 @@ void FitnessMachineTrainer::controlPoint(const Bytes& value, Link& link) {
                 respond(kResultInvalidParameter);
                 return;
             }
-            mode_ = Mode::TargetPower;
-            targetPower_ = watts;
-            updateLocked();
+            road_.setTargetPower(watts);
             respond(kResultSuccess);
             statusLocked(link, {kStatusTargetPower, value[1], value[2]});
             return;
@@ -225,13 +188,10 @@ void FitnessMachineTrainer::controlPoint(const Bytes& value, Link& link) {
             return;
         case kOpSimulation:
             if (!expectLength(7)) return;
-            windSpeed_ = s16(value, 1) * 0.001;
-            grade_ = s16(value, 3) * 0.01;
-            crr_ = value[5] * 0.0001;
-            cw_ = value[6] * 0.01;
-            mode_ = Mode::Slope;
-            targetPower_ = 0;
-            updateLocked();
+            road_.setWindSpeed(s16(value, 1) * 0.001);
+            road_.setRollingResistance(value[5] * 0.0001);
+            road_.setWindResistance(value[6] * 0.01);
+            road_.setGrade(s16(value, 3) * 0.01);
             respond(kResultSuccess);
             statusLocked(link,
                          {kStatusSimulation, value[1], value[2], value[3], value[4], value[5], value[6]});
@@ -253,12 +213,11 @@ void FitnessMachineTrainer::onTick(int64_t nowMs, Link& link) {
     if (nowMs < nextNotifyMs_) return;
     nextNotifyMs_ += kNotifyIntervalMs;
     if (nextNotifyMs_ <= nowMs) nextNotifyMs_ = nowMs + kNotifyIntervalMs;
-    updateLocked();
     Bytes data;
     putU16(data, 0x0044);  // speed, cadence and power present
-    putU16(data, static_cast<uint32_t>(std::clamp<long>(toInt(speed_ * 3.6 * 100), 0, 0xFFFF)));
-    putU16(data, static_cast<uint32_t>(std::clamp<long>(toInt(cadence_ * 2), 0, 0xFFFF)));
-    putS16(data, static_cast<int32_t>(toInt(power_)));
+    putU16(data, static_cast<uint32_t>(std::clamp<long>(toInt(road_.speedMs() * 3.6 * 100), 0, 0xFFFF)));
+    putU16(data, static_cast<uint32_t>(std::clamp<long>(toInt(road_.cadence() * 2), 0, 0xFFFF)));
+    putS16(data, static_cast<int32_t>(toInt(road_.power())));
     notifyLocked(link, u16(kFitnessMachine), u16(kIndoorBikeData), data);
 }
 
