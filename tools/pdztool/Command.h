@@ -17,7 +17,7 @@ inline constexpr int kUsage = 64;
 using CommandFn = int (*)(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 struct Command {
-    std::string name;
+    std::string name;  // one word, or two ("ride replay") for a family of subcommands
     std::string usage;  // one or more lines, each starting with the subcommand's name
     CommandFn run;
 };

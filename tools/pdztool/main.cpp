@@ -42,10 +42,14 @@ int main(int argc, char** argv) {
         printUsage(args.empty() ? std::cerr : std::cout);
         return args.empty() ? pdztool::kUsage : pdztool::kOk;
     }
+    // A name of two words ("ride replay") takes the first two arguments.
+    const std::string twoWords = args.size() > 1 ? args[0] + " " + args[1] : std::string();
     for (const auto& c : pdztool::commands()) {
-        if (c.name == args[0]) {
+        const bool two = !twoWords.empty() && c.name == twoWords;
+        if (two || c.name == args[0]) {
             try {
-                return c.run(std::vector<std::string>(args.begin() + 1, args.end()), std::cout, std::cerr);
+                const auto first = args.begin() + (two ? 2 : 1);
+                return c.run(std::vector<std::string>(first, args.end()), std::cout, std::cerr);
             } catch (const std::exception& e) {
                 std::cerr << "pdztool " << c.name << ": " << e.what() << "\n";
                 return pdztool::kFailed;
