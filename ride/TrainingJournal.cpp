@@ -462,8 +462,22 @@ std::int32_t TTraining::initTrainingFromCrashFile(const std::vector<std::string>
                     ms = tagInt(f.at(5));
                     planned = tagInt(f.at(7));
                 }
-                addTargets(*lapItem.trainingValueList, ms, bpmValue, watt, wattEnd, rpmValue, climbValue,
-                           planned, distanceTarget);
+                // In the order written: the lap's list held the raw samples as well when the
+                // ride chose where the target went, so choosing again here could move it.
+                auto target = std::make_unique<TTrainingValue>();
+                target->isTarget = true;
+                target->toDisplay = true;
+                target->reason = "Target";
+                target->milliseconds = ms;
+                target->bpm = bpmValue;
+                target->watt = watt;
+                target->wattEnd = wattEnd;
+                target->rpm = rpmValue;
+                target->climb = climbValue;
+                target->durationPlanned = planned;
+                if (distanceTarget > 0) target->distance = distanceTarget;
+                auto listGuard = lapItem.trainingValueList->lock();
+                lapItem.trainingValueList->add(target.release());
             } else if (kind == "G") {
                 step = 13;
                 if (core::strToInt(f.at(1)) == gpxList.count()) gpxList.add(new TTrainingGPXValueList());

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/Clock.h"
@@ -387,6 +390,25 @@ TEST(CrashJournalReplayTest, LastLinesCountAndCoursePartsOpen) {
     }
 }
 
+// A target changed within a lap comes back where the journal has it: a short
+// rebuilt list (it has no raw samples) neither moves it to the front nor lets
+// it replace the lap's first target.
+TEST(CrashJournalReplayTest, TargetsKeepTheirPlace) {
+    core::FakeClock clock(kStart);
+    Replayed r(journal({"L|M0", "T|W200|W-1|R90|B120|C-1|M0|E0|D300|D-1|Target",
+                        "V|W200|R90|B130|L-1|C-1|H-1|S-1|C-1|D0|M250|E2750|Time",
+                        "T|W250|W-1|R90|B120|C-1|M3000|E0|D300|D-1|Target",
+                        "V|W250|R90|B130|L-1|C-1|H-1|S-1|C-1|D0|M3000|E5500|Time",
+                        "T|W260|W-1|R90|B120|C-1|M6000|E0|D300|D2000|Target"}));
+    const TTrainingValueList& list = *r.ride->currentLap->trainingValueList;
+    ASSERT_EQ(list.count(), 5);
+    EXPECT_EQ(list.items(0)->watt, 200);
+    EXPECT_EQ(list.items(2)->watt, 250);
+    EXPECT_EQ(list.items(2)->milliseconds, 3000);
+    EXPECT_TRUE(list.items(4)->isTarget);
+    EXPECT_EQ(list.items(4)->distance, 2000);
+}
+
 TEST(CrashJournalReplayTest, BrokenJournalsFailWithTheirStep) {
     struct BrokenCase {
         const char* name;
@@ -644,6 +666,82 @@ TEST(CrashJournalResumeTest, KilledRideComesBackFromItsJournal) {
     EXPECT_EQ(resumed.items(entriesBefore)->reason, "PauseEnd");
     EXPECT_EQ(resumed.last()->watt, 300);
     EXPECT_EQ(second.ride->durationNetto, nettoBefore + 9750);
+}
+
+// The sensor thread feeds the ride, merges every few samples and appends the
+// journal, while the UI thread reads, copies, pauses, laps and sets targets.
+// Afterwards the journal gives back the ride's laps and entries.
+TEST(CrashJournalConcurrencyTest, IntakeThreadAgainstUiThread) {
+    JournalFolder f;
+    core::FakeClock clock(kStart);
+    TTrainingValueList::combineBecauseOfTimeRatio = 1500;
+    auto ride = journalRide();
+    auto trainer = std::make_shared<RecordingTrainer>();
+    ride->trainerLink = trainer;
+    ride->setTargets(120, 200, -1, -99, 90, 600, -1, true, false, nullptr);
+    ride->start(0, false);
+    ASSERT_TRUE(ride->initCrashFile(true, true, f.rides, 0, position(0), f.app, f.data, "", ""));
+    std::atomic<bool> done{false};
+
+    std::thread intake([&] {
+        for (int i = 1; i <= 4000; ++i) {
+            clock.advanceMs(250);
+            const TDateTime now = core::Clock::now();
+            ride->addWatt(now, 150 + i % 100, 50);
+            ride->addRPM(now, 80 + i % 20);
+            ride->addBPM(now, 110 + i % 40);
+            if (i % 4 == 0) {
+                auto speed = std::make_unique<TMySpeed>();
+                speed->millis = 1000;
+                speed->lastDistance = 8;
+                speed->curKmH = 28.8;
+                ride->addSpeed(now, std::move(speed), true, false);
+            }
+            if (i % 8 == 0) ride->combineValues(false, 5);
+            if (i % 120 == 0) ride->appendToCrashFile(position(i / 4.0).get());
+        }
+        done = true;
+    });
+
+    std::int64_t seen = 0;
+    int round = 0;
+    while (!done) {
+        ++round;
+        {
+            auto guard = ride->lock();
+            for (const TLap* lap : *ride->lapList) {
+                auto listGuard = lap->trainingValueList->lock();
+                for (const TTrainingValue* v : *lap->trainingValueList) {
+                    if (v && v->toDisplay) seen += v->milliseconds >= 0 ? 1 : 0;
+                }
+            }
+        }
+        auto copy = ride->deepCopy();
+        EXPECT_GE(copy->lapList->count(), 1);
+        ride->getCurrentWattExt();
+        if (round % 7 == 0) {
+            ride->pause(position(round));
+            ride->resume(position(round), false);
+        }
+        if (round % 11 == 0) ride->lap(true, position(round));
+        if (round % 13 == 0)
+            ride->setTargets(120, 180 + round % 50, -1, -99, 90, 300, -1, true, false, position(round));
+        if (round % 5 == 0) ride->changeWatt(5, true, false);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    intake.join();
+    EXPECT_GT(seen, 0);
+    ride->stop(position(1000));
+
+    const std::string path = ride->getCrashFilename();
+    Replayed r(TFileUtils::readFileUTF8(path), 1, path);
+    ASSERT_EQ(r.ride->lapList->count(), ride->lapList->count());
+    for (int i = 0; i < ride->lapList->count(); ++i) {
+        SCOPED_TRACE("lap " + std::to_string(i));
+        EXPECT_EQ(r.ride->lapList->items(i)->started, ride->lapList->items(i)->started);
+        expectSameEntries(*ride->lapList->items(i), *r.ride->lapList->items(i), true);
+    }
+    TTrainingValueList::combineBecauseOfTimeRatio = 3000;
 }
 
 }  // namespace
