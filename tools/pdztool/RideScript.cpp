@@ -1,8 +1,10 @@
 #include "tools/pdztool/RideScript.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <sstream>
+#include <string_view>
 
 #include "core/FileUtilsPaths.h"
 #include "core/FormatSettings.h"
@@ -101,18 +103,35 @@ struct Rider {
     std::vector<std::string> journalLines;
 };
 
-std::string trim(const std::string& s) {
+std::string_view trim(std::string_view s) {
     const auto first = s.find_first_not_of(" \t\r");
-    if (first == std::string::npos) return "";
+    if (first == std::string_view::npos) return {};
     return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
 }
 
-std::vector<std::string> words(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> out;
-    for (std::string w; in >> w;) out.push_back(w);
-    return out;
-}
+// The words of a line (a script line has a handful).
+struct Words {
+    std::array<std::string_view, 8> w{};
+    std::size_t size = 0;
+    bool overflow = false;
+
+    explicit Words(std::string_view line) {
+        std::size_t at = 0;
+        while (at < line.size()) {
+            while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+            if (at >= line.size()) break;
+            std::size_t end = at;
+            while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
+            if (size == w.size()) {
+                overflow = true;
+                break;
+            }
+            w[size++] = line.substr(at, end - at);
+            at = end;
+        }
+    }
+    std::string_view operator[](std::size_t i) const { return w[i]; }
+};
 
 class Runner {
 public:
@@ -147,30 +166,29 @@ private:
         throw ScriptError("line " + std::to_string(lineNo_) + ": " + what);
     }
 
-    std::int64_t number(const std::string& text) const {
+    std::int64_t number(std::string_view text) const {
         std::int64_t v = 0;
-        if (!core::tryStrToInt64(text, v)) fail("not a whole number: " + text);
+        if (!core::tryStrToInt64(text, v)) fail("not a whole number: " + std::string(text));
         return v;
     }
 
-    double decimal(const std::string& text) const {
+    double decimal(std::string_view text) const {
         double v = 0;
-        if (!core::tryStrToFloat(text, v, core::fileFormatSettings()) || !std::isfinite(v))
-            fail("not a number: " + text);
+        if (!core::tryStrToFloat(text, v, fs_) || !std::isfinite(v))
+            fail("not a number: " + std::string(text));
         return v;
     }
 
-    // The line without its comment and its rider prefix; `rider` gets 1 or 2.
-    std::string body(const std::string& raw, std::int32_t& rider) const {
-        std::string line = raw.substr(0, raw.find('#'));
-        line = trim(line);
+    // The line without its comment and its rider prefix; `rider` gets 1 or 2
+    // ("rider2" names rider 2 as well).
+    static std::string_view body(std::string_view raw, std::int32_t& rider) {
+        std::string_view line = trim(raw.substr(0, raw.find('#')));
         rider = 1;
-        if (line.rfind("r1 ", 0) == 0 || line.rfind("r2 ", 0) == 0) {
+        if (line.size() > 3 && line[0] == 'r' && (line[1] == '1' || line[1] == '2') && line[2] == ' ') {
             rider = line[1] - '0';
             line = trim(line.substr(3));
-        } else if (line.rfind("rider2", 0) == 0 && (line.size() == 6 || line[6] == ' ')) {
+        } else if (line.substr(0, 6) == "rider2" && (line.size() == 6 || line[6] == ' ')) {
             rider = 2;
-            line = "rider" + line.substr(6);
         }
         return line;
     }
@@ -182,14 +200,15 @@ private:
         for (std::size_t i = 0; i < lines.size(); ++i) {
             lineNo_ = i + 1;
             std::int32_t rider = 1;
-            const std::string line = body(lines[i], rider);
+            const std::string_view line = body(lines[i], rider);
             if (line.empty()) continue;
             count = std::max(count, rider);
-            const std::vector<std::string> w = words(line);
+            const Words w(line);
+            if (w.overflow) fail("too many words");
             RiderSetup& s = setups[static_cast<std::size_t>(rider - 1)];
-            if (w[0] == "rider") {
-                if (w.size() % 2 == 0) fail("rider needs pairs of a name and a value");
-                for (std::size_t k = 1; k + 1 < w.size(); k += 2) {
+            if (w[0] == "rider" || w[0] == "rider2") {
+                if (w.size % 2 == 0) fail("rider needs pairs of a name and a value");
+                for (std::size_t k = 1; k + 1 < w.size; k += 2) {
                     if (w[k] == "ftp")
                         s.ftp = static_cast<std::int32_t>(number(w[k + 1]));
                     else if (w[k] == "weight")
@@ -197,11 +216,11 @@ private:
                     else if (w[k] == "hrmax")
                         s.hrmax = static_cast<std::int32_t>(number(w[k + 1]));
                     else
-                        fail("unknown rider value: " + w[k]);
+                        fail("unknown rider value: " + std::string(w[k]));
                 }
             } else if (w[0] == "sport") {
-                if (w.size() != 2) fail("sport needs one sport type");
-                s.sport = w[1];
+                if (w.size != 2) fail("sport needs one sport type");
+                s.sport = std::string(w[1]);
             }
         }
         for (std::int32_t nr = 1; nr <= count; ++nr) {
@@ -244,25 +263,25 @@ private:
 
     void step(const std::string& raw) {
         std::int32_t riderNr = 1;
-        const std::string line = body(raw, riderNr);
+        const std::string_view line = body(raw, riderNr);
         if (line.empty()) return;
-        const std::vector<std::string> w = words(line);
-        if (w[0] == "rider" || w[0] == "sport") return;  // read before
+        const Words w(line);
+        if (w[0] == "rider" || w[0] == "rider2" || w[0] == "sport") return;  // read before
         const std::int64_t ms = number(w[0]);
-        if (ms < nowMs_) fail("the time goes back: " + w[0]);
-        if (w.size() < 2) fail("a time needs a command");
+        if (ms < nowMs_) fail("the time goes back: " + std::string(w[0]));
+        if (w.size < 2) fail("a time needs a command");
         nowMs_ = ms;
         state_->nowMs = ms;
         clock_.set(options_.startTime + static_cast<double>(ms) / kMsPerDay);
         Rider& r = riders_[static_cast<std::size_t>(riderNr - 1)];
-        const std::string& command = w[1];
-        const auto argument = [&]() -> const std::string& {
-            if (w.size() != 3) fail(command + " needs one value");
+        const std::string_view command = w[1];
+        const auto argument = [&]() -> std::string_view {
+            if (w.size != 3) fail(std::string(command) + " needs one value");
             return w[2];
         };
         if (command == "start" || command == "pause" || command == "resume" || command == "lap" ||
             command == "stop" || command == "crash") {
-            if (w.size() != 2) fail(command + " takes no value");
+            if (w.size != 2) fail(std::string(command) + " takes no value");
             control(r, command);
         } else if (command == "target") {
             const auto watt = static_cast<std::int32_t>(number(argument()));
@@ -293,7 +312,7 @@ private:
                 r.power->setLastSpeedTimeExt(now);
             });
         } else {
-            fail("unknown command: " + command);
+            fail("unknown command: " + std::string(command));
         }
     }
 
@@ -312,12 +331,12 @@ private:
         }
     }
 
-    void control(Rider& r, const std::string& command) {
+    void control(Rider& r, std::string_view command) {
         if (command == "resume" && r.down) {
             restore(r);
             return;
         }
-        if (r.down) fail(command + " while the program is down");
+        if (r.down) fail(std::string(command) + " while the program is down");
         TTraining& ride = *r.ride;
         if (command == "start") {
             ride.start(0, false);
@@ -365,6 +384,7 @@ private:
     }
 
     Options options_;
+    const TFormatSettings fs_ = core::fileFormatSettings();
     core::FakeClock clock_;
     std::shared_ptr<ScriptState> state_ = std::make_shared<ScriptState>();
     std::vector<Rider> riders_;
