@@ -72,6 +72,30 @@ public:
     // An independent copy; `started` and the list's `lapStarted` are -1.
     std::unique_ptr<TLap> deepCopy() const;
 
+    // Statistics and extremes of the lap. While the ride runs, hold the ride's
+    // lock around them; each takes the lock of the lap's value list.
+    // Highest and lowest value of the entries outside pauses and targets; -1
+    // without samples of that kind.
+    std::int32_t getMaxWatt() const;
+    std::int32_t getMaxBPM() const;
+    std::int32_t getMaxRPM() const;
+    std::int32_t getMaxCore() const;
+    std::int32_t getMinCore() const;
+    std::int32_t getMaxCoreHSI() const;
+    std::int32_t getMinCoreHSI() const;
+    std::int32_t getMaxSmo2() const;
+    std::int32_t getMinSmo2() const;
+    std::int32_t getMaxClimb() const;
+    std::int32_t getMinClimb() const;
+    // Highest speed of an entry, m/s; 0 without distances.
+    double getMaxSpeed() const;
+    // Normalized power of the lap's entries (a whole number); 0 without power.
+    double calcNP() const;
+    // Energy in kcal from the lap's average power and net duration.
+    std::int32_t getKCAL() const;
+    // The net duration (ms) cut back to the moment the distance target was reached.
+    std::int32_t recalcDurationForDistanceTarget() const;
+
     std::int64_t started = 0;  // ride time (ms) of the lap's start; -1 in a copy
     std::int64_t durationNetto = 0;
     std::int64_t durationBrutto = 0;
@@ -138,6 +162,50 @@ public:
     void addExerciseDoneSeconds(double startValue, double endValue);
     // An independent copy for evaluations; the caller owns it.
     std::unique_ptr<TTraining> deepCopy() const;
+
+    // Statistics and extremes. Each takes the ride's lock, then the lap lists' locks.
+    // Highest and lowest values over all laps; the argument selects target
+    // entries or measured ones, and the laps' targets stand in where nothing
+    // was measured.
+    std::int32_t getMaxWatt(bool isTarget) const;
+    std::int32_t getMinWatt(bool isTarget) const;
+    std::int32_t getMaxBPM(bool isTarget) const;
+    std::int32_t getMaxRPM(bool isTarget) const;
+    std::int32_t getMaxCore() const;
+    std::int32_t getMinCore() const;
+    std::int32_t getMaxCoreHSI() const;
+    std::int32_t getMinCoreHSI() const;
+    std::int32_t getMaxSmo2() const;
+    std::int32_t getMinSmo2() const;
+    std::int32_t getMaxClimb() const;
+    std::int32_t getMinClimb() const;
+    double getMaxSpeed() const;
+    // Best average power over `millis` ms; -1 before the ride started.
+    std::int32_t getMaxWattMin(std::int32_t millis) const;
+    // Best mean powers; stored in their field once the ride is stopped or stored.
+    std::int32_t get5SecondMax();
+    std::int32_t get10SecondMax();
+    std::int32_t get20SecondMax();
+    std::int32_t get30SecondMax();
+    std::int32_t get1MinMax();
+    std::int32_t get2MinMax();
+    std::int32_t get3MinMax();
+    std::int32_t get4MinMax();
+    std::int32_t get5MinMax();
+    std::int32_t get8MinMax();
+    std::int32_t get10MinMax();
+    std::int32_t get20MinMax();
+    std::int32_t get60MinMax();
+    std::int32_t get90MinMax();
+    // Stores the best powers that belong to the workout code; with
+    // checkPowerList only when the best-power store holds samples.
+    void setMaxValues(bool checkPowerList);
+    // Normalized power (a whole number); 0 without power.
+    double calcNP() const;
+    // Training stress score of the ride at normalized power `NP`; 0 without FTP.
+    std::int32_t calcTSS(double NP) const;
+    // Energy of the ride in kcal.
+    std::int32_t getKCAL() const;
 
     // Guard of the sums, counts, laps and lists that the service thread and the
     // UI thread share; hold it around every access to them, and take it before
