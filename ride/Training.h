@@ -207,6 +207,34 @@ public:
     // Energy of the ride in kcal.
     std::int32_t getKCAL() const;
 
+    // Value texts, empty for a value of 0 or less. Power and heart rate carry
+    // their share of FTP or maximum heart rate ("250-125٪") when those are set.
+    std::string getBPMDisplay(std::int32_t bpmValue) const;
+    std::string getWattDisplay(std::int32_t wattValue) const;
+    // The share of FTP alone.
+    std::string getWattDisplayX(std::int32_t wattValue) const;
+    std::string getRPMDisplay(std::int32_t rpmValue) const;
+    // Core temperature (0.01 °C) and heat-strain index (0.1): 3712 and 25 give "37.1°C/2.5".
+    std::string getCoreDisplay(std::int32_t coreValue, std::int32_t coreHSIValue,
+                               const TFormatSettings& formatSettings) const;
+    // As getCoreDisplay, "37.1/2.5".
+    std::string getCoreDisplayShort(std::int32_t coreValue, std::int32_t coreHSIValue,
+                                    const TFormatSettings& formatSettings) const;
+    // Muscle oxygen: 6543 gives "65.4%".
+    std::string getSmo2Display(std::int32_t smo2Value, const TFormatSettings& formatSettings) const;
+    // Grade: 250 gives "2.5".
+    std::string getClimbDisplay(std::int32_t climbValue, const TFormatSettings& formatSettings) const;
+    // Left/right balance: 104 gives "52:48".
+    std::string getBalanceDisplay(std::int32_t balanceValue) const;
+    // Two CSV cells: the value and a spreadsheet formula of its share of the cell
+    // that holds the maximum heart rate or FTP ("200,=(C7/B1)*100"); without a
+    // reference the second cell is empty, and a value of 0 or less gives two
+    // empty cells (",").
+    std::string getBPMDisplayCSV(std::int32_t bpmValue, std::int32_t lineNr, const std::string& col,
+                                 const std::string& bpmCell) const;
+    std::string getWattDisplayCSV(std::int32_t wattValue, std::int32_t lineNr, const std::string& col,
+                                  const std::string& ftpCell) const;
+
     // Guard of the sums, counts, laps and lists that the service thread and the
     // UI thread share; hold it around every access to them, and take it before
     // the lock of a lap's value list.
