@@ -23,6 +23,7 @@ class TRider;
 class TRiderGrid;
 class TBluetoothLETrainer;
 class TBluetoothLEPower;
+class TDeviceList;
 class TWorkoutInfo;
 
 // The trainer commands and state a ride uses. The default link forwards to the
@@ -234,6 +235,24 @@ public:
                                  const std::string& bpmCell) const;
     std::string getWattDisplayCSV(std::int32_t wattValue, std::int32_t lineNr, const std::string& col,
                                   const std::string& ftpCell) const;
+
+    // Axis scalings of the ride's graphs, from its value entries: lowest and
+    // highest axis value, grid step and number of grid steps. The caller owns
+    // the list.
+    std::unique_ptr<TIntegerList> getMinMaxBPM() const;
+    std::unique_ptr<TIntegerList> getMinMaxWatt() const;
+    std::unique_ptr<TIntegerList> getMinMaxRPM() const;
+    std::unique_ptr<TIntegerList> getMinMaxBalance() const;
+    std::unique_ptr<TIntegerList> getMinMaxCore() const;
+    // Null when the ride has no heat-strain value.
+    std::unique_ptr<TIntegerList> getMinMaxCoreHSI() const;
+    std::unique_ptr<TIntegerList> getMinMaxSmo2() const;
+    std::unique_ptr<TIntegerList> getMinMaxClimb() const;
+    // Start and end, the net and gross duration, and a mark of the ride's state.
+    std::string getDateInfo(const TFormatSettings& formatSettings) const;
+    // The ride's devices named by their descriptions in `deviceList`; empty
+    // without a list or devices.
+    std::string getDeviceInfo(const TDeviceList* deviceList) const;
 
     // Guard of the sums, counts, laps and lists that the service thread and the
     // UI thread share; hold it around every access to them, and take it before

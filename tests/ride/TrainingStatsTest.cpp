@@ -507,6 +507,8 @@ TEST(RideStatisticsThreadTest, ReadersWhileSamplesArrive) {
         ride->getMaxBPM(false);
         ride->getMinWatt(false);
         ride->getMaxSpeed();
+        EXPECT_EQ(ride->getMinMaxWatt()->count(), 4);
+        EXPECT_EQ(ride->getMinMaxBPM()->count(), 4);
         {
             auto guard = ride->lock();
             ride->currentLap->calcNP();
