@@ -7,7 +7,7 @@
 #include <limits>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/MyLog.h"
@@ -208,25 +208,34 @@ std::int32_t windowScanSorted(const std::vector<ScanEntry>& e, std::int32_t mill
     }
     for (std::int64_t i = n - 1; i >= 0; --i)
         nextCounted[i] = (!e[i].isPause && !e[i].isTarget) ? i : nextCounted[i + 1];
-    // Counted positions by the prefix sum before them: where a window opened at
-    // a position with the same prefix sum has run back to 0.
-    std::unordered_map<std::int64_t, std::vector<std::int64_t>> bySum;
-    for (std::int64_t i = 0; i < n; ++i)
-        if (!e[i].isPause && !e[i].isTarget) bySum[sums[i]].push_back(i);
-
-    // The first entry that completes a window opened at j (n: none).
-    auto windowEnd = [&](std::int64_t j) -> std::int64_t {
-        if (e[j].ms < 1) return n;
-        const std::int64_t limit = e[j].ms + millis;
-        auto it = std::upper_bound(e.begin() + j + 1, e.end(), limit,
-                                   [](std::int64_t x, const ScanEntry& a) { return x < a.ms; });
-        return it - e.begin();
-    };
-    auto restartIn = [&](std::int64_t j, std::int64_t end) -> std::int64_t {
-        const auto& at = bySum[sums[j]];
-        auto it = std::upper_bound(at.begin(), at.end(), j);
-        return it != at.end() && *it < end ? *it : -1;
-    };
+    // The next counted position with the same prefix sum: where a window opened
+    // at j has run back to 0. Without negative values the sums never fall, so it
+    // can only be the next counted position.
+    std::vector<std::int64_t> nextSame(n, -1);
+    bool negative = false;
+    for (const ScanEntry& x : e) negative = negative || (!x.isPause && !x.isTarget && x.watt < 0);
+    if (!negative) {
+        for (std::int64_t j = 0; j < n; ++j) {
+            const std::int64_t c = j + 1 <= n ? nextCounted[j + 1] : n;
+            if (c < n && sums[c] == sums[j]) nextSame[j] = c;
+        }
+    } else {
+        std::vector<std::pair<std::int64_t, std::int64_t>> bySum;
+        bySum.reserve(static_cast<std::size_t>(counts[n]));
+        for (std::int64_t i = 0; i < n; ++i)
+            if (!e[i].isPause && !e[i].isTarget) bySum.emplace_back(sums[i], i);
+        std::sort(bySum.begin(), bySum.end());
+        for (std::size_t i = 1; i < bySum.size(); ++i)
+            if (bySum[i].first == bySum[i - 1].first) nextSame[bySum[i - 1].second] = bySum[i].second;
+    }
+    // The first entry that completes a window opened at j (n: none); times are in order.
+    std::vector<std::int64_t> windowEnd(n, n);
+    for (std::int64_t j = 0, p = 1; j < n; ++j) {
+        if (e[j].ms < 1) continue;
+        p = std::max(p, j + 1);
+        while (p < n && e[p].ms <= e[j].ms + millis) ++p;
+        windowEnd[j] = p;
+    }
     // The opening that a window opened at j ends with, after its restarts.
     std::vector<std::int64_t> finalOpen(n, -1);
     std::vector<std::int64_t> chain;
@@ -235,8 +244,8 @@ std::int32_t windowScanSorted(const std::vector<ScanEntry>& e, std::int32_t mill
         std::int64_t cur = j;
         while (finalOpen[cur] < 0) {
             chain.push_back(cur);
-            const std::int64_t r = restartIn(cur, windowEnd(cur));
-            if (r < 0) {
+            const std::int64_t r = nextSame[cur];
+            if (r < 0 || r >= windowEnd[cur]) {
                 finalOpen[cur] = cur;
                 break;
             }
@@ -252,13 +261,14 @@ std::int32_t windowScanSorted(const std::vector<ScanEntry>& e, std::int32_t mill
         const std::int64_t open = nextCounted[s];
         if (open >= n) break;
         const std::int64_t f = resolve(open);
-        const std::int64_t k = windowEnd(f);
+        const std::int64_t k = windowEnd[f];
         if (k >= n) break;
         const std::int64_t count = counts[k] - counts[f];
-        if (qualifies(millis, count)) {
-            const std::int32_t mean =
-                ride_detail::roundClamped(static_cast<double>(sums[k] - sums[f]) / count);
-            if (mean >= result) result = mean;
+        const double mean = static_cast<double>(sums[k] - sums[f]) / static_cast<double>(count);
+        // A mean below result - 0.5 cannot round up to the result.
+        if (qualifies(millis, count) && mean >= result - 0.5) {
+            const std::int32_t rounded = ride_detail::roundClamped(mean);
+            if (rounded >= result) result = rounded;
         }
         // A pause passed on the way moves the start behind it.
         if (lastPause[k] >= s) s = lastPause[k] + 1;

@@ -397,9 +397,10 @@ TEST(MaxWattMinTest, ScanAgreesWithThePlainWalk) {
             const unsigned kind = rng() % 20;
             e.pause = kind == 0;
             e.target = kind == 1;
-            // Zeros and missing values make the window restart.
+            // Zeros, and in half of the rides missing values, make the window restart.
             const unsigned w = rng() % 10;
-            e.watt = w == 0 ? 0 : w == 1 ? -1 : static_cast<std::int32_t>(100 + rng() % 300);
+            const bool missing = w == 1 && round % 2 == 0;
+            e.watt = w == 0 ? 0 : missing ? -1 : static_cast<std::int32_t>(100 + rng() % 300);
             addEntry(*ride->currentLap, e);
             ms += 200 + static_cast<std::int32_t>(rng() % 1500);
         }
