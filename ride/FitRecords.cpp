@@ -25,6 +25,21 @@ std::int64_t entryEnd(const TTrainingValue& e) {
     return e.millisecondsEnd >= 1 ? e.millisecondsEnd : e.milliseconds;
 }
 
+// Sets a field from a number rounded half to even; a value the field cannot
+// hold (or none at all) becomes its invalid value.
+template <class Field>
+void setRounded(Field& field, double value) {
+    if (std::isfinite(value) && std::fabs(value) < 9e15)
+        field = core::roundHalfEven(value);
+    else
+        field = value;
+}
+
+// Entries that make records: not targets, not pause markers.
+bool isTaken(const TTrainingValue& e) {
+    return !e.isTarget && e.reason != "PauseStart" && e.reason != "PauseEnd";
+}
+
 TSampleValues valuesOf(const TTrainingValue& e) {
     return {e.watt, e.rpm, e.bpm, e.balance, e.core, e.smo2, e.climb};
 }
@@ -164,8 +179,13 @@ std::optional<std::int64_t> TFitRecordStream::nextLapFirstEnd(int lapIndex) cons
     const TLap* next = ride_.lapList->items(lapIndex + 1);
     if (!next || !next->trainingValueList) return std::nullopt;
     auto guard = next->trainingValueList->lock();
-    for (const TTrainingValue* e : *next->trainingValueList)
-        if (e) return entryEnd(*e);
+    for (const TTrainingValue* e : *next->trainingValueList) {
+        if (!e) continue;
+        // Up to the end of the next lap's target or marker entry; an entry with
+        // values of its own keeps its time, so the gap closes at its start.
+        if (isTaken(*e)) return e->milliseconds;
+        return entryEnd(*e);
+    }
     return std::nullopt;
 }
 
@@ -197,7 +217,7 @@ void TFitRecordStream::addLapRecords(int lapIndex) {
     const int count = list.count();
     for (int i = 0; i < count; ++i) {
         const TTrainingValue* e = list.items(i);
-        if (!e || e->isTarget || e->reason == "PauseStart" || e->reason == "PauseEnd") continue;
+        if (!e || !isTaken(*e)) continue;
         const std::int64_t windowStart = lastEntryEnd_;
         std::int64_t windowEnd = entryEnd(*e);
         if (i == count - 1 && nextFirstEnd) windowEnd = *nextFirstEnd;
@@ -219,9 +239,9 @@ TFITRecordMesg& TFitRecordStream::newRecord(std::int64_t ms) {
 void TFitRecordStream::makeStartRecord(const TPosition* position) {
     TFITRecordMesg& r = newRecord(recordMs_);
     if (position) {
-        r.positionLat = position->lat * kSemicirclesPerDegree;
-        r.positionLong = position->lon * kSemicirclesPerDegree;
-        r.altitude = position->ele * 5.0 + 2500.0;
+        setRounded(r.positionLat, position->lat * kSemicirclesPerDegree);
+        setRounded(r.positionLong, position->lon * kSemicirclesPerDegree);
+        setRounded(r.altitude, position->ele * 5.0 + 2500.0);
     } else {
         r.altitude = altitudeFromText();
     }
@@ -238,7 +258,9 @@ void TFitRecordStream::setAltitudeText(std::string text) {
 std::uint16_t TFitRecordStream::altitudeFromText() {
     if (!altitudeField_) {
         const double metres = core::strToFloat(altitudeText_, fs_);
-        altitudeField_ = TFITUInt16(metres * 5.0 + 2500.0).value();
+        TFITUInt16 field;
+        setRounded(field, metres * 5.0 + 2500.0);
+        altitudeField_ = field.value();
     }
     return *altitudeField_;
 }
@@ -278,21 +300,21 @@ void TFitRecordStream::takeMaxSpeed(double v) {
 
 void TFitRecordStream::writeHeartCoreSmo2(TFITRecordMesg& r, const TSampleValues& values, bool withCarry,
                                           double a, double b) {
-    if (const auto bpm = mixed(values.bpm, carry_.values.bpm, withCarry, a, b)) r.heartRate = *bpm;
+    if (const auto bpm = mixed(values.bpm, carry_.values.bpm, withCarry, a, b)) setRounded(r.heartRate, *bpm);
     if (const auto core = mixed(values.core, carry_.values.core, withCarry, a, b)) {
-        r.core = *core;
+        setRounded(r.core, *core);
         if (!muscleOxygen) r.totalHemoglobinConc = r.core.value();
     }
     if (const auto smo2 = mixed(values.smo2, carry_.values.smo2, withCarry, a, b))
-        r.saturatedHemoglobinPercent = *smo2 / 10.0;
+        setRounded(r.saturatedHemoglobinPercent, *smo2 / 10.0);
 }
 
 void TFitRecordStream::writePowerBalance(TFITRecordMesg& r, const TSampleValues& values, bool withCarry,
                                          double a, double b) {
-    if (const auto watt = mixed(values.watt, carry_.values.watt, withCarry, a, b)) r.power = *watt;
+    if (const auto watt = mixed(values.watt, carry_.values.watt, withCarry, a, b)) setRounded(r.power, *watt);
     if (values.balance > 0) {
         if (const auto balance = mixed(values.balance, carry_.values.balance, withCarry, a, b))
-            r.leftRightBalance = recordBalance(*balance);
+            setRounded(r.leftRightBalance, recordBalance(*balance));
     }
 }
 
@@ -366,24 +388,25 @@ void TFitRecordStream::samplePath(const TTrainingValue& e, std::int64_t windowEn
             [&] { return fixText(e.isPause, d, e.distance, D, withCarry, a); });
         takeMaxSpeed(v);
         r.altitude = altitudeFromText();
-        r.distance = distanceSum * 100.0;
+        setRounded(r.distance, distanceSum * 100.0);
         if (e.isPause) {
             previousSpeed_ = 0;
         } else {
-            if (const auto rpm = mixed(values.rpm, carry_.values.rpm, withCarry, a, b)) r.cadence = *rpm;
+            if (const auto rpm = mixed(values.rpm, carry_.values.rpm, withCarry, a, b))
+                setRounded(r.cadence, *rpm);
             previousSpeed_ = v;
         }
         writeHeartCoreSmo2(r, values, withCarry, a, b);
         if (!e.isPause && e.watt > 0) {
             if (ride_.isRun) {
                 if (withCarry)
-                    r.grade = (values.climb * a + carry_.values.climb * b) * 100.0;
+                    setRounded(r.grade, (values.climb * a + carry_.values.climb * b) * 100.0);
                 else if (e.climb >= 0)
                     r.grade = e.climb * 100;
             } else {
                 writePowerBalance(r, values, withCarry, a, b);
             }
-            r.speed = v * 1000.0;
+            setRounded(r.speed, v * 1000.0);
         }
         if (withCarry) carry_.ms = 0;
     }
@@ -471,9 +494,9 @@ void TFitRecordStream::takeCoursePoint(const TTrainingValue& e, int partIndex, i
         pos.lat += step.lat;
         pos.lon += step.lon;
         pos.ele += step.ele;
-        r.positionLat = pos.lat * kSemicirclesPerDegree;
-        r.positionLong = pos.lon * kSemicirclesPerDegree;
-        r.altitude = pos.ele * 5.0 + 2500.0;
+        setRounded(r.positionLat, pos.lat * kSemicirclesPerDegree);
+        setRounded(r.positionLong, pos.lon * kSemicirclesPerDegree);
+        setRounded(r.altitude, pos.ele * 5.0 + 2500.0);
 
         const bool withCarry = carry_.ms > 0;
         const double b = withCarry ? static_cast<double>(carry_.ms) / 1000.0 : 0.0;
@@ -495,17 +518,18 @@ void TFitRecordStream::takeCoursePoint(const TTrainingValue& e, int partIndex, i
             d, withCarry ? "SpeedFix(1): " : "SpeedFix(3): ", withCarry ? "SpeedFix(2): " : "SpeedFix(4): ",
             [&] { return fixText(e.isPause, d, pt->distance, span, withCarry, a); });
         takeMaxSpeed(v);
-        r.distance = distanceSum * 100.0;
+        setRounded(r.distance, distanceSum * 100.0);
         if (e.isPause) {
             previousSpeed_ = 0;
         } else {
-            if (const auto rpm = mixed(values.rpm, carry_.values.rpm, withCarry, a, b)) r.cadence = *rpm;
+            if (const auto rpm = mixed(values.rpm, carry_.values.rpm, withCarry, a, b))
+                setRounded(r.cadence, *rpm);
             previousSpeed_ = v;
         }
         writeHeartCoreSmo2(r, values, withCarry, a, b);
         if (!e.isPause && (withCarry ? e.watt > 0 : pt->power > 0)) {
             if (!ride_.isRun) writePowerBalance(r, values, withCarry, a, b);
-            r.speed = v * 1000.0;
+            setRounded(r.speed, v * 1000.0);
         }
         if (withCarry) carry_.ms = 0;
         made = true;

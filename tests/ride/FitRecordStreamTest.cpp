@@ -218,26 +218,34 @@ TEST(FitRecordStream, MarkersAndTargetsMakeNoRecords) {
     EXPECT_EQ(run.records[5]->distance.value(), 4000u);
 }
 
-TEST(FitRecordStream, LastEntryOfALapReachesTheNextLapsFirstEntry) {
+TEST(FitRecordStream, LastEntryOfALapReachesTheNextLapsData) {
     struct Case {
         const char* name;
-        std::int32_t targetEnd;  // the next lap's target entry: its end, or 0 when never set
+        bool target;             // the next lap begins with a target entry
+        std::int32_t targetEnd;  // its end, or 0 when never set
     };
-    for (const Case c : {Case{"end set", 3000}, Case{"end not set", 0}}) {
+    for (const Case c : {Case{"target, end set", true, 3000}, Case{"target, end not set", true, 0},
+                         Case{"no target", false, 0}}) {
         SCOPED_TRACE(c.name);
         auto ride = makeRide();
         TLap& first = addLap(*ride, 0, 3000);
-        addEntry(first, {.start = 0, .end = 2500, .distance = 30, .watt = 100});
+        addEntry(first, {.start = 0, .end = 2500, .distance = 30, .watt = 100, .bpm = 120});
         TLap& second = addLap(*ride, 3000, 1000);
-        addEntry(second,
-                 {.start = 3000, .end = c.targetEnd, .watt = 250, .target = true, .reason = "Target"});
-        addEntry(second, {.start = 3000, .end = 4000, .distance = 10, .watt = 100});
+        if (c.target) {
+            addEntry(second,
+                     {.start = 3000, .end = c.targetEnd, .watt = 250, .target = true, .reason = "Target"});
+        }
+        addEntry(second, {.start = 3000, .end = 4000, .distance = 10, .watt = 100, .bpm = 150});
         StreamRun run(std::move(ride));
 
+        // The first lap's last entry covers the gap up to 3 s; the next lap's
+        // entry keeps its own second.
         ASSERT_EQ(run.records.size(), 5u);
         const std::vector<std::uint32_t> distances = {0, 1000, 2000, 3000, 4000};
         for (std::size_t i = 0; i < distances.size(); ++i)
             EXPECT_EQ(run.records[i]->distance.value(), distances[i]);
+        EXPECT_EQ(run.records[3]->heartRate.value(), 120);
+        EXPECT_EQ(run.records[4]->heartRate.value(), 150);
     }
 }
 
