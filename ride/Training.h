@@ -335,6 +335,17 @@ public:
     void getMaxWattBitmap(float maxRatio, double diameter, float startAngle, TZoneRingOwner& owner,
                           bool runDisplay);
 
+    // FIT activity export.
+    // Writes the ride as a FIT activity file beside `filename` (the ride file or
+    // its TCX file); true once written. Failures raise. Removes lone entries
+    // from the laps' pauses.
+    bool writeFitFile(const std::string& filename, bool isGarmin, bool ignoreRoute, std::int32_t majorVersion,
+                      std::int32_t minorVersion, std::int32_t riderFitProductId, const std::string& gpxEle);
+    // The FIT path for `filename`: a trailing ".pdzt" or ".tcx" (any case)
+    // replaced by ".fit" ("_garmin.fit" for the hand-over file); any other
+    // name gets it appended.
+    static std::string getFitFilename(const std::string& filename, bool isGarmin);
+
     // Hooks to subsystems outside the ride; empty ones do nothing.
     // Merge of a lap's samples: list, force, course parts, format settings, sender.
     std::function<void(TTrainingValueList&, bool, TTrainingGPXValueListList*, const TFormatSettings&,
