@@ -267,10 +267,21 @@ std::uint16_t TFitRecordStream::altitudeFromText() {
 
 std::string TFitRecordStream::fixText(bool pause, double d, double entryDistance, std::int64_t span,
                                       bool withCarry, double a) const {
-    std::string text = TStringUtils::BoolToStr(pause) + " " + core::floatToStr(d, fs_) + "/" +
-                       core::floatToStr(distanceSum, fs_) + "/" + core::floatToStr(carry_.distance, fs_) +
-                       "/" + core::floatToStr(entryDistance, fs_) + " " + std::to_string(span);
-    if (withCarry) text += "/" + std::to_string(carry_.ms) + "/" + core::floatToStr(a, fs_);
+    std::string text = TStringUtils::BoolToStr(pause);
+    text += ' ';
+    text += core::floatToStr(d, fs_);
+    for (const double value : {distanceSum, carry_.distance, entryDistance}) {
+        text += '/';
+        text += core::floatToStr(value, fs_);
+    }
+    text += ' ';
+    text += std::to_string(span);
+    if (withCarry) {
+        text += '/';
+        text += std::to_string(carry_.ms);
+        text += '/';
+        text += core::floatToStr(a, fs_);
+    }
     return text;
 }
 
