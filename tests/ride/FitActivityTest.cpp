@@ -723,13 +723,36 @@ TEST(FitActivity, WholeRidesDecodeAndMatchTheirStatistics) {
             ADD_FAILURE() << "gpsbabel is not installed (scripts/install-deps installs it)";
             continue;
         }
+        // Indoor records have no position: "allpoints" keeps them.
         const std::string csv = dir.file("ride.csv");
         const std::string errors = dir.file("gpsbabel.err");
-        EXPECT_EQ(
-            fitride::run({*gpsbabel, "-t", "-i", "garmin_fit", "-f", e.path, "-o", "unicsv,utc=0", "-F", csv},
-                         errors),
-            0);
+        ASSERT_EQ(fitride::run({*gpsbabel, "-t", "-i", "garmin_fit,allpoints=1", "-f", e.path, "-o",
+                                "unicsv,utc=0", "-F", csv},
+                               errors),
+                  0);
         EXPECT_EQ(testsupport::readFile(errors), "");
+        const auto rows = fitride::readCsv(csv);
+        ASSERT_EQ(rows.size(), records.size() + 1);
+        const fitride::CsvColumns columns(rows.front());
+        TFormatSettings fs;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            SCOPED_TRACE(i);
+            const std::vector<std::string>& row = rows[i + 1];
+            const TDateTime utc = 32873.0 + static_cast<double>(records[i]->u(253)) / 86400.0;
+            EXPECT_EQ(columns.cell(row, "Date"), core::formatDateTime("yyyy/mm/dd", utc, fs));
+            EXPECT_EQ(columns.cell(row, "Time"), core::formatDateTime("hh:nn:ss", utc, fs));
+            auto asText = [](std::uint64_t value, std::uint64_t invalid) {
+                return value == invalid ? std::string() : std::to_string(value);
+            };
+            EXPECT_EQ(columns.cell(row, "Heartrate"), asText(records[i]->u(3), kNoU8));
+            EXPECT_EQ(columns.cell(row, "Cadence"), asText(records[i]->u(4), kNoU8));
+            const std::string power = columns.cell(row, "Power");
+            if (records[i]->u(7) == kNoU16) {
+                EXPECT_EQ(power, "");
+            } else {
+                EXPECT_DOUBLE_EQ(std::stod(power), static_cast<double>(records[i]->u(7)));
+            }
+        }
     }
 }
 
@@ -759,12 +782,9 @@ TEST(FitActivity, GpsbabelReadsTheCourseRecords) {
         0);
     const auto rows = fitride::readCsv(csv);
     ASSERT_EQ(rows.size(), 8u);  // the column names and seven records
-    auto column = [&](const std::string& name) {
-        for (std::size_t i = 0; i < rows[0].size(); ++i)
-            if (rows[0][i] == name) return i;
-        throw std::runtime_error("no column " + name);
-    };
-    const std::size_t lat = column("Latitude"), alt = column("Altitude"), hr = column("Heartrate");
+    const fitride::CsvColumns columns(rows.front());
+    const std::size_t lat = columns.index("Latitude"), alt = columns.index("Altitude"),
+                      hr = columns.index("Heartrate");
     for (std::size_t i = 1; i < rows.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_NEAR(std::stod(rows[i][lat]), 47.500 + 0.001 * static_cast<double>(i - 1), 1e-6);

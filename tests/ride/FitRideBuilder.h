@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -214,5 +215,26 @@ inline std::vector<std::vector<std::string>> readCsv(const std::string& path) {
     }
     return rows;
 }
+
+// Cells of a CSV row by column name (a decoder leaves out columns without values).
+class CsvColumns {
+public:
+    explicit CsvColumns(std::vector<std::string> names) : names_(std::move(names)) {}
+    // Raises for a missing column.
+    std::size_t index(const std::string& name) const {
+        for (std::size_t i = 0; i < names_.size(); ++i)
+            if (names_[i] == name) return i;
+        throw std::runtime_error("no column " + name);
+    }
+    // "" for a missing column or a short row.
+    std::string cell(const std::vector<std::string>& row, const std::string& name) const {
+        for (std::size_t i = 0; i < names_.size(); ++i)
+            if (names_[i] == name) return i < row.size() ? row[i] : std::string();
+        return {};
+    }
+
+private:
+    std::vector<std::string> names_;
+};
 
 }  // namespace fitride
