@@ -384,6 +384,17 @@ public:
                                            TTrainingGPXValueListList& gpxList, std::string& lastGpxInfo,
                                            std::int32_t riderNr, const std::string& crashFilePath);
 
+    // FIT activity export.
+    // Writes the ride as a FIT activity file beside `filename` (the ride file or
+    // its TCX file); true once written. Failures raise. Removes lone entries
+    // from the laps' pauses.
+    bool writeFitFile(const std::string& filename, bool isGarmin, bool ignoreRoute, std::int32_t majorVersion,
+                      std::int32_t minorVersion, std::int32_t riderFitProductId, const std::string& gpxEle);
+    // The FIT path for `filename`: a trailing ".pdzt" or ".tcx" (any case)
+    // replaced by ".fit" ("_garmin.fit" for the hand-over file); any other
+    // name gets it appended.
+    static std::string getFitFilename(const std::string& filename, bool isGarmin);
+
     std::shared_ptr<TRideTrainerLink> trainerLink;
     std::shared_ptr<TRidePowerLink> powerLink;
 
