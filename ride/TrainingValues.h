@@ -9,8 +9,10 @@
 #include <string>
 
 #include "core/Clock.h"
+#include "core/FormatSettings.h"
 #include "core/StringLists.h"
 
+class TGPXList;
 class TGPXRawList;
 
 // One entry of a lap: a raw sample, a merged entry, a target entry or a pause marker.
@@ -113,12 +115,30 @@ public:
     double lastHeight = 0;
     bool updateAscDsc = false;
     TGPXRawList* gpxRawList = nullptr;  // the workout's course, not owned
+
+    // Course-part GPX export.
+    // Writes the part as a GPX 1.1 track named `pname` into `pfilename`
+    // (through a temporary file); errors are passed on.
+    void save(const std::string& pname, const std::string& pfilename,
+              const TFormatSettings& formatSettings) const;
 };
 
 // The course parts of a ride.
 class TTrainingGPXValueListList : public core::ObjectList<TTrainingGPXValueList> {
 public:
     TTrainingGPXValueListList(std::string pname, bool ownsObjects);
+
+    // Course-part GPX export.
+    // Fits the raw course heights to the smoothed course (also when no part is
+    // opened), then opens a new part at the course offset unless the ratio is
+    // not 100.
+    void addNewPartX(double minlat, double maxlat, double minlon, double maxlon, std::int32_t gpxRatio,
+                     double offset, const TGPXList* gpxList, TGPXRawList* gpxRawList,
+                     std::int64_t pfirstTimeInMillis, TDateTime startTime, bool addInitial,
+                     const TFormatSettings& formatSettings);
+    // Drops the parts without points and writes one GPX file per remaining part
+    // beside the ride file `pfilename`; errors are passed on.
+    void save(const std::string& pfilename, const TFormatSettings& formatSettings);
 
     bool running = false;
     std::int64_t firstTimeInMillis = 0;  // ride time at which the current part began
