@@ -62,8 +62,9 @@ void setFitted(TGPXRawData& point, double height, const TFormatSettings& fs) {
 }
 
 // Fits the raw course heights to the smoothed profile the rider rides: raw
-// points at the cumulative distance of a smoothed point take its height,
-// points between follow the smoothed slope.
+// points at the cumulative distance of a smoothed point (to the nearest metre)
+// take its height, points between follow the smoothed slope. Smoothed
+// distances lead to the next point, raw ones from the previous point.
 void fitRawHeights(const TGPXList* gpxList, TGPXRawList* gpxRawList, const TFormatSettings& fs) {
     if (!gpxRawList) return;
     TGPXRawList& raw = *gpxRawList;
@@ -89,7 +90,8 @@ void fitRawHeights(const TGPXList* gpxList, TGPXRawList* gpxRawList, const TForm
         const double slope = horz > 0 ? (smooth[i]->height - smooth[i - 1]->height) / horz * 100 : 0.0;
         sumSmooth += smooth[i - 1]->dist;
         for (int j = r; j <= last; ++j) {
-            sumRaw += raw[j - 1]->dist;
+            // A raw point's distances lead from its predecessor to it.
+            sumRaw += raw[j]->dist;
             const std::int64_t d = core::roundHalfEven(sumRaw - sumSmooth);
             TGPXRawData& point = *raw[j];
             if (d == 0 || j == last) {
@@ -98,7 +100,7 @@ void fitRawHeights(const TGPXList* gpxList, TGPXRawList* gpxRawList, const TForm
                 r = j + 1;
                 break;
             }
-            setFitted(point, raw[j - 1]->heightCalc + raw[j - 1]->horzDist * slope / 100, fs);
+            setFitted(point, raw[j - 1]->heightCalc + point.horzDist * slope / 100, fs);
             if (d > 0) {
                 point.calcPoint = true;
                 r = j + 1;
