@@ -41,7 +41,8 @@ std::string generalNumber(double value, int precision, const TFormatSettings& fs
     if (exponent < -5 || exponent >= precision) {
         out += digits[0];
         if (digits.size() > 1) out += fs.decimalSeparator + digits.substr(1);
-        out += "E" + std::to_string(exponent);
+        out += 'E';
+        out += std::to_string(exponent);
         return out;
     }
     const int pointAt = exponent + 1;

@@ -3,6 +3,7 @@
 // followed a course.
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -10,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/FileUtilsPaths.h"
 #include "core/MyLog.h"
 #include "core/Numbers.h"
 #include "core/StringUtilsDate.h"
@@ -22,6 +22,38 @@
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
+
+// An element on a line of its own: indentation and start tag, end tag and line break.
+struct Tag {
+    Tag(int level, std::string_view name)
+        : open(std::string(static_cast<std::size_t>(level) * 2, ' ') + "<" + std::string(name) + ">"),
+          close("</" + std::string(name) + ">" + std::string(kCrLf)) {}
+    std::string open;
+    std::string close;
+};
+
+const Tag kTime(7, "Time");
+const Tag kAltitude(7, "AltitudeMeters");
+const Tag kDistance(7, "DistanceMeters");
+const Tag kCadence(7, "Cadence");
+const Tag kLatitude(8, "LatitudeDegrees");
+const Tag kLongitude(8, "LongitudeDegrees");
+const Tag kHeartRate(8, "Value");
+const Tag kSpeed(9, "ns3:Speed");
+const Tag kWatts(9, "ns3:Watts");
+
+constexpr std::string_view kTrackpointOpen = "            <Trackpoint>\r\n";
+constexpr std::string_view kTrackpointClose = "            </Trackpoint>\r\n";
+constexpr std::string_view kPositionOpen = "              <Position>\r\n";
+constexpr std::string_view kPositionClose = "              </Position>\r\n";
+constexpr std::string_view kHeartRateOpen = "              <HeartRateBpm>\r\n";
+constexpr std::string_view kHeartRateClose = "              </HeartRateBpm>\r\n";
+constexpr std::string_view kExtensionsOpen =
+    "              <Extensions>\r\n"
+    "                <ns3:TPX>\r\n";
+constexpr std::string_view kExtensionsClose =
+    "                </ns3:TPX>\r\n"
+    "              </Extensions>\r\n";
 
 std::string lowerAscii(std::string text) {
     for (char& c : text) {
@@ -64,8 +96,8 @@ struct PartTimes {
 
 class TcxBuilder {
 public:
-    TcxBuilder(TTraining& ride, const TFormatSettings& fs, bool ignoreRoute)
-        : ride_(ride), fs_(fs), ignoreRoute_(ignoreRoute) {
+    TcxBuilder(TTraining& ride, const TFormatSettings& fs, bool ignoreRoute, ride::TAtomicFileWriter& file)
+        : ride_(ride), fs_(fs), ignoreRoute_(ignoreRoute), file_(file) {
         startMs_ = ride::dateTimeToMs(ride_.started);
         if (!ignoreRoute_ && ride_.gpxValueListList) {
             for (const TTrainingGPXValueList* part : *ride_.gpxValueListList) {
@@ -84,14 +116,10 @@ public:
         altText_ = ride_.getTcxAltitudeText(ignoreRoute_, fs_);
     }
 
-    std::string build(std::int32_t majorVersion, std::int32_t minorVersion) {
-        std::size_t values = 0;
-        if (ride_.lapList) {
-            for (const TLap* lap : *ride_.lapList) {
-                if (lap && lap->trainingValueList) values += static_cast<std::size_t>(lap->trainingValueList->count());
-            }
-        }
-        out_.reserve(4096 + values * 700);
+    // Writes the document (UTF-8 with a byte-order mark, CR LF after every line).
+    void write(std::int32_t majorVersion, std::int32_t minorVersion) {
+        out_.reserve(kFlushSize + 4096);
+        put("\xEF\xBB\xBF");
         line(0, "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>");
         line(0, "<TrainingCenterDatabase ");
         line(0, "     xmlns=\"http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2\"");
@@ -125,10 +153,21 @@ public:
                                : TStringUtils::replaceSpecialCharactersForXML(ride_.riderName));
         line(1, "</Author>");
         line(0, "</TrainingCenterDatabase>");
-        return std::move(out_);
+        flush();
     }
 
 private:
+    static constexpr std::size_t kFlushSize = 1 << 20;
+
+    void flush() {
+        file_.write(out_);
+        out_.clear();
+    }
+
+    void flushIfFull() {
+        if (out_.size() >= kFlushSize) flush();
+    }
+
     void line(int level, std::string_view text) {
         out_.append(static_cast<std::size_t>(level) * 2, ' ');
         out_.append(text);
@@ -147,7 +186,33 @@ private:
         out_.append(kCrLf);
     }
 
-    std::string zulu(std::int64_t ms) const { return TStringUtils::getZuluTime(ride::msToDateTime(ms), true); }
+    void put(std::string_view text) { out_.append(text); }
+
+    void put(const Tag& tag, std::string_view value) {
+        out_.append(tag.open);
+        out_.append(value);
+        out_.append(tag.close);
+    }
+
+    void putInt(const Tag& tag, std::int64_t value) {
+        char buffer[24];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+        put(tag, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+    }
+
+    // The UTC time of a local moment in milliseconds, with milliseconds.
+    void appendZulu(std::int64_t ms) {
+        static const TFormatSettings fs = core::fileFormatSettings();
+        const std::int64_t utc = ms + static_cast<std::int64_t>(core::zuluTimeDifference()) * 60000;
+        core::appendDateTime(out_, "yyyy-mm-ddThh:nn:ss.zzz", ride::msToDateTime(utc), fs);
+        out_ += 'Z';
+    }
+
+    void putTime(const Tag& tag, std::int64_t ms) {
+        out_.append(tag.open);
+        appendZulu(ms);
+        out_.append(tag.close);
+    }
 
     bool anyPointStrictlyInside(std::int64_t from, std::int64_t to) const {
         for (const PartTimes& times : parts_) {
@@ -260,7 +325,9 @@ private:
         } else {
             start = entry.milliseconds;
         }
-        line(4, "<Lap StartTime=\"" + zulu(startMs_ + start) + "\">");
+        put("        <Lap StartTime=\"");
+        appendZulu(startMs_ + start);
+        put("\">\r\n");
         previousMs_ = startMs_ + start;
 
         // The segment runs to the first entry with the other pause flag (targets
@@ -303,17 +370,17 @@ private:
     }
 
     void writeStartPoint(std::int64_t start, bool course) {
-        line(6, "<Trackpoint>");
-        element(7, "Time", zulu(startMs_ + start));
+        put(kTrackpointOpen);
+        putTime(kTime, startMs_ + start);
         if (course) {
             if (const TTrainingGPXValue* point = firstPointFromStart()) {
                 writePosition(*point);
                 altText_ = altitudeOf(*point, fs_);
-                element(7, "AltitudeMeters", altText_);
-                element(7, "DistanceMeters", "0");
+                put(kAltitude, altText_);
+                put(kDistance, "0");
             }
         }
-        line(6, "</Trackpoint>");
+        put(kTrackpointClose);
     }
 
     // The first course point, parts in order, whose time is not before the ride's start.
@@ -328,26 +395,24 @@ private:
     }
 
     void writePosition(const TTrainingGPXValue& point) {
-        line(7, "<Position>");
-        element(8, "LatitudeDegrees", ride::courseNumberText(point.lat));
-        element(8, "LongitudeDegrees", ride::courseNumberText(point.lon));
-        line(7, "</Position>");
+        put(kPositionOpen);
+        put(kLatitude, ride::courseNumberText(point.lat));
+        put(kLongitude, ride::courseNumberText(point.lon));
+        put(kPositionClose);
     }
 
     void writeHeartRate(std::int32_t bpm) {
-        line(7, "<HeartRateBpm>");
-        element(8, "Value", std::to_string(bpm));
-        line(7, "</HeartRateBpm>");
+        put(kHeartRateOpen);
+        putInt(kHeartRate, bpm);
+        put(kHeartRateClose);
     }
 
     // `speed` in metres per millisecond.
     void writeExtensions(double speed, std::int32_t watts) {
-        line(7, "<Extensions>");
-        line(8, "<ns3:TPX>");
-        element(9, "ns3:Speed", core::floatToStrFixed(speed * 1000.0, 5, 3, fs_));
-        element(9, "ns3:Watts", std::to_string(watts));
-        line(8, "</ns3:TPX>");
-        line(7, "</Extensions>");
+        put(kExtensionsOpen);
+        put(kSpeed, core::floatToStrFixed(speed * 1000.0, 5, 3, fs_));
+        putInt(kWatts, watts);
+        put(kExtensionsClose);
     }
 
     void writeCoursePoints(const TTrainingValue& entry, std::int64_t from, std::int64_t to) {
@@ -367,20 +432,21 @@ private:
                 lastCourseMs_ = ms;
                 if (!entry.isPause && entry.distance > 0) runningDistance_ += point->distance;
 
-                line(6, "<Trackpoint>");
-                element(7, "Time", zulu(ms));
+                put(kTrackpointOpen);
+                putTime(kTime, ms);
                 writePosition(*point);
                 altText_ = altitudeOf(*point, fs_);
-                element(7, "AltitudeMeters", altText_);
+                put(kAltitude, altText_);
                 if (!entry.isPause) {
-                    element(7, "DistanceMeters", TStringUtils::formatShortDouble(runningDistance_, fs_));
+                    put(kDistance, TStringUtils::formatShortDouble(runningDistance_, fs_));
                     if (entry.bpm > 0) writeHeartRate(point->heartrate);
-                    if (entry.rpm > 0) element(7, "Cadence", std::to_string(point->cadence));
+                    if (entry.rpm > 0) putInt(kCadence, point->cadence);
                     if (entry.watt > 0) writeExtensions(speed, point->power);
                 } else if (entry.bpm > 0) {
                     writeHeartRate(point->heartrate);
                 }
-                line(6, "</Trackpoint>");
+                put(kTrackpointClose);
+                flushIfFull();
                 lastWasCourse_ = true;
             }
         }
@@ -398,17 +464,18 @@ private:
             skip = speed <= 0 || ratio < 0.5 || ratio > 1.5;
         }
         if (!skip) {
-            line(6, "<Trackpoint>");
-            element(7, "Time", zulu(to));
+            put(kTrackpointOpen);
+            putTime(kTime, to);
             if (!entry.isPause) {
                 if (entry.distance > 0) runningDistance_ += entry.distance;
-                element(7, "AltitudeMeters", altText_);
-                element(7, "DistanceMeters", TStringUtils::formatShortDouble(runningDistance_, fs_));
+                put(kAltitude, altText_);
+                put(kDistance, TStringUtils::formatShortDouble(runningDistance_, fs_));
             }
             if (entry.bpm > 0) writeHeartRate(entry.bpm);
-            if (!entry.isPause && entry.rpm > 0) element(7, "Cadence", std::to_string(entry.rpm));
+            if (!entry.isPause && entry.rpm > 0) putInt(kCadence, entry.rpm);
             if (!entry.isPause && entry.watt > 0) writeExtensions(speed, entry.watt);
-            line(6, "</Trackpoint>");
+            put(kTrackpointClose);
+            flushIfFull();
             previousSpeed_ = entry.isPause ? 0 : speed;
             lastWasCourse_ = false;
         }
@@ -418,6 +485,7 @@ private:
     TTraining& ride_;
     const TFormatSettings& fs_;
     const bool ignoreRoute_;
+    ride::TAtomicFileWriter& file_;
     std::vector<PartTimes> parts_;
     std::string out_;
     std::int64_t startMs_ = 0;
@@ -445,10 +513,9 @@ bool TTraining::writeTcxDocument(const std::string& tcxFilename, const TFormatSe
                                  std::int32_t majorVersion, std::int32_t minorVersion) {
     auto guard = lock();
     const bool ignoreRoute = watt <= 0;
-    std::string text = TcxBuilder(*this, formatSettings, ignoreRoute).build(majorVersion, minorVersion);
-    // writeFile ends the text with the last line break itself.
-    text.resize(text.size() - kCrLf.size());
-    TFileUtils::writeFile(tcxFilename, text);
+    ride::TAtomicFileWriter file(tcxFilename);
+    TcxBuilder(*this, formatSettings, ignoreRoute, file).write(majorVersion, minorVersion);
+    file.commit();
     return ignoreRoute;
 }
 

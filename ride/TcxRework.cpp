@@ -77,7 +77,8 @@ void reworkForPlatform(const std::vector<std::string>& lines, std::vector<std::s
 
 // The gap-filling walk; true when a gap was filled.
 bool fillGaps(const std::vector<std::string>& lines, std::vector<std::string>& out, const TFormatSettings& fs) {
-    std::optional<std::int64_t> previousTime;
+    bool hasPrevious = false;  // a previous trackpoint time exists
+    std::int64_t previous = 0;
     std::int64_t shift = 0;
     double previousDistance = -9999;
     std::vector<std::string> tail;
@@ -90,7 +91,7 @@ bool fillGaps(const std::vector<std::string>& lines, std::vector<std::string>& o
         const std::string& line = lines[j];
         if (has(line, "<Lap>")) {
             tail.clear();
-            previousTime.reset();
+            hasPrevious = false;
             previousDistance = -9999;
         } else if (has(line, "<Lap ") && has(line, "StartTime=\"")) {
             if (shift > 0) {
@@ -119,13 +120,13 @@ bool fillGaps(const std::vector<std::string>& lines, std::vector<std::string>& o
                         current.replace(from, length, utcText(time));
                         innerText(current, "<Time>", "</Time>", from, length);
                     }
-                    if (previousTime && *previousTime > time) {
+                    if (hasPrevious && previous > time) {
                         // Later times move by the whole difference to their original time.
-                        shift += *previousTime - time;
-                        time = *previousTime;
+                        shift += previous - time;
+                        time = previous;
                         current.replace(from, length, utcText(time));
                     }
-                    if (previousTime && time - *previousTime >= 2000) {
+                    if (hasPrevious && time - previous >= 2000) {
                         changed = true;
                         double nextDistance = -9999;
                         for (std::size_t k = i + 1; k < n && !has(lines[k], "</Trackpoint>"); ++k) {
@@ -133,16 +134,16 @@ bool fillGaps(const std::vector<std::string>& lines, std::vector<std::string>& o
                             if (innerText(lines[k], "<DistanceMeters>", "</DistanceMeters>", dFrom, dLength))
                                 nextDistance = core::strToFloat(lines[k].substr(dFrom, dLength), fs);
                         }
-                        const std::int64_t gap = time - *previousTime;
+                        const std::int64_t gap = time - previous;
                         const std::int64_t step =
                             core::roundHalfEven(static_cast<double>(gap) / static_cast<double>(gap / 1000));
                         double perStep = 0;
                         if (previousDistance > -1 && nextDistance > -1 && nextDistance > previousDistance)
                             perStep = (nextDistance - previousDistance) * static_cast<double>(step) /
                                       static_cast<double>(gap);
-                        while (time - *previousTime > 1999) {
-                            *previousTime += step;
-                            out.push_back(trackpointChild("Time", utcText(*previousTime)));
+                        while (time - previous > 1999) {
+                            previous += step;
+                            out.push_back(trackpointChild("Time", utcText(previous)));
                             if (active && previousDistance > -1) {
                                 previousDistance += perStep;
                                 out.push_back(trackpointChild(
@@ -171,7 +172,10 @@ bool fillGaps(const std::vector<std::string>& lines, std::vector<std::string>& o
                 if (has(current, "</Trackpoint>")) break;
             }
             j = i;
-            if (pointTime) previousTime = pointTime;
+            if (pointTime) {
+                previous = *pointTime;
+                hasPrevious = true;
+            }
         }
     }
     return changed;

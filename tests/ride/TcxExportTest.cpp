@@ -9,6 +9,7 @@
 
 #include "core/FormatSettings.h"
 #include "core/MyLog.h"
+#include "ride/ExportText.h"
 #include "ride/OutputNames.h"
 #include "ride/Training.h"
 #include "tests/ride/ExportTestSupport.h"
@@ -374,6 +375,46 @@ TEST(TcxExportTest, BikeSpeedSpikesWithinHalfASecondAreLeftOut) {
         auto run = exporttest::parseXml(writeTcx(*ride, dir));
         EXPECT_EQ(trackpoints(tcxLaps(*run)[0]).size(), 3u) << c.distance;
     }
+}
+
+TEST(TcxExportTest, WriteErrorsReachTheCallerAndLeaveNoFileBehind) {
+    testsupport::TempDir dir;
+    auto ride = emptyRide(rideStart());
+    TLap& lap = *ride->lapList->items(0);
+    lap.durationBrutto = 1000;
+    addEntry(lap, riding(1000, 100, 3));
+    addSums(*ride, lap, 100, 1);
+    EXPECT_THROW(ride->writeTcxFile(dir.file("missing/ride.pdzt"), kFs, false, 1, 0, 0), std::runtime_error);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+}
+
+TEST(TcxExportTest, AtomicFileWriterReplacesTheTargetOnlyOnCommit) {
+    testsupport::TempDir dir;
+    const std::string target = dir.write("out.txt", "old");
+    std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    {
+        ride::TAtomicFileWriter file(target);
+        file.write("half");
+    }
+    EXPECT_EQ(testsupport::readFile(target), "old");
+    {
+        ride::TAtomicFileWriter file(target);
+        file.write("new ");
+        file.write("text");
+        EXPECT_EQ(testsupport::readFile(target), "old");
+        file.commit();
+    }
+    EXPECT_EQ(testsupport::readFile(target), "new text");
+    // The replaced file's mode stays; no temporary file is left.
+    EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 1u);
+    EXPECT_THROW(ride::TAtomicFileWriter(dir.file("missing/out.txt")), std::runtime_error);
 }
 
 // ---- Course data -------------------------------------------------------------------
