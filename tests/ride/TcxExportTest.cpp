@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <pugixml.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/FormatSettings.h"
@@ -577,6 +579,49 @@ TEST(TcxExportTest, GpsbabelReadsTheExport) {
     EXPECT_NE(rows[2].find("47.500050,8.250050,413.0,131,88,210"), std::string::npos) << rows[2];
     EXPECT_NE(rows[2].find("2024/03/05,17:07:09.842"), std::string::npos) << rows[2];
     EXPECT_NE(rows[3].find("47.500100,8.250100,413.3,132,89,220"), std::string::npos) << rows[3];
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TcxExportConcurrencyTest, ExportsWhileSamplesArrive) {
+    testsupport::TempDir dir;
+    auto ride = emptyRide(rideStart());
+    ride->start(rideStart(), false);
+    ride->gpxValueListList = std::make_unique<TTrainingGPXValueListList>("Course", true);
+    std::atomic<bool> done{false};
+    std::thread intake([&] {
+        TDateTime t = ride->started;
+        for (int i = 0; i < 400; ++i) {
+            t += 250 * kMs;
+            ride->addWatt(t, 200 + i % 7, -1);
+            ride->addBPM(t, 130);
+            ride->addRPM(t, 90);
+        }
+        done = true;
+    });
+    const std::string path = dir.file("ride.tcx");
+    int exports = 0;
+    while (!done || exports == 0) {
+        ride->writeTcxDocument(path, kFs, 1, 0);
+        exporttest::parseXml(path);
+        {
+            // The course parts are shared with the merge: save them under the ride's lock.
+            auto guard = ride->lock();
+            addCoursePart(*ride, {{exports * 10, "47.5", "8.25", "412", 0, 200, 90, 130}});
+            ride->gpxValueListList->save(dir.file("ride.pdzt"), kFs);
+        }
+        ++exports;
+    }
+    intake.join();
+    ride->writeTcxDocument(path, kFs, 1, 0);
+    auto doc = exporttest::parseXml(path);
+    EXPECT_GT(exports, 0);
+    std::int64_t wattSum = 0;
+    for (int i = 0; i < 400; ++i) wattSum += 200 + i % 7;
+    EXPECT_EQ(ride->watt, wattSum);
+    EXPECT_EQ(tcxLaps(*doc).size(), 1u);
 }
 
 }  // namespace
