@@ -132,13 +132,14 @@ public:
     // Course-part GPX export.
     // Fits the raw course heights to the smoothed course (also when no part is
     // opened), then opens a new part at the course offset unless the ratio is
-    // not 100.
+    // not 100. TTraining::addNewPart calls it under the ride's lock.
     void addNewPartX(double minlat, double maxlat, double minlon, double maxlon, std::int32_t gpxRatio,
                      double offset, const TGPXList* gpxList, TGPXRawList* gpxRawList,
                      std::int64_t pfirstTimeInMillis, TDateTime startTime, bool addInitial,
                      const TFormatSettings& formatSettings);
     // Drops the parts without points and writes one GPX file per remaining part
-    // beside the ride file `pfilename`; errors are passed on.
+    // beside the ride file `pfilename`; errors are passed on. The merge adds
+    // points on the service thread: hold the ride's lock() around the call.
     void save(const std::string& pfilename, const TFormatSettings& formatSettings);
 
     bool running = false;
