@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -187,6 +188,8 @@ std::string TTraining::reworkTcxFile(const std::string& tcxFilename, const std::
                                      const TFormatSettings& formatSettings, std::int32_t destination) {
     mlog::info("Start reworkTCXFile");
     std::string result = newfilename.empty() ? tcxFilename : newfilename;
+    // A missing file is an error here, not an empty one.
+    if (!std::filesystem::is_regular_file(tcxFilename)) throw std::runtime_error("Cannot open file " + tcxFilename);
     const std::vector<std::string> lines = TFileUtils::readFileUTF8(tcxFilename);
     std::vector<std::string> out;
     out.reserve(lines.size() + lines.size() / 4);

@@ -264,6 +264,10 @@ TEST(TcxReworkTest, AFailedWriteGivesAnEmptyName) {
     // An unreadable time is passed to the caller.
     const std::string broken = writeTcxText(dir, {{"10:00:00.000", false, {{"10:00:0x.000", "100"}}}}, "broken.tcx");
     EXPECT_THROW(TTraining::reworkTcxFile(broken, "", kFs, 0), std::exception);
+    // So is a missing file, in both variants; nothing is written.
+    for (const std::int32_t destination : {0, 4})
+        EXPECT_THROW(TTraining::reworkTcxFile(dir.file("none.tcx"), "", kFs, destination), std::runtime_error);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("none_tp.tcx")));
 }
 
 TEST(TcxReworkTest, FillsTheGapsOfAnExportedRide) {
