@@ -308,6 +308,36 @@ public:
     void addSpeed(TDateTime date, std::unique_ptr<TMySpeed> speed, bool withMillis, bool addedYet);
     void addDistanceFromLastSpeed(TDateTime date);
 
+    // TCX and course-part exports.
+    // The TCX step of the save: when the ride has data, writes the TCX file
+    // beside the ride file `filename` and then the FIT files; the result is
+    // that of the FIT export. A ride without data writes nothing, logs why and
+    // answers false. Write errors are passed on as exceptions.
+    bool writeTcxFile(const std::string& pfilename, const TFormatSettings& formatSettings, bool hasGarmin,
+                      std::int32_t majorVersion, std::int32_t minorVersion, std::int32_t riderFitProductId);
+    // Writes the TCX document to `tcxFilename` (the pause clean-up changes the
+    // ride's laps); the result is the route switch: true when the course
+    // positions were left out.
+    bool writeTcxDocument(const std::string& tcxFilename, const TFormatSettings& formatSettings,
+                          std::int32_t majorVersion, std::int32_t minorVersion);
+    // The altitude text handed to the FIT export: the first course point's
+    // altitude, "0" without one or when the route is ignored.
+    std::string getTcxAltitudeText(bool ignoreRoute, const TFormatSettings& formatSettings) const;
+    // Writes a changed copy of a TCX file written by the export and returns its
+    // name: `destination` 4 drops time-only trackpoints of resting laps
+    // ("_tp.tcx"), any other value fills gaps of 2 s or more ("_td.tcx"; the
+    // input name when nothing needed filling, empty when writing failed).
+    static std::string reworkTcxFile(const std::string& tcxFilename, const std::string& newfilename,
+                                     const TFormatSettings& formatSettings, std::int32_t destination);
+    // Logs speed statistics of the trackpoints of a TCX file.
+    static void readTCXFile(const std::string& tcxFilename, const TFormatSettings& formatSettings);
+    // Fits the course heights and opens a new course part (when the ride
+    // records course parts), then notes it in the crash journal.
+    void addNewPart(double minlat, double maxlat, double minlon, double maxlon, std::int32_t pgpxRatio,
+                    double offset, const TGPXList* gpxList, TGPXRawList* gpxRawList,
+                    std::int64_t firstTimeInMillis, TDateTime startTime, bool addInitial,
+                    const TFormatSettings& formatSettings);
+
     // Targets and trainer correction.
     void setTargets(std::int32_t targetBPM, std::int32_t targetWatt, std::int32_t targetWattEnd,
                     std::int32_t targetResistance, std::int32_t targetRPM, std::int32_t durationPlanned,
