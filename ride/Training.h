@@ -24,7 +24,9 @@ class TRider;
 class TRiderGrid;
 class TBluetoothLETrainer;
 class TBluetoothLEPower;
+class TDeviceList;
 class TWorkoutInfo;
+class TZoneRingOwner;
 
 // The trainer commands and state a ride uses. The default link forwards to the
 // ride's trainerDevice; tests and other drivers may set their own.
@@ -77,6 +79,30 @@ public:
 
     // An independent copy; `started` and the list's `lapStarted` are -1.
     std::unique_ptr<TLap> deepCopy() const;
+
+    // Statistics and extremes of the lap. While the ride runs, hold the ride's
+    // lock around them; each takes the lock of the lap's value list.
+    // Highest and lowest value of the entries outside pauses and targets; -1
+    // without samples of that kind.
+    std::int32_t getMaxWatt() const;
+    std::int32_t getMaxBPM() const;
+    std::int32_t getMaxRPM() const;
+    std::int32_t getMaxCore() const;
+    std::int32_t getMinCore() const;
+    std::int32_t getMaxCoreHSI() const;
+    std::int32_t getMinCoreHSI() const;
+    std::int32_t getMaxSmo2() const;
+    std::int32_t getMinSmo2() const;
+    std::int32_t getMaxClimb() const;
+    std::int32_t getMinClimb() const;
+    // Highest speed of an entry, m/s; 0 without distances.
+    double getMaxSpeed() const;
+    // Normalized power of the lap's entries (a whole number); 0 without power.
+    double calcNP() const;
+    // Energy in kcal from the lap's average power and net duration.
+    std::int32_t getKCAL() const;
+    // The net duration (ms) cut back to the moment the distance target was reached.
+    std::int32_t recalcDurationForDistanceTarget() const;
 
     std::int64_t started = 0;  // ride time (ms) of the lap's start; -1 in a copy
     std::int64_t durationNetto = 0;
@@ -134,6 +160,11 @@ public:
               bool pcanUseERGMode, const TRider* rider);
     // An empty ride bound to a file name, to be filled by a reader.
     explicit TTraining(const std::string& pfilename);
+    // The planned ride: the workout as if ridden exactly as planned, one lap per
+    // leg ridden. `rider` may be null. Never started; no current lap.
+    TTraining(const std::string& priderID, const std::string& priderName, std::int32_t pftp,
+              std::int32_t pftp5s, std::int32_t pftp1m, std::int32_t pmaxBPM, TExercise& pexercise,
+              const TRider* rider);
     virtual ~TTraining();
     TTraining(const TTraining&) = delete;
     TTraining& operator=(const TTraining&) = delete;
@@ -144,6 +175,96 @@ public:
     void addExerciseDoneSeconds(double startValue, double endValue);
     // An independent copy for evaluations; the caller owns it.
     std::unique_ptr<TTraining> deepCopy() const;
+
+    // Statistics and extremes. Each takes the ride's lock, then the lap lists' locks.
+    // Highest and lowest values over all laps; the argument selects target
+    // entries or measured ones, and the laps' targets stand in where nothing
+    // was measured.
+    std::int32_t getMaxWatt(bool isTarget) const;
+    std::int32_t getMinWatt(bool isTarget) const;
+    std::int32_t getMaxBPM(bool isTarget) const;
+    std::int32_t getMaxRPM(bool isTarget) const;
+    std::int32_t getMaxCore() const;
+    std::int32_t getMinCore() const;
+    std::int32_t getMaxCoreHSI() const;
+    std::int32_t getMinCoreHSI() const;
+    std::int32_t getMaxSmo2() const;
+    std::int32_t getMinSmo2() const;
+    std::int32_t getMaxClimb() const;
+    std::int32_t getMinClimb() const;
+    double getMaxSpeed() const;
+    // Best average power over `millis` ms; -1 before the ride started.
+    std::int32_t getMaxWattMin(std::int32_t millis) const;
+    // Best mean powers; stored in their field once the ride is stopped or stored.
+    std::int32_t get5SecondMax();
+    std::int32_t get10SecondMax();
+    std::int32_t get20SecondMax();
+    std::int32_t get30SecondMax();
+    std::int32_t get1MinMax();
+    std::int32_t get2MinMax();
+    std::int32_t get3MinMax();
+    std::int32_t get4MinMax();
+    std::int32_t get5MinMax();
+    std::int32_t get8MinMax();
+    std::int32_t get10MinMax();
+    std::int32_t get20MinMax();
+    std::int32_t get60MinMax();
+    std::int32_t get90MinMax();
+    // Stores the best powers that belong to the workout code; with
+    // checkPowerList only when the best-power store holds samples.
+    void setMaxValues(bool checkPowerList);
+    // Normalized power (a whole number); 0 without power.
+    double calcNP() const;
+    // Training stress score of the ride at normalized power `NP`; 0 without FTP.
+    std::int32_t calcTSS(double NP) const;
+    // Energy of the ride in kcal.
+    std::int32_t getKCAL() const;
+
+    // Value texts, empty for a value of 0 or less. Power and heart rate carry
+    // their share of FTP or maximum heart rate ("250-125٪") when those are set.
+    std::string getBPMDisplay(std::int32_t bpmValue) const;
+    std::string getWattDisplay(std::int32_t wattValue) const;
+    // The share of FTP alone.
+    std::string getWattDisplayX(std::int32_t wattValue) const;
+    std::string getRPMDisplay(std::int32_t rpmValue) const;
+    // Core temperature (0.01 °C) and heat-strain index (0.1): 3712 and 25 give "37.1°C/2.5".
+    std::string getCoreDisplay(std::int32_t coreValue, std::int32_t coreHSIValue,
+                               const TFormatSettings& formatSettings) const;
+    // As getCoreDisplay, "37.1/2.5".
+    std::string getCoreDisplayShort(std::int32_t coreValue, std::int32_t coreHSIValue,
+                                    const TFormatSettings& formatSettings) const;
+    // Muscle oxygen: 6543 gives "65.4%".
+    std::string getSmo2Display(std::int32_t smo2Value, const TFormatSettings& formatSettings) const;
+    // Grade: 250 gives "2.5".
+    std::string getClimbDisplay(std::int32_t climbValue, const TFormatSettings& formatSettings) const;
+    // Left/right balance: 104 gives "52:48".
+    std::string getBalanceDisplay(std::int32_t balanceValue) const;
+    // Two CSV cells: the value and a spreadsheet formula of its share of the cell
+    // that holds the maximum heart rate or FTP ("200,=(C7/B1)*100"); without a
+    // reference the second cell is empty, and a value of 0 or less gives two
+    // empty cells (",").
+    std::string getBPMDisplayCSV(std::int32_t bpmValue, std::int32_t lineNr, const std::string& col,
+                                 const std::string& bpmCell) const;
+    std::string getWattDisplayCSV(std::int32_t wattValue, std::int32_t lineNr, const std::string& col,
+                                  const std::string& ftpCell) const;
+
+    // Axis scalings of the ride's graphs, from its value entries: lowest and
+    // highest axis value, grid step and number of grid steps. The caller owns
+    // the list.
+    std::unique_ptr<TIntegerList> getMinMaxBPM() const;
+    std::unique_ptr<TIntegerList> getMinMaxWatt() const;
+    std::unique_ptr<TIntegerList> getMinMaxRPM() const;
+    std::unique_ptr<TIntegerList> getMinMaxBalance() const;
+    std::unique_ptr<TIntegerList> getMinMaxCore() const;
+    // Null when the ride has no heat-strain value.
+    std::unique_ptr<TIntegerList> getMinMaxCoreHSI() const;
+    std::unique_ptr<TIntegerList> getMinMaxSmo2() const;
+    std::unique_ptr<TIntegerList> getMinMaxClimb() const;
+    // Start and end, the net and gross duration, and a mark of the ride's state.
+    std::string getDateInfo(const TFormatSettings& formatSettings) const;
+    // The ride's devices named by their descriptions in `deviceList`; empty
+    // without a list or devices.
+    std::string getDeviceInfo(const TDeviceList* deviceList) const;
 
     // Guard of the sums, counts, laps and lists that the service thread and the
     // UI thread share; hold it around every access to them, and take it before
@@ -187,6 +308,36 @@ public:
     void addSpeed(TDateTime date, std::unique_ptr<TMySpeed> speed, bool withMillis, bool addedYet);
     void addDistanceFromLastSpeed(TDateTime date);
 
+    // TCX and course-part exports.
+    // The TCX step of the save: when the ride has data, writes the TCX file
+    // beside the ride file `filename` and then the FIT files; the result is
+    // that of the FIT export. A ride without data writes nothing, logs why and
+    // answers false. Write errors are passed on as exceptions.
+    bool writeTcxFile(const std::string& pfilename, const TFormatSettings& formatSettings, bool hasGarmin,
+                      std::int32_t majorVersion, std::int32_t minorVersion, std::int32_t riderFitProductId);
+    // Writes the TCX document to `tcxFilename` (the pause clean-up changes the
+    // ride's laps); the result is the route switch: true when the course
+    // positions were left out.
+    bool writeTcxDocument(const std::string& tcxFilename, const TFormatSettings& formatSettings,
+                          std::int32_t majorVersion, std::int32_t minorVersion);
+    // The altitude text handed to the FIT export: the first course point's
+    // altitude, "0" without one or when the route is ignored.
+    std::string getTcxAltitudeText(bool ignoreRoute, const TFormatSettings& formatSettings) const;
+    // Writes a changed copy of a TCX file written by the export and returns its
+    // name: `destination` 4 drops time-only trackpoints of resting laps
+    // ("_tp.tcx"), any other value fills gaps of 2 s or more ("_td.tcx"; the
+    // input name when nothing needed filling, empty when writing failed).
+    static std::string reworkTcxFile(const std::string& tcxFilename, const std::string& newfilename,
+                                     const TFormatSettings& formatSettings, std::int32_t destination);
+    // Logs speed statistics of the trackpoints of a TCX file.
+    static void readTCXFile(const std::string& tcxFilename, const TFormatSettings& formatSettings);
+    // Fits the course heights and opens a new course part (when the ride
+    // records course parts), then notes it in the crash journal.
+    void addNewPart(double minlat, double maxlat, double minlon, double maxlon, std::int32_t pgpxRatio,
+                    double offset, const TGPXList* gpxList, TGPXRawList* gpxRawList,
+                    std::int64_t firstTimeInMillis, TDateTime startTime, bool addInitial,
+                    const TFormatSettings& formatSettings);
+
     // Targets and trainer correction.
     void setTargets(std::int32_t targetBPM, std::int32_t targetWatt, std::int32_t targetWattEnd,
                     std::int32_t targetResistance, std::int32_t targetRPM, std::int32_t durationPlanned,
@@ -199,6 +350,26 @@ public:
     // The first target entry of `list`, or null.
     static TTrainingValue* getTargetEntry(const TTrainingValueList& list);
     bool renewWatt();
+
+    // Zones
+    // Creates and fills both zone lists with the workout's planned seconds;
+    // nothing without a workout. `rider` may be null.
+    void createTargetLevelLists(const TExercise* pexercise, const TRider* rider);
+    // Planned seconds again after the workout was edited.
+    void updateTargetLevelLists(const TExercise* pexercise);
+    // Ridden seconds from the value entries.
+    void fillActualSeconds();
+    // Zone rings over `owner` up to `maxRatio` percent of the reference: the
+    // standard tables (class operations) or the ride's own lists. `diameter` and
+    // `startAngle` are not used: the owner's size and angles are.
+    static void getStandardMaxBPMBitmap(float maxRatio, double diameter, float startAngle, TZoneRingOwner& owner,
+                                        bool runDisplay);
+    static void getStandardMaxWattBitmap(float maxRatio, double diameter, float startAngle, TZoneRingOwner& owner,
+                                         bool runDisplay);
+    void getMaxBPMBitmap(float maxRatio, double diameter, float startAngle, TZoneRingOwner& owner,
+                         bool runDisplay);
+    void getMaxWattBitmap(float maxRatio, double diameter, float startAngle, TZoneRingOwner& owner,
+                          bool runDisplay);
 
     // Merge, journal and manual target changes.
     // Manual watt change: limited so that currentWatt stays 0 or more.
@@ -242,6 +413,17 @@ public:
                                            std::vector<std::string>& startTimeList,
                                            TTrainingGPXValueListList& gpxList, std::string& lastGpxInfo,
                                            std::int32_t riderNr, const std::string& crashFilePath);
+
+    // FIT activity export.
+    // Writes the ride as a FIT activity file beside `filename` (the ride file or
+    // its TCX file); true once written. Failures raise. Removes lone entries
+    // from the laps' pauses.
+    bool writeFitFile(const std::string& filename, bool isGarmin, bool ignoreRoute, std::int32_t majorVersion,
+                      std::int32_t minorVersion, std::int32_t riderFitProductId, const std::string& gpxEle);
+    // The FIT path for `filename`: a trailing ".pdzt" or ".tcx" (any case)
+    // replaced by ".fit" ("_garmin.fit" for the hand-over file); any other
+    // name gets it appended.
+    static std::string getFitFilename(const std::string& filename, bool isGarmin);
 
     std::shared_ptr<TRideTrainerLink> trainerLink;
     std::shared_ptr<TRidePowerLink> powerLink;

@@ -13,7 +13,9 @@
 #include "core/FormatSettings.h"
 #include "core/StringLists.h"
 
+class TGPXList;
 class TGPXRawList;
+class TRider;
 class TTrainingValue;
 
 // One entry of a lap: a raw sample, a merged entry, a target entry or a pause marker.
@@ -125,12 +127,32 @@ public:
     bool setValuesFromString(const std::string& lastGpxInfo, const TFormatSettings& myFormatSettings);
     // The journal "H" line of the recorder state, with the parts' running flag.
     std::string getValuesString(bool running, const TFormatSettings& myFormatSettings) const;
+
+    // Course-part GPX export.
+    // Writes the part as a GPX 1.1 track named `pname` into `pfilename`
+    // (through a temporary file); errors are passed on.
+    void save(const std::string& pname, const std::string& pfilename,
+              const TFormatSettings& formatSettings) const;
 };
 
 // The course parts of a ride.
 class TTrainingGPXValueListList : public core::ObjectList<TTrainingGPXValueList> {
 public:
     TTrainingGPXValueListList(std::string pname, bool ownsObjects);
+
+
+    // Course-part GPX export.
+    // Fits the raw course heights to the smoothed course (also when no part is
+    // opened), then opens a new part at the course offset unless the ratio is
+    // not 100. TTraining::addNewPart calls it under the ride's lock.
+    void addNewPartX(double minlat, double maxlat, double minlon, double maxlon, std::int32_t gpxRatio,
+                     double offset, const TGPXList* gpxList, TGPXRawList* gpxRawList,
+                     std::int64_t pfirstTimeInMillis, TDateTime startTime, bool addInitial,
+                     const TFormatSettings& formatSettings);
+    // Drops the parts without points and writes one GPX file per remaining part
+    // beside the ride file `pfilename`; errors are passed on. The merge adds
+    // points on the service thread: hold the ride's lock() around the call.
+    void save(const std::string& pfilename, const TFormatSettings& formatSettings);
 
     bool running = false;
     std::int64_t firstTimeInMillis = 0;  // ride time at which the current part began
@@ -231,6 +253,22 @@ public:
 
     // An independent copy of the counters; `maxValue` and `runDisplay` are not carried.
     std::unique_ptr<TLevelCounterList> deepCopy() const;
+
+    // Appends the heart-rate zones: the rider's own, else the standard table
+    // (rider may be null).
+    void fillWithBPMDefaults(const TRider* rider);
+    // Sets runDisplay and appends the power or running zones: the rider's own,
+    // else the standard table (rider may be null).
+    void fillWithWattDefaults(const TRider* rider, bool runDisplayWanted);
+    // Adds seconds to the planned (isTarget) or ridden tally of the first zone
+    // that takes the value (absolute bound) or else the percentage.
+    void addToLevelCounter(std::int32_t value, std::int32_t percentage, std::int32_t seconds, bool isTarget,
+                           bool isRun);
+    // Adds planned seconds to the first zone whose percentage bound takes `percentage`.
+    void updateToLevelCounter(std::int32_t percentage, std::int32_t seconds);
+    void resetActualSeconds();
+    // Number of zones a ring covering up to `maxRatio` percent shows.
+    int zonesToShow(float maxRatio) const;
 
     bool runDisplay = false;  // running (pace) zones
 };
