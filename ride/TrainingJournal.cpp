@@ -590,6 +590,7 @@ std::int32_t TTraining::initTrainingFromCrashFile(const std::vector<std::string>
         mlog::info("File read finished");
         isPause = true;
         isCrashed = true;
+        setMaxValues(false);
         if (currentLap) refreshLapAverages(*currentLap);
         step = 20;
         if (!positionLine.empty()) workoutInfo.parseWorkoutInfoLine(positionLine, myFs);

@@ -238,6 +238,10 @@ TEST(CrashJournalReplayTest, RebuildsLapsTargetsEntriesAndDurations) {
     EXPECT_TRUE(ride.isPause);
     EXPECT_TRUE(ride.isCrashed);
     EXPECT_EQ(ride.getCrashFilename(), "/tmp/found/r1.pdzt.tmp");
+    // The best powers of the ride's kind of workout have been worked out.
+    EXPECT_GE(ride.max5SecondsWatt, 0);
+    EXPECT_GE(ride.max20MinWatt, 0);
+    EXPECT_EQ(ride.max10SecondsWatt, -1);
     ASSERT_EQ(ride.lapList->count(), 2);
     EXPECT_EQ(ride.currentLap, ride.lapList->items(1));
 
