@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -165,6 +166,29 @@ TEST(CrashJournalTest, NextLapStartsAtItsFirstEntry) {
                                         "T|W250|W-1|R95|B130|C-1|M5000|E0|D300|D-1|Target"}));
     EXPECT_EQ(ride->crashFileLastStoredLap, 1);
     EXPECT_EQ(ride->crashFileLastStoredValue, 1);
+}
+
+// A target put in front of a young lap after entries of the lap were written:
+// it reaches the journal, and no entry is written twice.
+TEST(CrashJournalTest, TargetInFrontOfWrittenEntries) {
+    JournalFolder f;
+    core::FakeClock clock(kStart);
+    auto ride = journalRide();
+    ride->start(0, false);
+    ASSERT_TRUE(ride->initCrashFile(true, true, f.rides, 0, nullptr, f.app, f.data, "", ""));
+    clock.set(addMs(kStart, 1000));
+    ride->pause(nullptr);
+    clock.set(addMs(kStart, 2000));
+    ride->resume(nullptr, false);
+    ride->setTargets(120, 200, -1, -99, 90, 300, -1, true, false, nullptr);  // in front of the two markers
+    ASSERT_TRUE(ride->currentLap->trainingValueList->items(0)->isTarget);
+    clock.set(addMs(kStart, 3000));
+    ride->pause(nullptr);
+    EXPECT_EQ(tail(fileLines(ride->getCrashFilename()), 3),
+              (std::vector<std::string>{"L|M0", "P|W-1|R-1|B-1|L-1|C-1|H-1|S-1|D-1|M1001|E0|PauseStart",
+                                        "V|W-1|R-1|B-1|L-1|C-1|H-1|S-1|C-1|D-1|M2000|E2000|PauseEnd",
+                                        "T|W200|W-1|R90|B120|C-1|M0|E0|D300|D-1|Target",
+                                        "P|W-1|R-1|B-1|L-1|C-1|H-1|S-1|D-1|M3001|E0|PauseStart"}));
 }
 
 // A target that follows the provisional entry waits with it, so that the
@@ -533,12 +557,27 @@ TEST(CrashJournalTest, DeleteOnlyInsideProgramFolders) {
 
 // ---- A ride killed mid-way and resumed from its journal ------------------------------
 
-// The replayed lap holds the live lap's finished entries, in order, as far as
-// the journal was written.
-void expectSameEntries(const TLap& live, const TLap& replayed, bool whole) {
+// In time order, a target before the other entries of its moment.
+std::vector<const TTrainingValue*> byTime(std::vector<const TTrainingValue*> entries) {
+    std::stable_sort(entries.begin(), entries.end(), [](const TTrainingValue* a, const TTrainingValue* b) {
+        return a->milliseconds != b->milliseconds ? a->milliseconds < b->milliseconds
+                                                  : a->isTarget && !b->isTarget;
+    });
+    return entries;
+}
+
+// The replayed lap holds the live lap's finished entries, in order (or, with
+// `sorted`, in time order), as far as the journal was written.
+void expectSameEntries(const TLap& live, const TLap& replayed, bool whole, bool sorted = false) {
     std::vector<const TTrainingValue*> shown;
     for (const TTrainingValue* v : *live.trainingValueList) {
         if (v && v->toDisplay && v->reason != "Prov") shown.push_back(v);
+    }
+    std::vector<const TTrainingValue*> rebuilt(replayed.trainingValueList->begin(),
+                                               replayed.trainingValueList->end());
+    if (sorted) {
+        shown = byTime(shown);
+        rebuilt = byTime(rebuilt);
     }
     const TTrainingValueList& back = *replayed.trainingValueList;
     if (whole)
@@ -548,7 +587,7 @@ void expectSameEntries(const TLap& live, const TLap& replayed, bool whole) {
     for (int i = 0; i < back.count(); ++i) {
         SCOPED_TRACE("entry " + std::to_string(i));
         const TTrainingValue& a = *shown[static_cast<std::size_t>(i)];
-        const TTrainingValue& b = *back.items(i);
+        const TTrainingValue& b = *rebuilt[static_cast<std::size_t>(i)];
         EXPECT_EQ(a.reason, b.reason);
         EXPECT_EQ(a.isTarget, b.isTarget);
         EXPECT_EQ(a.isPause, b.isPause);
@@ -743,7 +782,8 @@ TEST(CrashJournalConcurrencyTest, IntakeThreadAgainstUiThread) {
     for (int i = 0; i < ride->lapList->count(); ++i) {
         SCOPED_TRACE("lap " + std::to_string(i));
         EXPECT_EQ(r.ride->lapList->items(i)->started, ride->lapList->items(i)->started);
-        expectSameEntries(*ride->lapList->items(i), *r.ride->lapList->items(i), true);
+        // A target put in front of a young lap after an append comes back behind its entries.
+        expectSameEntries(*ride->lapList->items(i), *r.ride->lapList->items(i), true, true);
     }
     TTrainingValueList::combineBecauseOfTimeRatio = 3000;
 }
