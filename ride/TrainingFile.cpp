@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "core/FileUtils.h"
 #include "core/MyLog.h"
@@ -32,7 +33,7 @@ bool needsEscape(std::string_view text) {
 // Builds the file one element per line, each line ended by CR LF.
 class XmlLines {
 public:
-    explicit XmlLines(const TFormatSettings& fs) : fs_(fs) { text.reserve(1 << 16); }
+    explicit XmlLines(const TFormatSettings& fs) : fs_(fs) {}
 
     void open(int indent, std::string_view name) {
         text.append(static_cast<std::size_t>(indent), ' ');
@@ -205,20 +206,174 @@ std::unique_ptr<TLevelCounterList> readLevelCounters(const TMyXMLNode& listNode,
     return list;
 }
 
-std::unique_ptr<TTrainingValue> readValueEntry(const TMyXMLNode& node) {
+bool sameNameAscii(const char* a, std::string_view b) {
+    std::size_t i = 0;
+    for (; a[i] != '\0'; ++i) {
+        if (i >= b.size()) return false;
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x != y) return false;
+    }
+    return i == b.size();
+}
+
+// The text of a leaf element as the node readers see it: its character data;
+// false for an element with child elements.
+bool leafText(const pugi::xml_node& element, std::string_view& text, std::string& scratch) {
+    const pugi::xml_node first = element.first_child();
+    if (!first) {
+        text = {};
+        return true;
+    }
+    if (!first.next_sibling() && (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata)) {
+        text = first.value();
+        return true;
+    }
+    scratch.clear();
+    for (pugi::xml_node child = first; child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element) return false;
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) scratch += child.value();
+    }
+    text = scratch;
+    return true;
+}
+
+std::int32_t toInt(std::string_view text) {
+    std::int32_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (!text.empty() && ec == std::errc() && ptr == end) return value;
+    return core::strToInt(text);  // the other integer forms, or the conversion error
+}
+
+// One value entry, its children read in one pass; the first child of a name
+// counts, as with the node readers.
+std::unique_ptr<TTrainingValue> readValueEntry(const pugi::xml_node& node, const TFormatSettings& fs) {
+    enum Field {
+        Ms,
+        MsEnd,
+        Bpm,
+        Watt,
+        WattEnd,
+        Planned,
+        Rpm,
+        Balance,
+        Core,
+        CoreHsi,
+        Smo2,
+        Climb,
+        Dist,
+        Reason,
+        Pause,
+        Target,
+        None
+    };
     auto v = std::make_unique<TTrainingValue>();
-    v->bpm = node.findIntProperty("bpm", -1);
-    v->rpm = node.findIntProperty("rpm", -1);
-    v->watt = node.findIntProperty("watt", -1);
-    v->balance = node.findIntProperty("balance", -1);
-    v->core = node.findIntProperty("core", -1);
-    v->coreHsi = node.findIntProperty("coreHSI", -1);
-    v->smo2 = node.findIntProperty("smo2", -1);
-    v->climb = node.findIntProperty("climb", -1);
-    v->wattEnd = node.findIntProperty("wattEnd", -1);
-    v->milliseconds = node.findIntProperty("milliseconds", -1);
-    v->millisecondsEnd = node.findIntProperty("millisecondsEnd", -1);
-    v->durationPlanned = node.findIntProperty("durationPlanned", -1);
+    unsigned seen = 0;
+    std::string scratch;
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) continue;
+        const std::string_view name = child.name();
+        Field field = None;
+        switch (name.empty() ? '\0' : name[0]) {
+            case 'm':
+                field = name == "milliseconds" ? Ms : name == "millisecondsEnd" ? MsEnd : None;
+                break;
+            case 'b':
+                field = name == "bpm" ? Bpm : name == "balance" ? Balance : None;
+                break;
+            case 'w':
+                field = name == "watt" ? Watt : name == "wattEnd" ? WattEnd : None;
+                break;
+            case 'd':
+                field = name == "dist" ? Dist : name == "durationPlanned" ? Planned : None;
+                break;
+            case 'r':
+                field = name == "rpm" ? Rpm : name == "reason" ? Reason : None;
+                break;
+            case 'c':
+                field = name == "core" ? Core : name == "coreHSI" ? CoreHsi : name == "climb" ? Climb : None;
+                break;
+            case 's':
+                field = name == "smo2" ? Smo2 : None;
+                break;
+            case 'p':
+                field = name == "pause" ? Pause : None;
+                break;
+            case 't':
+                field = name == "target" ? Target : None;
+                break;
+            default:
+                break;
+        }
+        if (field == None || (seen & (1u << field)) != 0) continue;
+        seen |= 1u << field;
+        std::string_view text;
+        if (!leafText(child, text, scratch)) {
+            // As the node readers: a boolean raises, the others keep their defaults.
+            if (field == Pause || field == Target)
+                throw EXMLTextError(std::string("Element ") + child.name() + " has child elements");
+            continue;
+        }
+        switch (field) {
+            case Ms:
+                v->milliseconds = toInt(text);
+                break;
+            case MsEnd:
+                v->millisecondsEnd = toInt(text);
+                break;
+            case Bpm:
+                v->bpm = toInt(text);
+                break;
+            case Watt:
+                v->watt = toInt(text);
+                break;
+            case WattEnd:
+                v->wattEnd = toInt(text);
+                break;
+            case Planned:
+                v->durationPlanned = toInt(text);
+                break;
+            case Rpm:
+                v->rpm = toInt(text);
+                break;
+            case Balance:
+                v->balance = toInt(text);
+                break;
+            case Core:
+                v->core = toInt(text);
+                break;
+            case CoreHsi:
+                v->coreHsi = toInt(text);
+                break;
+            case Smo2:
+                v->smo2 = toInt(text);
+                break;
+            case Climb:
+                v->climb = toInt(text);
+                break;
+            case Dist:
+                v->distance = core::strToFloat(text, fs);
+                break;
+            case Reason:
+                v->reason = std::string(text);
+                break;
+            case Pause:
+                v->isPause = text == "1" || sameNameAscii("true", text);
+                break;
+            case Target:
+                v->isTarget = text == "1" || sameNameAscii("true", text);
+                break;
+            case None:
+                break;
+        }
+    }
+    if ((seen & (1u << Ms)) == 0) v->milliseconds = -1;
+    if ((seen & (1u << MsEnd)) == 0) v->millisecondsEnd = -1;
+    v->rawValue = false;
+    v->toDisplay = true;
     return v;
 }
 
@@ -241,27 +396,31 @@ std::unique_ptr<TLap> readLap(const TMyXMLNode& node, TDateTime rideStarted, con
     lap->distanceTarget = node.findIntProperty("distTarget", -1);
 
     TTrainingValueList& list = *lap->trainingValueList;
-    for (const TMyXMLNode& entryNode : node.findNodes("trainingValue")) {
-        std::unique_ptr<TTrainingValue> v = readValueEntry(entryNode);
-        v->distance = entryNode.findDoubleProperty("dist", -1, fs);
-        v->isPause = entryNode.findBooleanProperty("pause", false);
-        v->isTarget = entryNode.findBooleanProperty("target", false);
-        v->reason = entryNode.findStringProperty("reason", "");
-        v->rawValue = false;
-        v->toDisplay = true;
-        list.add(v.release());
+    for (pugi::xml_node child = node.node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element && sameNameAscii(child.name(), "trainingValue"))
+            list.add(readValueEntry(child, fs).release());
     }
     return lap;
 }
 
-// The file's text without the byte-order mark. Value entries without an end get
+// The file's bytes: UTF-8 with a byte-order mark, CR LF after every line. Value entries without an end get
 // their start as end, in the ride itself.
 std::string rideFileText(TTraining& ride, const TFormatSettings& fs, const std::string& appPath,
                          const std::string& programData, const std::string& externalDevice1,
                          const std::string& externalDevice2) {
     auto guard = ride.lock();
     XmlLines x(fs);
-    x.text += "<?xml version=\"1.0\" ?>\r\n";
+    // One allocation for the whole text; an entry takes about 300 bytes.
+    std::size_t entries = 0;
+    if (ride.lapList) {
+        for (const TLap* lap : *ride.lapList) {
+            if (!lap || !lap->trainingValueList) continue;
+            auto listGuard = lap->trainingValueList->lock();
+            entries += static_cast<std::size_t>(lap->trainingValueList->count());
+        }
+    }
+    x.text.reserve(16384 + entries * 400);
+    x.text += "\xEF\xBB\xBF<?xml version=\"1.0\" ?>\r\n";
     x.open(0, "Pedalzon");
     x.open(2, "PedalzonTraining");
 
@@ -348,10 +507,8 @@ bool TTraining::save(const std::string& pfilename, const TFormatSettings& pmyFor
 
     std::string text =
         rideFileText(*this, pmyFormatSettings, appPath, programData, externalDevice1, externalDevice2);
-    // writeFile adds the last line end and writes through a temporary file.
-    text.resize(text.size() - 2);
     try {
-        TFileUtils::writeFile(pfilename, text);
+        TFileUtils::writeFileBytes(pfilename, text);
     } catch (const std::exception& e) {
         mlog::error("Training.save-error: " + std::string(e.what()));
         if (withTCX) throw;
