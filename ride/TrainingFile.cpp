@@ -505,10 +505,9 @@ bool TTraining::save(const std::string& pfilename, const TFormatSettings& pmyFor
     mlog::info("Save training to " + pfilename);
     bool result = false;
 
-    std::string text =
-        rideFileText(*this, pmyFormatSettings, appPath, programData, externalDevice1, externalDevice2);
     try {
-        TFileUtils::writeFileBytes(pfilename, text);
+        TFileUtils::writeFileBytes(pfilename, rideFileText(*this, pmyFormatSettings, appPath, programData,
+                                                           externalDevice1, externalDevice2));
     } catch (const std::exception& e) {
         mlog::error("Training.save-error: " + std::string(e.what()));
         if (withTCX) throw;
