@@ -149,7 +149,7 @@ TTraining::TTraining(const std::string& priderID, const std::string& priderName,
 
     powerValueList = std::make_unique<TPowerValueList>();
     powerAllValueList = std::make_unique<TPowerValueList>();
-    // The zone counter lists are built by the zone code when the ride has a workout.
+    createTargetLevelLists(pexercise, rider);
 }
 
 TTraining::TTraining(const std::string& pfilename) {

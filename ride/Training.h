@@ -24,6 +24,7 @@ class TRiderGrid;
 class TBluetoothLETrainer;
 class TBluetoothLEPower;
 class TWorkoutInfo;
+class TZoneRingOwner;
 
 // The trainer commands and state a ride uses. The default link forwards to the
 // ride's trainerDevice; tests and other drivers may set their own.
@@ -128,6 +129,11 @@ public:
               bool pcanUseERGMode, const TRider* rider);
     // An empty ride bound to a file name, to be filled by a reader.
     explicit TTraining(const std::string& pfilename);
+    // The planned ride: the workout as if ridden exactly as planned, one lap per
+    // leg ridden. `rider` may be null. Never started; no current lap.
+    TTraining(const std::string& priderID, const std::string& priderName, std::int32_t pftp,
+              std::int32_t pftp5s, std::int32_t pftp1m, std::int32_t pmaxBPM, TExercise& pexercise,
+              const TRider* rider);
     virtual ~TTraining();
     TTraining(const TTraining&) = delete;
     TTraining& operator=(const TTraining&) = delete;
@@ -209,6 +215,26 @@ public:
     // The first target entry of `list`, or null.
     static TTrainingValue* getTargetEntry(const TTrainingValueList& list);
     bool renewWatt();
+
+    // Zones
+    // Creates and fills both zone lists with the workout's planned seconds;
+    // nothing without a workout. `rider` may be null.
+    void createTargetLevelLists(const TExercise* pexercise, const TRider* rider);
+    // Planned seconds again after the workout was edited.
+    void updateTargetLevelLists(const TExercise* pexercise);
+    // Ridden seconds from the value entries.
+    void fillActualSeconds();
+    // Zone rings over `owner` up to `maxRatio` percent of the reference: the
+    // standard tables (class operations) or the ride's own lists. `diameter` and
+    // `startAngle` are not used: the owner's size and angles are.
+    static void getStandardMaxBPMBitmap(float maxRatio, double diameter, float startAngle, TZoneRingOwner& owner,
+                                        bool runDisplay);
+    static void getStandardMaxWattBitmap(float maxRatio, double diameter, float startAngle, TZoneRingOwner& owner,
+                                         bool runDisplay);
+    void getMaxBPMBitmap(float maxRatio, double diameter, float startAngle, TZoneRingOwner& owner,
+                         bool runDisplay);
+    void getMaxWattBitmap(float maxRatio, double diameter, float startAngle, TZoneRingOwner& owner,
+                          bool runDisplay);
 
     // Hooks to subsystems outside the ride; empty ones do nothing.
     // Merge of a lap's samples: list, force, course parts, format settings, sender.

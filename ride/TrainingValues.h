@@ -12,6 +12,7 @@
 #include "core/StringLists.h"
 
 class TGPXRawList;
+class TRider;
 
 // One entry of a lap: a raw sample, a merged entry, a target entry or a pause marker.
 class TTrainingValue {
@@ -185,6 +186,22 @@ public:
 
     // An independent copy of the counters; `maxValue` and `runDisplay` are not carried.
     std::unique_ptr<TLevelCounterList> deepCopy() const;
+
+    // Appends the heart-rate zones: the rider's own, else the standard table
+    // (rider may be null).
+    void fillWithBPMDefaults(const TRider* rider);
+    // Sets runDisplay and appends the power or running zones: the rider's own,
+    // else the standard table (rider may be null).
+    void fillWithWattDefaults(const TRider* rider, bool runDisplayWanted);
+    // Adds seconds to the planned (isTarget) or ridden tally of the first zone
+    // that takes the value (absolute bound) or else the percentage.
+    void addToLevelCounter(std::int32_t value, std::int32_t percentage, std::int32_t seconds, bool isTarget,
+                           bool isRun);
+    // Adds planned seconds to the first zone whose percentage bound takes `percentage`.
+    void updateToLevelCounter(std::int32_t percentage, std::int32_t seconds);
+    void resetActualSeconds();
+    // Number of zones a ring covering up to `maxRatio` percent shows.
+    int zonesToShow(float maxRatio) const;
 
     bool runDisplay = false;  // running (pace) zones
 };

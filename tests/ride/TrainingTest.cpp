@@ -389,6 +389,7 @@ TEST(TrainingDeepCopyTest, CopiesCarriedFieldsAndLaps) {
     ride->powerAllValueList->addAllValues(200, 45000.5);
     ride->targetWattLevelCounterList = std::make_unique<TLevelCounterList>();
     ride->targetWattLevelCounterList->add(new TLevelCounter());
+    ride->targetBPMLevelCounterList.reset();  // a missing list stays missing
 
     std::unique_ptr<TTraining> copy = ride->deepCopy();
     ASSERT_NE(copy->lapList, nullptr);
