@@ -13,6 +13,7 @@
 #include "core/Clock.h"
 #include "core/FormatSettings.h"
 #include "core/Numbers.h"
+#include "model/Exercises.h"
 #include "ride/ExportFilename.h"
 #include "ride/Training.h"
 #include "ride/WorkoutInfo.h"
@@ -659,10 +660,27 @@ TEST(TrainingFileTest, ExportsNeedRideData) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("empty.tcx")));
 }
 
-// A ride recorded through the intake: raw samples, a target, a pause and a lap.
+// A workout ride recorded through the intake: raw samples, a target, a pause, a
+// lap, the zone lists of the workout and the ridden stretch.
 TEST(TrainingFileTest, RideFromSamplesSurvivesSaveAndRead) {
     core::FakeClock clock(45000.5);
-    auto ride = makeRide();
+    TExercise workout;
+    workout.filename = "ramp.pdzx";
+    workout.code = "ramp1";
+    workout.ratioExercise = true;
+    auto* sequence = new TSequence();
+    sequence->loops = 1;
+    for (std::int32_t level : {80, 105}) {
+        auto* leg = new TLeg();
+        leg->duration = 15;
+        leg->levelRatio = level;
+        leg->bpmMin = leg->bpmMax = level - 10;
+        sequence->legList.add(leg);
+    }
+    workout.sequenceList.add(sequence);
+    auto ride = std::make_unique<TTraining>("r1", "Rider", "hr", "pm", "", "trainer", "Ramp", 185, 250, 700,
+                                            178, &workout, true, nullptr);
+    ASSERT_NE(ride->targetWattLevelCounterList, nullptr);
     ride->trainerLink = std::make_shared<RecordingTrainer>();
     ride->start(0, false);
     ride->setTargets(140, 200, -1, -99, 90, 300, -1, true, false, std::make_unique<TWorkoutInfo>());
@@ -677,6 +695,7 @@ TEST(TrainingFileTest, RideFromSamplesSurvivesSaveAndRead) {
         if (i == 20) ride->lap(true, std::make_unique<TWorkoutInfo>());
     }
     ride->stop(std::make_unique<TWorkoutInfo>());
+    ride->addExerciseDoneSeconds(0, 30);
 
     testsupport::TempDir dir;
     const std::string first = dir.file("first.pdzt");
@@ -699,6 +718,21 @@ TEST(TrainingFileTest, RideFromSamplesSurvivesSaveAndRead) {
     }
     EXPECT_EQ(back.watt, core::roundHalfEven(static_cast<double>(ride->watt) / ride->wattCount));
     EXPECT_EQ(back.durationBrutto, ride->durationBrutto);
+    EXPECT_EQ(back.exerciseCode, "ramp1");
+    ASSERT_EQ(back.exerciseDoneList->count(), 2);
+    EXPECT_EQ(back.exerciseDoneList->getValue(1), 30);
+    for (auto list : {&TTraining::targetBPMLevelCounterList, &TTraining::targetWattLevelCounterList}) {
+        const TLevelCounterList& want = *((*ride).*list);
+        ASSERT_NE((back.*list), nullptr);
+        const TLevelCounterList& got = *(back.*list);
+        ASSERT_EQ(got.count(), want.count());
+        for (int i = 0; i < got.count(); ++i) {
+            EXPECT_EQ(got.items(i)->longName, want.items(i)->longName);
+            EXPECT_EQ(got.items(i)->maxPercentage, want.items(i)->maxPercentage);
+            EXPECT_EQ(got.items(i)->maxValue, want.items(i)->maxValue);
+            EXPECT_EQ(got.items(i)->targetSeconds, want.items(i)->targetSeconds);
+        }
+    }
 
     // Saved again, only the laps' distances change (0 reads as -1).
     const std::string second = dir.file("second.pdzt");
