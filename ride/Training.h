@@ -23,6 +23,7 @@ class TRider;
 class TRiderGrid;
 class TBluetoothLETrainer;
 class TBluetoothLEPower;
+class TDeviceList;
 class TWorkoutInfo;
 class TZoneRingOwner;
 
@@ -72,6 +73,30 @@ public:
 
     // An independent copy; `started` and the list's `lapStarted` are -1.
     std::unique_ptr<TLap> deepCopy() const;
+
+    // Statistics and extremes of the lap. While the ride runs, hold the ride's
+    // lock around them; each takes the lock of the lap's value list.
+    // Highest and lowest value of the entries outside pauses and targets; -1
+    // without samples of that kind.
+    std::int32_t getMaxWatt() const;
+    std::int32_t getMaxBPM() const;
+    std::int32_t getMaxRPM() const;
+    std::int32_t getMaxCore() const;
+    std::int32_t getMinCore() const;
+    std::int32_t getMaxCoreHSI() const;
+    std::int32_t getMinCoreHSI() const;
+    std::int32_t getMaxSmo2() const;
+    std::int32_t getMinSmo2() const;
+    std::int32_t getMaxClimb() const;
+    std::int32_t getMinClimb() const;
+    // Highest speed of an entry, m/s; 0 without distances.
+    double getMaxSpeed() const;
+    // Normalized power of the lap's entries (a whole number); 0 without power.
+    double calcNP() const;
+    // Energy in kcal from the lap's average power and net duration.
+    std::int32_t getKCAL() const;
+    // The net duration (ms) cut back to the moment the distance target was reached.
+    std::int32_t recalcDurationForDistanceTarget() const;
 
     std::int64_t started = 0;  // ride time (ms) of the lap's start; -1 in a copy
     std::int64_t durationNetto = 0;
@@ -144,6 +169,96 @@ public:
     void addExerciseDoneSeconds(double startValue, double endValue);
     // An independent copy for evaluations; the caller owns it.
     std::unique_ptr<TTraining> deepCopy() const;
+
+    // Statistics and extremes. Each takes the ride's lock, then the lap lists' locks.
+    // Highest and lowest values over all laps; the argument selects target
+    // entries or measured ones, and the laps' targets stand in where nothing
+    // was measured.
+    std::int32_t getMaxWatt(bool isTarget) const;
+    std::int32_t getMinWatt(bool isTarget) const;
+    std::int32_t getMaxBPM(bool isTarget) const;
+    std::int32_t getMaxRPM(bool isTarget) const;
+    std::int32_t getMaxCore() const;
+    std::int32_t getMinCore() const;
+    std::int32_t getMaxCoreHSI() const;
+    std::int32_t getMinCoreHSI() const;
+    std::int32_t getMaxSmo2() const;
+    std::int32_t getMinSmo2() const;
+    std::int32_t getMaxClimb() const;
+    std::int32_t getMinClimb() const;
+    double getMaxSpeed() const;
+    // Best average power over `millis` ms; -1 before the ride started.
+    std::int32_t getMaxWattMin(std::int32_t millis) const;
+    // Best mean powers; stored in their field once the ride is stopped or stored.
+    std::int32_t get5SecondMax();
+    std::int32_t get10SecondMax();
+    std::int32_t get20SecondMax();
+    std::int32_t get30SecondMax();
+    std::int32_t get1MinMax();
+    std::int32_t get2MinMax();
+    std::int32_t get3MinMax();
+    std::int32_t get4MinMax();
+    std::int32_t get5MinMax();
+    std::int32_t get8MinMax();
+    std::int32_t get10MinMax();
+    std::int32_t get20MinMax();
+    std::int32_t get60MinMax();
+    std::int32_t get90MinMax();
+    // Stores the best powers that belong to the workout code; with
+    // checkPowerList only when the best-power store holds samples.
+    void setMaxValues(bool checkPowerList);
+    // Normalized power (a whole number); 0 without power.
+    double calcNP() const;
+    // Training stress score of the ride at normalized power `NP`; 0 without FTP.
+    std::int32_t calcTSS(double NP) const;
+    // Energy of the ride in kcal.
+    std::int32_t getKCAL() const;
+
+    // Value texts, empty for a value of 0 or less. Power and heart rate carry
+    // their share of FTP or maximum heart rate ("250-125٪") when those are set.
+    std::string getBPMDisplay(std::int32_t bpmValue) const;
+    std::string getWattDisplay(std::int32_t wattValue) const;
+    // The share of FTP alone.
+    std::string getWattDisplayX(std::int32_t wattValue) const;
+    std::string getRPMDisplay(std::int32_t rpmValue) const;
+    // Core temperature (0.01 °C) and heat-strain index (0.1): 3712 and 25 give "37.1°C/2.5".
+    std::string getCoreDisplay(std::int32_t coreValue, std::int32_t coreHSIValue,
+                               const TFormatSettings& formatSettings) const;
+    // As getCoreDisplay, "37.1/2.5".
+    std::string getCoreDisplayShort(std::int32_t coreValue, std::int32_t coreHSIValue,
+                                    const TFormatSettings& formatSettings) const;
+    // Muscle oxygen: 6543 gives "65.4%".
+    std::string getSmo2Display(std::int32_t smo2Value, const TFormatSettings& formatSettings) const;
+    // Grade: 250 gives "2.5".
+    std::string getClimbDisplay(std::int32_t climbValue, const TFormatSettings& formatSettings) const;
+    // Left/right balance: 104 gives "52:48".
+    std::string getBalanceDisplay(std::int32_t balanceValue) const;
+    // Two CSV cells: the value and a spreadsheet formula of its share of the cell
+    // that holds the maximum heart rate or FTP ("200,=(C7/B1)*100"); without a
+    // reference the second cell is empty, and a value of 0 or less gives two
+    // empty cells (",").
+    std::string getBPMDisplayCSV(std::int32_t bpmValue, std::int32_t lineNr, const std::string& col,
+                                 const std::string& bpmCell) const;
+    std::string getWattDisplayCSV(std::int32_t wattValue, std::int32_t lineNr, const std::string& col,
+                                  const std::string& ftpCell) const;
+
+    // Axis scalings of the ride's graphs, from its value entries: lowest and
+    // highest axis value, grid step and number of grid steps. The caller owns
+    // the list.
+    std::unique_ptr<TIntegerList> getMinMaxBPM() const;
+    std::unique_ptr<TIntegerList> getMinMaxWatt() const;
+    std::unique_ptr<TIntegerList> getMinMaxRPM() const;
+    std::unique_ptr<TIntegerList> getMinMaxBalance() const;
+    std::unique_ptr<TIntegerList> getMinMaxCore() const;
+    // Null when the ride has no heat-strain value.
+    std::unique_ptr<TIntegerList> getMinMaxCoreHSI() const;
+    std::unique_ptr<TIntegerList> getMinMaxSmo2() const;
+    std::unique_ptr<TIntegerList> getMinMaxClimb() const;
+    // Start and end, the net and gross duration, and a mark of the ride's state.
+    std::string getDateInfo(const TFormatSettings& formatSettings) const;
+    // The ride's devices named by their descriptions in `deviceList`; empty
+    // without a list or devices.
+    std::string getDeviceInfo(const TDeviceList* deviceList) const;
 
     // Guard of the sums, counts, laps and lists that the service thread and the
     // UI thread share; hold it around every access to them, and take it before
