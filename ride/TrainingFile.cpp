@@ -502,6 +502,7 @@ bool TTraining::save(const std::string& pfilename, const TFormatSettings& pmyFor
                      std::int32_t riderFitProductId, const std::string& appPath,
                      const std::string& programData, const std::string& externalDevice1,
                      const std::string& externalDevice2) {
+    setMaxValues(true);
     mlog::info("Save training to " + pfilename);
     bool result = false;
 

@@ -719,6 +719,10 @@ TEST(TrainingFileTest, RideFromSamplesSurvivesSaveAndRead) {
     EXPECT_EQ(back.watt, core::roundHalfEven(static_cast<double>(ride->watt) / ride->wattCount));
     EXPECT_EQ(back.durationBrutto, ride->durationBrutto);
     EXPECT_EQ(back.exerciseCode, "ramp1");
+    // Saving stored the best powers of the ride's workout code first.
+    EXPECT_GT(ride->max5SecondsWatt, 0);
+    EXPECT_EQ(back.max5SecondsWatt, ride->max5SecondsWatt);
+    EXPECT_EQ(back.max10SecondsWatt, -1);
     ASSERT_EQ(back.exerciseDoneList->count(), 2);
     EXPECT_EQ(back.exerciseDoneList->getValue(1), 30);
     for (auto list : {&TTraining::targetBPMLevelCounterList, &TTraining::targetWattLevelCounterList}) {
