@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/Clock.h"
 #include "core/FormatSettings.h"
@@ -50,6 +51,11 @@ public:
     virtual bool useLevelResistanceERG() const = 0;
     virtual std::int32_t levelResistance() const = 0;
     virtual void setLevelResistance(std::int32_t value) = 0;
+    // Manual changes; by default as the trainer makes them, through the commands above.
+    virtual void addWatt(std::int32_t wattValue, bool forceSIMMode, bool recalcLevelResistance);
+    virtual void addResistance(std::int32_t addValue, bool forceSIMMode);
+    // The trainer has finished its set-up; by default it has.
+    virtual bool finishedInitialisation() const { return true; }
 };
 
 // What a ride reads and moves on its power sensor.
@@ -318,6 +324,36 @@ public:
     void addSpeed(TDateTime date, std::unique_ptr<TMySpeed> speed, bool withMillis, bool addedYet);
     void addDistanceFromLastSpeed(TDateTime date);
 
+    // TCX and course-part exports.
+    // The TCX step of the save: when the ride has data, writes the TCX file
+    // beside the ride file `filename` and then the FIT files; the result is
+    // that of the FIT export. A ride without data writes nothing, logs why and
+    // answers false. Write errors are passed on as exceptions.
+    bool writeTcxFile(const std::string& pfilename, const TFormatSettings& formatSettings, bool hasGarmin,
+                      std::int32_t majorVersion, std::int32_t minorVersion, std::int32_t riderFitProductId);
+    // Writes the TCX document to `tcxFilename` (the pause clean-up changes the
+    // ride's laps); the result is the route switch: true when the course
+    // positions were left out.
+    bool writeTcxDocument(const std::string& tcxFilename, const TFormatSettings& formatSettings,
+                          std::int32_t majorVersion, std::int32_t minorVersion);
+    // The altitude text handed to the FIT export: the first course point's
+    // altitude, "0" without one or when the route is ignored.
+    std::string getTcxAltitudeText(bool ignoreRoute, const TFormatSettings& formatSettings) const;
+    // Writes a changed copy of a TCX file written by the export and returns its
+    // name: `destination` 4 drops time-only trackpoints of resting laps
+    // ("_tp.tcx"), any other value fills gaps of 2 s or more ("_td.tcx"; the
+    // input name when nothing needed filling, empty when writing failed).
+    static std::string reworkTcxFile(const std::string& tcxFilename, const std::string& newfilename,
+                                     const TFormatSettings& formatSettings, std::int32_t destination);
+    // Logs speed statistics of the trackpoints of a TCX file.
+    static void readTCXFile(const std::string& tcxFilename, const TFormatSettings& formatSettings);
+    // Fits the course heights and opens a new course part (when the ride
+    // records course parts), then notes it in the crash journal.
+    void addNewPart(double minlat, double maxlat, double minlon, double maxlon, std::int32_t pgpxRatio,
+                    double offset, const TGPXList* gpxList, TGPXRawList* gpxRawList,
+                    std::int64_t firstTimeInMillis, TDateTime startTime, bool addInitial,
+                    const TFormatSettings& formatSettings);
+
     // Targets and trainer correction.
     void setTargets(std::int32_t targetBPM, std::int32_t targetWatt, std::int32_t targetWattEnd,
                     std::int32_t targetResistance, std::int32_t targetRPM, std::int32_t durationPlanned,
@@ -351,13 +387,60 @@ public:
     void getMaxWattBitmap(float maxRatio, double diameter, float startAngle, TZoneRingOwner& owner,
                           bool runDisplay);
 
-    // Hooks to subsystems outside the ride; empty ones do nothing.
-    // Merge of a lap's samples: list, force, course parts, format settings, sender.
-    std::function<void(TTrainingValueList&, bool, TTrainingGPXValueListList*, const TFormatSettings&,
-                       std::int32_t)>
-        lapMerge;
-    // Crash journal append (close = the ride ends).
-    std::function<void(TTraining&, const TWorkoutInfo*, bool)> crashJournalAppend;
+    // Merge, journal and manual target changes.
+    // Manual watt change: limited so that currentWatt stays 0 or more.
+    void changeWatt(std::int32_t addWatt, bool setNextWattCheck, bool recalcLevelResistance);
+    // Sends a watt to the trainer without changing currentWatt.
+    void setWatt(std::int32_t newWatt);
+    void changeResistance(std::int32_t addResistance);
+    std::int32_t getCurrentWattExt() const;
+    std::int32_t getCurrentWattDiff() const;
+    std::int32_t getCurrentWattDiffRatio() const;
+    void changeGpxRatio(std::int32_t addGpxRatio);
+    void changeWattRatio(std::int32_t addWattRatio, bool myWattRatioInPercent);
+    // True once per ride after seven checks in a row well above a low target.
+    bool checkTargetCurrentDiffInWattForWrongGear();
+    std::int32_t getDiffInPercent();
+
+    // Crash journal. Appends from the service and UI threads are serialised;
+    // the stored counters advance only when a write succeeded.
+    bool initCrashFile(bool doCrashFileStoring, bool simpleExercise, const std::string& path,
+                       std::int32_t useOfGPXData, std::unique_ptr<TWorkoutInfo> workoutInfo,
+                       const std::string& appPath, const std::string& programData,
+                       const std::string& externalDevice1, const std::string& externalDevice2);
+    void appendToCrashFile(const TWorkoutInfo* workoutInfo);
+    void wardInCrashFile(double seconds, std::int32_t useOfGPXData,
+                         std::unique_ptr<TWorkoutInfo> workoutInfo);
+    void addGPXDistanceToCrashFile(double dist);
+    void writeFirstTimeInMillisToCrashFile(TDateTime startTime, std::int64_t firstTimeInMillis);
+    void addEmptyLineCrashFile();
+    void stopCrashFile();
+    // Deletes the journal (only inside the program's folders) and forgets its name.
+    void deleteCrashFile();
+    // crashFilename, read under the journal's guard.
+    std::string getCrashFilename() const;
+    // Rebuilds this fresh ride from the journal's lines; the ride keeps the
+    // journal found at `crashFilePath` (the path stored in line 1 is not used).
+    // Returns the course rider number of the start line; errors are logged
+    // with the step and raised.
+    std::int32_t initTrainingFromCrashFile(const std::vector<std::string>& list,
+                                           const TFormatSettings& myFormatSettings, TWorkoutInfo& workoutInfo,
+                                           TIntegerList& firstTimeMilliList,
+                                           std::vector<std::string>& startTimeList,
+                                           TTrainingGPXValueListList& gpxList, std::string& lastGpxInfo,
+                                           std::int32_t riderNr, const std::string& crashFilePath);
+
+    // FIT activity export.
+    // Writes the ride as a FIT activity file beside `filename` (the ride file or
+    // its TCX file); true once written. Failures raise. Removes lone entries
+    // from the laps' pauses.
+    bool writeFitFile(const std::string& filename, bool isGarmin, bool ignoreRoute, std::int32_t majorVersion,
+                      std::int32_t minorVersion, std::int32_t riderFitProductId, const std::string& gpxEle);
+    // The FIT path for `filename`: a trailing ".pdzt" or ".tcx" (any case)
+    // replaced by ".fit" ("_garmin.fit" for the hand-over file); any other
+    // name gets it appended.
+    static std::string getFitFilename(const std::string& filename, bool isGarmin);
+
     std::shared_ptr<TRideTrainerLink> trainerLink;
     std::shared_ptr<TRidePowerLink> powerLink;
 
@@ -471,11 +554,14 @@ private:
     void cumulateDistance(TDateTime date, bool withLastSpeed);
     void writeSpeedCell(int row, double dist, std::int64_t speedDur, std::int64_t netto,
                         const TRidePowerLink* power);
-    void appendToCrashJournal(const TWorkoutInfo* workoutInfo, bool close);
     std::int32_t rideTimeOf(TDateTime date) const;
+    // Appends the text to the journal in one write; false (logged) on failure.
+    bool appendCrashText(const std::string& text);
 
     // Every field zero, false, empty or null (the start of a deep copy).
     TTraining() = default;
 
     mutable std::recursive_mutex mutex_;
+    // Guards crashFilename, the journal's counters and its writes; taken after mutex_.
+    mutable std::mutex crashFileMutex_;
 };
