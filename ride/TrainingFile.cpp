@@ -516,27 +516,12 @@ bool TTraining::save(const std::string& pfilename, const TFormatSettings& pmyFor
     }
     isStored = true;
 
-    if (withTCX) {
-        std::int64_t wattSum, rpmSum, bpmSum;
-        double rideDistance;
-        {
-            auto guard = lock();
-            wattSum = watt;
-            rpmSum = rpm;
-            bpmSum = bpm;
-            rideDistance = distance;
-        }
-        if (wattSum > 0 || rpmSum > 0 || bpmSum > 0 || rideDistance > 0) {
-            (void)hasGarmin;
-            (void)majorVersion;
-            (void)minorVersion;
-            (void)riderFitProductId;
-        } else {
-            mlog::info("no training results found to save as TCX-file (" + std::to_string(wattSum) + " " +
-                       std::to_string(rpmSum) + " " + std::to_string(bpmSum) + " " +
-                       core::floatToStr(rideDistance, pmyFormatSettings) + " true)");
-        }
-    }
+    // The TCX step decides whether the ride has data, writes the TCX file and
+    // then the FIT files; its errors reach the caller and keep the journal.
+    if (withTCX)
+        result = writeTcxFile(pfilename, pmyFormatSettings, hasGarmin, majorVersion, minorVersion,
+                              riderFitProductId);
+    deleteCrashFile();
     return result;
 }
 

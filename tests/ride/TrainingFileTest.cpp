@@ -14,7 +14,7 @@
 #include "core/FormatSettings.h"
 #include "core/Numbers.h"
 #include "model/Exercises.h"
-#include "ride/ExportFilename.h"
+#include "ride/OutputNames.h"
 #include "ride/Training.h"
 #include "ride/WorkoutInfo.h"
 #include "tests/ride/RideLinksFake.h"
@@ -647,6 +647,43 @@ TEST(TrainingFileTest, FailedWriteKeepsTheRideUnstored) {
     EXPECT_FALSE(ride->isStored);
 }
 
+// The journal goes only once the ride file is complete; a failed write keeps it
+// so that the ride can still be rebuilt.
+TEST(TrainingFileTest, CrashJournalGoesWithASuccessfulSave) {
+    struct Case {
+        const char* name;
+        bool withTCX;
+        bool folderMissing;
+        bool stored;
+        bool tcxWritten;
+    };
+    const std::vector<Case> cases = {
+        {"ride file only", false, false, true, false},
+        {"with the exports", true, false, true, true},
+        {"failed write", false, true, false, false},
+        {"failed write with the exports", true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        testsupport::TempDir dir;
+        testsupport::ProgramFolders folders(dir.dir(), dir.dir());
+        testsupport::LogCapture log;
+        const std::string journal = dir.write("rides/r1.pdzt.tmp", "S|2024-03-05 18:07:09.042|-1\r\n");
+        auto ride = sampleRide();
+        ride->crashFilename = journal;
+        const std::string file = dir.file(c.folderMissing ? "missing/ride.pdzt" : "rides/ride.pdzt");
+        if (c.withTCX && c.folderMissing) {
+            EXPECT_ANY_THROW(saveRide(*ride, file, true)) << c.name;
+        } else {
+            saveRide(*ride, file, c.withTCX);
+        }
+        EXPECT_EQ(ride->isStored, c.stored) << c.name;
+        EXPECT_EQ(std::filesystem::exists(file), c.stored) << c.name;
+        EXPECT_EQ(std::filesystem::exists(dir.file("rides/ride.tcx")), c.tcxWritten) << c.name;
+        EXPECT_EQ(std::filesystem::exists(journal), !c.stored) << c.name;
+        EXPECT_EQ(ride->getCrashFilename().empty(), c.stored) << c.name;
+    }
+}
+
 TEST(TrainingFileTest, ExportsNeedRideData) {
     testsupport::TempDir dir;
     testsupport::LogCapture log;
@@ -738,20 +775,26 @@ TEST(TrainingFileTest, RideFromSamplesSurvivesSaveAndRead) {
         }
     }
 
-    // Saved again, only the laps' distances change (0 reads as -1).
+    // Saved again, the file is what the ride gives once its distances of 0 or
+    // below are taken as reading changes them: -1 for laps and entries.
     const std::string second = dir.file("second.pdzt");
     saveRide(back, second);
-    std::string expected = testsupport::readFile(first);
-    int laps = 0;
-    for (std::size_t pos = expected.find("    <lap>"); pos != std::string::npos;
-         pos = expected.find("    <lap>", pos + 1)) {
-        const std::size_t firstEntry = expected.find("      <trainingValue>", pos);
-        ASSERT_NE(firstEntry, std::string::npos);
-        expected.insert(firstEntry, "      <distErr>-1</distErr>\r\n");
-        ++laps;
+    int changed = 0;
+    auto asRead = [&changed](double& distance) {
+        if (distance <= 0 && distance != -1) {
+            distance = -1;
+            ++changed;
+        }
+    };
+    for (TLap* lap : *ride->lapList) {
+        asRead(lap->distance);
+        for (TTrainingValue* v : *lap->trainingValueList) asRead(v->distance);
     }
-    EXPECT_EQ(laps, ride->lapList->count());
-    EXPECT_EQ(testsupport::readFile(second), expected);
+    EXPECT_GT(changed, 0);
+    const std::string expected = dir.file("expected.pdzt");
+    saveRide(*ride, expected);
+    EXPECT_EQ(testsupport::readFile(second), testsupport::readFile(expected));
+    EXPECT_NE(testsupport::readFile(second), testsupport::readFile(first));
 }
 
 // The sensor thread keeps adding samples while the ride is saved and read back.
@@ -776,7 +819,7 @@ TEST(TrainingFileThreadTest, SaveWhileSamplesArrive) {
     sensor.join();
 }
 
-TEST(ExportFilenameTest, ReplacesOnlyATrailingExtension) {
+TEST(OutputNamesTest, ReplacesOnlyATrailingExtension) {
     struct Case {
         std::string name;
         std::string expected;
@@ -788,9 +831,8 @@ TEST(ExportFilenameTest, ReplacesOnlyATrailingExtension) {
         {"/r/ride.pdzt.bak", "/r/ride.pdzt.bak.tcx"},
         {"/r/ride", "/r/ride.tcx"},
     };
-    for (const Case& c : cases) EXPECT_EQ(exportFilename(c.name, {".pdzt"}, ".tcx"), c.expected) << c.name;
-    EXPECT_EQ(exportFilename("/r/ride.TCX", {".pdzt", ".tcx"}, "_garmin.fit"), "/r/ride_garmin.fit");
-    EXPECT_EQ(exportFilename("/r/ride.tcx.pdzt", {".pdzt", ".tcx"}, ".fit"), "/r/ride.tcx.fit");
+    for (const Case& c : cases)
+        EXPECT_EQ(ride::replaceTrailingExtension(c.name, ".pdzt", ".tcx"), c.expected) << c.name;
 }
 
 }  // namespace

@@ -49,6 +49,11 @@ TEST(PdzToolRideExport, StoresTheRideAgainUnchanged) {
     EXPECT_NE(r.out.find("written " + written + "\n"), std::string::npos) << r.out;
     // A file the program wrote reads and writes back byte for byte.
     EXPECT_EQ(testsupport::readFile(written), testsupport::readFile(kRide));
+    // The ride has data, so its TCX export is written beside it.
+    const std::string tcx = outDir + "/two-laps.tcx";
+    EXPECT_NE(r.out.find("written " + tcx + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(testsupport::readFile(tcx).rfind("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"", 0),
+              0u);
 }
 
 TEST(PdzToolRideExport, Refusals) {
