@@ -10,6 +10,56 @@
 #include "core/MyLog.h"
 #include "core/Numbers.h"
 
+namespace {
+
+// Best mean of the windows starting at [from, to), each ending at the first
+// sample at least `millis` after its start, at `last` at the latest; `q` is the
+// end of the previous window and moves forward. True when a mean reached `best`
+// (which it raises).
+//
+// Samples come at a nearly even pace, so a window's end lies about as many
+// samples behind its start as the previous window's did. While that offset is
+// off by at most one sample, the end is counted from it without a data-dependent
+// loop; elsewhere the end pointer walks forward.
+bool scanWindows(const std::int64_t* ms, const std::int64_t* sums, std::int32_t millis, std::int32_t from,
+                 std::int32_t to, std::int32_t last, std::int32_t& q, std::int32_t& best) {
+    bool reached = false;
+    std::int32_t end = q;
+    const auto take = [&](std::int32_t k) {
+        // sum div count >= best exactly when sum >= best * count (neither is negative).
+        const std::int64_t sum = sums[end + 1] - sums[k];
+        const std::int64_t cnt = end - k + 1;
+        if (sum >= static_cast<std::int64_t>(best) * cnt) {
+            best = static_cast<std::int32_t>(sum / cnt);
+            reached = true;
+        }
+    };
+    std::int32_t k = from;
+    while (k < to) {
+        const std::int64_t reach = ms[k] + millis;
+        end = std::max(end, k + 1);
+        while (ms[end] < reach) ++end;
+        take(k);
+        const std::int32_t offset = end - k;
+        ++k;
+        if (offset < 3) continue;
+        // Within [end - 2, end + 1] of the offset, reading stays before `last`.
+        const std::int32_t limit = std::min(to, last - offset);
+        while (k < limit) {
+            const std::int64_t r = ms[k] + millis;
+            const std::int32_t b = k + offset;
+            if (!((ms[b - 2] < r) & (ms[b + 1] >= r))) break;
+            end = b - 1 + (ms[b - 1] < r ? 1 : 0) + (ms[b] < r ? 1 : 0);
+            take(k);
+            ++k;
+        }
+    }
+    q = end;
+    return reached;
+}
+
+}  // namespace
+
 std::int64_t TPowerValueList::millisBetween(TDateTime a, TDateTime b) {
     const auto ms = [](TDateTime t) { return std::llround(t * core::kMSecsPerDay); };
     return std::llabs(ms(a) - ms(b));
@@ -75,7 +125,7 @@ std::int32_t TPowerValueList::getValueForTime(std::int32_t millis) {
         }
         const auto n = static_cast<std::int32_t>(items_.size());
         extendPrefixLocked();
-        if (ordered_) return searchPrefixLocked(millis, key, start, best, n);
+        if (ordered_ && millis > 0) return searchPrefixLocked(millis, key, start, best, n);
         return searchWalkLocked(millis, key, start, best, n);
     } catch (const std::exception& e) {
         mlog::error("getValueForTime-Error for " + std::to_string(millis) + ": " + e.what());
@@ -83,10 +133,11 @@ std::int32_t TPowerValueList::getValueForTime(std::int32_t millis) {
     }
 }
 
-// Same windows, in the same order, as the walk below: the end of each window is
-// found by a pointer that only moves forward, its sum by prefix sums, and the
-// starts before a pause mark whose window would hold the mark are passed over
-// together.
+// The same best mean and cache as the walk below. Within a run of samples
+// between pause marks, the starts whose window stays before the next mark are
+// found by a binary search; their window ends by a pointer that only moves
+// forward and their sums by prefix sums. A start whose window would hold the
+// mark sends the search behind the mark, as the walk does.
 std::int32_t TPowerValueList::searchPrefixLocked(std::int32_t millis, const std::string& key,
                                                  std::int32_t start, std::int32_t best, std::int32_t n) {
     std::optional<std::int32_t> resume;
@@ -94,49 +145,42 @@ std::int32_t TPowerValueList::searchPrefixLocked(std::int32_t millis, const std:
     bool pauseSeen = false;
     start = std::max(start, 0);
     if (n >= 2 && start <= n - 2) {
-        // The first start whose window cannot be complete yet.
-        const std::int64_t lastStart = itemMs_[n - 1] - millis;
-        const auto stop = static_cast<std::int32_t>(
-            std::upper_bound(itemMs_.begin() + start, itemMs_.begin() + (n - 1), lastStart) -
-            itemMs_.begin());
         const std::int64_t* ms = itemMs_.data();
         const std::int64_t* sums = wattPrefix_.data();
+        const std::int32_t* pauses = pausePrefix_.data();
+        // The first start whose window cannot be complete yet.
+        const auto stop =
+            static_cast<std::int32_t>(std::upper_bound(ms + start, ms + (n - 1), ms[n - 1] - millis) - ms);
         std::int32_t q = start + 1;
         std::int32_t i = start;
         while (i < stop) {
-            if (pausePrefix_[i + 1] != pausePrefix_[i]) {
+            if (pauses[i + 1] != pauses[i]) {
                 ++i;
                 continue;
             }
             // The next pause mark behind i, or n.
-            const auto pause = static_cast<std::int32_t>(std::upper_bound(pausePrefix_.begin() + i + 1,
-                                                                          pausePrefix_.begin() + n + 1,
-                                                                          pausePrefix_[i + 1]) -
-                                                         pausePrefix_.begin() - 1);
-            const std::int32_t first = i;
+            const auto pause = static_cast<std::int32_t>(
+                                   std::upper_bound(pauses + i + 1, pauses + n + 1, pauses[i + 1]) - pauses) -
+                               1;
             const std::int32_t end = std::min(stop, pause);
-            bool holdsPause = false;
-            for (; i < end; ++i) {
-                if (q <= i) q = i + 1;
-                while (ms[q] - ms[i] < millis) ++q;
-                if (q >= pause) {
-                    holdsPause = true;
-                    break;
-                }
-                // sum div count >= best exactly when sum >= best * count (neither is negative).
-                const std::int64_t sum = sums[q + 1] - sums[i];
-                const std::int64_t cnt = q - i + 1;
-                if (sum >= static_cast<std::int64_t>(best) * cnt) {
-                    best = static_cast<std::int32_t>(sum / cnt);
+            // Starts before `limit` have a complete window before the mark.
+            const std::int32_t limit =
+                pause < n ? static_cast<std::int32_t>(
+                                std::upper_bound(ms + i, ms + end, ms[pause - 1] - millis) - ms)
+                          : end;
+            if (limit > i) {
+                q = std::max(q, i + 1);
+                if (scanWindows(ms, sums, millis, i, limit, (pause < n ? pause : n) - 1, q, best))
                     improved = true;
-                }
+                resume = limit;  // behind the last complete window
             }
-            if (i > first) resume = i;  // behind the last complete window
-            if (holdsPause) {
-                // This window and those of the following starts hold the mark.
+            if (limit < end) {
+                // The windows of the following starts hold the mark.
                 resume = pause + 1;
                 pauseSeen = true;
                 i = pause;
+            } else {
+                i = end;
             }
         }
     }

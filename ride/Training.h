@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/Clock.h"
 #include "core/FormatSettings.h"
@@ -50,6 +51,11 @@ public:
     virtual bool useLevelResistanceERG() const = 0;
     virtual std::int32_t levelResistance() const = 0;
     virtual void setLevelResistance(std::int32_t value) = 0;
+    // Manual changes; by default as the trainer makes them, through the commands above.
+    virtual void addWatt(std::int32_t wattValue, bool forceSIMMode, bool recalcLevelResistance);
+    virtual void addResistance(std::int32_t addValue, bool forceSIMMode);
+    // The trainer has finished its set-up; by default it has.
+    virtual bool finishedInitialisation() const { return true; }
 };
 
 // What a ride reads and moves on its power sensor.
@@ -365,13 +371,60 @@ public:
     void getMaxWattBitmap(float maxRatio, double diameter, float startAngle, TZoneRingOwner& owner,
                           bool runDisplay);
 
-    // Hooks to subsystems outside the ride; empty ones do nothing.
-    // Merge of a lap's samples: list, force, course parts, format settings, sender.
-    std::function<void(TTrainingValueList&, bool, TTrainingGPXValueListList*, const TFormatSettings&,
-                       std::int32_t)>
-        lapMerge;
-    // Crash journal append (close = the ride ends).
-    std::function<void(TTraining&, const TWorkoutInfo*, bool)> crashJournalAppend;
+    // Merge, journal and manual target changes.
+    // Manual watt change: limited so that currentWatt stays 0 or more.
+    void changeWatt(std::int32_t addWatt, bool setNextWattCheck, bool recalcLevelResistance);
+    // Sends a watt to the trainer without changing currentWatt.
+    void setWatt(std::int32_t newWatt);
+    void changeResistance(std::int32_t addResistance);
+    std::int32_t getCurrentWattExt() const;
+    std::int32_t getCurrentWattDiff() const;
+    std::int32_t getCurrentWattDiffRatio() const;
+    void changeGpxRatio(std::int32_t addGpxRatio);
+    void changeWattRatio(std::int32_t addWattRatio, bool myWattRatioInPercent);
+    // True once per ride after seven checks in a row well above a low target.
+    bool checkTargetCurrentDiffInWattForWrongGear();
+    std::int32_t getDiffInPercent();
+
+    // Crash journal. Appends from the service and UI threads are serialised;
+    // the stored counters advance only when a write succeeded.
+    bool initCrashFile(bool doCrashFileStoring, bool simpleExercise, const std::string& path,
+                       std::int32_t useOfGPXData, std::unique_ptr<TWorkoutInfo> workoutInfo,
+                       const std::string& appPath, const std::string& programData,
+                       const std::string& externalDevice1, const std::string& externalDevice2);
+    void appendToCrashFile(const TWorkoutInfo* workoutInfo);
+    void wardInCrashFile(double seconds, std::int32_t useOfGPXData,
+                         std::unique_ptr<TWorkoutInfo> workoutInfo);
+    void addGPXDistanceToCrashFile(double dist);
+    void writeFirstTimeInMillisToCrashFile(TDateTime startTime, std::int64_t firstTimeInMillis);
+    void addEmptyLineCrashFile();
+    void stopCrashFile();
+    // Deletes the journal (only inside the program's folders) and forgets its name.
+    void deleteCrashFile();
+    // crashFilename, read under the journal's guard.
+    std::string getCrashFilename() const;
+    // Rebuilds this fresh ride from the journal's lines; the ride keeps the
+    // journal found at `crashFilePath` (the path stored in line 1 is not used).
+    // Returns the course rider number of the start line; errors are logged
+    // with the step and raised.
+    std::int32_t initTrainingFromCrashFile(const std::vector<std::string>& list,
+                                           const TFormatSettings& myFormatSettings, TWorkoutInfo& workoutInfo,
+                                           TIntegerList& firstTimeMilliList,
+                                           std::vector<std::string>& startTimeList,
+                                           TTrainingGPXValueListList& gpxList, std::string& lastGpxInfo,
+                                           std::int32_t riderNr, const std::string& crashFilePath);
+
+    // FIT activity export.
+    // Writes the ride as a FIT activity file beside `filename` (the ride file or
+    // its TCX file); true once written. Failures raise. Removes lone entries
+    // from the laps' pauses.
+    bool writeFitFile(const std::string& filename, bool isGarmin, bool ignoreRoute, std::int32_t majorVersion,
+                      std::int32_t minorVersion, std::int32_t riderFitProductId, const std::string& gpxEle);
+    // The FIT path for `filename`: a trailing ".pdzt" or ".tcx" (any case)
+    // replaced by ".fit" ("_garmin.fit" for the hand-over file); any other
+    // name gets it appended.
+    static std::string getFitFilename(const std::string& filename, bool isGarmin);
+
     std::shared_ptr<TRideTrainerLink> trainerLink;
     std::shared_ptr<TRidePowerLink> powerLink;
 
@@ -485,11 +538,14 @@ private:
     void cumulateDistance(TDateTime date, bool withLastSpeed);
     void writeSpeedCell(int row, double dist, std::int64_t speedDur, std::int64_t netto,
                         const TRidePowerLink* power);
-    void appendToCrashJournal(const TWorkoutInfo* workoutInfo, bool close);
     std::int32_t rideTimeOf(TDateTime date) const;
+    // Appends the text to the journal in one write; false (logged) on failure.
+    bool appendCrashText(const std::string& text);
 
     // Every field zero, false, empty or null (the start of a deep copy).
     TTraining() = default;
 
     mutable std::recursive_mutex mutex_;
+    // Guards crashFilename, the journal's counters and its writes; taken after mutex_.
+    mutable std::mutex crashFileMutex_;
 };

@@ -41,20 +41,8 @@ void fillTexts(TTrainingResult& r, std::int32_t current, std::int32_t lapAverage
     }
 }
 
-// A raw entry at the end of the lap's list, filled by `set`.
-template <typename Set>
-void appendRaw(TLap* lap, std::int32_t ms, bool isPause, const char* reason, Set set) {
-    if (!lap || !lap->trainingValueList) return;
-    auto guard = lap->trainingValueList->lock();
-    auto v = std::make_unique<TTrainingValue>();
-    v->milliseconds = ms;
-    v->isPause = isPause;
-    v->rawValue = true;
-    v->toDisplay = false;
-    v->reason = reason;
-    set(*v);
-    lap->trainingValueList->add(v.release());
-}
+// The lap's value list, or null.
+TTrainingValueList* listOf(TLap* lap) { return lap ? lap->trainingValueList.get() : nullptr; }
 
 }  // namespace
 
@@ -68,7 +56,7 @@ std::unique_ptr<TTrainingResult> TTraining::addBPM(TDateTime date, std::int32_t 
         currentLap->lapBPM = roundedMean(currentLap->bpm, currentLap->bpmCount);
     }
     if (bpmValue > 0)
-        appendRaw(currentLap, rideTimeOf(date), isPause, "BPM", [&](TTrainingValue& v) { v.bpm = bpmValue; });
+        if (auto* list = listOf(currentLap)) list->addBPMValue(rideTimeOf(date), bpmValue, isPause);
     auto r = std::make_unique<TTrainingResult>(bpmValue, currentLap->lapBPM);
     fillTexts(*r, bpmValue, currentLap->lapBPM, currentLap->bpmCount, bpm, bpmCount, maxBPM);
     return r;
@@ -84,7 +72,7 @@ std::unique_ptr<TTrainingResult> TTraining::addRPM(TDateTime date, std::int32_t 
         currentLap->lapRPM = roundedMean(currentLap->rpm, currentLap->rpmCount);
     }
     if (rpmValue >= 0)
-        appendRaw(currentLap, rideTimeOf(date), isPause, "RPM", [&](TTrainingValue& v) { v.rpm = rpmValue; });
+        if (auto* list = listOf(currentLap)) list->addRPMValue(rideTimeOf(date), rpmValue, isPause);
     auto r = std::make_unique<TTrainingResult>(rpmValue, currentLap->lapRPM);
     fillTexts(*r, rpmValue, currentLap->lapRPM, currentLap->rpmCount, rpm, rpmCount, 0);
     return r;
@@ -110,10 +98,8 @@ std::unique_ptr<TTrainingResult> TTraining::addWatt(TDateTime date, std::int32_t
         if (powerAllValueList) powerAllValueList->addAllValues(wattValue, date);
     }
     if (wattValue >= 0)
-        appendRaw(currentLap, rideTimeOf(date), isPause, "Watt", [&](TTrainingValue& v) {
-            v.watt = wattValue;
-            v.balance = balanceValue;
-        });
+        if (auto* list = listOf(currentLap))
+            list->addWattValue(rideTimeOf(date), wattValue, balanceValue, isPause);
     auto r = std::make_unique<TTrainingResult>(current, currentLap->lapWatt);
     fillTexts(*r, current, currentLap->lapWatt, currentLap->wattCount, watt, wattCount, ftp);
     return r;
@@ -137,10 +123,8 @@ std::unique_ptr<TTrainingResult> TTraining::addCore(TDateTime date, std::int32_t
         currentLap->lapCoreHSI = roundedMean(currentLap->coreHSI, currentLap->coreHSICount);
     }
     if (coreValue > 0)
-        appendRaw(currentLap, rideTimeOf(date), isPause, "Core", [&](TTrainingValue& v) {
-            v.core = coreValue;
-            v.coreHsi = coreHSIValue;
-        });
+        if (auto* list = listOf(currentLap))
+            list->addCoreValue(rideTimeOf(date), coreValue, coreHSIValue, isPause);
     auto r = std::make_unique<TTrainingResult>(coreValue, currentLap->lapCore);
     fillTexts(*r, coreValue, currentLap->lapCore, currentLap->coreCount, core, coreCount, 0);
     return r;
@@ -156,8 +140,7 @@ std::unique_ptr<TTrainingResult> TTraining::addSmo2(TDateTime date, std::int32_t
         currentLap->lapSmo2 = roundedMean(currentLap->smo2, currentLap->smo2Count);
     }
     if (smo2Value > 0)
-        appendRaw(currentLap, rideTimeOf(date), isPause, "SmO2",
-                  [&](TTrainingValue& v) { v.smo2 = smo2Value; });
+        if (auto* list = listOf(currentLap)) list->addSmo2Value(rideTimeOf(date), smo2Value, isPause);
     auto r = std::make_unique<TTrainingResult>(smo2Value, currentLap->lapSmo2);
     fillTexts(*r, smo2Value, currentLap->lapSmo2, currentLap->smo2Count, smo2, smo2Count, 0);
     return r;
@@ -178,11 +161,8 @@ std::unique_ptr<TTrainingResult> TTraining::addRun(TDateTime date, std::int32_t 
         ++currentLap->climbCount;
     }
     if (speedValue >= 0)
-        appendRaw(currentLap, rideTimeOf(date), isPause, "Run", [&](TTrainingValue& v) {
-            v.watt = speedValue;
-            v.climb = climbValue;
-            v.distance = distanceValue;
-        });
+        if (auto* list = listOf(currentLap))
+            list->addRunValue(rideTimeOf(date), speedValue, climbValue, distanceValue, isPause);
     auto r = std::make_unique<TTrainingResult>(speedValue, currentLap->lapWatt);
     r->curValue = TStringUtils::getInMinSecs(speedValue);
     if (climbValue > 0) r->curValue += " \u0245" + core::floatToStr(climbValue, myFormatSettings) + "%";
@@ -210,9 +190,8 @@ void TTraining::addSpeed(TDateTime date, std::unique_ptr<TMySpeed> speed, bool w
     } else {
         if (v > 35 && isBike) logLine("[XDIST] addSpeed: wrong speed.lastDistance(>35m/s): ");
         if (!addedYet) {
-            const double d = speed->lastDistance;
-            appendRaw(currentLap, rideTimeOf(date), isPause, "Distance",
-                      [&](TTrainingValue& e) { e.distance = d; });
+            if (auto* list = listOf(currentLap))
+                list->addDistanceValue(rideTimeOf(date), speed->lastDistance, isPause);
         }
         if (withMillis) {
             if (currentLap) currentLap->speedDuration += speed->millis;

@@ -53,6 +53,9 @@ public:
     bool useLevelResistanceERG() const override { return d_->useLevelResistanceERG; }
     std::int32_t levelResistance() const override { return d_->levelResistance; }
     void setLevelResistance(std::int32_t v) override { d_->levelResistance = v; }
+    void addWatt(std::int32_t w, bool sim, bool recalc) override { d_->addWatt(w, sim, recalc); }
+    void addResistance(std::int32_t v, bool sim) override { d_->addResistance(v, sim); }
+    bool finishedInitialisation() const override { return d_->finishedInitialisation; }
 
 private:
     std::shared_ptr<TBluetoothLETrainer> d_;
@@ -69,24 +72,6 @@ public:
 private:
     std::shared_ptr<TBluetoothLEPower> d_;
 };
-
-// A ride-time marker entry at the end of `list`.
-void appendMarker(TTrainingValueList& list, std::int32_t ms, bool pauseStart) {
-    auto guard = list.lock();
-    auto v = std::make_unique<TTrainingValue>();
-    v->milliseconds = ms;
-    v->toDisplay = true;
-    v->rawValue = false;
-    if (pauseStart) {
-        v->isPause = true;
-        v->reason = "PauseStart";
-    } else {
-        v->reason = "PauseEnd";
-        list.millisecondsDistanceStart = ms;
-        list.millisecondsDistanceEnd = ms;
-    }
-    list.add(v.release());
-}
 
 }  // namespace
 
@@ -106,15 +91,6 @@ std::shared_ptr<TRidePowerLink> TTraining::getPowerLink() const {
 
 std::int32_t TTraining::rideTimeOf(TDateTime date) const {
     return static_cast<std::int32_t>(msBetween(date, started));
-}
-
-void TTraining::appendToCrashJournal(const TWorkoutInfo* workoutInfo, bool close) {
-    if (crashFilename.empty() || !crashJournalAppend) return;
-    try {
-        crashJournalAppend(*this, workoutInfo, close);
-    } catch (const std::exception& e) {
-        mlog::exception("crash journal", e);
-    }
 }
 
 bool TTraining::prestart(bool containsGPX) {
@@ -190,8 +166,7 @@ void TTraining::pause(std::unique_ptr<TWorkoutInfo> workoutInfo) {
     mlog::info("Pause training at " + timeText(now, myFormatSettings));
     const std::int64_t delta = msBetween(now, lastTick);
     const std::int32_t t = rideTimeOf(now);
-    if (currentLap && currentLap->trainingValueList)
-        appendMarker(*currentLap->trainingValueList, t + 1, true);
+    if (currentLap && currentLap->trainingValueList) currentLap->trainingValueList->addPauseStart(t + 1);
     lastTick = now;
     if (powerAllValueList) powerAllValueList->addAllValues(-1, now);
     durationNetto += delta;
@@ -202,7 +177,7 @@ void TTraining::pause(std::unique_ptr<TWorkoutInfo> workoutInfo) {
     }
     cumulateDistance(now, true);
     combineValues(true, 3);
-    appendToCrashJournal(workoutInfo.get(), false);
+    if (!getCrashFilename().empty()) appendToCrashFile(workoutInfo.get());
     workoutInfo.reset();
 
     if (auto trainer = getTrainerLink()) {
@@ -238,10 +213,10 @@ void TTraining::resume(std::unique_ptr<TWorkoutInfo> workoutInfo, bool fromCrash
     mlog::info("Resume training at " + timeText(now, myFormatSettings));
     const std::int64_t delta = msBetween(now, lastTick);
     const std::int32_t t = rideTimeOf(now);
-    if (currentLap && currentLap->trainingValueList) appendMarker(*currentLap->trainingValueList, t, false);
+    if (currentLap && currentLap->trainingValueList) currentLap->trainingValueList->addPauseEnd(t);
     lastTick = now;
     combineValues(true, 2);
-    appendToCrashJournal(workoutInfo.get(), false);
+    if (!getCrashFilename().empty()) appendToCrashFile(workoutInfo.get());
     workoutInfo.reset();
     durationBrutto += delta;
     if (currentLap) currentLap->durationBrutto += delta;
@@ -303,13 +278,8 @@ bool TTraining::lap(bool force, std::unique_ptr<TWorkoutInfo> workoutInfo) {
     TLap* previous = currentLap;
     currentLap = new TLap(lastDistanceCheck, rideTimeOf(now));
     lapList->add(currentLap);
-    if (previous->trainingValueList && lapMerge) {
-        try {
-            lapMerge(*previous->trainingValueList, true, gpxValueListList.get(), myFormatSettings, 1);
-        } catch (const std::exception& e) {
-            mlog::exception("lap combineValues", e);
-        }
-    }
+    if (previous->trainingValueList)
+        previous->trainingValueList->combineValues(true, gpxValueListList.get(), myFormatSettings, 1);
     if (previous->trainingValueList) {
         auto listGuard = previous->trainingValueList->lock();
         currentLap->trainingValueList->lastStoredMilliseconds =
@@ -339,7 +309,10 @@ void TTraining::stop(std::unique_ptr<TWorkoutInfo> workoutInfo) {
         cumulateDistance(ended, true);
         combineValues(true, 4);
     }
-    appendToCrashJournal(workoutInfo.get(), true);
+    if (!getCrashFilename().empty()) {
+        appendToCrashFile(workoutInfo.get());
+        stopCrashFile();
+    }
     workoutInfo.reset();
     if (auto trainer = getTrainerLink()) {
         trainer->setWatt(0, true, false, false, false, false);
@@ -371,8 +344,7 @@ bool TTraining::combineValues(bool force, std::int32_t sender) {
     if (!currentLap || !currentLap->trainingValueList) return false;
     int step = 1;
     try {
-        if (lapMerge)
-            lapMerge(*currentLap->trainingValueList, force, gpxValueListList.get(), myFormatSettings, sender);
+        currentLap->trainingValueList->combineValues(force, gpxValueListList.get(), myFormatSettings, sender);
         step = 2;
         if (!force) tick();
         return true;

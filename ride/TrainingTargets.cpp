@@ -22,6 +22,17 @@ const char* boolText(bool b) { return b ? "true" : "false"; }
 
 }  // namespace
 
+void TRideTrainerLink::addWatt(std::int32_t wattValue, bool forceSIMMode, bool recalcLevelResistance) {
+    const std::int32_t value = std::max(currentWatt() + wattValue, 0);
+    if (recalcLevelResistance && useLevelResistanceERG() && std::abs(wattValue) > 9)
+        calcLevelResistanceForWatt(value);
+    setWatt(value, false, false, false, false, forceSIMMode);
+}
+
+void TRideTrainerLink::addResistance(std::int32_t addValue, bool forceSIMMode) {
+    setResistance(std::max(currentResistance() + addValue, 0), false, forceSIMMode);
+}
+
 TTrainingValue* TTraining::getTargetEntry(const TTrainingValueList& list) {
     auto guard = list.lock();
     for (TTrainingValue* v : list) {
@@ -153,7 +164,7 @@ void TTraining::setTargets(std::int32_t targetBPM, std::int32_t targetWatt, std:
             }
         }
     }
-    appendToCrashJournal(workoutInfo.get(), false);
+    if (!getCrashFilename().empty()) appendToCrashFile(workoutInfo.get());
     workoutInfo.reset();
     mlog::info("addTargets: finished");
 }
@@ -232,4 +243,119 @@ bool TTraining::renewWatt() {
             trainer->renewWatt(t, false);
     }
     return true;
+}
+
+void TTraining::changeWatt(std::int32_t addWatt, bool setNextWattCheck, bool recalcLevelResistance) {
+    auto guard = lock();
+    if (!isStarted || isPause) {
+        wattBeforePause += addWatt;
+        return;
+    }
+    if (currentWatt + addWatt < 0) addWatt = -currentWatt;
+    if (auto trainer = getTrainerLink()) trainer->addWatt(addWatt, forceSimMode, recalcLevelResistance);
+    currentWatt += addWatt;
+    if (setNextWattCheck) nextWattCheck = plusMs(core::Clock::now(), 10000);
+}
+
+void TTraining::setWatt(std::int32_t newWatt) {
+    auto guard = lock();
+    if (!isStarted || isPause) return;
+    if (auto trainer = getTrainerLink()) trainer->setWatt(newWatt, true, false, false, false, forceSimMode);
+    nextWattCheck = plusMs(core::Clock::now(), 10000);
+}
+
+void TTraining::changeResistance(std::int32_t addResistance) {
+    auto guard = lock();
+    if (!isStarted || isPause) return;
+    if (auto trainer = getTrainerLink()) trainer->addResistance(addResistance, forceSimMode);
+    nextWattCheck = plusMs(core::Clock::now(), 10000);
+}
+
+std::int32_t TTraining::getCurrentWattExt() const {
+    auto guard = lock();
+    return isPause ? wattBeforePause : currentWatt;
+}
+
+std::int32_t TTraining::getCurrentWattDiff() const {
+    auto guard = lock();
+    if (!currentLap || currentLap->targetWattRamp < 0) return 0;
+    return currentWatt - currentLap->targetWattRamp;
+}
+
+std::int32_t TTraining::getCurrentWattDiffRatio() const {
+    auto guard = lock();
+    // A ramp target of 0 has no ratio.
+    if (!currentLap || currentLap->targetWattRamp <= 0) return 100;
+    return roundInt(static_cast<double>(currentWatt) / currentLap->targetWattRamp * 100.0);
+}
+
+void TTraining::changeGpxRatio(std::int32_t addGpxRatio) {
+    auto guard = lock();
+    mlog::info("ChangeGpxRatio " + std::to_string(gpxRatio) + " " + std::to_string(addGpxRatio));
+    gpxRatio = std::max(0, gpxRatio + addGpxRatio);
+    if (gpxRatio < 100 && (minGPXRatio == -1 || gpxRatio < minGPXRatio)) minGPXRatio = gpxRatio;
+    if (gpxRatio > 100 && (maxGPXRatio == -1 || gpxRatio > maxGPXRatio)) maxGPXRatio = gpxRatio;
+}
+
+void TTraining::changeWattRatio(std::int32_t addWattRatio, bool myWattRatioInPercent) {
+    auto guard = lock();
+    if (myWattRatioInPercent != isWattRatioInPercent) wattRatio = myWattRatioInPercent ? 100 : 0;
+    isWattRatioInPercent = myWattRatioInPercent;
+    std::int32_t ratio;
+    std::int32_t target;
+    if (isWattRatioInPercent) {
+        ratio = std::max(0, wattRatio + addWattRatio);
+        std::int32_t base = 0;
+        if (currentLap)
+            base = currentLap->targetWattRamp > 0 ? currentLap->targetWattRamp : currentLap->targetWatt;
+        if (ratio == 100) {
+            target = base;
+        } else if (isRun) {
+            // A pace at a ratio of 0 is no pace: the base stays.
+            target = ratio > 0 ? roundInt(static_cast<double>(base) / ratio * 100.0) : base;
+        } else {
+            target = roundInt(static_cast<double>(base) / 100.0 * ratio);
+        }
+    } else {
+        target = std::max(0, currentWatt + addWattRatio);
+        ratio = wattRatio + addWattRatio;
+    }
+    wattRatio = ratio;
+    changeWatt(target - currentWatt, true, true);
+}
+
+bool TTraining::checkTargetCurrentDiffInWattForWrongGear() {
+    auto guard = lock();
+    if (xtimesLower15 == -1) return false;
+    auto trainer = getTrainerLink();
+    const std::int32_t t = trainer ? trainer->currentWatt() : 0;
+    if (!trainer || !trainer->finishedInitialisation() || !isStarted || isPause || !trainer->inWattMode() ||
+        t < 1 || t > 150) {
+        xtimesLower15 = 0;
+        return false;
+    }
+    const std::int32_t a = powerValueList->getValue();
+    if (a - t > 15)
+        ++xtimesLower15;
+    else
+        xtimesLower15 = 0;
+    if (xtimesLower15 > 6) {
+        xtimesLower15 = -1;
+        return true;
+    }
+    return false;
+}
+
+std::int32_t TTraining::getDiffInPercent() {
+    auto guard = lock();
+    auto trainer = getTrainerLink();
+    if (!trainer || !trainer->inWattMode() || !isStarted || isPause) return 0;
+    const std::int32_t a = powerValueList->getValue();
+    const std::int32_t t = trainer->currentWatt();
+    if (a <= 0 || t <= 0) return 0;
+    const std::int32_t d = TIntegerUtils::getDiffInPercent(t, a);
+    if (d > 5)
+        mlog::connectionsInfo("getDiffInPercent: " + std::to_string(a) + " vs " + std::to_string(t) + "=" +
+                              std::to_string(d) + "%");
+    return d;
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,6 +16,7 @@
 class TGPXList;
 class TGPXRawList;
 class TRider;
+class TTrainingValue;
 
 // One entry of a lap: a raw sample, a merged entry, a target entry or a pause marker.
 class TTrainingValue {
@@ -117,6 +119,15 @@ public:
     bool updateAscDsc = false;
     TGPXRawList* gpxRawList = nullptr;  // the workout's course, not owned
 
+    // Records the course points that a finished combined entry, covering
+    // `newMillis` ms, passed on this part. Errors are logged and raised again.
+    void addValues(const TTrainingValue& trainingValue, std::int32_t newMillis,
+                   const TFormatSettings& myFormatSettings);
+    // Restores the recorder state from a journal "H" line; returns its running flag.
+    bool setValuesFromString(const std::string& lastGpxInfo, const TFormatSettings& myFormatSettings);
+    // The journal "H" line of the recorder state, with the parts' running flag.
+    std::string getValuesString(bool running, const TFormatSettings& myFormatSettings) const;
+
     // Course-part GPX export.
     // Writes the part as a GPX 1.1 track named `pname` into `pfilename`
     // (through a temporary file); errors are passed on.
@@ -158,6 +169,40 @@ public:
     std::unique_lock<std::recursive_mutex> lock() const {
         return std::unique_lock<std::recursive_mutex>(mutex_);
     }
+
+    // Interval of the merge in ms: samples further apart than this from the
+    // first of a group start the next group.
+    static inline std::atomic<std::int32_t> combineBecauseOfTimeRatio{3000};
+
+    // Merges the raw samples from nextToCombineIndex on into combined entries
+    // and records their course points on the last part of `gpxValueListList`
+    // (may be null). Unless `force`, the last group stays provisional. Holds the
+    // list's lock throughout; an error ends its stage only and is logged with
+    // `sender`.
+    void combineValues(bool force, TTrainingGPXValueListList* gpxValueListList,
+                       const TFormatSettings& myFormatSettings, std::int32_t sender);
+
+    // Raw samples, appended at the end.
+    void addBPMValue(std::int32_t milliseconds, std::int32_t bpm, bool isPause);
+    void addRPMValue(std::int32_t milliseconds, std::int32_t rpm, bool isPause);
+    void addWattValue(std::int32_t milliseconds, std::int32_t watt, std::int32_t balance, bool isPause);
+    void addRunValue(std::int32_t milliseconds, std::int32_t speed, std::int32_t climb, double distance,
+                     bool isPause);
+    void addCoreValue(std::int32_t milliseconds, std::int32_t core, std::int32_t coreHSI, bool isPause);
+    void addSmo2Value(std::int32_t milliseconds, std::int32_t smo2, bool isPause);
+    void addDistanceValue(std::int32_t milliseconds, double distance, bool isPause);
+    // A finished, displayable entry (the crash journal's replay).
+    void addValues(std::int32_t milliseconds, std::int32_t millisecondsEnd, std::int32_t watt,
+                   std::int32_t bpm, std::int32_t rpm, std::int32_t balance, std::int32_t core,
+                   std::int32_t coreHSI, std::int32_t smo2, std::int32_t climb, double distance, bool isPause,
+                   const std::string& reason);
+    // Pause markers; the end marker also restarts the distance window at `milliseconds`.
+    void addPauseStart(std::int32_t milliseconds);
+    void addPauseEnd(std::int32_t milliseconds);
+
+    // Sets what the merge calls, once, after its first error: send the logs
+    // with the given add-on text. Setting a handler arms it again; none = nothing.
+    static void setSendLogsHandler(std::function<void(const std::string& addOn)> handler);
 
     std::int32_t nextToCombineIndex = 0;
     std::int32_t millisecondsDistanceStart = 0;

@@ -18,16 +18,18 @@ namespace {
 constexpr std::array<std::int32_t, 14> kLengths{5000,   10000,  20000,  30000,  60000,   120000,  180000,
                                                 240000, 300000, 480000, 600000, 1200000, 3600000, 5400000};
 
-// A 6-hour ride with `perSecond` samples a second and two pauses.
-std::vector<TPowerValue> sixHourRide(int perSecond) {
+// A 6-hour ride with `perSecond` samples a second and two pauses; with
+// `jitterMs` each sample's time moves by up to that much, as notifications do.
+std::vector<TPowerValue> sixHourRide(int perSecond, int jitterMs = 0) {
     std::mt19937 rng(42);
     std::normal_distribution<double> noise(0, 25);
+    std::uniform_int_distribution<int> jitter(-jitterMs, jitterMs);
     std::vector<TPowerValue> values;
     const TDateTime start = 46000.25;
     const std::int64_t stepMs = 1000 / perSecond;
     const std::int64_t endMs = 6LL * 3600 * 1000;
     for (std::int64_t ms = 0; ms < endMs; ms += stepMs) {
-        const TDateTime time = start + static_cast<double>(ms) / core::kMSecsPerDay;
+        const TDateTime time = start + static_cast<double>(ms + jitter(rng)) / core::kMSecsPerDay;
         if (ms == 2LL * 3600 * 1000 || ms == 4LL * 3600 * 1000 + 1000) values.emplace_back(-1, time);
         const double base = 200 + 80 * ((ms / 300000) % 3);
         values.emplace_back(std::max(0, static_cast<int>(base + noise(rng))), time);
@@ -42,7 +44,7 @@ std::unique_ptr<TPowerValueList> storeOf(const std::vector<TPowerValue>& values)
 }
 
 void BM_BestPowerPrefix(benchmark::State& state) {
-    const auto values = sixHourRide(static_cast<int>(state.range(0)));
+    const auto values = sixHourRide(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     // Both searches must agree before anything is timed.
     {
         auto list = storeOf(values);
@@ -59,15 +61,17 @@ void BM_BestPowerPrefix(benchmark::State& state) {
             }
         }
     }
+    std::unique_ptr<TPowerValueList> list;
     for (auto _ : state) {
         state.PauseTiming();
-        auto list = storeOf(values);
+        list = storeOf(values);  // the old store is freed outside the timed part
         state.ResumeTiming();
         for (std::int32_t len : kLengths) benchmark::DoNotOptimize(list->getValueForTime(len));
     }
     state.counters["samples"] = static_cast<double>(values.size());
 }
-BENCHMARK(BM_BestPowerPrefix)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+// Arguments: samples a second, jitter of the sample times in ms.
+BENCHMARK(BM_BestPowerPrefix)->Args({1, 0})->Args({4, 0})->Args({4, 60})->Unit(benchmark::kMillisecond);
 
 void BM_BestPowerWalk(benchmark::State& state) {
     const auto values = sixHourRide(1);

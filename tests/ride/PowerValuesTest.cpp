@@ -237,6 +237,41 @@ TEST(BestPowerCacheTest, MatchesSampleWalk) {
     }
 }
 
+// Samples at a nearly even pace, as a power meter sends them: the search counts
+// window ends from the previous offset; it must still agree with the walk,
+// also across pause marks, short lengths and a length of 0.
+TEST(BestPowerCacheTest, MatchesSampleWalkOnEvenPace) {
+    const std::vector<std::int32_t> lengths{0, 250, 1000, 5000, 20000, 60000};
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        std::mt19937 rng(seed);
+        std::uniform_int_distribution<int> watt(0, 900);
+        std::uniform_int_distribution<int> jitter(-40 * static_cast<int>(seed % 3),
+                                                  40 * static_cast<int>(seed % 3));
+        std::uniform_int_distribution<int> event(0, 999);
+        TPowerValueList list;
+        std::vector<TPowerValue> values;
+        ridetest::WalkCache cache;
+        for (int step = 0; step < 1500; ++step) {
+            const std::int64_t sampleMs = step * 250 + jitter(rng);
+            const std::int32_t w = event(rng) < 4 ? -1 : watt(rng);
+            values.emplace_back(w, at(sampleMs));
+            list.addAllValues(w, at(sampleMs));
+            if (event(rng) < 20 || step == 1499) {
+                for (std::int32_t len : lengths) {
+                    ASSERT_EQ(list.getValueForTime(len), ridetest::walkBestPower(values, len, cache))
+                        << "seed " << seed << " step " << step << " length " << len;
+                    const auto entry = list.cacheFor(len);
+                    const std::string key = std::to_string(len);
+                    ASSERT_EQ(entry.resumeIndex.value_or(-7),
+                              cache.lastFoundI.count(key) ? cache.lastFoundI[key] : -7);
+                    ASSERT_EQ(entry.best.value_or(-7),
+                              cache.lastFound.count(key) ? cache.lastFound[key] : -7);
+                }
+            }
+        }
+    }
+}
+
 TEST(PowerValueListCopyTest, DeepCopyCarriesItemsNotCaches) {
     TPowerValueList list;
     fill(list, {{100, 0}, {-1, 500}, {200, 1000}, {300, 2000}});

@@ -11,6 +11,7 @@
 #include "ride/Training.h"
 #include "ride/WorkoutInfo.h"
 #include "tests/ride/RideLinksFake.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -196,49 +197,86 @@ TEST(TrainingRunTest, StopRemovesTrailingPauseEntriesButNeverTheFirst) {
     }
 }
 
+// Reasons of the entries of a lap's list, in order.
+std::vector<std::string> reasonsOf(const TTrainingValueList& list) {
+    std::vector<std::string> out;
+    for (const TTrainingValue* v : list) out.push_back(v ? v->reason : "null");
+    return out;
+}
+
 TEST(TrainingRunTest, CrashedStopDoesNotMerge) {
     core::FakeClock clock(45000.5);
     auto ride = makeRide();
-    std::vector<int> senders;
-    ride->lapMerge = [&](TTrainingValueList&, bool, TTrainingGPXValueListList*, const TFormatSettings&,
-                         std::int32_t sender) { senders.push_back(sender); };
     ride->start(0, false);
     ride->isCrashed = true;
     clock.advanceMs(1000);
+    ride->addWatt(core::Clock::now(), 200, -1);
     ride->stop(nullptr);
-    EXPECT_TRUE(senders.empty());
+    TTrainingValueList& list = *ride->currentLap->trainingValueList;
+    EXPECT_EQ(reasonsOf(list), std::vector<std::string>{"Watt"});
+    EXPECT_TRUE(list.items(0)->rawValue);
     ride->isCrashed = false;
     ride->stop(nullptr);
-    EXPECT_EQ(senders, std::vector<int>{4});
+    EXPECT_EQ(reasonsOf(list), std::vector<std::string>{"Force"});
 }
 
-TEST(TrainingRunTest, MergeSendersAndFailures) {
+TEST(TrainingRunTest, MergesAtPauseResumeLapAndPeriodically) {
     core::FakeClock clock(45000.5);
+    TTrainingValueList::combineBecauseOfTimeRatio = 3000;
     auto ride = makeRide();
-    std::vector<int> senders;
-    bool fail = false;
-    ride->lapMerge = [&](TTrainingValueList&, bool, TTrainingGPXValueListList*, const TFormatSettings&,
-                         std::int32_t sender) {
-        if (fail) throw std::runtime_error("broken");
-        senders.push_back(sender);
-    };
     ride->start(0, false);
-    clock.advanceMs(2000);
-    ride->pause(nullptr);
-    ride->resume(nullptr, false);
-    ride->lap(true, nullptr);
-    EXPECT_EQ(senders, (std::vector<int>{3, 2, 1}));
+    const auto sample = [&](std::int32_t watt) {
+        clock.advanceMs(500);
+        ride->addWatt(core::Clock::now(), watt, -1);
+    };
+    sample(200);
+    sample(220);
+    ride->pause(nullptr);  // merges forced
+    EXPECT_EQ(reasonsOf(*ride->currentLap->trainingValueList),
+              (std::vector<std::string>{"Force", "PauseStart"}));
+    EXPECT_EQ(ride->currentLap->trainingValueList->items(0)->watt, 210);
+    sample(0);
+    ride->resume(nullptr, false);  // merges forced
+    EXPECT_EQ(reasonsOf(*ride->currentLap->trainingValueList),
+              (std::vector<std::string>{"Force", "PauseStart", "Force", "PauseEnd"}));
+    EXPECT_TRUE(ride->currentLap->trainingValueList->items(2)->isPause);
+    sample(300);
+    clock.advanceMs(1000);
+    TLap* first = ride->currentLap;
+    ASSERT_TRUE(ride->lap(true, nullptr));  // merges the closing lap forced
+    EXPECT_EQ(reasonsOf(*first->trainingValueList),
+              (std::vector<std::string>{"Force", "PauseStart", "Force", "PauseEnd", "Force"}));
 
+    // The periodic merge leaves the last group provisional and ticks the clock.
+    const std::int64_t before = ride->durationBrutto;
+    sample(100);
     clock.advanceMs(500);
     EXPECT_TRUE(ride->combineValues(false, 5));
-    EXPECT_EQ(ride->durationBrutto, 2500);  // ticked
+    EXPECT_EQ(ride->durationBrutto, before + 1000);
+    EXPECT_EQ(ride->lastTick, core::Clock::now());
+    EXPECT_EQ(reasonsOf(*ride->currentLap->trainingValueList), std::vector<std::string>{"Prov"});
     EXPECT_TRUE(ride->combineValues(true, 6));
-    clock.advanceMs(500);
-    fail = true;
-    EXPECT_FALSE(ride->combineValues(false, 5));
-    EXPECT_EQ(ride->durationBrutto, 2500);  // no tick after a failed merge
+    EXPECT_EQ(reasonsOf(*ride->currentLap->trainingValueList), std::vector<std::string>{"Force"});
     ride->currentLap = nullptr;
     EXPECT_FALSE(ride->combineValues(false, 5));
+}
+
+// A tick that fails (a distance beyond any speed text) makes the periodic merge
+// report false and log the step; the merge itself has been done.
+TEST(TrainingRunTest, FailingTickIsLoggedWithItsStep) {
+    core::FakeClock clock(45000.5);
+    testsupport::LogCapture log(2);
+    auto ride = makeRide();
+    TRiderGrid grid;
+    ride->riderGrid = &grid;
+    ride->start(0, false);
+    clock.advanceMs(500);
+    ride->addWatt(core::Clock::now(), 200, -1);
+    ride->distance = 1e300;
+    clock.advanceMs(500);
+    EXPECT_FALSE(ride->combineValues(false, 5));
+    EXPECT_EQ(reasonsOf(*ride->currentLap->trainingValueList), std::vector<std::string>{"Prov"});
+    EXPECT_TRUE(log.contains("combineValues (2: "));
 }
 
 struct TrainerCase {

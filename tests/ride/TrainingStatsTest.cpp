@@ -383,30 +383,6 @@ TEST(DistanceCutTest, MarkersWithoutEndAreNotStretches) {
 
 // ---- A ride fed with samples ---------------------------------------------------------------------
 
-// Merges the raw samples of a list into entries of up to 3 s, as the ride's merge
-// finishes them, and keeps the other entries.
-void mergeRaw(TTrainingValueList& list, bool, TTrainingGPXValueListList*, const TFormatSettings&,
-              std::int32_t) {
-    auto guard = list.lock();
-    std::vector<std::pair<std::int32_t, std::int32_t>> raw;  // ride time, watt
-    for (int i = list.count() - 1; i >= 0; --i) {
-        const TTrainingValue* v = list.items(i);
-        if (v->rawValue && v->watt >= 0) raw.insert(raw.begin(), {v->milliseconds, v->watt});
-        if (v->rawValue) list.deleteAt(i);
-    }
-    for (std::size_t i = 0, j = 0; i < raw.size(); i = j) {
-        std::int64_t sum = 0;
-        while (j < raw.size() && raw[j].first - raw[i].first <= 3000) sum += raw[j++].second;
-        auto v = std::make_unique<TTrainingValue>();
-        v->milliseconds = raw[i].first;
-        v->millisecondsEnd = raw[j - 1].first;
-        v->watt = static_cast<std::int32_t>(core::roundHalfEven(static_cast<double>(sum) / (j - i)));
-        v->toDisplay = true;
-        v->reason = "Force";
-        list.add(v.release());
-    }
-}
-
 // Intervals of 5 min at 150 W and 2 min at 320 W with a little noise.
 std::int32_t intervalWatt(std::int32_t second) {
     const std::int32_t base = second % 420 < 300 ? 150 : 320;
@@ -443,7 +419,6 @@ double thirtySecondBlockNP(const std::vector<std::pair<std::int64_t, std::int32_
 TEST(RideStatisticsTest, FedRideAgreesWithThirtySecondBlocks) {
     core::FakeClock clock(45000.5);
     auto ride = newRide();
-    ride->lapMerge = mergeRaw;
     ride->start(0, false);
     std::vector<std::pair<std::int64_t, std::int32_t>> samples;
     for (std::int32_t s = 1; s <= 3600; ++s) {
@@ -472,7 +447,6 @@ TEST(RideStatisticsTest, FedRideAgreesWithThirtySecondBlocks) {
 
 TEST(RideStatisticsThreadTest, ReadersWhileSamplesArrive) {
     auto ride = newRide();
-    ride->lapMerge = mergeRaw;
     ride->started = ridetest::kRideStart;
     ride->isStarted = true;
     constexpr int kSamples = 6000;

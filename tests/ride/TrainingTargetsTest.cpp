@@ -8,6 +8,7 @@
 #include "ride/Training.h"
 #include "ride/WorkoutInfo.h"
 #include "tests/ride/RideLinksFake.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -454,6 +455,230 @@ TEST(TrainingTargetsTest, RenewWattOnlyWhenDue) {
     trainer->wattMode = true;
     EXPECT_TRUE(ride->renewWatt());
     EXPECT_EQ(trainer->commands, std::vector<std::string>{"renewWatt 220 pml"});
+}
+
+struct ChangeWattCase {
+    const char* name;
+    bool started, paused, withTrainer, levelERG;
+    std::int32_t currentWatt, add;
+    bool setCheck;
+    std::int32_t currentAfter, beforePauseAfter;
+    std::vector<std::string> commands;
+};
+
+class TrainingChangeWattTest : public ::testing::TestWithParam<ChangeWattCase> {};
+
+TEST_P(TrainingChangeWattTest, ChangesTargetAndTrainer) {
+    const ChangeWattCase& c = GetParam();
+    core::FakeClock clock(45000.5);
+    auto ride = makeRide();
+    auto trainer = std::make_shared<RecordingTrainer>();
+    trainer->levelERG = c.levelERG;
+    if (c.withTrainer) ride->trainerLink = trainer;
+    if (c.started) ride->start(0, true);
+    ride->isPause = c.paused;
+    ride->currentWatt = c.currentWatt;
+    trainer->watt = c.currentWatt;
+    ride->wattBeforePause = 100;
+    ride->changeWatt(c.add, c.setCheck, true);
+    EXPECT_EQ(ride->currentWatt, c.currentAfter);
+    EXPECT_EQ(ride->wattBeforePause, c.beforePauseAfter);
+    EXPECT_EQ(trainer->commands, c.commands);
+    if (c.setCheck && c.started && !c.paused)
+        EXPECT_NEAR((ride->nextWattCheck - core::Clock::now()) * kTestMsPerDay, 10000, 1);
+    else
+        EXPECT_DOUBLE_EQ(ride->nextWattCheck, -1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrainingChangeWattTest,
+    ::testing::Values(
+        ChangeWattCase{"Up", true, false, true, false, 200, 10, true, 210, 100, {"setWatt 210"}},
+        ChangeWattCase{"LimitedAtZero", true, false, true, false, 30, -50, false, 0, 100, {"setWatt 0"}},
+        ChangeWattCase{"LevelResistanceRecalculated",
+                       true,
+                       false,
+                       true,
+                       true,
+                       200,
+                       20,
+                       true,
+                       220,
+                       100,
+                       {"calcLevel 220", "setWatt 220"}},
+        ChangeWattCase{
+            "SmallStepKeepsLevel", true, false, true, true, 200, 5, true, 205, 100, {"setWatt 205"}},
+        ChangeWattCase{"WithoutTrainer", true, false, false, false, 200, 10, true, 210, 100, {}},
+        ChangeWattCase{"PausedChangesRestoreValue", true, true, true, false, 200, 10, true, 200, 110, {}},
+        ChangeWattCase{
+            "NotStartedChangesRestoreValue", false, false, true, false, 200, -10, true, 200, 90, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TrainingTargetsTest, SetWattAndResistanceOnlyWhileRiding) {
+    core::FakeClock clock(45000.5);
+    auto ride = makeRide();
+    auto trainer = std::make_shared<RecordingTrainer>();
+    ride->trainerLink = trainer;
+    ride->forceSimMode = true;
+    ride->currentWatt = 150;
+    ride->setWatt(180);
+    ride->changeResistance(5);
+    EXPECT_TRUE(trainer->commands.empty());
+    ride->start(0, true);
+    trainer->resistance = 20;
+    ride->setWatt(180);
+    ride->changeResistance(5);
+    ride->changeResistance(-40);
+    EXPECT_EQ(trainer->commands,
+              (std::vector<std::string>{"setWatt 180 sim", "setResistance 25 sim", "setResistance 0 sim"}));
+    EXPECT_EQ(ride->currentWatt, 150);  // setWatt leaves the ride's target
+    EXPECT_NEAR((ride->nextWattCheck - core::Clock::now()) * kTestMsPerDay, 10000, 1);
+    ride->isPause = true;
+    ride->setWatt(200);
+    EXPECT_EQ(trainer->commands.size(), 3u);
+}
+
+struct CurrentWattCase {
+    const char* name;
+    bool paused;
+    std::int32_t currentWatt, beforePause, ramp;
+    std::int32_t ext, diff, ratio;
+};
+
+TEST(TrainingTargetsTest, CurrentWattDifferencesAndRatios) {
+    const std::vector<CurrentWattCase> cases{
+        {"NoRamp", false, 220, 100, -1, 220, 0, 100},
+        {"Ramp", false, 220, 100, 200, 220, 20, 110},
+        {"RampHalf", false, 201, 100, 402, 201, -201, 50},
+        {"Paused", true, 220, 100, 200, 100, 20, 110},
+        // A fresh lap's ramp of 0 has no ratio.
+        {"RampZero", false, 220, 100, 0, 220, 220, 100},
+    };
+    for (const CurrentWattCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ride = makeRide();
+        ride->isPause = c.paused;
+        ride->currentWatt = c.currentWatt;
+        ride->wattBeforePause = c.beforePause;
+        ride->currentLap->targetWattRamp = c.ramp;
+        EXPECT_EQ(ride->getCurrentWattExt(), c.ext);
+        EXPECT_EQ(ride->getCurrentWattDiff(), c.diff);
+        EXPECT_EQ(ride->getCurrentWattDiffRatio(), c.ratio);
+    }
+}
+
+TEST(TrainingTargetsTest, GpxRatioKeepsLowestAndHighest) {
+    testsupport::LogCapture log(2);
+    auto ride = makeRide();
+    ride->changeGpxRatio(-10);
+    ride->changeGpxRatio(-10);
+    ride->changeGpxRatio(30);
+    EXPECT_EQ(ride->gpxRatio, 110);
+    EXPECT_EQ(ride->minGPXRatio, 80);
+    EXPECT_EQ(ride->maxGPXRatio, 110);
+    EXPECT_TRUE(log.contains("ChangeGpxRatio 80 30"));
+    ride->changeGpxRatio(-500);
+    EXPECT_EQ(ride->gpxRatio, 0);
+    EXPECT_EQ(ride->minGPXRatio, 0);
+}
+
+struct WattRatioCase {
+    const char* name;
+    bool run, percentBefore;
+    std::int32_t ratioBefore, lapTarget, ramp, currentWatt;
+    std::int32_t add;
+    bool percent;
+    std::int32_t ratioAfter, currentAfter;
+};
+
+class TrainingWattRatioTest : public ::testing::TestWithParam<WattRatioCase> {};
+
+TEST_P(TrainingWattRatioTest, NewTarget) {
+    const WattRatioCase& c = GetParam();
+    core::FakeClock clock(45000.5);
+    auto ride = makeRide(c.run);
+    auto trainer = std::make_shared<RecordingTrainer>();
+    ride->trainerLink = trainer;
+    ride->start(0, true);
+    ride->isWattRatioInPercent = c.percentBefore;
+    ride->wattRatio = c.ratioBefore;
+    ride->currentLap->targetWatt = c.lapTarget;
+    ride->currentLap->targetWattRamp = c.ramp;
+    ride->currentWatt = c.currentWatt;
+    trainer->watt = c.currentWatt;
+    ride->changeWattRatio(c.add, c.percent);
+    EXPECT_EQ(ride->isWattRatioInPercent, c.percent);
+    EXPECT_EQ(ride->wattRatio, c.ratioAfter);
+    EXPECT_EQ(ride->currentWatt, c.currentAfter);
+    EXPECT_EQ(trainer->watt, c.currentAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrainingWattRatioTest,
+    ::testing::Values(
+        WattRatioCase{"PercentUp", false, true, 100, 200, -1, 200, 10, true, 110, 220},
+        WattRatioCase{"PercentFromRamp", false, true, 100, 200, 300, 300, -10, true, 90, 270},
+        WattRatioCase{"PercentBackTo100", false, true, 90, 200, -1, 180, 10, true, 100, 200},
+        WattRatioCase{"RunPace", true, true, 100, 330, -1, 330, 10, true, 110, 300},
+        WattRatioCase{"RunAtZeroKeepsPace", true, true, 10, 330, -1, 3300, -10, true, 0, 330},
+        WattRatioCase{"Watts", false, false, 0, 200, -1, 200, 15, false, 15, 215},
+        WattRatioCase{"WattsNotBelowZero", false, false, 0, 20, -1, 20, -30, false, -30, 0},
+        WattRatioCase{"ModeChangeRestartsAt100", false, false, 25, 200, -1, 225, 5, true, 105, 210},
+        WattRatioCase{"ModeChangeRestartsAt0", false, true, 120, 200, -1, 240, 5, false, 5, 245}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TrainingTargetsTest, WrongGearFiresOncePerRide) {
+    core::FakeClock clock(45000.5);
+    auto ride = makeRide();
+    auto trainer = std::make_shared<RecordingTrainer>();
+    trainer->wattMode = true;
+    trainer->watt = 120;
+    ride->trainerLink = trainer;
+    ride->start(0, true);
+    const auto check = [&](std::int32_t measured) {
+        clock.advanceMs(4000);  // a fresh 3.5-s window each time
+        ride->powerValueList->addValue(measured, core::Clock::now());
+        return ride->checkTargetCurrentDiffInWattForWrongGear();
+    };
+    for (int i = 0; i < 6; ++i) EXPECT_FALSE(check(140));
+    EXPECT_FALSE(check(135));  // 15 W above resets
+    EXPECT_EQ(ride->xtimesLower15, 0);
+    for (int i = 0; i < 6; ++i) EXPECT_FALSE(check(140));
+    EXPECT_TRUE(check(140));
+    EXPECT_EQ(ride->xtimesLower15, -1);
+    for (int i = 0; i < 8; ++i) EXPECT_FALSE(check(200));
+
+    auto high = makeRide();
+    high->trainerLink = trainer;
+    high->start(0, true);
+    trainer->watt = 160;
+    for (int i = 0; i < 10; ++i) {
+        clock.advanceMs(4000);
+        high->powerValueList->addValue(250, core::Clock::now());
+        EXPECT_FALSE(high->checkTargetCurrentDiffInWattForWrongGear());
+    }
+    EXPECT_EQ(high->xtimesLower15, 0);
+}
+
+TEST(TrainingTargetsTest, DiffInPercentNeedsRidingTrainerInWattMode) {
+    core::FakeClock clock(45000.5);
+    auto ride = makeRide();
+    auto trainer = std::make_shared<RecordingTrainer>();
+    trainer->watt = 200;
+    ride->powerValueList->addValue(180, core::Clock::now());
+    EXPECT_EQ(ride->getDiffInPercent(), 0);  // no trainer
+    ride->trainerLink = trainer;
+    ride->start(0, true);
+    EXPECT_EQ(ride->getDiffInPercent(), 0);  // not in watt mode
+    trainer->wattMode = true;
+    EXPECT_EQ(ride->getDiffInPercent(), 10);
+    trainer->watt = 190;
+    EXPECT_EQ(ride->getDiffInPercent(), 5);
+    trainer->watt = 0;
+    EXPECT_EQ(ride->getDiffInPercent(), 0);
+    trainer->watt = 200;
+    ride->isPause = true;
+    EXPECT_EQ(ride->getDiffInPercent(), 0);
 }
 
 }  // namespace

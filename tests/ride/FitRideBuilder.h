@@ -1,0 +1,240 @@
+#pragma once
+// Rides built entry by entry for the FIT export tests, the records of a FIT
+// file object, and gpsbabel as an outside decoder.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/FormatSettings.h"
+#include "core/Numbers.h"
+#include "ride/FITWriter.h"
+#include "ride/Training.h"
+
+extern char** environ;
+
+namespace fitride {
+
+constexpr double kMsPerDay = 86400000.0;
+// 2024-03-01 10:00:00 local time.
+inline TDateTime rideStart() { return core::encodeDateTime(2024, 3, 1, 10, 0, 0, 0); }
+inline TDateTime at(TDateTime start, std::int64_t ms) { return start + static_cast<double>(ms) / kMsPerDay; }
+
+// One value entry; -1 = no value, as in the ride.
+struct Entry {
+    std::int32_t start = 0;
+    std::int32_t end = 0;
+    double distance = -1;
+    std::int32_t watt = -1;
+    std::int32_t rpm = -1;
+    std::int32_t bpm = -1;
+    std::int32_t balance = -1;
+    std::int32_t core = -1;
+    std::int32_t smo2 = -1;
+    std::int32_t climb = -1;
+    bool pause = false;
+    bool target = false;
+    std::string reason = "Time";
+};
+
+// A stopped ride without laps, started at rideStart().
+inline std::unique_ptr<TTraining> makeRide(const std::string& sportType = "BIKE") {
+    auto ride = std::make_unique<TTraining>(std::string("ride.pdzt"));
+    ride->sportType = sportType;
+    ride->setIsBike();
+    ride->isRun = sportType == "Run";
+    ride->lapList = std::make_unique<TLapList>();
+    ride->started = rideStart();
+    ride->ended = rideStart();
+    return ride;
+}
+
+inline TLap& addLap(TTraining& ride, std::int64_t startedMs, std::int64_t brutto, std::int64_t netto = -1) {
+    auto* lap = new TLap(0, startedMs);
+    lap->durationBrutto = brutto;
+    lap->durationNetto = netto < 0 ? brutto : netto;
+    ride.lapList->add(lap);
+    ride.currentLap = lap;
+    return *lap;
+}
+
+inline TTrainingValue& addEntry(TLap& lap, const Entry& spec) {
+    auto* v = new TTrainingValue();
+    v->milliseconds = spec.start;
+    v->millisecondsEnd = spec.end;
+    v->distance = spec.distance;
+    v->watt = spec.watt;
+    v->rpm = spec.rpm;
+    v->bpm = spec.bpm;
+    v->balance = spec.balance;
+    v->core = spec.core;
+    v->smo2 = spec.smo2;
+    v->climb = spec.climb;
+    v->isPause = spec.pause;
+    v->isTarget = spec.target;
+    v->reason = spec.reason;
+    v->toDisplay = true;
+    lap.trainingValueList->add(v);
+    return *v;
+}
+
+// Adds the entry's values to the lap's and the ride's sums and counts, as the
+// sample intake does for values outside pauses.
+inline void countEntry(TTraining& ride, TLap& lap, const TTrainingValue& v) {
+    if (v.isPause || v.isTarget) return;
+    auto add = [](std::int32_t value, std::int64_t& lapSum, std::int64_t& lapCount, std::int64_t& rideSum,
+                  std::int64_t& rideCount, bool zeroCounts) {
+        if (value > 0 || (zeroCounts && value == 0)) {
+            lapSum += value;
+            ++lapCount;
+            rideSum += value;
+            ++rideCount;
+        }
+    };
+    add(v.watt, lap.watt, lap.wattCount, ride.watt, ride.wattCount, true);
+    add(v.rpm, lap.rpm, lap.rpmCount, ride.rpm, ride.rpmCount, true);
+    add(v.bpm, lap.bpm, lap.bpmCount, ride.bpm, ride.bpmCount, false);
+    add(v.balance, lap.balance, lap.balanceCount, ride.balance, ride.balanceCount, false);
+    add(v.core, lap.core, lap.coreCount, ride.core, ride.coreCount, false);
+    add(v.smo2, lap.smo2, lap.smo2Count, ride.smo2, ride.smo2Count, false);
+    if (v.distance > 0) {
+        lap.distance += v.distance;
+        ride.distance += v.distance;
+    }
+}
+
+// Adds an entry and counts it.
+inline TTrainingValue& addCounted(TTraining& ride, TLap& lap, const Entry& spec) {
+    TTrainingValue& v = addEntry(lap, spec);
+    countEntry(ride, lap, v);
+    return v;
+}
+
+// A course part of the ride (made on first use) with its points.
+struct Point {
+    std::int64_t ms = 0;  // ride time
+    std::string lat;
+    std::string lon;
+    std::string eleStr;
+    double distance = 0;  // metres from the previous point
+    std::int32_t power = 0;
+    std::int32_t cadence = 0;
+    std::int32_t heartrate = 0;
+    std::int32_t balance = 0;
+    std::int32_t core = 0;
+    std::int32_t smo2 = 0;
+};
+
+inline TTrainingGPXValueList& addCoursePart(TTraining& ride, const std::vector<Point>& points) {
+    if (!ride.gpxValueListList)
+        ride.gpxValueListList = std::make_unique<TTrainingGPXValueListList>("course", true);
+    auto* part = new TTrainingGPXValueList(true);
+    for (const Point& p : points) {
+        auto* v = new TTrainingGPXValue();
+        v->time = at(ride.started, p.ms);
+        v->lat = p.lat;
+        v->lon = p.lon;
+        v->eleStr = p.eleStr;
+        v->ele = core::strToFloat(p.eleStr, ride.myFormatSettings);
+        v->distance = p.distance;
+        v->power = p.power;
+        v->cadence = p.cadence;
+        v->heartrate = p.heartrate;
+        v->balance = p.balance;
+        v->core = p.core;
+        v->smo2 = p.smo2;
+        part->add(v);
+    }
+    ride.gpxValueListList->add(part);
+    return *part;
+}
+
+// The record messages of a file object, in order.
+inline std::vector<const TFITRecordMesg*> recordsOf(const TFITFile& file) {
+    std::vector<const TFITRecordMesg*> out;
+    for (const auto& m : file.fitMessages)
+        if (const auto* r = dynamic_cast<const TFITRecordMesg*>(m.get())) out.push_back(r);
+    return out;
+}
+
+// ---- Outside decoder --------------------------------------------------------------
+
+inline std::optional<std::string> findOnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) return std::nullopt;
+    std::stringstream dirs(path);
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        const std::filesystem::path candidate = std::filesystem::path(dir) / program;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    }
+    return std::nullopt;
+}
+
+// Runs the program without a shell; its exit code, -1 when it could not run.
+inline int run(const std::vector<std::string>& args, const std::string& stderrPath = "/dev/null") {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) < 0) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A CSV file as rows of cells (the first row holds the column names).
+inline std::vector<std::vector<std::string>> readCsv(const std::string& path) {
+    std::vector<std::vector<std::string>> rows;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::vector<std::string> cells;
+        std::stringstream ss(line);
+        std::string cell;
+        while (std::getline(ss, cell, ',')) cells.push_back(cell);
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+// Cells of a CSV row by column name (a decoder leaves out columns without values).
+class CsvColumns {
+public:
+    explicit CsvColumns(std::vector<std::string> names) : names_(std::move(names)) {}
+    // Raises for a missing column.
+    std::size_t index(const std::string& name) const {
+        for (std::size_t i = 0; i < names_.size(); ++i)
+            if (names_[i] == name) return i;
+        throw std::runtime_error("no column " + name);
+    }
+    // "" for a missing column or a short row.
+    std::string cell(const std::vector<std::string>& row, const std::string& name) const {
+        for (std::size_t i = 0; i < names_.size(); ++i)
+            if (names_[i] == name) return i < row.size() ? row[i] : std::string();
+        return {};
+    }
+
+private:
+    std::vector<std::string> names_;
+};
+
+}  // namespace fitride
