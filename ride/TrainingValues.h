@@ -140,6 +140,7 @@ class TTrainingGPXValueListList : public core::ObjectList<TTrainingGPXValueList>
 public:
     TTrainingGPXValueListList(std::string pname, bool ownsObjects);
 
+
     // Course-part GPX export.
     // Fits the raw course heights to the smoothed course (also when no part is
     // opened), then opens a new part at the course offset unless the ratio is
