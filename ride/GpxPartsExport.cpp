@@ -189,6 +189,9 @@ void TTraining::addNewPart(double minlat, double maxlat, double minlon, double m
     if (!gpxValueListList) return;
     gpxValueListList->addNewPartX(minlat, maxlat, minlon, maxlon, pgpxRatio, offset, gpxList, gpxRawList,
                                   firstTimeInMillis, startTime, addInitial, formatSettings);
+    // The journal line names the last part; without any part there is nothing to note.
+    if (!getCrashFilename().empty() && gpxValueListList->count() > 0 && gpxValueListList->last())
+        writeFirstTimeInMillisToCrashFile(gpxValueListList->last()->startTime, firstTimeInMillis);
 }
 
 void TTrainingGPXValueListList::save(const std::string& pfilename, const TFormatSettings& formatSettings) {
