@@ -309,7 +309,7 @@ TEST(GpxPartsSaveTest, WritesOnePartLineByLine) {
         R"(    xsi:schemaLocation="http://www.topografix.com/GPX/1/1 http://www.topografix.com/GPX/1/1/gpx.xsd">)",
         "  <metadata>",
         "    <time>2024-03-05T09:00:00Z</time>",
-        R"(    <bounds maxlat="47.1000000000000014" maxlon="8.5" minlat="47" minlon="-9.5367431640625E-7" />)",
+        R"(    <bounds maxlat="47.1" maxlon="8.5" minlat="47" minlon="-9.5367431640625E-7" />)",
         "  </metadata>",
         "  <trk>",
         "    <name>Tour &#60;A&#38;B&#62;</name>",
