@@ -326,9 +326,10 @@ public:
 
     // TCX and course-part exports.
     // The TCX step of the save: when the ride has data, writes the TCX file
-    // beside the ride file `filename` and then the FIT files; the result is
-    // that of the FIT export. A ride without data writes nothing, logs why and
-    // answers false. Write errors are passed on as exceptions.
+    // beside the ride file `filename` and then the FIT file (and the hand-over
+    // FIT file when `hasGarmin` and the rider has no product id of his own);
+    // true when the FIT export was written. A ride without data writes
+    // nothing, logs why and answers false. Write errors are passed on.
     bool writeTcxFile(const std::string& pfilename, const TFormatSettings& formatSettings, bool hasGarmin,
                       std::int32_t majorVersion, std::int32_t minorVersion, std::int32_t riderFitProductId);
     // Writes the TCX document to `tcxFilename` (the pause clean-up changes the
