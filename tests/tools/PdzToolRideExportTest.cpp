@@ -52,6 +52,9 @@ TEST(PdzToolRideExport, StoresTheRideAgainUnchanged) {
     // The ride has data, so its TCX export is written beside it.
     const std::string tcx = outDir + "/two-laps.tcx";
     EXPECT_NE(r.out.find("written " + tcx + "\n"), std::string::npos) << r.out;
+    const std::string fit = outDir + "/two-laps.fit";
+    EXPECT_NE(r.out.find("written " + fit + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(testsupport::readFile(fit).substr(8, 4), ".FIT");
     EXPECT_EQ(testsupport::readFile(tcx).rfind("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"", 0),
               0u);
 }
