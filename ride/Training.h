@@ -294,6 +294,22 @@ public:
     // Merges the current lap's samples, then ticks unless forced; false on an error.
     bool combineValues(bool force, std::int32_t sender);
 
+    // Ride file
+    // Writes the ride file `pfilename` (".pdzt") and, with `withTCX`, its TCX and
+    // FIT exports; true when the FIT export was written. A failed ride-file write
+    // is raised with `withTCX`, else logged and answered with false; either way
+    // the crash journal is kept and the ride does not count as stored.
+    bool save(const std::string& pfilename, const TFormatSettings& pmyFormatSettings, bool withTCX,
+              bool hasGarmin, std::int32_t majorVersion, std::int32_t minorVersion,
+              std::int32_t riderFitProductId, const std::string& appPath, const std::string& programData,
+              const std::string& externalDevice1, const std::string& externalDevice2);
+    // Reads the ride file named by `filename`, whole or only its header. The
+    // result is an error text, empty when read or when the file holds no single
+    // ride (the ride is then unchanged). A value that does not convert raises.
+    std::string read(const TFormatSettings& pmyFormatSettings, bool headerOnly, const std::string& appPath,
+                     const std::string& appPathRef, const std::string& externalDevice1,
+                     const std::string& externalDevice2);
+
     // Sample intake (sensor thread). The caller owns the result.
     std::unique_ptr<TTrainingResult> addBPM(TDateTime date, std::int32_t bpmValue);
     std::unique_ptr<TTrainingResult> addRPM(TDateTime date, std::int32_t rpmValue);
