@@ -565,4 +565,7 @@ private:
     mutable std::recursive_mutex mutex_;
     // Guards crashFilename, the journal's counters and its writes; taken after mutex_.
     mutable std::mutex crashFileMutex_;
+    // The entry before the journal's next stored index, to notice targets put
+    // in front of it; not dereferenced.
+    const TTrainingValue* crashFileAnchor_ = nullptr;
 };

@@ -172,6 +172,7 @@ bool TTraining::initCrashFile(bool doCrashFileStoring, bool simpleExercise, cons
                                                             externalDevice1, externalDevice2),
              "S|" + dateTimeText(started, myFormatSettings) + "|" + std::to_string(useOfGPXData)});
         crashFilename = name;
+        crashFileAnchor_ = nullptr;
         crashFileLastStoredLap = 0;
         crashFileLastStoredValue = 0;
         crashFileLastStoredGPXList = 0;
@@ -199,6 +200,7 @@ void TTraining::appendToCrashFile(const TWorkoutInfo* workoutInfo) {
     // is written with its final values by a later append.
     std::int32_t nextLap = crashFileLastStoredLap;
     std::int32_t nextValue = crashFileLastStoredValue;
+    const TTrainingValue* nextAnchor = crashFileAnchor_;
     if (lapList && lapList->count() > 0) {
         const std::int32_t laps = lapList->count();
         const std::int32_t firstLap = std::clamp(crashFileLastStoredLap, 0, laps - 1);
@@ -207,9 +209,28 @@ void TTraining::appendToCrashFile(const TWorkoutInfo* workoutInfo) {
             const bool lastLap = li == laps - 1;
             std::int32_t j = li == crashFileLastStoredLap ? std::max(crashFileLastStoredValue, 0) : 0;
             bool lapLineDue = j == 0;
+            const TTrainingValue* anchor = nullptr;
             if (lapItem && lapItem->trainingValueList) {
                 TTrainingValueList& list = *lapItem->trainingValueList;
                 auto listGuard = list.lock();
+                const auto lineOf = [&](const TTrainingValue& v) {
+                    if (lapLineDue) {
+                        text += "L|" + tagged('M', lapItem->started) + kCrLf;
+                        lapLineDue = false;
+                    }
+                    text += valueLine(v, fs) + kCrLf;
+                };
+                // A target put in front of a young lap's list moves the entries on:
+                // it is written now, and the walk goes on behind the entry it stopped at.
+                if (li == crashFileLastStoredLap && j > 0 && crashFileAnchor_ && j - 1 < list.count() &&
+                    list.items(j - 1) != crashFileAnchor_) {
+                    const std::int32_t at = list.indexOf(crashFileAnchor_);
+                    for (std::int32_t f = 0; f < at - (j - 1); ++f) {
+                        const TTrainingValue* v = list.items(f);
+                        if (v && v->isTarget) lineOf(*v);
+                    }
+                    if (at >= 0) j = at + 1;
+                }
                 for (; j < list.count(); ++j) {
                     try {
                         const TTrainingValue* v = list.items(j);
@@ -220,19 +241,16 @@ void TTraining::appendToCrashFile(const TWorkoutInfo* workoutInfo) {
                             if (lastLap && merging) break;
                             continue;
                         }
-                        std::string line = valueLine(*v, fs);
-                        if (lapLineDue) {
-                            text += "L|" + tagged('M', lapItem->started) + kCrLf;
-                            lapLineDue = false;
-                        }
-                        text += line + kCrLf;
+                        lineOf(*v);
                     } catch (const std::exception& e) {
                         mlog::info(std::string("appendToCrashFile - ignore error: ") + e.what());
                     }
                 }
+                if (j > 0 && j - 1 < list.count()) anchor = list.items(j - 1);
             }
             nextLap = li;
             nextValue = j;
+            nextAnchor = anchor;
         }
     }
 
@@ -267,6 +285,7 @@ void TTraining::appendToCrashFile(const TWorkoutInfo* workoutInfo) {
     if (text.empty() || appendCrashText(text)) {
         crashFileLastStoredLap = nextLap;
         crashFileLastStoredValue = nextValue;
+        crashFileAnchor_ = nextAnchor;
         crashFileLastStoredGPXList = nextPart;
         crashFileLastStoredGPXEntry = nextPoint;
     }
@@ -462,8 +481,22 @@ std::int32_t TTraining::initTrainingFromCrashFile(const std::vector<std::string>
                     ms = tagInt(f.at(5));
                     planned = tagInt(f.at(7));
                 }
-                addTargets(*lapItem.trainingValueList, ms, bpmValue, watt, wattEnd, rpmValue, climbValue,
-                           planned, distanceTarget);
+                // In the order written: the lap's list held the raw samples as well when the
+                // ride chose where the target went, so choosing again here could move it.
+                auto target = std::make_unique<TTrainingValue>();
+                target->isTarget = true;
+                target->toDisplay = true;
+                target->reason = "Target";
+                target->milliseconds = ms;
+                target->bpm = bpmValue;
+                target->watt = watt;
+                target->wattEnd = wattEnd;
+                target->rpm = rpmValue;
+                target->climb = climbValue;
+                target->durationPlanned = planned;
+                if (distanceTarget > 0) target->distance = distanceTarget;
+                auto listGuard = lapItem.trainingValueList->lock();
+                lapItem.trainingValueList->add(target.release());
             } else if (kind == "G") {
                 step = 13;
                 if (core::strToInt(f.at(1)) == gpxList.count()) gpxList.add(new TTrainingGPXValueList());
@@ -576,6 +609,7 @@ std::int32_t TTraining::initTrainingFromCrashFile(const std::vector<std::string>
         mlog::info("File read finished");
         isPause = true;
         isCrashed = true;
+        setMaxValues(false);
         if (currentLap) refreshLapAverages(*currentLap);
         step = 20;
         if (!positionLine.empty()) workoutInfo.parseWorkoutInfoLine(positionLine, myFs);
@@ -603,10 +637,12 @@ std::int32_t TTraining::initTrainingFromCrashFile(const std::vector<std::string>
             const std::int32_t lapsNow = lapList->count();
             crashFileLastStoredLap = std::max(lapsNow - 1, 0);
             crashFileLastStoredValue = 0;
+            crashFileAnchor_ = nullptr;
             if (lapsNow > 0 && lapList->last()->trainingValueList) {
                 TTrainingValueList& last = *lapList->last()->trainingValueList;
                 auto listGuard = last.lock();
                 crashFileLastStoredValue = last.count();
+                if (last.count() > 0) crashFileAnchor_ = last.last();
             }
             if (currentLap && currentLap->trainingValueList) {
                 auto listGuard = currentLap->trainingValueList->lock();

@@ -329,7 +329,6 @@ void TTrainingValueList::combineValues(bool force, TTrainingGPXValueListList* gp
 
 void TTrainingGPXValueList::addValues(const TTrainingValue& e, std::int32_t newMillis,
                                       const TFormatSettings& myFormatSettings) {
-    static_cast<void>(myFormatSettings);
     std::int32_t step = 1;
     try {
         if (e.isTarget) return;

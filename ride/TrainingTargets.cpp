@@ -70,10 +70,13 @@ void TTraining::addTargets(TTrainingValueList& list, std::int32_t milliseconds, 
     v->climb = climbValue;
     v->durationPlanned = durationPlanned;
     if (distanceTarget > 0) v->distance = distanceTarget;
-    if (n == 0 || n >= 5)
+    if (n == 0 || n >= 5) {
         list.add(v.release());
-    else
+    } else {
         list.insert(0, v.release());
+        // The entries moved on by one: the merge resumes at the same entry.
+        ++list.nextToCombineIndex;
+    }
 }
 
 void TTraining::setTargets(std::int32_t targetBPM, std::int32_t targetWatt, std::int32_t targetWattEnd,

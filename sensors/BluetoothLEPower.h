@@ -65,7 +65,8 @@ public:
     std::int32_t lastDistanceRPMCheck = 0;
     std::atomic<double> speedFix{-1};
     std::string sportType;
-    TDateTime lastSpeedTimeExt = 0;
+    // Written by the decoders (service thread) and by the ride (UI thread).
+    std::atomic<TDateTime> lastSpeedTimeExt{0};
     TDateTime lastRPMDataTime = 0;
     TDateTime lastDistancePowerCheckTime = 0;
     TDateTime lastDistanceRPMCheckTime = 0;

@@ -45,20 +45,20 @@ std::unique_ptr<TPowerValueList> storeOf(const std::vector<TPowerValue>& values)
 
 void BM_BestPowerPrefix(benchmark::State& state) {
     const auto values = sixHourRide(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    // Both searches must agree before anything is timed.
+    // Both searches must agree before anything is timed: at 1 Hz for every
+    // length, at 4 Hz up to 5 minutes (the walk of the longer ones takes minutes).
     {
         auto list = storeOf(values);
         ridetest::WalkCache cache;
-        if (state.range(0) == 1) {
-            for (std::int32_t len : kLengths) {
-                const std::int32_t fast = list->getValueForTime(len);
-                const std::int32_t slow = ridetest::walkBestPower(values, len, cache);
-                if (fast != slow) {
-                    state.SkipWithError(("different best power for " + std::to_string(len)).c_str());
-                    return;
-                }
-                state.counters["best" + std::to_string(len / 1000) + "s"] = fast;
+        for (std::int32_t len : kLengths) {
+            if (state.range(0) != 1 && len > 300000) break;
+            const std::int32_t fast = list->getValueForTime(len);
+            const std::int32_t slow = ridetest::walkBestPower(values, len, cache);
+            if (fast != slow) {
+                state.SkipWithError(("different best power for " + std::to_string(len)).c_str());
+                return;
             }
+            state.counters["best" + std::to_string(len / 1000) + "s"] = fast;
         }
     }
     std::unique_ptr<TPowerValueList> list;

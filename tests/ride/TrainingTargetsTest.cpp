@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/Clock.h"
+#include "core/FormatSettings.h"
 #include "ride/Training.h"
 #include "ride/WorkoutInfo.h"
 #include "tests/ride/RideLinksFake.h"
@@ -361,6 +362,30 @@ TEST(TrainingTargetsTest, TargetEntryPositionInTheLap) {
     EXPECT_EQ(list.items(5)->milliseconds, 3000);
     EXPECT_DOUBLE_EQ(list.items(5)->distance, 400);
     EXPECT_EQ(TTraining::getTargetEntry(list), list.items(0));
+}
+
+// A target put in front of a merged young list: the next merge starts at the
+// same entry as before, so finished entries stay as they are.
+TEST(TrainingTargetsTest, TargetInFrontKeepsTheMergePosition) {
+    TTrainingValueList::combineBecauseOfTimeRatio = 1500;
+    TTrainingValueList list(0, true);
+    list.addBPMValue(0, 100, false);
+    list.addBPMValue(2000, 120, false);
+    list.combineValues(false, nullptr, core::fileFormatSettings(), 5);  // [Time, Prov]
+    ASSERT_EQ(list.nextToCombineIndex, 1);
+    TTraining::addTargets(list, 0, 120, 200, -1, 90, -1, 300, -1);
+    EXPECT_EQ(list.nextToCombineIndex, 2);
+    list.addBPMValue(4000, 140, false);
+    list.combineValues(true, nullptr, core::fileFormatSettings(), 5);
+    ASSERT_EQ(list.count(), 3);
+    EXPECT_TRUE(list.items(0)->isTarget);
+    EXPECT_EQ(list.items(1)->reason, "Time");
+    EXPECT_EQ(list.items(1)->bpm, 100);
+    EXPECT_EQ(list.items(1)->millisecondsEnd, 0);
+    EXPECT_EQ(list.items(2)->reason, "Force");
+    EXPECT_EQ(list.items(2)->milliseconds, 2000);
+    EXPECT_EQ(list.items(2)->bpm, 130);
+    TTrainingValueList::combineBecauseOfTimeRatio = 3000;
 }
 
 TEST(TrainingTargetsTest, AddTargetsInsertsAtFrontOfAYoungList) {
