@@ -654,33 +654,36 @@ TEST(TrainingFileTest, CrashJournalGoesWithASuccessfulSave) {
         const char* name;
         bool withTCX;
         bool folderMissing;
-        bool stored;
-        bool tcxWritten;
+        bool tcxBlocked;  // a folder holds the TCX file's name
+        bool throws, result, stored, exports, journalKept;
     };
     const std::vector<Case> cases = {
-        {"ride file only", false, false, true, false},
-        {"with the exports", true, false, true, true},
-        {"failed write", false, true, false, false},
-        {"failed write with the exports", true, true, false, false},
+        {"ride file only", false, false, false, false, false, true, false, false},
+        {"with the exports", true, false, false, false, true, true, true, false},
+        {"failed write", false, true, false, false, false, false, false, true},
+        {"failed write with the exports", true, true, false, true, false, false, false, true},
+        {"failed TCX export", true, false, true, true, false, true, false, true},
     };
     for (const Case& c : cases) {
         testsupport::TempDir dir;
         testsupport::ProgramFolders folders(dir.dir(), dir.dir());
         testsupport::LogCapture log;
         const std::string journal = dir.write("rides/r1.pdzt.tmp", "S|2024-03-05 18:07:09.042|-1\r\n");
+        if (c.tcxBlocked) std::filesystem::create_directories(dir.file("rides/ride.tcx"));
         auto ride = sampleRide();
         ride->crashFilename = journal;
         const std::string file = dir.file(c.folderMissing ? "missing/ride.pdzt" : "rides/ride.pdzt");
-        if (c.withTCX && c.folderMissing) {
-            EXPECT_ANY_THROW(saveRide(*ride, file, true)) << c.name;
+        if (c.throws) {
+            EXPECT_ANY_THROW(saveRide(*ride, file, c.withTCX)) << c.name;
         } else {
-            saveRide(*ride, file, c.withTCX);
+            EXPECT_EQ(saveRide(*ride, file, c.withTCX), c.result) << c.name;
         }
         EXPECT_EQ(ride->isStored, c.stored) << c.name;
         EXPECT_EQ(std::filesystem::exists(file), c.stored) << c.name;
-        EXPECT_EQ(std::filesystem::exists(dir.file("rides/ride.tcx")), c.tcxWritten) << c.name;
-        EXPECT_EQ(std::filesystem::exists(journal), !c.stored) << c.name;
-        EXPECT_EQ(ride->getCrashFilename().empty(), c.stored) << c.name;
+        EXPECT_EQ(std::filesystem::is_regular_file(dir.file("rides/ride.tcx")), c.exports) << c.name;
+        EXPECT_EQ(std::filesystem::exists(dir.file("rides/ride.fit")), c.exports) << c.name;
+        EXPECT_EQ(std::filesystem::exists(journal), c.journalKept) << c.name;
+        EXPECT_EQ(ride->getCrashFilename().empty(), !c.journalKept) << c.name;
     }
 }
 

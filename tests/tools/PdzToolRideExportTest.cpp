@@ -52,6 +52,9 @@ TEST(PdzToolRideExport, StoresTheRideAgainUnchanged) {
     // The ride has data, so its TCX export is written beside it.
     const std::string tcx = outDir + "/two-laps.tcx";
     EXPECT_NE(r.out.find("written " + tcx + "\n"), std::string::npos) << r.out;
+    const std::string fit = outDir + "/two-laps.fit";
+    EXPECT_NE(r.out.find("written " + fit + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(testsupport::readFile(fit).substr(8, 4), ".FIT");
     EXPECT_EQ(testsupport::readFile(tcx).rfind("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"", 0),
               0u);
 }
@@ -83,6 +86,35 @@ TEST(PdzToolRideExport, Refusals) {
     }
     EXPECT_EQ(testsupport::readFile(copy), original);
     EXPECT_FALSE(std::filesystem::exists(dir.file("o/broken.pdzt")));
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1)) ++n;
+    return n;
+}
+
+TEST(PdzToolRideExport, ReplayStoresEachRide) {
+    testsupport::TempDir dir;
+    const std::string script = dir.write("ride.txt",
+                                         "rider ftp 250 weight 75 hrmax 190\n"
+                                         "0 target 200\n0 start\n"
+                                         "250 watt 210\n250 rpm 90\n250 bpm 130\n1000 speed 36\n"
+                                         "2000 speed 36\n3000 watt 220\n5000 pause\n8000 resume\n"
+                                         "8250 watt 240\n9000 lap\n9250 watt 250\n10000 speed 36\n"
+                                         "12000 speed 36\n13000 stop\n");
+    const std::string outDir = dir.file("out");
+    const RunResult r = runTool({"ride", "replay", script, "--out", outDir});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    for (const char* name : {"rider1.pdzt", "rider1.tcx", "rider1.fit"})
+        EXPECT_NE(r.out.find("written " + outDir + "/" + name + "\n"), std::string::npos) << name << r.out;
+    const std::string rideFile = testsupport::readFile(outDir + "/rider1.pdzt");
+    EXPECT_EQ(occurrences(rideFile, "    <lap>\r\n"), 2u);
+    EXPECT_EQ(occurrences(rideFile, "<reason>PauseStart</reason>"), 1u);
+
+    // The stored ride reads back with the program's reader.
+    const RunResult again = runTool({"ride", "export", outDir + "/rider1.pdzt", "--out", dir.file("again")});
+    EXPECT_EQ(again.exitCode, 0) << again.out;
 }
 
 }  // namespace

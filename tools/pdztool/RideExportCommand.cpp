@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/FormatSettings.h"
-#include "ride/OutputNames.h"
 #include "ride/Training.h"
 #include "tools/pdztool/Command.h"
+#include "tools/pdztool/RideFiles.h"
 
 namespace {
 
@@ -62,14 +62,7 @@ int runRideExport(const std::vector<std::string>& args, std::ostream& out, std::
         return pdztool::kUsage;
     }
 
-    // Export times are UTC, as in the program.
-    core::initZuluTimeDifference();
-    ride.save(target, settings, true, false, PEDALZON_VERSION_MAJOR, PEDALZON_VERSION_MINOR, 0, "", "", "",
-              "");
-    for (const std::string& name : {target, ride::replaceTrailingExtension(target, ".pdzt", ".tcx"),
-                                    TTraining::getFitFilename(target, false)}) {
-        if (fs::exists(name, ec)) out << "written " << name << "\n";
-    }
+    pdztool::storeRideFiles(ride, target, out);
     return pdztool::kOk;
 }
 
