@@ -556,6 +556,10 @@ void writeFile2(const std::string& filename, const std::vector<std::string>& lin
     writeBytesAtomically(filename, bytes);
 }
 
+void writeFileBytes(const std::string& filename, const std::string& bytes) {
+    writeBytesAtomically(filename, bytes);
+}
+
 bool gzFile(const std::string& filename) {
     const std::string target = filename + ".gz";
     if (fileExists(target)) return true;

@@ -128,6 +128,9 @@ std::string readFileToString(const std::string& filename);
 void writeFile(const std::string& filename, const std::string& line);
 // Writes each line + CR LF, UTF-8 with a byte-order mark; throws on failure.
 void writeFile2(const std::string& filename, const std::vector<std::string>& lines);
+// Writes the bytes unchanged as the whole file, through a temporary file;
+// throws on failure.
+void writeFileBytes(const std::string& filename, const std::string& bytes);
 // Writes filename + ".gz" (gzip) unless it exists; false when the source is
 // missing; throws on a read or write failure.
 bool gzFile(const std::string& filename);

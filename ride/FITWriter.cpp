@@ -547,6 +547,8 @@ std::string TFITFile::toBytes() {
         throw std::logic_error("FIT file " + filename + ": file_id, sport and device_info must be set");
 
     std::string records;
+    // About the size of a record message each: spares the regrowth of long files.
+    records.reserve(fitMessages.count() * 48 + 1024);
     TFITWriter writer(&records);  // fresh definition marks for this file
     fitFileIdMesg->writeDefinition(writer);
     fitFileIdMesg->write(writer);

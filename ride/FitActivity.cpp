@@ -10,6 +10,7 @@
 #include "core/MyLog.h"
 #include "ride/FITWriter.h"
 #include "ride/FitExport.h"
+#include "ride/OutputNames.h"
 #include "ride/Training.h"
 
 namespace {
@@ -71,12 +72,8 @@ double localFitSeconds(TDateTime dateTime) {
 }  // namespace
 
 std::string TTraining::getFitFilename(const std::string& filename, bool isGarmin) {
-    const std::string ending = isGarmin ? "_garmin.fit" : ".fit";
-    for (const std::string ext : {".pdzt", ".tcx"}) {
-        if (endsWithIgnoringCase(filename, ext))
-            return filename.substr(0, filename.size() - ext.size()) + ending;
-    }
-    return filename + ending;
+    const char* extension = endsWithIgnoringCase(filename, ".tcx") ? ".tcx" : ".pdzt";
+    return ride::replaceTrailingExtension(filename, extension, isGarmin ? "_garmin.fit" : ".fit");
 }
 
 bool TTraining::writeFitFile(const std::string& pfilename, bool isGarmin, bool ignoreRoute,

@@ -21,42 +21,6 @@
 
 namespace {
 
-// General number format with `precision` significant digits, trailing zeros
-// dropped, exponent form below 1E-5 and from 1E`precision` on.
-std::string generalNumber(double value, int precision, const TFormatSettings& fs) {
-    if (!std::isfinite(value)) return core::floatToStr(value, fs);
-    if (value == 0) return "0";
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*e", precision - 1, value);
-    const std::string text = buffer;
-    const std::size_t e = text.find('e');
-    const int exponent = std::atoi(text.c_str() + e + 1);
-    const bool negative = text[0] == '-';
-    std::string digits;
-    for (std::size_t i = negative ? 1 : 0; i < e; ++i) {
-        if (text[i] != '.') digits += text[i];
-    }
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-    std::string out = negative ? "-" : "";
-    if (exponent < -5 || exponent >= precision) {
-        out += digits[0];
-        if (digits.size() > 1) out += fs.decimalSeparator + digits.substr(1);
-        out += 'E';
-        out += std::to_string(exponent);
-        return out;
-    }
-    const int pointAt = exponent + 1;
-    if (pointAt <= 0) {
-        out += "0" + fs.decimalSeparator + std::string(static_cast<std::size_t>(-pointAt), '0') + digits;
-    } else if (static_cast<int>(digits.size()) <= pointAt) {
-        out += digits + std::string(static_cast<std::size_t>(pointAt) - digits.size(), '0');
-    } else {
-        out += digits.substr(0, static_cast<std::size_t>(pointAt)) + fs.decimalSeparator +
-               digits.substr(static_cast<std::size_t>(pointAt));
-    }
-    return out;
-}
-
 void setFitted(TGPXRawData& point, double height, const TFormatSettings& fs) {
     point.heightCalc = height;
     point.heightCalcStr = TStringUtils::formatShortDouble(height, fs);
@@ -189,6 +153,9 @@ void TTraining::addNewPart(double minlat, double maxlat, double minlon, double m
     if (!gpxValueListList) return;
     gpxValueListList->addNewPartX(minlat, maxlat, minlon, maxlon, pgpxRatio, offset, gpxList, gpxRawList,
                                   firstTimeInMillis, startTime, addInitial, formatSettings);
+    // The journal line names the last part; without any part there is nothing to note.
+    if (!getCrashFilename().empty() && gpxValueListList->count() > 0 && gpxValueListList->last())
+        writeFirstTimeInMillisToCrashFile(gpxValueListList->last()->startTime, firstTimeInMillis);
 }
 
 void TTrainingGPXValueListList::save(const std::string& pfilename, const TFormatSettings& formatSettings) {
@@ -231,10 +198,10 @@ void TTrainingGPXValueList::save(const std::string& pname, const std::string& pf
         "http://www.topografix.com/GPX/1/1/gpx.xsd\">");
     lines.push_back("  <metadata>");
     lines.push_back("    <time>" + TStringUtils::getZuluTime(startTime, false) + "</time>");
-    lines.push_back("    <bounds maxlat=\"" + generalNumber(maxlat, 18, formatSettings) + "\" maxlon=\"" +
-                    generalNumber(maxlon, 18, formatSettings) + "\" minlat=\"" +
-                    generalNumber(minlat, 18, formatSettings) + "\" minlon=\"" +
-                    generalNumber(minlon, 18, formatSettings) + "\" />");
+    lines.push_back("    <bounds maxlat=\"" + core::floatToStr(maxlat, formatSettings) + "\" maxlon=\"" +
+                    core::floatToStr(maxlon, formatSettings) + "\" minlat=\"" +
+                    core::floatToStr(minlat, formatSettings) + "\" minlon=\"" +
+                    core::floatToStr(minlon, formatSettings) + "\" />");
     lines.push_back("  </metadata>");
     lines.push_back("  <trk>");
     lines.push_back("    <name>" + TStringUtils::replaceSpecialCharactersForXML(pname) + "</name>");

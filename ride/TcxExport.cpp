@@ -532,8 +532,13 @@ bool TTraining::writeTcxFile(const std::string& pfilename, const TFormatSettings
     const std::string tcxFilename = ride::replaceTrailingExtension(pfilename, ".pdzt", ".tcx");
     mlog::info("Save training (tcx) to " + tcxFilename);
     const bool ignoreRoute = writeTcxDocument(tcxFilename, formatSettings, majorVersion, minorVersion);
-    (void)hasGarmin;
-    (void)riderFitProductId;
-    (void)ignoreRoute;
-    return false;
+    const std::string gpxEle = getTcxAltitudeText(ignoreRoute, formatSettings);
+    bool written =
+        writeFitFile(tcxFilename, false, ignoreRoute, majorVersion, minorVersion, riderFitProductId, gpxEle);
+    // Riders without a product id of their own get the hand-over file as well.
+    if (hasGarmin && (riderFitProductId < 1 || riderFitProductId > 65534)) {
+        if (!writeFitFile(tcxFilename, true, ignoreRoute, majorVersion, minorVersion, riderFitProductId, gpxEle))
+            written = false;
+    }
+    return written;
 }

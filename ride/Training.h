@@ -294,6 +294,22 @@ public:
     // Merges the current lap's samples, then ticks unless forced; false on an error.
     bool combineValues(bool force, std::int32_t sender);
 
+    // Ride file
+    // Writes the ride file `pfilename` (".pdzt") and, with `withTCX`, its TCX and
+    // FIT exports; true when the FIT export was written. A failed ride-file write
+    // is raised with `withTCX`, else logged and answered with false; either way
+    // the crash journal is kept and the ride does not count as stored.
+    bool save(const std::string& pfilename, const TFormatSettings& pmyFormatSettings, bool withTCX,
+              bool hasGarmin, std::int32_t majorVersion, std::int32_t minorVersion,
+              std::int32_t riderFitProductId, const std::string& appPath, const std::string& programData,
+              const std::string& externalDevice1, const std::string& externalDevice2);
+    // Reads the ride file named by `filename`, whole or only its header. The
+    // result is an error text, empty when read or when the file holds no single
+    // ride (the ride is then unchanged). A value that does not convert raises.
+    std::string read(const TFormatSettings& pmyFormatSettings, bool headerOnly, const std::string& appPath,
+                     const std::string& appPathRef, const std::string& externalDevice1,
+                     const std::string& externalDevice2);
+
     // Sample intake (sensor thread). The caller owns the result.
     std::unique_ptr<TTrainingResult> addBPM(TDateTime date, std::int32_t bpmValue);
     std::unique_ptr<TTrainingResult> addRPM(TDateTime date, std::int32_t rpmValue);
@@ -310,9 +326,10 @@ public:
 
     // TCX and course-part exports.
     // The TCX step of the save: when the ride has data, writes the TCX file
-    // beside the ride file `filename` and then the FIT files; the result is
-    // that of the FIT export. A ride without data writes nothing, logs why and
-    // answers false. Write errors are passed on as exceptions.
+    // beside the ride file `filename` and then the FIT file (and the hand-over
+    // FIT file when `hasGarmin` and the rider has no product id of his own);
+    // true when the FIT export was written. A ride without data writes
+    // nothing, logs why and answers false. Write errors are passed on.
     bool writeTcxFile(const std::string& pfilename, const TFormatSettings& formatSettings, bool hasGarmin,
                       std::int32_t majorVersion, std::int32_t minorVersion, std::int32_t riderFitProductId);
     // Writes the TCX document to `tcxFilename` (the pause clean-up changes the

@@ -70,21 +70,21 @@ inline TLap& addLap(TTraining& ride, std::int64_t startedMs, std::int64_t brutto
     return *lap;
 }
 
-inline TTrainingValue& addEntry(TLap& lap, const Entry& spec) {
+inline TTrainingValue& addEntry(TLap& lap, const Entry& entry) {
     auto* v = new TTrainingValue();
-    v->milliseconds = spec.start;
-    v->millisecondsEnd = spec.end;
-    v->distance = spec.distance;
-    v->watt = spec.watt;
-    v->rpm = spec.rpm;
-    v->bpm = spec.bpm;
-    v->balance = spec.balance;
-    v->core = spec.core;
-    v->smo2 = spec.smo2;
-    v->climb = spec.climb;
-    v->isPause = spec.pause;
-    v->isTarget = spec.target;
-    v->reason = spec.reason;
+    v->milliseconds = entry.start;
+    v->millisecondsEnd = entry.end;
+    v->distance = entry.distance;
+    v->watt = entry.watt;
+    v->rpm = entry.rpm;
+    v->bpm = entry.bpm;
+    v->balance = entry.balance;
+    v->core = entry.core;
+    v->smo2 = entry.smo2;
+    v->climb = entry.climb;
+    v->isPause = entry.pause;
+    v->isTarget = entry.target;
+    v->reason = entry.reason;
     v->toDisplay = true;
     lap.trainingValueList->add(v);
     return *v;
@@ -116,8 +116,8 @@ inline void countEntry(TTraining& ride, TLap& lap, const TTrainingValue& v) {
 }
 
 // Adds an entry and counts it.
-inline TTrainingValue& addCounted(TTraining& ride, TLap& lap, const Entry& spec) {
-    TTrainingValue& v = addEntry(lap, spec);
+inline TTrainingValue& addCounted(TTraining& ride, TLap& lap, const Entry& entry) {
+    TTrainingValue& v = addEntry(lap, entry);
     countEntry(ride, lap, v);
     return v;
 }

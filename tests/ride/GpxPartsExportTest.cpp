@@ -12,6 +12,7 @@
 #include "core/Numbers.h"
 #include "model/GPX.h"
 #include "ride/Training.h"
+#include "ride/WorkoutInfo.h"
 #include "tests/ride/ExportTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -229,6 +230,29 @@ TEST(GpxPartsOpenTest, RideAddsPartsOnlyWhenItRecordsThem) {
     EXPECT_EQ((*raw)[1]->heightCalcStr, "110");
 }
 
+TEST(GpxPartsOpenTest, EachOpenedPartIsNotedInTheCrashJournal) {
+    testsupport::TempDir dir;
+    auto smooth = smoothCourse(100, {0, 10}, {100, 0});
+    auto raw = rawCourse({0, 100}, {90, 91});
+    auto ride = exporttest::emptyRide(partStart());
+    ride->riderID = "{r1}";
+    ride->gpxValueListList = std::make_unique<TTrainingGPXValueListList>("Course", true);
+    ASSERT_TRUE(ride->initCrashFile(true, true, dir.dir(), 1, std::make_unique<TWorkoutInfo>(), "", "", "", ""));
+    auto rLines = [&] {
+        std::vector<std::string> out;
+        for (const std::string& line : exporttest::crlfLines(ride->getCrashFilename()))
+            if (line.rfind("R|", 0) == 0) out.push_back(line);
+        return out;
+    };
+    // A ratio other than 100 before any part: no part, nothing to note.
+    ride->addNewPart(47, 48, 8, 9, 90, 0, smooth.get(), raw.get(), 0, partStart(), true, kFs);
+    EXPECT_TRUE(rLines().empty());
+    ride->addNewPart(47, 48, 8, 9, 100, 0, smooth.get(), raw.get(), 0, partStart(), true, kFs);
+    // A later ratio of 90 notes the last part's start with the new millis.
+    ride->addNewPart(47, 48, 8, 9, 90, 0, smooth.get(), raw.get(), 90000, partStart() + 90000 * kMs, true, kFs);
+    EXPECT_EQ(rLines(), (std::vector<std::string>{"R|2024-03-05 10:00:00.000|0", "R|2024-03-05 10:00:00.000|90000"}));
+}
+
 // ---- Writing the parts ------------------------------------------------------------------
 
 struct GpxPoint {
@@ -285,7 +309,7 @@ TEST(GpxPartsSaveTest, WritesOnePartLineByLine) {
         R"(    xsi:schemaLocation="http://www.topografix.com/GPX/1/1 http://www.topografix.com/GPX/1/1/gpx.xsd">)",
         "  <metadata>",
         "    <time>2024-03-05T09:00:00Z</time>",
-        R"(    <bounds maxlat="47.1000000000000014" maxlon="8.5" minlat="47" minlon="-9.5367431640625E-7" />)",
+        R"(    <bounds maxlat="47.1" maxlon="8.5" minlat="47" minlon="-9.5367431640625E-7" />)",
         "  </metadata>",
         "  <trk>",
         "    <name>Tour &#60;A&#38;B&#62;</name>",

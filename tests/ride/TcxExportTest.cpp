@@ -15,6 +15,7 @@
 #include "ride/OutputNames.h"
 #include "ride/Training.h"
 #include "tests/ride/ExportTestSupport.h"
+#include "tests/ride/FitReader.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -447,6 +448,64 @@ void addCoursePart(TTraining& ride, const std::vector<CoursePoint>& points) {
         part->add(p);
     }
     ride.gpxValueListList->add(part);
+}
+
+TEST(TcxExportTest, TheFitFilesFollowTheTcxFile) {
+    struct Case {
+        bool hasGarmin;
+        std::int32_t productId;
+        bool handOverFile;
+    };
+    // The hand-over file only for riders without a product id of their own.
+    const Case cases[] = {{false, 0, false}, {true, 0, true}, {true, 65535, true}, {true, 3000, false},
+                          {true, 1, false}, {true, 65534, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.productId);
+        testsupport::TempDir dir;
+        auto ride = emptyRide(rideStart());
+        TLap& lap = *ride->lapList->items(0);
+        lap.durationBrutto = 2000;
+        addEntry(lap, riding(1000, 200, 8));
+        addEntry(lap, riding(2000, 200, 8));
+        addSums(*ride, lap, 400, 2);
+        EXPECT_TRUE(ride->writeTcxFile(dir.file("Ride.pdzt"), kFs, c.hasGarmin, 1, 0, c.productId));
+        EXPECT_TRUE(std::filesystem::exists(dir.file("Ride.tcx")));
+        const fittest::FitFile fit = fittest::readFit(fittest::readBytes(dir.file("Ride.fit")));
+        EXPECT_TRUE(fit.fileCrcOk);
+        EXPECT_FALSE(fit.data(20).empty());
+        EXPECT_EQ(std::filesystem::exists(dir.file("Ride_garmin.fit")), c.handOverFile);
+    }
+}
+
+TEST(TcxExportTest, FitFileLeavesTheRouteOutWhenTheTcxDoes) {
+    // Position fields of a FIT record (latitude 0, longitude 1) hold a value.
+    auto positions = [](const fittest::FitFile& fit) {
+        std::size_t n = 0;
+        for (const fittest::Record* r : fit.data(20)) {
+            if (r->has(0) && r->u(0) != 0x7FFFFFFF) ++n;
+        }
+        return n;
+    };
+    for (const bool withPower : {true, false}) {
+        SCOPED_TRACE(withPower);
+        testsupport::TempDir dir;
+        auto ride = emptyRide(rideStart());
+        TLap& lap = *ride->lapList->items(0);
+        lap.durationBrutto = 3000;
+        for (const std::int32_t end : {1000, 2000, 3000}) addEntry(lap, riding(end, withPower ? 200 : -1, 8));
+        if (withPower) addSums(*ride, lap, 600, 3);
+        ride->bpm = 390;
+        ride->bpmCount = 3;
+        addCoursePart(*ride, {{0, "47.5", "8.25", "412", 0, -1, -1, -1},
+                              {1000, "47.50005", "8.25005", "413", 8, 200, 88, 131},
+                              {2000, "47.5001", "8.2501", "414", 8, 200, 88, 131}});
+        EXPECT_TRUE(ride->writeTcxFile(dir.file("Ride.pdzt"), kFs, false, 1, 0, 0));
+        const fittest::FitFile fit = fittest::readFit(fittest::readBytes(dir.file("Ride.fit")));
+        if (withPower)
+            EXPECT_GT(positions(fit), 0u);
+        else
+            EXPECT_EQ(positions(fit), 0u);
+    }
 }
 
 TEST(TcxExportTest, CourseLapsTakeTheirTrackpointsFromTheCoursePoints) {

@@ -1,7 +1,9 @@
-// pdztool ride replay SCRIPT [--journal DIR] [--interval MS]: runs a ride
-// script (tools/pdztool/RideScript.h) and prints each rider's laps with their
-// merged entries, durations and distances, then the trainer's calls.
+// pdztool ride replay SCRIPT [--journal DIR] [--interval MS] [--out DIR]: runs a
+// ride script (tools/pdztool/RideScript.h) and prints each rider's laps with
+// their merged entries, durations and distances, then the trainer's calls; with
+// --out it stores each ride there as "riderN.pdzt" with its exports.
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "core/FormatSettings.h"
 #include "core/Numbers.h"
 #include "tools/pdztool/Command.h"
+#include "tools/pdztool/RideFiles.h"
 #include "tools/pdztool/RideScript.h"
 
 namespace {
@@ -71,7 +74,7 @@ void printRide(std::int32_t nr, const ridescript::RiderSetup& setup, const TTrai
 }
 
 int runRideReplay(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    std::string script;
+    std::string script, outDir;
     ridescript::Options options;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -83,6 +86,8 @@ int runRideReplay(const std::vector<std::string>& args, std::ostream& out, std::
                 err << "pdztool ride replay: --interval needs a number of milliseconds above 0\n";
                 return pdztool::kUsage;
             }
+        } else if (a == "--out" && hasValue) {
+            outDir = args[++i];
         } else if (!a.empty() && a[0] != '-' && script.empty()) {
             script = a;
         } else {
@@ -112,10 +117,22 @@ int runRideReplay(const std::vector<std::string>& args, std::ostream& out, std::
     out << "trainer calls\n";
     for (const ridescript::TrainerCall& c : result.trainerCalls)
         out << "  @" << c.ms << " r" << c.rider << " " << c.command << "\n";
+    if (outDir.empty()) return pdztool::kOk;
+
+    std::error_code ec;
+    std::filesystem::create_directories(outDir, ec);
+    if (ec) {
+        err << "pdztool ride replay: cannot create " << outDir << ": " << ec.message() << "\n";
+        return pdztool::kFailed;
+    }
+    for (std::size_t i = 0; i < result.rides.size(); ++i) {
+        const std::string name = "rider" + std::to_string(i + 1) + ".pdzt";
+        pdztool::storeRideFiles(*result.rides[i], (std::filesystem::path(outDir) / name).string(), out);
+    }
     return pdztool::kOk;
 }
 
 const bool registered = pdztool::registerCommand(
-    {"ride replay", "ride replay SCRIPT [--journal DIR] [--interval MS]", &runRideReplay});
+    {"ride replay", "ride replay SCRIPT [--journal DIR] [--interval MS] [--out DIR]", &runRideReplay});
 
 }  // namespace
