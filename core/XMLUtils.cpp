@@ -8,7 +8,9 @@
 
 namespace {
 
-constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
+// Character data that comes first in an element is kept as the element's value
+// (about half the nodes of a file of leaf elements).
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
 
 bool sameTextAscii(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -27,7 +29,7 @@ bool matches(const pugi::xml_node& child, std::string_view nodeName) {
 }
 
 std::string elementText(const pugi::xml_node& element) {
-    std::string text;
+    std::string text = element.value();
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
         switch (child.type()) {
             case pugi::node_element:

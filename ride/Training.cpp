@@ -77,6 +77,10 @@ std::unique_ptr<TLap> TLap::deepCopy() const {
         value->isTarget = src->isTarget;
         value->toDisplay = src->toDisplay;
         value->milliseconds = src->milliseconds;
+        // End, distance and kind too: the statistics of a copy need them.
+        value->millisecondsEnd = src->millisecondsEnd;
+        value->distance = src->distance;
+        value->reason = src->reason;
         value->durationPlanned = src->durationPlanned;
         value->rawValue = src->rawValue;
         dest.add(value.release());

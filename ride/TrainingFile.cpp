@@ -224,14 +224,15 @@ bool sameNameAscii(const char* a, std::string_view b) {
 bool leafText(const pugi::xml_node& element, std::string_view& text, std::string& scratch) {
     const pugi::xml_node first = element.first_child();
     if (!first) {
-        text = {};
+        text = element.value();  // character data kept in the element itself
         return true;
     }
-    if (!first.next_sibling() && (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata)) {
+    if (!*element.value() && !first.next_sibling() &&
+        (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata)) {
         text = first.value();
         return true;
     }
-    scratch.clear();
+    scratch = element.value();
     for (pugi::xml_node child = first; child; child = child.next_sibling()) {
         if (child.type() == pugi::node_element) return false;
         if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) scratch += child.value();

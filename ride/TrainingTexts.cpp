@@ -22,10 +22,13 @@ std::string hundredthsText(std::int32_t value, const TFormatSettings& fs) {
     return core::floatToStrNumber(static_cast<double>(roundInt(value / 10.0)) / 10.0, 15, 1, fs);
 }
 
-std::string coreText(std::int32_t coreValue, std::int32_t coreHSIValue, const char* separator,
+// Core temperature with `unit`, then "/" and the heat-strain index when there is one.
+std::string coreText(std::int32_t coreValue, std::int32_t coreHSIValue, const char* unit,
                      const TFormatSettings& fs) {
     if (coreValue <= 0) return {};
-    return hundredthsText(coreValue, fs) + separator + core::floatToStrNumber(coreHSIValue / 10.0, 15, 1, fs);
+    std::string text = hundredthsText(coreValue, fs) + unit;
+    if (coreHSIValue >= 0) text += "/" + core::floatToStrNumber(coreHSIValue / 10.0, 15, 1, fs);
+    return text;
 }
 
 // The value cell and the formula cell of its share of `referenceCell`.
@@ -67,12 +70,12 @@ std::string TTraining::getRPMDisplay(std::int32_t rpmValue) const {
 
 std::string TTraining::getCoreDisplay(std::int32_t coreValue, std::int32_t coreHSIValue,
                                       const TFormatSettings& formatSettings) const {
-    return coreText(coreValue, coreHSIValue, "\u00B0C/", formatSettings);
+    return coreText(coreValue, coreHSIValue, "\u00B0C", formatSettings);
 }
 
 std::string TTraining::getCoreDisplayShort(std::int32_t coreValue, std::int32_t coreHSIValue,
                                            const TFormatSettings& formatSettings) const {
-    return coreText(coreValue, coreHSIValue, "/", formatSettings);
+    return coreText(coreValue, coreHSIValue, "", formatSettings);
 }
 
 std::string TTraining::getSmo2Display(std::int32_t smo2Value, const TFormatSettings& formatSettings) const {

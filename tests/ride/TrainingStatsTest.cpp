@@ -435,6 +435,8 @@ TEST(RideStatisticsTest, FedRideAgreesWithThirtySecondBlocks) {
 
     const double np = ride->calcNP();
     EXPECT_NEAR(np, plainNP, 1.0);
+    // The result page evaluates copies.
+    EXPECT_EQ(ride->deepCopy()->calcNP(), np);
     EXPECT_NEAR(ride->calcTSS(np), plainTSS, 1.0);
     // The energy follows the plain mean power.
     double mean = 0;

@@ -288,10 +288,10 @@ TEST(LapTest, DeepCopyDropsNullEntriesKeepsOrder) {
     EXPECT_TRUE(c->isTarget && c->toDisplay);
     EXPECT_EQ(c->durationPlanned, 60);
     EXPECT_EQ(c->wattEnd, 220);
-    // Not carried: end, distance, reason, sums.
-    EXPECT_EQ(c->millisecondsEnd, 0);
-    EXPECT_EQ(c->distance, -1.0);
-    EXPECT_TRUE(c->reason.empty());
+    // End, distance and kind are carried (the copy's statistics need them); sums are not.
+    EXPECT_EQ(c->millisecondsEnd, 2900);
+    EXPECT_EQ(c->distance, 40);
+    EXPECT_EQ(c->reason, "Target");
     EXPECT_EQ(c->wattSum, 0);
 }
 
