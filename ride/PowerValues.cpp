@@ -20,9 +20,12 @@ namespace {
 // Samples come at a nearly even pace, so a window's end lies about as many
 // samples behind its start as the previous window's did. While that offset is
 // off by at most one sample, the end is counted from it without a data-dependent
-// loop; elsewhere the end pointer walks forward.
+// loop; elsewhere the end pointer walks forward. Long windows are taken in
+// blocks of starts: a block whose largest sum over its fewest samples stays
+// below the best is passed over, as none of its windows can reach the best.
 bool scanWindows(const std::int64_t* ms, const std::int64_t* sums, std::int32_t millis, std::int32_t from,
                  std::int32_t to, std::int32_t last, std::int32_t& q, std::int32_t& best) {
+    constexpr std::int32_t kLongWindow = 256;  // samples
     bool reached = false;
     std::int32_t end = q;
     const auto take = [&](std::int32_t k) {
@@ -39,12 +42,31 @@ bool scanWindows(const std::int64_t* ms, const std::int64_t* sums, std::int32_t 
         const std::int64_t reach = ms[k] + millis;
         end = std::max(end, k + 1);
         while (ms[end] < reach) ++end;
-        take(k);
         const std::int32_t offset = end - k;
+        std::int32_t blockEnd = to;
+        if (offset >= kLongWindow) {
+            const std::int32_t size = std::min(offset / 32, to - k);
+            if (size >= 2) {
+                const std::int32_t lastStart = k + size - 1;
+                const std::int64_t lastReach = ms[lastStart] + millis;
+                std::int32_t lastEnd = std::min(end + size - 1, last);
+                while (lastEnd > end && ms[lastEnd - 1] >= lastReach) --lastEnd;
+                while (ms[lastEnd] < lastReach) ++lastEnd;
+                const std::int64_t most = sums[lastEnd + 1] - sums[k];
+                const std::int64_t fewest = end - lastStart + 1;
+                if (most < static_cast<std::int64_t>(best) * fewest) {
+                    k += size;
+                    end = lastEnd;
+                    continue;
+                }
+                blockEnd = k + size;
+            }
+        }
+        take(k);
         ++k;
         if (offset < 3) continue;
         // Within [end - 2, end + 1] of the offset, reading stays before `last`.
-        const std::int32_t limit = std::min(to, last - offset);
+        const std::int32_t limit = std::min(blockEnd, last - offset);
         while (k < limit) {
             const std::int64_t r = ms[k] + millis;
             const std::int32_t b = k + offset;

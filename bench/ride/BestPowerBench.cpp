@@ -43,11 +43,11 @@ std::unique_ptr<TPowerValueList> storeOf(const std::vector<TPowerValue>& values)
     return list;
 }
 
-void BM_BestPowerPrefix(benchmark::State& state) {
+// Both searches must give the same best powers: at 1 Hz for every length, at
+// 4 Hz up to 5 minutes (the walk of the longer ones takes minutes).
+void BM_BestPowerAgreesWithWalk(benchmark::State& state) {
     const auto values = sixHourRide(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    // Both searches must agree before anything is timed: at 1 Hz for every
-    // length, at 4 Hz up to 5 minutes (the walk of the longer ones takes minutes).
-    {
+    for (auto _ : state) {
         auto list = storeOf(values);
         ridetest::WalkCache cache;
         for (std::int32_t len : kLengths) {
@@ -61,6 +61,17 @@ void BM_BestPowerPrefix(benchmark::State& state) {
             state.counters["best" + std::to_string(len / 1000) + "s"] = fast;
         }
     }
+}
+BENCHMARK(BM_BestPowerAgreesWithWalk)
+    ->Args({1, 0})
+    ->Args({4, 0})
+    ->Args({4, 60})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The fourteen lengths searched once over a whole ride.
+void BM_BestPowerPrefix(benchmark::State& state) {
+    const auto values = sixHourRide(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     std::unique_ptr<TPowerValueList> list;
     for (auto _ : state) {
         state.PauseTiming();

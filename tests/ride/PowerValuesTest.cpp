@@ -241,7 +241,7 @@ TEST(BestPowerCacheTest, MatchesSampleWalk) {
 // window ends from the previous offset; it must still agree with the walk,
 // also across pause marks, short lengths and a length of 0.
 TEST(BestPowerCacheTest, MatchesSampleWalkOnEvenPace) {
-    const std::vector<std::int32_t> lengths{0, 250, 1000, 5000, 20000, 60000};
+    const std::vector<std::int32_t> lengths{0, 250, 1000, 5000, 20000, 60000, 90000, 120000};
     for (unsigned seed = 1; seed <= 12; ++seed) {
         std::mt19937 rng(seed);
         std::uniform_int_distribution<int> watt(0, 900);

@@ -592,8 +592,9 @@ void expectSameEntries(const TLap& live, const TLap& replayed, bool whole, bool 
         EXPECT_EQ(a.isTarget, b.isTarget);
         EXPECT_EQ(a.isPause, b.isPause);
         EXPECT_EQ(a.milliseconds, b.milliseconds);
-        if (!a.isTarget && !a.isPause)
+        if (!a.isTarget && !a.isPause) {
             EXPECT_EQ(a.millisecondsEnd == 0 ? a.milliseconds : a.millisecondsEnd, b.millisecondsEnd);
+        }
         EXPECT_EQ(a.watt, b.watt);
         EXPECT_EQ(a.rpm, b.rpm);
         EXPECT_EQ(a.bpm, b.bpm);
