@@ -248,6 +248,8 @@ void TTraining::appendToCrashFile(const TWorkoutInfo* workoutInfo) {
                 }
                 if (j > 0 && j - 1 < list.count()) anchor = list.items(j - 1);
             }
+            // A closed lap without a written entry still counts as a lap.
+            if (lapLineDue && !lastLap && lapItem) text += "L|" + tagged('M', lapItem->started) + kCrLf;
             nextLap = li;
             nextValue = j;
             nextAnchor = anchor;
@@ -327,8 +329,16 @@ void TTraining::addEmptyLineCrashFile() {
 
 void TTraining::stopCrashFile() {
     combineValues(true, 10);
+    auto guard = lock();
     std::lock_guard<std::mutex> journal(crashFileMutex_);
-    appendCrashText(std::string("X|") + kCrLf);
+    std::string text;
+    // The last lap counts even when it ended without a written entry.
+    if (lapList && lapList->count() > 0) {
+        const std::int32_t last = lapList->count() - 1;
+        const bool written = crashFileLastStoredLap == last && crashFileLastStoredValue > 0;
+        if (!written && lapList->items(last)) text += "L|" + tagged('M', lapList->items(last)->started) + kCrLf;
+    }
+    appendCrashText(text + "X|" + kCrLf);
 }
 
 void TTraining::deleteCrashFile() {

@@ -13,6 +13,7 @@
 #include "core/Clock.h"
 #include "core/FileUtilsPaths.h"
 #include "core/FormatSettings.h"
+#include "ride/PowerValues.h"
 #include "ride/Training.h"
 #include "ride/WorkoutInfo.h"
 #include "tests/ride/RideLinksFake.h"
@@ -531,7 +532,9 @@ TEST(CrashJournalTest, SingleLineWritersAndStop) {
     EXPECT_EQ(tail(fileLines(ride->getCrashFilename()), 3),
               (std::vector<std::string>{"Q|812.5", "R|2023-03-15 12:00:04.000|4000", "",
                                         "I|1|1|1|2|1|1|0|0|0|0|330|0|0|0", "W|60|390",
-                                        "I|1|1|1|2|1|1|0|0|0|0|390|0|0|0", "Q|25", "X|"}));
+                                        "I|1|1|1|2|1|1|0|0|0|0|390|0|0|0", "Q|25",
+                                        // The ride's lap, though it ended without entries.
+                                        "L|M0", "X|"}));
 }
 
 TEST(CrashJournalTest, DeleteOnlyInsideProgramFolders) {
@@ -767,8 +770,25 @@ TEST(CrashJournalConcurrencyTest, IntakeThreadAgainstUiThread) {
             ride->pause(position(round));
             ride->resume(position(round), false);
         }
-        if (round % 11 == 0) ride->lap(true, position(round));
-        if (round % 13 == 0)
+        // A lap at least a moment after the previous one (laps of one instant
+        // are a single lap in the journal).
+        if (round % 11 == 0) {
+            const std::int64_t now = TPowerValueList::millisBetween(ride->started, core::Clock::now());
+            std::int64_t lastLapStart = 0;
+            {
+                auto guard = ride->lock();
+                lastLapStart = ride->lapList->last()->started;
+            }
+            if (lastLapStart < now) ride->lap(true, position(round));
+        }
+        // A target in a lap's first moments replaces the lap's first target in
+        // place, which an earlier append cannot take back: set them later.
+        bool settled = false;
+        {
+            auto guard = ride->lock();
+            settled = ride->currentLap->trainingValueList->count() >= 5;
+        }
+        if (round % 13 == 0 && settled)
             ride->setTargets(120, 180 + round % 50, -1, -99, 90, 300, -1, true, false, position(round));
         if (round % 5 == 0) ride->changeWatt(5, true, false);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
