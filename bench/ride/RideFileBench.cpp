@@ -41,7 +41,7 @@ std::unique_ptr<TTraining> sixHourRide() {
     for (int i = 0; i < 7; ++i) {
         auto* c = new TLevelCounter();
         c->longName = "Zone " + std::to_string(i + 1);
-        c->shortName = "Z" + std::to_string(i + 1);
+        c->shortName = std::string(1, 'Z') + std::to_string(i + 1);
         c->maxPercentage = 55 + 15 * i;
         c->maxValue = 140 + 40 * i;
         c->targetSeconds = 1800;
