@@ -6,6 +6,8 @@ namespace {
 
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+}  // namespace
+
 bool endsWithIgnoringCase(std::string_view text, std::string_view ending) {
     if (ending.empty() || text.size() < ending.size()) return false;
     const std::string_view tail = text.substr(text.size() - ending.size());
@@ -14,8 +16,6 @@ bool endsWithIgnoringCase(std::string_view text, std::string_view ending) {
     }
     return true;
 }
-
-}  // namespace
 
 std::string replaceTrailingExtension(const std::string& filename, std::string_view extension,
                                      std::string_view replacement) {

@@ -1,45 +1,19 @@
 // Runs the built pdztool's decode command on notification sequences.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "tests/tools/ToolRun.h"
+
 namespace {
 
-struct RunResult {
-    int exitCode = -1;
-    std::string out;
-};
+using tooltest::RunResult;
+using tooltest::runTool;
 
-std::string quoted(const std::string& arg) {
-    std::string q = "'";
-    for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-RunResult runTool(const std::vector<std::string>& args) {
-    std::string command = quoted(PEDALZON_PDZTOOL);
-    for (const auto& a : args) command += " " + quoted(a);
-    command += " 2>/dev/null";
-    RunResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) result.out.append(buf, n);
-    const int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-std::string lines(const std::vector<std::string>& list) {
-    std::string out;
-    for (const auto& l : list) out += l + "\n";
-    return out;
-}
+std::string lines(const std::vector<std::string>& list) { return tooltest::joinedLines(list); }
 
 struct DecodeCase {
     const char* name;

@@ -1,7 +1,6 @@
 // Runs the built pdztool's "ride stats" on ride scripts.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdint>
@@ -13,35 +12,12 @@
 #include <vector>
 
 #include "tests/support/TestSupport.h"
+#include "tests/tools/ToolRun.h"
 
 namespace {
 
-struct RunResult {
-    int exitCode = -1;
-    std::string out;
-};
-
-std::string quoted(const std::string& arg) {
-    std::string q = "'";
-    for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-// Standard output, and with `withErrors` the error output after it.
-RunResult runTool(const std::vector<std::string>& args, bool withErrors = false) {
-    std::string command = quoted(PEDALZON_PDZTOOL);
-    for (const auto& a : args) command += " " + quoted(a);
-    command += withErrors ? " 2>&1" : " 2>/dev/null";
-    RunResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) result.out.append(buf, n);
-    const int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
+using tooltest::RunResult;
+using tooltest::runTool;
 
 // The first output line that starts with `prefix`, read as name/value pairs from
 // the word after the prefix ("  best 5s 400 10s 380": 5s=400, 10s=380), or with
@@ -133,6 +109,28 @@ TEST(PdzToolRideStats, StatisticsOfAReplayedRide) {
     EXPECT_NE(r.out.find("  lap 1 np 200 "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("  lap 2 "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("  lap 3 "), std::string::npos) << r.out;
+}
+
+TEST(PdzToolRideStats, StoredRideGivesTheSameFigures) {
+    testsupport::TempDir dir("pdz-stats");
+    const std::string file = dir.write("ride.txt", script());
+    const RunResult live = runTool({"ride", "stats", file});
+    ASSERT_EQ(live.exitCode, 0) << live.out;
+    ASSERT_EQ(runTool({"ride", "replay", file, "--out", dir.file("out")}).exitCode, 0);
+    const RunResult stored = runTool({"ride", "stats", dir.file("out/rider1.pdzt")});
+    ASSERT_EQ(stored.exitCode, 0) << stored.out;
+
+    EXPECT_EQ(pairsOf(stored.out, "  np ", true), pairsOf(live.out, "  np ", true));
+    // The stored best powers of the ride's workout code.
+    const auto liveBest = pairsOf(live.out, "  best ");
+    const auto storedBest = pairsOf(stored.out, "  best ");
+    EXPECT_EQ(storedBest.at("5s"), liveBest.at("5s"));
+    EXPECT_EQ(storedBest.at("1min"), liveBest.at("1min"));
+    EXPECT_NE(stored.out.find("  lap 2 "), std::string::npos) << stored.out;
+    EXPECT_EQ(stored.out.find("  lap 3 "), std::string::npos) << stored.out;
+
+    EXPECT_EQ(runTool({"ride", "stats", dir.file("none.pdzt")}).exitCode, 1);
+    EXPECT_EQ(runTool({"ride", "stats", dir.write("broken.pdzt", "<Pedalzon><PedalzonTraining>")}).exitCode, 2);
 }
 
 TEST(PdzToolRideStats, SecondRiderAndBadArguments) {

@@ -2,11 +2,11 @@
 // does and stores it again in DIR, with the exports the program writes beside it.
 
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "core/FormatSettings.h"
 #include "ride/Training.h"
 #include "tools/pdztool/Command.h"
 #include "tools/pdztool/RideFiles.h"
@@ -39,15 +39,10 @@ int runRideExport(const std::vector<std::string>& args, std::ostream& out, std::
         return pdztool::kNotFound;
     }
 
-    const TFormatSettings settings = core::fileFormatSettings();
-    TTraining ride(source);
-    const std::string error = ride.read(settings, false, "", "", "", "");
-    if (!error.empty()) {
+    std::string error;
+    const std::unique_ptr<TTraining> ride = pdztool::readRideFile(source, error);
+    if (!ride) {
         err << "pdztool ride export: " << error << "\n";
-        return pdztool::kFailed;
-    }
-    if (!ride.lapList) {
-        err << "pdztool ride export: " << source << " holds no single ride\n";
         return pdztool::kFailed;
     }
 
@@ -62,7 +57,7 @@ int runRideExport(const std::vector<std::string>& args, std::ostream& out, std::
         return pdztool::kUsage;
     }
 
-    pdztool::storeRideFiles(ride, target, out);
+    pdztool::storeRideFiles(*ride, target, out);
     return pdztool::kOk;
 }
 

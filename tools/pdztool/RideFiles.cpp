@@ -8,6 +8,14 @@
 
 namespace pdztool {
 
+std::unique_ptr<TTraining> readRideFile(const std::string& path, std::string& error) {
+    auto ride = std::make_unique<TTraining>(path);
+    error = ride->read(core::fileFormatSettings(), false, "", "", "", "");
+    if (error.empty() && !ride->lapList) error = path + " holds no single ride";
+    if (!error.empty()) ride.reset();
+    return ride;
+}
+
 void storeRideFiles(TTraining& ride, const std::string& target, std::ostream& out) {
     // Export times are UTC, as in the program.
     core::initZuluTimeDifference();

@@ -1,8 +1,9 @@
-// pdztool ride stats SCRIPT [--interval MS]: runs a ride script
-// (tools/pdztool/RideScript.h) and prints each rider's statistics: normalized
-// power, training stress, energy, best powers, zones, extremes, axis scalings,
-// value texts and the figures of each lap.
+// pdztool ride stats SCRIPT|RIDE.pdzt [--interval MS]: runs a ride script
+// (tools/pdztool/RideScript.h), or reads a ride file, and prints each ride's
+// statistics: normalized power, training stress, energy, best powers, zones,
+// extremes, axis scalings, value texts and the figures of each lap.
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -11,8 +12,10 @@
 #include "core/FormatSettings.h"
 #include "core/IntegerUtils.h"
 #include "core/Numbers.h"
+#include "ride/OutputNames.h"
 #include "ride/Training.h"
 #include "tools/pdztool/Command.h"
+#include "tools/pdztool/RideFiles.h"
 #include "tools/pdztool/RideScript.h"
 
 namespace {
@@ -46,7 +49,7 @@ void printZones(const char* name, const TLevelCounterList* list, std::ostream& o
     out << "\n";
 }
 
-void printRide(std::int32_t nr, const ridescript::RiderSetup& setup, TTraining& ride, std::ostream& out) {
+void printRide(std::int32_t nr, const std::string& sport, TTraining& ride, std::ostream& out) {
     auto guard = ride.lock();
     // A ride without a workout has no zone lists: the rider's standard zones.
     if (!ride.targetWattLevelCounterList) {
@@ -60,7 +63,7 @@ void printRide(std::int32_t nr, const ridescript::RiderSetup& setup, TTraining& 
     ride.fillActualSeconds();
 
     const double np = ride.calcNP();
-    out << "rider " << nr << " " << setup.sport << "\n";
+    out << "rider " << nr << " " << sport << "\n";
     out << "  np " << static_cast<std::int64_t>(np) << " tss " << ride.calcTSS(np) << " kcal "
         << ride.getKCAL() << "\n";
     struct Best {
@@ -138,6 +141,21 @@ int runRideStats(const std::vector<std::string>& args, std::ostream& out, std::o
         err << "pdztool ride stats: no script given\n";
         return pdztool::kUsage;
     }
+    if (ride::endsWithIgnoringCase(script, ".pdzt")) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(script, ec)) {
+            err << "pdztool ride stats: no such file " << script << "\n";
+            return pdztool::kNotFound;
+        }
+        std::string error;
+        const std::unique_ptr<TTraining> ride = pdztool::readRideFile(script, error);
+        if (!ride) {
+            err << "pdztool ride stats: " << error << "\n";
+            return pdztool::kFailed;
+        }
+        printRide(1, ride->sportType, *ride, out);
+        return pdztool::kOk;
+    }
     std::ifstream in(script);
     if (!in) {
         err << "pdztool ride stats: cannot read " << script << "\n";
@@ -151,11 +169,11 @@ int runRideStats(const std::vector<std::string>& args, std::ostream& out, std::o
         return pdztool::kFailed;
     }
     for (std::size_t i = 0; i < result.rides.size(); ++i)
-        printRide(static_cast<std::int32_t>(i + 1), result.riders[i], *result.rides[i], out);
+        printRide(static_cast<std::int32_t>(i + 1), result.riders[i].sport, *result.rides[i], out);
     return pdztool::kOk;
 }
 
 const bool registered =
-    pdztool::registerCommand({"ride stats", "ride stats SCRIPT [--interval MS]", &runRideStats});
+    pdztool::registerCommand({"ride stats", "ride stats SCRIPT|RIDE.pdzt [--interval MS]", &runRideStats});
 
 }  // namespace
