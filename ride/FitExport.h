@@ -107,7 +107,6 @@ private:
 
     void prepareCourse();
     bool anyPointBetween(std::int64_t fromMs, std::int64_t toMs) const;
-    static void cleanUpPauses(TTrainingValueList& list);
     // Where the last entry of lap `lapIndex` ends when the next lap has entries.
     std::optional<std::int64_t> nextLapFirstEnd(int lapIndex) const;
 

@@ -156,24 +156,6 @@ bool TFitRecordStream::anyPointBetween(std::int64_t fromMs, std::int64_t toMs) c
     return false;
 }
 
-void TFitRecordStream::cleanUpPauses(TTrainingValueList& list) {
-    try {
-        for (int i = list.count() - 1; i >= 0; --i)
-            if (!list.items(i)) list.deleteAt(i);
-        if (mlog::debugLevel.load() > 0) {
-            for (int i = list.count() - 1; i >= 0; --i)
-                mlog::debug("Training.pause: " + TStringUtils::BoolToStr(list.items(i)->isPause));
-        }
-        // A lone entry between two pause entries belongs to the pause.
-        for (int i = list.count() - 2; i >= 1; --i) {
-            if (!list.items(i)->isPause && list.items(i - 1)->isPause && list.items(i + 1)->isPause)
-                list.deleteAt(i);
-        }
-    } catch (const std::exception& e) {
-        mlog::info(std::string("Ignore error by improving pause-values: ") + e.what());
-    }
-}
-
 std::optional<std::int64_t> TFitRecordStream::nextLapFirstEnd(int lapIndex) const {
     if (lapIndex + 1 >= ride_.lapList->count()) return std::nullopt;
     const TLap* next = ride_.lapList->items(lapIndex + 1);
@@ -213,7 +195,7 @@ void TFitRecordStream::addLapRecords(int lapIndex) {
     const std::optional<std::int64_t> nextFirstEnd = nextLapFirstEnd(lapIndex);
     TTrainingValueList& list = *lap->trainingValueList;
     auto guard = list.lock();
-    cleanUpPauses(list);
+    list.cleanUpPauses();
     const int count = list.count();
     for (int i = 0; i < count; ++i) {
         const TTrainingValue* e = list.items(i);

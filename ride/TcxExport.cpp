@@ -228,25 +228,6 @@ private:
         return false;
     }
 
-    // Removes missing entries and single non-pause entries between two pauses.
-    static void cleanUpPauses(TTrainingValueList& list) {
-        try {
-            for (int i = list.count() - 1; i >= 0; --i) {
-                if (list.items(i) == nullptr) list.deleteAt(i);
-            }
-            if (mlog::debugLevel > 0) {
-                for (int i = list.count() - 1; i >= 0; --i)
-                    mlog::debug("Training.pause: " + TStringUtils::BoolToStr(list.items(i)->isPause));
-            }
-            for (int i = list.count() - 2; i >= 1; --i) {
-                if (!list.items(i)->isPause && list.items(i - 1)->isPause && list.items(i + 1)->isPause)
-                    list.deleteAt(i);
-            }
-        } catch (const std::exception& e) {
-            mlog::error(std::string("Ignore error by improving pause-values: ") + e.what());
-        }
-    }
-
     // millisecondsEnd of the first entry of lap `li`, when that lap has entries.
     std::optional<std::int64_t> firstEndOfLap(int li) const {
         if (li >= ride_.lapList->count()) return std::nullopt;
@@ -274,7 +255,7 @@ private:
 
         TTrainingValueList& list = *lap->trainingValueList;
         auto guard = list.lock();
-        cleanUpPauses(list);
+        list.cleanUpPauses();
         const int n = list.count();
         bool segmentOpen = false;
         bool segmentPause = false;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/MyLog.h"
+#include "core/StringUtils.h"
 
 TTrainingGPXValueList::~TTrainingGPXValueList() {
     // The workout's course stays with the workout.
@@ -41,4 +42,22 @@ std::unique_ptr<TLevelCounterList> TLevelCounterList::deepCopy() const {
         copy->add(counter.release());
     }
     return copy;
+}
+
+void TTrainingValueList::cleanUpPauses() {
+    auto guard = lock();
+    try {
+        for (int i = count() - 1; i >= 0; --i) {
+            if (!items(i)) deleteAt(i);
+        }
+        if (mlog::debugLevel.load() > 0) {
+            for (int i = count() - 1; i >= 0; --i)
+                mlog::debug("Training.pause: " + TStringUtils::BoolToStr(items(i)->isPause));
+        }
+        for (int i = count() - 2; i >= 1; --i) {
+            if (!items(i)->isPause && items(i - 1)->isPause && items(i + 1)->isPause) deleteAt(i);
+        }
+    } catch (const std::exception& e) {
+        mlog::info(std::string("Ignore error by improving pause-values: ") + e.what());
+    }
 }

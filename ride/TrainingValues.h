@@ -171,6 +171,10 @@ public:
         return std::unique_lock<std::recursive_mutex>(mutex_);
     }
 
+    // Before an export: removes missing entries, and a lone entry between two
+    // pause entries (it belongs to the pause). Errors are logged; the export goes on.
+    void cleanUpPauses();
+
     // Interval of the merge in ms: samples further apart than this from the
     // first of a group start the next group.
     static inline std::atomic<std::int32_t> combineBecauseOfTimeRatio{3000};
