@@ -141,21 +141,9 @@ void moveIntoPlace(int fd, const std::string& tempName, const std::string& targe
 }
 
 void writeBytesAtomically(const std::string& target, const std::string& bytes) {
-    std::string tempName;
-    const int fd = createTempBeside(target, tempName);
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            ::unlink(tempName.c_str());
-            throw fileError("Cannot write file", target, err);
-        }
-        done += static_cast<size_t>(n);
-    }
-    moveIntoPlace(fd, tempName, target);
+    TAtomicFileWriter file(target);
+    file.write(bytes);
+    file.commit();
 }
 
 // Decoded text: UTF-8 (BOM skipped), or Windows-1252 when it is not UTF-8.
@@ -734,3 +722,36 @@ bool isNetworkFileSystemType(std::int64_t fsType) {
 }
 
 }  // namespace core
+
+// ---- TAtomicFileWriter ---------------------------------------------------------------
+
+TAtomicFileWriter::TAtomicFileWriter(std::string target) : target_(std::move(target)) {
+    fd_ = createTempBeside(target_, tempName_);
+}
+
+TAtomicFileWriter::~TAtomicFileWriter() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    ::unlink(tempName_.c_str());
+}
+
+void TAtomicFileWriter::write(std::string_view bytes) {
+    if (fd_ < 0) throw fileError("Cannot write file", target_, EBADF);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw fileError("Cannot write file", target_, errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void TAtomicFileWriter::commit(bool sync) {
+    if (fd_ < 0) throw fileError("Cannot write file", target_, EBADF);
+    if (sync && ::fsync(fd_) != 0) throw fileError("Cannot write file", target_, errno);
+    const int fd = fd_;
+    fd_ = -1;
+    moveIntoPlace(fd, tempName_, target_);
+}

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Clock.h"
@@ -23,6 +24,27 @@ std::string getSaveFilename(const std::string& filename, const std::string& appP
                             const std::string& externalDevice2);
 
 }  // namespace TStringUtils
+
+// A file written under a temporary name beside its target and renamed into
+// place by commit(), so that the target never holds half a file. Without a
+// commit the temporary file is removed. Failures throw std::runtime_error.
+class TAtomicFileWriter {
+public:
+    explicit TAtomicFileWriter(std::string target);
+    ~TAtomicFileWriter();
+    TAtomicFileWriter(const TAtomicFileWriter&) = delete;
+    TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
+
+    void write(std::string_view bytes);
+    // Closes the file and puts it in place of the target, keeping the mode of
+    // a file it replaces; with `sync` the data reaches the disk first.
+    void commit(bool sync = false);
+
+private:
+    std::string target_;
+    std::string tempName_;
+    int fd_ = -1;
+};
 
 namespace TFileUtils {
 

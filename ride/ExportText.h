@@ -24,25 +24,5 @@ bool isPlainNumberText(const std::string& text);
 // characters replaced by character references.
 std::string courseNumberText(const std::string& text);
 
-// A file written under a temporary name beside its target and renamed into
-// place by commit(), so that the target never holds half a file. Without a
-// commit the temporary file is removed. Failures throw std::runtime_error.
-class TAtomicFileWriter {
-public:
-    explicit TAtomicFileWriter(std::string target);
-    ~TAtomicFileWriter();
-    TAtomicFileWriter(const TAtomicFileWriter&) = delete;
-    TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
-
-    void write(std::string_view bytes);
-    // Closes the file and puts it in place of the target (keeping the mode of
-    // a file it replaces).
-    void commit();
-
-private:
-    std::string target_;
-    std::string tempName_;
-    int fd_ = -1;
-};
 
 }  // namespace ride

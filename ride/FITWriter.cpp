@@ -1,15 +1,9 @@
 #include "ride/FITWriter.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
 
+#include "core/FileUtilsPaths.h"
 #include "core/FormatSettings.h"
 #include "core/Utf16.h"
 
@@ -85,49 +79,12 @@ TFITUInt32 fitTime(TDateTime dateTime) {
     return field;
 }
 
-std::runtime_error fileError(const std::string& what, const std::string& name, int err) {
-    return std::runtime_error(what + " " + name + ": " + std::strerror(err));
-}
-
-// Writes `bytes` as `target` through a temporary file beside it.
+// Writes `bytes` as `target` through a temporary file beside it, synced before
+// it takes the target's place.
 void writeBytesReplacing(const std::string& target, const std::string& bytes) {
-    static std::atomic<unsigned> counter{0};
-    std::string tempName;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tempName = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-        fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) throw fileError("Cannot create file", target, errno);
-    }
-    if (fd < 0) throw fileError("Cannot create file", target, EEXIST);
-
-    auto fail = [&](int err) {
-        ::close(fd);
-        ::unlink(tempName.c_str());
-        throw fileError("Cannot write file", target, err);
-    };
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail(errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-    if (::fsync(fd) != 0) fail(errno);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(tempName.c_str());
-        throw fileError("Cannot write file", target, err);
-    }
-    if (::rename(tempName.c_str(), target.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tempName.c_str());
-        throw fileError("Cannot write file", target, err);
-    }
+    TAtomicFileWriter file(target);
+    file.write(bytes);
+    file.commit(true);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/FileUtilsPaths.h"
 #include "core/MyLog.h"
 #include "core/Numbers.h"
 #include "core/StringUtilsDate.h"
@@ -96,7 +97,7 @@ struct PartTimes {
 
 class TcxBuilder {
 public:
-    TcxBuilder(TTraining& ride, const TFormatSettings& fs, bool ignoreRoute, ride::TAtomicFileWriter& file)
+    TcxBuilder(TTraining& ride, const TFormatSettings& fs, bool ignoreRoute, TAtomicFileWriter& file)
         : ride_(ride), fs_(fs), ignoreRoute_(ignoreRoute), file_(file) {
         startMs_ = ride::dateTimeToMs(ride_.started);
         if (!ignoreRoute_ && ride_.gpxValueListList) {
@@ -466,7 +467,7 @@ private:
     TTraining& ride_;
     const TFormatSettings& fs_;
     const bool ignoreRoute_;
-    ride::TAtomicFileWriter& file_;
+    TAtomicFileWriter& file_;
     std::vector<PartTimes> parts_;
     std::string out_;
     std::int64_t startMs_ = 0;
@@ -494,7 +495,7 @@ bool TTraining::writeTcxDocument(const std::string& tcxFilename, const TFormatSe
                                  std::int32_t majorVersion, std::int32_t minorVersion) {
     auto guard = lock();
     const bool ignoreRoute = watt <= 0;
-    ride::TAtomicFileWriter file(tcxFilename);
+    TAtomicFileWriter file(tcxFilename);
     TcxBuilder(*this, formatSettings, ignoreRoute, file).write(majorVersion, minorVersion);
     file.commit();
     return ignoreRoute;

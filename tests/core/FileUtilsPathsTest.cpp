@@ -524,4 +524,33 @@ TEST(FileUtilsText, Base64InMimeLines) {
                                      "\r\n");
 }
 
+TEST(AtomicFileWriterTest, ReplacesTheTargetOnlyOnCommit) {
+    testsupport::TempDir dir;
+    const std::string target = dir.write("out.txt", "old");
+    std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    {
+        TAtomicFileWriter file(target);
+        file.write("half");
+    }
+    EXPECT_EQ(testsupport::readFile(target), "old");
+    {
+        TAtomicFileWriter file(target);
+        file.write("new ");
+        file.write("text");
+        EXPECT_EQ(testsupport::readFile(target), "old");
+        file.commit();
+    }
+    EXPECT_EQ(testsupport::readFile(target), "new text");
+    // The replaced file's mode stays; no temporary file is left.
+    EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 1u);
+    EXPECT_THROW(TAtomicFileWriter(dir.file("missing/out.txt")), std::runtime_error);
+}
+
 }  // namespace
