@@ -493,18 +493,8 @@ std::int32_t TTraining::initTrainingFromCrashFile(const std::vector<std::string>
                 }
                 // In the order written: the lap's list held the raw samples as well when the
                 // ride chose where the target went, so choosing again here could move it.
-                auto target = std::make_unique<TTrainingValue>();
-                target->isTarget = true;
-                target->toDisplay = true;
-                target->reason = "Target";
-                target->milliseconds = ms;
-                target->bpm = bpmValue;
-                target->watt = watt;
-                target->wattEnd = wattEnd;
-                target->rpm = rpmValue;
-                target->climb = climbValue;
-                target->durationPlanned = planned;
-                if (distanceTarget > 0) target->distance = distanceTarget;
+                auto target = TTrainingValue::newTarget(ms, bpmValue, watt, wattEnd, rpmValue, climbValue, planned,
+                                                        distanceTarget);
                 auto listGuard = lapItem.trainingValueList->lock();
                 lapItem.trainingValueList->add(target.release());
             } else if (kind == "G") {

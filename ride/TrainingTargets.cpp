@@ -58,18 +58,8 @@ void TTraining::addTargets(TTrainingValueList& list, std::int32_t milliseconds, 
         first->durationPlanned = durationPlanned;
         return;
     }
-    auto v = std::make_unique<TTrainingValue>();
-    v->isTarget = true;
-    v->toDisplay = true;
-    v->reason = "Target";
-    v->milliseconds = milliseconds;
-    v->bpm = bpmValue;
-    v->watt = wattValue;
-    v->wattEnd = wattEnd;
-    v->rpm = rpmValue;
-    v->climb = climbValue;
-    v->durationPlanned = durationPlanned;
-    if (distanceTarget > 0) v->distance = distanceTarget;
+    auto v = TTrainingValue::newTarget(milliseconds, bpmValue, wattValue, wattEnd, rpmValue, climbValue,
+                                       durationPlanned, distanceTarget);
     if (n == 0 || n >= 5) {
         list.add(v.release());
     } else {

@@ -5,6 +5,26 @@
 #include "core/MyLog.h"
 #include "core/StringUtils.h"
 
+std::unique_ptr<TTrainingValue> TTrainingValue::newTarget(std::int32_t milliseconds, std::int32_t bpm,
+                                                          std::int32_t watt, std::int32_t wattEnd,
+                                                          std::int32_t rpm, std::int32_t climb,
+                                                          std::int32_t durationPlanned,
+                                                          std::int32_t distanceTarget) {
+    auto v = std::make_unique<TTrainingValue>();
+    v->isTarget = true;
+    v->toDisplay = true;
+    v->reason = "Target";
+    v->milliseconds = milliseconds;
+    v->bpm = bpm;
+    v->watt = watt;
+    v->wattEnd = wattEnd;
+    v->rpm = rpm;
+    v->climb = climb;
+    v->durationPlanned = durationPlanned;
+    if (distanceTarget > 0) v->distance = distanceTarget;
+    return v;
+}
+
 TTrainingGPXValueList::~TTrainingGPXValueList() {
     // The workout's course stays with the workout.
     gpxRawList = nullptr;

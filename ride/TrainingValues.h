@@ -26,6 +26,12 @@ public:
     TTrainingValue(const TTrainingValue&) = delete;
     TTrainingValue& operator=(const TTrainingValue&) = delete;
 
+    // A target entry of a leg; a distance target of 0 or less is none.
+    static std::unique_ptr<TTrainingValue> newTarget(std::int32_t milliseconds, std::int32_t bpm,
+                                                     std::int32_t watt, std::int32_t wattEnd, std::int32_t rpm,
+                                                     std::int32_t climb, std::int32_t durationPlanned,
+                                                     std::int32_t distanceTarget);
+
     // -1 = not present; on runs `watt` holds the speed value; `wattEnd` is for target entries.
     std::int32_t bpm = -1;
     std::int32_t rpm = -1;
