@@ -369,6 +369,8 @@ void TFitRecordStream::samplePath(const TTrainingValue& e, std::int64_t windowEn
     }
 
     const TSampleValues values = valuesOf(e);
+    // An entry without a distance (-1, as a ride file gives back one of 0 m) covers none.
+    const double distance = e.distance > 0 ? e.distance : 0.0;
     const std::int64_t D = (W - recordMs_) - carry_.ms;
     while (W - recordMs_ >= 1000) {
         if (firstRecord_) makeStartRecord(nullptr);
@@ -377,12 +379,12 @@ void TFitRecordStream::samplePath(const TTrainingValue& e, std::int64_t windowEn
         const bool withCarry = carry_.ms > 0;
         const double b = withCarry ? static_cast<double>(carry_.ms) / 1000.0 : 0.0;
         const double a = 1.0 - b;
-        const double perSecond = e.distance / (static_cast<double>(D) / 1000.0);
+        const double perSecond = distance / (static_cast<double>(D) / 1000.0);
         double d = perSecond;
         if (withCarry) {
             d = carry_.distance + perSecond * a;
             if (d < 0) {
-                mlog::info("DistanceFix(2): " + fixText(e.isPause, d, e.distance, D, true, a) + " " +
+                mlog::info("DistanceFix(2): " + fixText(e.isPause, d, distance, D, true, a) + " " +
                            core::floatToStr(previousSpeed_ / 1000.0, fs_));
                 d = 0;
             }
@@ -396,7 +398,7 @@ void TFitRecordStream::samplePath(const TTrainingValue& e, std::int64_t windowEn
         distanceSum += d;
         const double v = correctSpeed(
             d, withCarry ? "SpeedFix(5): " : "SpeedFix(7): ", withCarry ? "SpeedFix(6): " : "SpeedFix(8): ",
-            [&] { return fixText(e.isPause, d, e.distance, D, withCarry, a); });
+            [&] { return fixText(e.isPause, d, distance, D, withCarry, a); });
         takeMaxSpeed(v);
         r.altitude = altitudeFromText();
         setRounded(r.distance, distanceSum * 100.0);
@@ -423,8 +425,8 @@ void TFitRecordStream::samplePath(const TTrainingValue& e, std::int64_t windowEn
     }
     if (W > recordMs_) {
         const double share =
-            D > 0 ? e.distance * static_cast<double>(W - recordMs_) / static_cast<double>(D) : 0.0;
-        foldIntoCarry(values, share, e.distance, W);
+            D > 0 ? distance * static_cast<double>(W - recordMs_) / static_cast<double>(D) : 0.0;
+        foldIntoCarry(values, share, distance, W);
     }
     lastProcessedEnd_ = W;
 }

@@ -21,7 +21,6 @@ using fitride::Entry;
 using fitride::makeRide;
 using fitride::Point;
 
-constexpr std::uint32_t kNoU32 = 0xFFFFFFFFu;
 constexpr std::uint16_t kNoU16 = 0xFFFF;
 constexpr std::uint8_t kNoU8 = 0xFF;
 constexpr std::int32_t kNoPosition = 0x7FFFFFFF;
@@ -315,17 +314,42 @@ TEST(FitRecordStream, ShortBikeEntryFarFromThePreviousSpeedIsDropped) {
     }
 }
 
-TEST(FitRecordStream, NegativeEntryDistancesAreWrittenAsInvalidValues) {
-    auto ride = makeRide();
-    TLap& lap = addLap(*ride, 0, 3000);
-    // A ride read back from its file holds -1 where an entry had no distance.
-    addEntry(lap, {.start = 0, .end = 3000, .distance = -1, .watt = 100});
-    StreamRun run(std::move(ride));
-    ASSERT_EQ(run.records.size(), 4u);
-    for (std::size_t i = 1; i < run.records.size(); ++i) {
-        EXPECT_EQ(run.records[i]->distance.value(), kNoU32);
-        EXPECT_EQ(run.records[i]->speed.value(), kNoU16);
-        EXPECT_EQ(run.records[i]->power.value(), 100);
+// A ride read back from its file holds -1 where an entry had no distance (0 m
+// when recorded); such an entry covers no distance, as the recorded one.
+TEST(FitRecordStream, EntriesWithoutADistanceCoverNone) {
+    for (const double none : {-1.0, 0.0}) {
+        SCOPED_TRACE(none);
+        auto ride = makeRide();
+        TLap& lap = addLap(*ride, 0, 3000);
+        addEntry(lap, {.start = 0, .end = 3000, .distance = none, .watt = 100});
+        StreamRun run(std::move(ride));
+        ASSERT_EQ(run.records.size(), 4u);
+        for (std::size_t i = 1; i < run.records.size(); ++i) {
+            EXPECT_EQ(run.records[i]->distance.value(), 0u);
+            EXPECT_EQ(run.records[i]->speed.value(), 0);
+            EXPECT_EQ(run.records[i]->power.value(), 100);
+        }
+    }
+
+    struct Case {
+        const char* name;
+        std::int32_t split;  // end of the entry before the one without a distance
+    };
+    for (const Case c : {Case{"on a whole second", 2000}, Case{"inside a second", 2400}}) {
+        SCOPED_TRACE(c.name);
+        auto ride = makeRide("ROWER");  // no plausibility drop
+        TLap& lap = addLap(*ride, 0, 6000);
+        addEntry(lap, {.start = 0, .end = c.split, .distance = 20, .watt = 150});
+        addEntry(lap, {.start = c.split, .end = 4000, .distance = -1, .watt = 150});
+        addEntry(lap, {.start = 4000, .end = 6000, .distance = 20, .watt = 150});
+        StreamRun run(std::move(ride));
+
+        ASSERT_EQ(run.records.size(), 7u);
+        for (std::size_t i = 1; i < run.records.size(); ++i)
+            EXPECT_GE(run.records[i]->distance.value(), run.records[i - 1]->distance.value()) << i;
+        EXPECT_EQ(run.records[4]->distance.value(), 2000u);
+        EXPECT_EQ(run.records[6]->distance.value(), 4000u);
+        EXPECT_DOUBLE_EQ(run.stream->distanceSum, 40.0);
     }
 }
 
