@@ -412,10 +412,15 @@ void TFitRecordStream::samplePath(const TTrainingValue& e, std::int64_t windowEn
         writeHeartCoreSmo2(r, values, withCarry, a, b);
         if (!e.isPause && e.watt > 0) {
             if (ride_.isRun) {
-                if (withCarry)
-                    setRounded(r.grade, (values.climb * a + carry_.values.climb * b) * 100.0);
-                else if (e.climb >= 0)
+                // A climb below 0 is none (-1); the mix takes the climbs there are.
+                if (withCarry) {
+                    if (values.climb >= 0 || carry_.values.climb >= 0)
+                        setRounded(
+                            r.grade,
+                            (std::max(values.climb, 0) * a + std::max(carry_.values.climb, 0) * b) * 100.0);
+                } else if (e.climb >= 0) {
                     r.grade = e.climb * 100;
+                }
             } else {
                 writePowerBalance(r, values, withCarry, a, b);
             }

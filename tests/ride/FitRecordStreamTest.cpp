@@ -431,6 +431,28 @@ TEST(FitRecordStream, TreadmillClimbRaisesTheAltitude) {
     EXPECT_NEAR(slowRun.stream->rideClimb, 3.0, 1e-9);
 }
 
+// A run's grade in a second shared by two entries mixes their climbs; a climb
+// of -1 (none, as a ride file gives back one of 0 %) takes no share.
+TEST(FitRecordStream, RunGradeWithACarryMixesThePresentClimbs) {
+    struct Case {
+        std::int32_t carried;  // climb of the entry that ends inside the second
+        std::int32_t own;      // climb of the entry that completes it
+        std::int16_t grade;
+    };
+    for (const Case c :
+         {Case{0, 0, 0}, Case{2, 6, 400}, Case{4, -1, 200}, Case{-1, 6, 300}, Case{-1, -1, 0x7FFF}}) {
+        SCOPED_TRACE(std::to_string(c.carried) + " " + std::to_string(c.own));
+        auto ride = makeRide("Run");
+        TLap& lap = addLap(*ride, 0, 3000);
+        addEntry(lap, {.start = 0, .end = 1500, .distance = 4.5, .watt = 300, .climb = c.carried});
+        addEntry(lap, {.start = 1500, .end = 3000, .distance = 4.5, .watt = 300, .climb = c.own});
+        StreamRun run(std::move(ride), false, "0", 1, 45);
+        ASSERT_EQ(run.records.size(), 4u);
+        EXPECT_EQ(run.records[2]->grade.value(), c.grade);
+        EXPECT_EQ(run.records[3]->grade.value(), c.own >= 0 ? c.own * 100 : 0x7FFF);
+    }
+}
+
 TEST(FitRecordStream, AltitudeWithoutCourseComesFromTheStartElevation) {
     struct Case {
         const char* gpxEle;
