@@ -666,7 +666,6 @@ TEST(FitActivity, WholeRidesDecodeAndMatchTheirStatistics) {
                                          {"cycling without power", cyclingWithoutPower},
                                          {"run with pace", runWithPace},
                                          {"ride with a pause and laps", rideWithPauseAndLaps}};
-    const auto gpsbabel = gpsbabelrun::findGpsbabel();
     for (const RideCase& c : cases) {
         SCOPED_TRACE(c.name);
         ZuluGuard zulu(-60);
@@ -720,37 +719,7 @@ TEST(FitActivity, WholeRidesDecodeAndMatchTheirStatistics) {
         EXPECT_NEAR(static_cast<double>(elapsed), static_cast<double>(session.u(7)),
                     1000.0 * ride->lapList->count());
 
-        if (!gpsbabel) {
-            ADD_FAILURE() << gpsbabelrun::kNotInstalled;
-            continue;
-        }
-        // Indoor records have no position: "allpoints" keeps them.
-        const std::string csv = dir.file("ride.csv");
-        const std::string errors = dir.file("gpsbabel.err");
-        ASSERT_EQ(gpsbabelrun::toCsv(*gpsbabel, "garmin_fit,allpoints=1", e.path, csv, errors), 0);
-        EXPECT_EQ(testsupport::readFile(errors), "");
-        const auto rows = gpsbabelrun::readCsv(csv);
-        ASSERT_EQ(rows.size(), records.size() + 1);
-        const gpsbabelrun::CsvColumns columns(rows.front());
-        TFormatSettings fs;
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            SCOPED_TRACE(i);
-            const std::vector<std::string>& row = rows[i + 1];
-            const TDateTime utc = 32873.0 + static_cast<double>(records[i]->u(253)) / 86400.0;
-            EXPECT_EQ(columns.cell(row, "Date"), core::formatDateTime("yyyy/mm/dd", utc, fs));
-            EXPECT_EQ(columns.cell(row, "Time"), core::formatDateTime("hh:nn:ss", utc, fs));
-            auto asText = [](std::uint64_t value, std::uint64_t invalid) {
-                return value == invalid ? std::string() : std::to_string(value);
-            };
-            EXPECT_EQ(columns.cell(row, "Heartrate"), asText(records[i]->u(3), kNoU8));
-            EXPECT_EQ(columns.cell(row, "Cadence"), asText(records[i]->u(4), kNoU8));
-            const std::string power = columns.cell(row, "Power");
-            if (records[i]->u(7) == kNoU16) {
-                EXPECT_EQ(power, "");
-            } else {
-                EXPECT_DOUBLE_EQ(std::stod(power), static_cast<double>(records[i]->u(7)));
-            }
-        }
+        gpsbabelrun::expectGpsbabelReadsFitRecords(e.path, e.fit, dir.dir());
     }
 }
 

@@ -1,13 +1,15 @@
 #pragma once
 // Outside programs for the export tests: finding and running a program without
-// a shell, gpsbabel as an independent decoder of the exported files, and the
-// CSV it writes.
+// a shell, gpsbabel as an independent decoder of the exported files, the CSV it
+// writes, and the check of a FIT file's records through it.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,10 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "core/FormatSettings.h"
+#include "tests/ride/FitReader.h"
+#include "tests/support/TestSupport.h"
 
 extern char** environ;
 
@@ -114,5 +120,45 @@ public:
 private:
     std::vector<std::string> names_;
 };
+
+// gpsbabel reads every record of the FIT file `path` (decoded as `fit`) with its
+// time, heart rate, cadence and power, and reports no error; "allpoints" keeps
+// the indoor records without a position. Its output goes to `folder`.
+inline void expectGpsbabelReadsFitRecords(const std::string& path, const fittest::FitFile& fit,
+                                          const std::string& folder) {
+    const auto gpsbabel = findGpsbabel();
+    if (!gpsbabel) {
+        ADD_FAILURE() << kNotInstalled;
+        return;
+    }
+    const std::string csv = (std::filesystem::path(folder) / "ride.csv").string();
+    const std::string errors = (std::filesystem::path(folder) / "gpsbabel.err").string();
+    ASSERT_EQ(toCsv(*gpsbabel, "garmin_fit,allpoints=1", path, csv, errors), 0);
+    EXPECT_EQ(testsupport::readFile(errors), "");
+    const auto rows = readCsv(csv);
+    const auto records = fit.data(20);
+    ASSERT_EQ(rows.size(), records.size() + 1);
+    const CsvColumns columns(rows.front());
+    const TFormatSettings fs;
+    auto asText = [](std::uint64_t value, std::uint64_t invalid) {
+        return value == invalid ? std::string() : std::to_string(value);
+    };
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE("record " + std::to_string(i));
+        const std::vector<std::string>& row = rows[i + 1];
+        const fittest::Record& r = *records[i];
+        const TDateTime utc = 32873.0 + static_cast<double>(r.u(253)) / 86400.0;  // FIT epoch 1989-12-31
+        EXPECT_EQ(columns.cell(row, "Date"), core::formatDateTime("yyyy/mm/dd", utc, fs));
+        EXPECT_EQ(columns.cell(row, "Time"), core::formatDateTime("hh:nn:ss", utc, fs));
+        EXPECT_EQ(columns.cell(row, "Heartrate"), asText(r.u(3), 0xFF));
+        EXPECT_EQ(columns.cell(row, "Cadence"), asText(r.u(4), 0xFF));
+        const std::string power = columns.cell(row, "Power");
+        if (r.u(7) == 0xFFFF) {
+            EXPECT_EQ(power, "");
+        } else {
+            EXPECT_DOUBLE_EQ(std::stod(power), static_cast<double>(r.u(7)));
+        }
+    }
+}
 
 }  // namespace gpsbabelrun
