@@ -351,6 +351,8 @@ void TFitRecordStream::samplePath(const TTrainingValue& e, std::int64_t windowEn
     }
 
     const TSampleValues values = valuesOf(e);
+    // An entry without a distance (-1, as a ride file gives back one of 0 m) covers none.
+    const double distance = e.distance > 0 ? e.distance : 0.0;
     const std::int64_t D = (W - recordMs_) - carry_.ms;
     while (W - recordMs_ >= 1000) {
         if (firstRecord_) makeStartRecord(nullptr);
@@ -359,12 +361,12 @@ void TFitRecordStream::samplePath(const TTrainingValue& e, std::int64_t windowEn
         const bool withCarry = carry_.ms > 0;
         const double b = withCarry ? static_cast<double>(carry_.ms) / 1000.0 : 0.0;
         const double a = 1.0 - b;
-        const double perSecond = e.distance / (static_cast<double>(D) / 1000.0);
+        const double perSecond = distance / (static_cast<double>(D) / 1000.0);
         double d = perSecond;
         if (withCarry) {
             d = carry_.distance + perSecond * a;
             if (d < 0) {
-                mlog::info("DistanceFix(2): " + fixText(e.isPause, d, e.distance, D, true, a) + " " +
+                mlog::info("DistanceFix(2): " + fixText(e.isPause, d, distance, D, true, a) + " " +
                            core::floatToStr(previousSpeed_ / 1000.0, fs_));
                 d = 0;
             }
@@ -378,7 +380,7 @@ void TFitRecordStream::samplePath(const TTrainingValue& e, std::int64_t windowEn
         distanceSum += d;
         const double v = correctSpeed(
             d, withCarry ? "SpeedFix(5): " : "SpeedFix(7): ", withCarry ? "SpeedFix(6): " : "SpeedFix(8): ",
-            [&] { return fixText(e.isPause, d, e.distance, D, withCarry, a); });
+            [&] { return fixText(e.isPause, d, distance, D, withCarry, a); });
         takeMaxSpeed(v);
         r.altitude = altitudeFromText();
         setRounded(r.distance, distanceSum * 100.0);
@@ -392,10 +394,15 @@ void TFitRecordStream::samplePath(const TTrainingValue& e, std::int64_t windowEn
         writeHeartCoreSmo2(r, values, withCarry, a, b);
         if (!e.isPause && e.watt > 0) {
             if (ride_.isRun) {
-                if (withCarry)
-                    setRounded(r.grade, (values.climb * a + carry_.values.climb * b) * 100.0);
-                else if (e.climb >= 0)
+                // A climb below 0 is none (-1); the mix takes the climbs there are.
+                if (withCarry) {
+                    if (values.climb >= 0 || carry_.values.climb >= 0)
+                        setRounded(
+                            r.grade,
+                            (std::max(values.climb, 0) * a + std::max(carry_.values.climb, 0) * b) * 100.0);
+                } else if (e.climb >= 0) {
                     r.grade = e.climb * 100;
+                }
             } else {
                 writePowerBalance(r, values, withCarry, a, b);
             }
@@ -405,8 +412,8 @@ void TFitRecordStream::samplePath(const TTrainingValue& e, std::int64_t windowEn
     }
     if (W > recordMs_) {
         const double share =
-            D > 0 ? e.distance * static_cast<double>(W - recordMs_) / static_cast<double>(D) : 0.0;
-        foldIntoCarry(values, share, e.distance, W);
+            D > 0 ? distance * static_cast<double>(W - recordMs_) / static_cast<double>(D) : 0.0;
+        foldIntoCarry(values, share, distance, W);
     }
     lastProcessedEnd_ = W;
 }

@@ -1,27 +1,19 @@
 #pragma once
 // Helpers of the TCX and GPX export tests: value entries by hand, the UTC
-// difference, reading the written lines, XML checks and outside programs.
+// difference, reading the written lines and XML checks.
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <optional>
 #include <pugixml.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/FormatSettings.h"
 #include "ride/Training.h"
+#include "tests/ride/GpsbabelRun.h"
 #include "tests/support/TestSupport.h"
-
-extern char** environ;
 
 namespace exporttest {
 
@@ -125,35 +117,11 @@ inline std::unique_ptr<pugi::xml_document> parseXml(const std::string& path) {
     return doc;
 }
 
-inline std::optional<std::string> findOnPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    if (path == nullptr) return std::nullopt;
-    std::stringstream dirs(path);
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        const std::filesystem::path candidate = std::filesystem::path(dir) / program;
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    }
-    return std::nullopt;
-}
-
-// Runs a program without a shell; its exit code, -1 when it could not run.
-inline int runProgram(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) < 0) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // Checks well-formedness with xmllint too, when it is installed.
 inline void expectXmllintAccepts(const std::string& path) {
-    const auto xmllint = findOnPath("xmllint");
+    const auto xmllint = gpsbabelrun::findOnPath("xmllint");
     if (!xmllint) return;
-    EXPECT_EQ(runProgram({*xmllint, "--noout", path}), 0) << path;
+    EXPECT_EQ(gpsbabelrun::runProgram({*xmllint, "--noout", path}), 0) << path;
 }
 
 }  // namespace exporttest

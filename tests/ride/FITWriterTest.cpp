@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdint>
@@ -19,8 +17,7 @@
 #include "core/FormatSettings.h"
 #include "ride/FITWriter.h"
 #include "tests/ride/FitReader.h"
-
-extern char** environ;
+#include "tests/ride/GpsbabelRun.h"
 
 namespace {
 
@@ -652,22 +649,6 @@ TEST(FITWriterFile, FilesBuiltSideBySideEachGetTheirDefinitions) {
 
 // ---- The reader itself, on a real device recording -----------------------------------
 
-std::vector<std::vector<std::string>> readCsv(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::vector<std::string>> rows;
-    std::string line;
-    std::getline(in, line);  // column names
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::vector<std::string> cells;
-        std::stringstream ss(line);
-        std::string cell;
-        while (std::getline(ss, cell, ',')) cells.push_back(cell);
-        rows.push_back(cells);
-    }
-    return rows;
-}
-
 TEST(FITWriterReader, WalksADeviceRecordingAndFindsItsKnownValues) {
     const std::string dir = std::string(PEDALZON_TEST_DATA) + "/fit/";
     const std::string raw = fittest::readBytes(dir + "garmin-edge-820-bike.fit");
@@ -675,7 +656,9 @@ TEST(FITWriterReader, WalksADeviceRecordingAndFindsItsKnownValues) {
     EXPECT_TRUE(fit.headerCrcOk);
     EXPECT_TRUE(fit.fileCrcOk);
     const auto records = fit.data(20);
-    const auto expected = readCsv(dir + "garmin-edge-820-bike-records.csv");
+    auto expected = gpsbabelrun::readCsv(dir + "garmin-edge-820-bike-records.csv");
+    ASSERT_FALSE(expected.empty());
+    expected.erase(expected.begin());  // column names
     ASSERT_EQ(records.size(), expected.size());
     for (std::size_t i = 0; i < records.size(); ++i) {
         SCOPED_TRACE(i);
@@ -693,32 +676,9 @@ TEST(FITWriterReader, WalksADeviceRecordingAndFindsItsKnownValues) {
 
 // ---- An independent decoder ---------------------------------------------------------
 
-std::optional<std::string> findOnPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    if (path == nullptr) return std::nullopt;
-    std::stringstream dirs(path);
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        const fs::path candidate = fs::path(dir) / program;
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    }
-    return std::nullopt;
-}
-
-int run(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) < 0) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(FITWriterDecoder, GpsbabelReadsTheTrackPoints) {
-    const auto gpsbabel = findOnPath("gpsbabel");
-    if (!gpsbabel) GTEST_SKIP() << "gpsbabel is not installed (scripts/install-deps installs it)";
+    const auto gpsbabel = gpsbabelrun::findGpsbabel();
+    if (!gpsbabel) GTEST_SKIP() << gpsbabelrun::kNotInstalled;
     ZuluGuard zulu(0);
     TempDir dir;
     const std::string fitPath = (dir.path / "track.fit").string();
@@ -740,42 +700,17 @@ TEST(FITWriterDecoder, GpsbabelReadsTheTrackPoints) {
         r.altitude = 2600;  // (2600 / 5) - 500 = 20 m
     }
     file.writeFile();
-    ASSERT_EQ(run({*gpsbabel, "-t", "-i", "garmin_fit", "-f", fitPath, "-o", "unicsv,utc=0", "-F", csvPath}),
-              0);
+    ASSERT_EQ(gpsbabelrun::toCsv(*gpsbabel, "garmin_fit", fitPath, csvPath), 0);
 
-    std::ifstream in(csvPath);
-    std::string header;
-    ASSERT_TRUE(std::getline(in, header));
-    if (!header.empty() && header.back() == '\r') header.pop_back();
-    std::vector<std::string> names;
-    {
-        std::stringstream ss(header);
-        std::string cell;
-        while (std::getline(ss, cell, ',')) names.push_back(cell);
-    }
-    auto column = [&](const std::string& name) {
-        for (std::size_t i = 0; i < names.size(); ++i)
-            if (names[i] == name) return static_cast<int>(i);
-        return -1;
-    };
-    const int lat = column("Latitude"), lon = column("Longitude"), hr = column("Heartrate"),
-              alt = column("Altitude"), date = column("Date"), time = column("Time");
-    ASSERT_GE(lat, 0) << header;
-    ASSERT_GE(lon, 0) << header;
-    ASSERT_GE(hr, 0) << header;
-    ASSERT_GE(alt, 0) << header;
-    ASSERT_GE(date, 0) << header;
-    ASSERT_GE(time, 0) << header;
-    std::vector<std::vector<std::string>> rows;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::vector<std::string> cells;
-        std::stringstream ss(line);
-        std::string cell;
-        while (std::getline(ss, cell, ',')) cells.push_back(cell);
-        rows.push_back(cells);
-    }
+    const auto csv = gpsbabelrun::readCsv(csvPath);
+    ASSERT_FALSE(csv.empty());
+    const gpsbabelrun::CsvColumns columns(csv.front());
+    for (const char* name : {"Latitude", "Longitude", "Heartrate", "Altitude", "Date", "Time"})
+        ASSERT_TRUE(columns.has(name)) << name;
+    const std::size_t lat = columns.index("Latitude"), lon = columns.index("Longitude"),
+                      hr = columns.index("Heartrate"), alt = columns.index("Altitude"),
+                      date = columns.index("Date"), time = columns.index("Time");
+    const std::vector<std::vector<std::string>> rows(csv.begin() + 1, csv.end());
     ASSERT_EQ(rows.size(), points.size());
     for (std::size_t i = 0; i < points.size(); ++i) {
         SCOPED_TRACE(i);

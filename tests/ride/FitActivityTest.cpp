@@ -12,6 +12,7 @@
 #include "ride/FitExport.h"
 #include "tests/ride/FitReader.h"
 #include "tests/ride/FitRideBuilder.h"
+#include "tests/ride/GpsbabelRun.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -665,7 +666,6 @@ TEST(FitActivity, WholeRidesDecodeAndMatchTheirStatistics) {
                                          {"cycling without power", cyclingWithoutPower},
                                          {"run with pace", runWithPace},
                                          {"ride with a pause and laps", rideWithPauseAndLaps}};
-    const auto gpsbabel = fitride::findOnPath("gpsbabel");
     for (const RideCase& c : cases) {
         SCOPED_TRACE(c.name);
         ZuluGuard zulu(-60);
@@ -719,46 +719,13 @@ TEST(FitActivity, WholeRidesDecodeAndMatchTheirStatistics) {
         EXPECT_NEAR(static_cast<double>(elapsed), static_cast<double>(session.u(7)),
                     1000.0 * ride->lapList->count());
 
-        if (!gpsbabel) {
-            ADD_FAILURE() << "gpsbabel is not installed (scripts/install-deps installs it)";
-            continue;
-        }
-        // Indoor records have no position: "allpoints" keeps them.
-        const std::string csv = dir.file("ride.csv");
-        const std::string errors = dir.file("gpsbabel.err");
-        ASSERT_EQ(fitride::run({*gpsbabel, "-t", "-i", "garmin_fit,allpoints=1", "-f", e.path, "-o",
-                                "unicsv,utc=0", "-F", csv},
-                               errors),
-                  0);
-        EXPECT_EQ(testsupport::readFile(errors), "");
-        const auto rows = fitride::readCsv(csv);
-        ASSERT_EQ(rows.size(), records.size() + 1);
-        const fitride::CsvColumns columns(rows.front());
-        TFormatSettings fs;
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            SCOPED_TRACE(i);
-            const std::vector<std::string>& row = rows[i + 1];
-            const TDateTime utc = 32873.0 + static_cast<double>(records[i]->u(253)) / 86400.0;
-            EXPECT_EQ(columns.cell(row, "Date"), core::formatDateTime("yyyy/mm/dd", utc, fs));
-            EXPECT_EQ(columns.cell(row, "Time"), core::formatDateTime("hh:nn:ss", utc, fs));
-            auto asText = [](std::uint64_t value, std::uint64_t invalid) {
-                return value == invalid ? std::string() : std::to_string(value);
-            };
-            EXPECT_EQ(columns.cell(row, "Heartrate"), asText(records[i]->u(3), kNoU8));
-            EXPECT_EQ(columns.cell(row, "Cadence"), asText(records[i]->u(4), kNoU8));
-            const std::string power = columns.cell(row, "Power");
-            if (records[i]->u(7) == kNoU16) {
-                EXPECT_EQ(power, "");
-            } else {
-                EXPECT_DOUBLE_EQ(std::stod(power), static_cast<double>(records[i]->u(7)));
-            }
-        }
+        gpsbabelrun::expectGpsbabelReadsFitRecords(e.path, e.fit, dir.dir());
     }
 }
 
 TEST(FitActivity, GpsbabelReadsTheCourseRecords) {
-    const auto gpsbabel = fitride::findOnPath("gpsbabel");
-    if (!gpsbabel) GTEST_SKIP() << "gpsbabel is not installed (scripts/install-deps installs it)";
+    const auto gpsbabel = gpsbabelrun::findGpsbabel();
+    if (!gpsbabel) GTEST_SKIP() << gpsbabelrun::kNotInstalled;
     ZuluGuard zulu(0);
     testsupport::TempDir dir;
     auto ride = makeRide();
@@ -777,12 +744,10 @@ TEST(FitActivity, GpsbabelReadsTheCourseRecords) {
     addCoursePart(*ride, points);
     const Exported e = exportRide(*ride, dir);
     const std::string csv = dir.file("ride.csv");
-    ASSERT_EQ(
-        fitride::run({*gpsbabel, "-t", "-i", "garmin_fit", "-f", e.path, "-o", "unicsv,utc=0", "-F", csv}),
-        0);
-    const auto rows = fitride::readCsv(csv);
+    ASSERT_EQ(gpsbabelrun::toCsv(*gpsbabel, "garmin_fit", e.path, csv, "/dev/null"), 0);
+    const auto rows = gpsbabelrun::readCsv(csv);
     ASSERT_EQ(rows.size(), 8u);  // the column names and seven records
-    const fitride::CsvColumns columns(rows.front());
+    const gpsbabelrun::CsvColumns columns(rows.front());
     const std::size_t lat = columns.index("Latitude"), alt = columns.index("Altitude"),
                       hr = columns.index("Heartrate");
     for (std::size_t i = 1; i < rows.size(); ++i) {

@@ -21,7 +21,6 @@ using fitride::Entry;
 using fitride::makeRide;
 using fitride::Point;
 
-constexpr std::uint32_t kNoU32 = 0xFFFFFFFFu;
 constexpr std::uint16_t kNoU16 = 0xFFFF;
 constexpr std::uint8_t kNoU8 = 0xFF;
 constexpr std::int32_t kNoPosition = 0x7FFFFFFF;
@@ -315,17 +314,42 @@ TEST(FitRecordStream, ShortBikeEntryFarFromThePreviousSpeedIsDropped) {
     }
 }
 
-TEST(FitRecordStream, NegativeEntryDistancesAreWrittenAsInvalidValues) {
-    auto ride = makeRide();
-    TLap& lap = addLap(*ride, 0, 3000);
-    // A ride read back from its file holds -1 where an entry had no distance.
-    addEntry(lap, {.start = 0, .end = 3000, .distance = -1, .watt = 100});
-    StreamRun run(std::move(ride));
-    ASSERT_EQ(run.records.size(), 4u);
-    for (std::size_t i = 1; i < run.records.size(); ++i) {
-        EXPECT_EQ(run.records[i]->distance.value(), kNoU32);
-        EXPECT_EQ(run.records[i]->speed.value(), kNoU16);
-        EXPECT_EQ(run.records[i]->power.value(), 100);
+// A ride read back from its file holds -1 where an entry had no distance (0 m
+// when recorded); such an entry covers no distance, as the recorded one.
+TEST(FitRecordStream, EntriesWithoutADistanceCoverNone) {
+    for (const double none : {-1.0, 0.0}) {
+        SCOPED_TRACE(none);
+        auto ride = makeRide();
+        TLap& lap = addLap(*ride, 0, 3000);
+        addEntry(lap, {.start = 0, .end = 3000, .distance = none, .watt = 100});
+        StreamRun run(std::move(ride));
+        ASSERT_EQ(run.records.size(), 4u);
+        for (std::size_t i = 1; i < run.records.size(); ++i) {
+            EXPECT_EQ(run.records[i]->distance.value(), 0u);
+            EXPECT_EQ(run.records[i]->speed.value(), 0);
+            EXPECT_EQ(run.records[i]->power.value(), 100);
+        }
+    }
+
+    struct Case {
+        const char* name;
+        std::int32_t split;  // end of the entry before the one without a distance
+    };
+    for (const Case c : {Case{"on a whole second", 2000}, Case{"inside a second", 2400}}) {
+        SCOPED_TRACE(c.name);
+        auto ride = makeRide("ROWER");  // no plausibility drop
+        TLap& lap = addLap(*ride, 0, 6000);
+        addEntry(lap, {.start = 0, .end = c.split, .distance = 20, .watt = 150});
+        addEntry(lap, {.start = c.split, .end = 4000, .distance = -1, .watt = 150});
+        addEntry(lap, {.start = 4000, .end = 6000, .distance = 20, .watt = 150});
+        StreamRun run(std::move(ride));
+
+        ASSERT_EQ(run.records.size(), 7u);
+        for (std::size_t i = 1; i < run.records.size(); ++i)
+            EXPECT_GE(run.records[i]->distance.value(), run.records[i - 1]->distance.value()) << i;
+        EXPECT_EQ(run.records[4]->distance.value(), 2000u);
+        EXPECT_EQ(run.records[6]->distance.value(), 4000u);
+        EXPECT_DOUBLE_EQ(run.stream->distanceSum, 40.0);
     }
 }
 
@@ -405,6 +429,28 @@ TEST(FitRecordStream, TreadmillClimbRaisesTheAltitude) {
     addEntry(slowLap, {.start = 0, .end = 10000, .distance = 30, .watt = 30, .climb = 10});
     StreamRun slowRun(std::move(slow), false, "0", 1, 45);
     EXPECT_NEAR(slowRun.stream->rideClimb, 3.0, 1e-9);
+}
+
+// A run's grade in a second shared by two entries mixes their climbs; a climb
+// of -1 (none, as a ride file gives back one of 0 %) takes no share.
+TEST(FitRecordStream, RunGradeWithACarryMixesThePresentClimbs) {
+    struct Case {
+        std::int32_t carried;  // climb of the entry that ends inside the second
+        std::int32_t own;      // climb of the entry that completes it
+        std::int16_t grade;
+    };
+    for (const Case c :
+         {Case{0, 0, 0}, Case{2, 6, 400}, Case{4, -1, 200}, Case{-1, 6, 300}, Case{-1, -1, 0x7FFF}}) {
+        SCOPED_TRACE(std::to_string(c.carried) + " " + std::to_string(c.own));
+        auto ride = makeRide("Run");
+        TLap& lap = addLap(*ride, 0, 3000);
+        addEntry(lap, {.start = 0, .end = 1500, .distance = 4.5, .watt = 300, .climb = c.carried});
+        addEntry(lap, {.start = 1500, .end = 3000, .distance = 4.5, .watt = 300, .climb = c.own});
+        StreamRun run(std::move(ride), false, "0", 1, 45);
+        ASSERT_EQ(run.records.size(), 4u);
+        EXPECT_EQ(run.records[2]->grade.value(), c.grade);
+        EXPECT_EQ(run.records[3]->grade.value(), c.own >= 0 ? c.own * 100 : 0x7FFF);
+    }
 }
 
 TEST(FitRecordStream, AltitudeWithoutCourseComesFromTheStartElevation) {

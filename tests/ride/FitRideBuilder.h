@@ -1,20 +1,9 @@
 #pragma once
-// Rides built entry by entry for the FIT export tests, the records of a FIT
-// file object, and gpsbabel as an outside decoder.
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+// Rides built entry by entry for the FIT export tests and the records of a FIT
+// file object.
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <optional>
-#include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,8 +11,6 @@
 #include "core/Numbers.h"
 #include "ride/FITWriter.h"
 #include "ride/Training.h"
-
-extern char** environ;
 
 namespace fitride {
 
@@ -168,73 +155,5 @@ inline std::vector<const TFITRecordMesg*> recordsOf(const TFITFile& file) {
         if (const auto* r = dynamic_cast<const TFITRecordMesg*>(m.get())) out.push_back(r);
     return out;
 }
-
-// ---- Outside decoder --------------------------------------------------------------
-
-inline std::optional<std::string> findOnPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    if (path == nullptr) return std::nullopt;
-    std::stringstream dirs(path);
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        const std::filesystem::path candidate = std::filesystem::path(dir) / program;
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    }
-    return std::nullopt;
-}
-
-// Runs the program without a shell; its exit code, -1 when it could not run.
-inline int run(const std::vector<std::string>& args, const std::string& stderrPath = "/dev/null") {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) < 0) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// A CSV file as rows of cells (the first row holds the column names).
-inline std::vector<std::vector<std::string>> readCsv(const std::string& path) {
-    std::vector<std::vector<std::string>> rows;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::vector<std::string> cells;
-        std::stringstream ss(line);
-        std::string cell;
-        while (std::getline(ss, cell, ',')) cells.push_back(cell);
-        rows.push_back(cells);
-    }
-    return rows;
-}
-
-// Cells of a CSV row by column name (a decoder leaves out columns without values).
-class CsvColumns {
-public:
-    explicit CsvColumns(std::vector<std::string> names) : names_(std::move(names)) {}
-    // Raises for a missing column.
-    std::size_t index(const std::string& name) const {
-        for (std::size_t i = 0; i < names_.size(); ++i)
-            if (names_[i] == name) return i;
-        throw std::runtime_error("no column " + name);
-    }
-    // "" for a missing column or a short row.
-    std::string cell(const std::vector<std::string>& row, const std::string& name) const {
-        for (std::size_t i = 0; i < names_.size(); ++i)
-            if (names_[i] == name) return i < row.size() ? row[i] : std::string();
-        return {};
-    }
-
-private:
-    std::vector<std::string> names_;
-};
 
 }  // namespace fitride

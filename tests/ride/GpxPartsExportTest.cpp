@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <memory>
 #include <pugixml.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "ride/Training.h"
 #include "ride/WorkoutInfo.h"
 #include "tests/ride/ExportTestSupport.h"
+#include "tests/ride/GpsbabelRun.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -343,13 +343,10 @@ TEST(GpxPartsSaveTest, WritesOnePartLineByLine) {
     auto doc = exporttest::parseXml(path);
     EXPECT_STREQ(doc->child("gpx").child("trk").child("name").text().as_string(), "Tour <A&B>");
 
-    if (const auto gpsbabel = exporttest::findOnPath("gpsbabel")) {
+    if (const auto gpsbabel = gpsbabelrun::findGpsbabel()) {
         const std::string csv = dir.file("Ride.csv");
-        ASSERT_EQ(exporttest::runProgram({*gpsbabel, "-t", "-i", "gpx", "-f", path, "-o", "unicsv,utc=0", "-F", csv}),
-                  0);
-        std::istringstream in(testsupport::readFile(csv));
-        std::vector<std::string> rows;
-        for (std::string row; std::getline(in, row);) rows.push_back(row);
+        ASSERT_EQ(gpsbabelrun::toCsv(*gpsbabel, "gpx", path, csv), 0);
+        const std::vector<std::string> rows = gpsbabelrun::readLines(csv);
         ASSERT_EQ(rows.size(), 4u);
         EXPECT_NE(rows[2].find("47.000050,8.500050,412.5"), std::string::npos) << rows[2];
         EXPECT_NE(rows[2].find("09:00:01.250"), std::string::npos) << rows[2];

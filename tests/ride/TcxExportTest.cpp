@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <memory>
 #include <pugixml.hpp>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "ride/Training.h"
 #include "tests/ride/ExportTestSupport.h"
 #include "tests/ride/FitReader.h"
+#include "tests/ride/GpsbabelRun.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -582,8 +582,8 @@ TEST(TcxExportTest, NamesAndCourseTextsCannotBreakTheXml) {
 }
 
 TEST(TcxExportTest, GpsbabelReadsTheExport) {
-    const auto gpsbabel = exporttest::findOnPath("gpsbabel");
-    if (!gpsbabel) GTEST_SKIP() << "gpsbabel is not installed (scripts/install-deps installs it)";
+    const auto gpsbabel = gpsbabelrun::findGpsbabel();
+    if (!gpsbabel) GTEST_SKIP() << gpsbabelrun::kNotInstalled;
     exporttest::ZuluGuard zulu(0);
     testsupport::TempDir dir;
     auto ride = emptyRide(rideStart());
@@ -598,12 +598,9 @@ TEST(TcxExportTest, GpsbabelReadsTheExport) {
                           {2000, "47.5001", "8.2501", "413.25", 10, 220, 89, 132}});
     const std::string path = writeTcx(*ride, dir);
     const std::string csv = dir.file("ride.csv");
-    ASSERT_EQ(exporttest::runProgram({*gpsbabel, "-t", "-i", "gtrnctr", "-f", path, "-o", "unicsv,utc=0", "-F", csv}),
-              0);
+    ASSERT_EQ(gpsbabelrun::toCsv(*gpsbabel, "gtrnctr", path, csv), 0);
     // One row per trackpoint, the start trackpoint included, in order.
-    std::vector<std::string> rows;
-    std::istringstream in(testsupport::readFile(csv));
-    for (std::string row; std::getline(in, row);) rows.push_back(row);
+    const std::vector<std::string> rows = gpsbabelrun::readLines(csv);
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_NE(rows[1].find("47.500000,8.250000,412.5"), std::string::npos) << rows[1];
     EXPECT_NE(rows[2].find("47.500050,8.250050,413.0,131,88,210"), std::string::npos) << rows[2];
