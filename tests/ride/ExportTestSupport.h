@@ -17,19 +17,7 @@
 
 namespace exporttest {
 
-// Sets the program-wide difference to UTC for one test.
-class ZuluGuard {
-public:
-    explicit ZuluGuard(std::int32_t minutes) : saved_(core::zuluTimeDifference()) {
-        core::setZuluTimeDifference(minutes);
-    }
-    ~ZuluGuard() { core::setZuluTimeDifference(saved_); }
-    ZuluGuard(const ZuluGuard&) = delete;
-    ZuluGuard& operator=(const ZuluGuard&) = delete;
-
-private:
-    std::int32_t saved_;
-};
+using testsupport::ZuluGuard;
 
 inline constexpr double kMs = 1.0 / 86400000.0;
 

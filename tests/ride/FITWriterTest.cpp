@@ -18,6 +18,7 @@
 #include "ride/FITWriter.h"
 #include "tests/ride/FitReader.h"
 #include "tests/ride/GpsbabelRun.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -47,17 +48,7 @@ std::string hex(const std::string& b) {
     return out.str();
 }
 
-// Sets the program-wide difference to UTC for one test.
-class ZuluGuard {
-public:
-    explicit ZuluGuard(std::int32_t minutes) : saved_(core::zuluTimeDifference()) {
-        core::setZuluTimeDifference(minutes);
-    }
-    ~ZuluGuard() { core::setZuluTimeDifference(saved_); }
-
-private:
-    std::int32_t saved_;
-};
+using testsupport::ZuluGuard;
 
 // Sets the process time zone for one test.
 class TimeZoneGuard {

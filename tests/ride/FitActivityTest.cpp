@@ -35,17 +35,7 @@ constexpr std::int64_t kNoPosition = 0x7FFFFFFF;
 constexpr std::uint16_t kFileId = 0, kSport = 12, kFileCreator = 49, kDeviceInfo = 23, kEvent = 21,
                         kRecord = 20, kLap = 19, kSession = 18, kActivity = 34;
 
-// Sets the program-wide difference to UTC for one test.
-class ZuluGuard {
-public:
-    explicit ZuluGuard(std::int32_t minutes) : saved_(core::zuluTimeDifference()) {
-        core::setZuluTimeDifference(minutes);
-    }
-    ~ZuluGuard() { core::setZuluTimeDifference(saved_); }
-
-private:
-    std::int32_t saved_;
-};
+using testsupport::ZuluGuard;
 
 // FIT seconds of a local date-time on a computer at UTC.
 std::int64_t fitSeconds(TDateTime t) { return std::llround((t - 32873.0) * 86400.0); }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/FileUtilsPaths.h"
+#include "core/FormatSettings.h"
 #include "core/MyLog.h"
 
 namespace testsupport {
@@ -204,6 +205,20 @@ public:
 private:
     std::string name_;
     std::optional<std::string> old_;
+};
+
+// Sets the program-wide difference to UTC (minutes) for one test.
+class ZuluGuard {
+public:
+    explicit ZuluGuard(std::int32_t minutes) : saved_(core::zuluTimeDifference()) {
+        core::setZuluTimeDifference(minutes);
+    }
+    ~ZuluGuard() { core::setZuluTimeDifference(saved_); }
+    ZuluGuard(const ZuluGuard&) = delete;
+    ZuluGuard& operator=(const ZuluGuard&) = delete;
+
+private:
+    std::int32_t saved_;
 };
 
 }  // namespace testsupport
