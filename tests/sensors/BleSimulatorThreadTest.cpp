@@ -118,8 +118,10 @@ TEST_F(BleSimulatorThreadTest, DiscoverConnectReceiveWriteAndSurviveALostLink) {
     auto* bike = sim->peripheralAs<ble::sim::FitnessMachineTrainer>(kTrainer);
     ASSERT_NE(bike, nullptr);
     EXPECT_EQ(bike->targetPower(), 200);
-    EXPECT_TRUE(form.hasPerformanceNote("WriteResult " + std::string(kTrainer) + "-" + controlPoint +
-                                        " [0] 0 Res 0"));
+    // The manager notes the result just after it releases the next write.
+    EXPECT_TRUE(waitUntil([&] {
+        return form.hasPerformanceNote("WriteResult " + std::string(kTrainer) + "-" + controlPoint + " [0] 0 Res 0");
+    }));
     EXPECT_FALSE(form.hasPerformanceNote("ignore next write possible"));
     ASSERT_TRUE(waitUntil([&] { return readsOf(kTrainer, controlPoint) >= 2; }));  // control point responses
 
