@@ -10,6 +10,7 @@
 #include "model/Rider.h"
 #include "ride/LevelCounters.h"
 #include "ride/Training.h"
+#include "tests/ride/WorkoutBuilder.h"
 
 namespace {
 
@@ -90,30 +91,15 @@ TLevelCounterList counters(const std::vector<std::pair<std::int32_t, std::int32_
     return list;
 }
 
-struct LegSpec {
-    std::int32_t duration;
-    std::int32_t levelRatio;
-    std::int32_t levelRatioEnd = -1;
-    std::int32_t bpm = -1;  // -1 = no heart-rate target
-};
+using ridetest::LegValues;
 
-std::unique_ptr<TExercise> workout(bool ratio, const std::vector<LegSpec>& legs, std::int32_t loops = 1,
+std::unique_ptr<TExercise> workout(bool ratio, const std::vector<LegValues>& legs, std::int32_t loops = 1,
                                    const std::string& filename = "w.pzw") {
     auto ex = std::make_unique<TExercise>();
     ex->name = "Test";
     ex->filename = filename;
     ex->ratioExercise = ratio;
-    auto* seq = new TSequence();
-    seq->loops = loops;
-    for (const LegSpec& spec : legs) {
-        auto* leg = new TLeg();
-        leg->duration = spec.duration;
-        leg->levelRatio = spec.levelRatio;
-        leg->levelRatioEnd = spec.levelRatioEnd;
-        leg->bpmMin = leg->bpmMax = spec.bpm;
-        seq->legList.add(leg);
-    }
-    ex->sequenceList.add(seq);
+    ridetest::addSequence(*ex, legs, loops);
     return ex;
 }
 
@@ -438,7 +424,7 @@ TEST(TargetLevelListsTest, AbsoluteTargetsAreConverted) {
         const char* label;
         std::optional<std::string> type;
         std::int32_t ftp;
-        std::vector<LegSpec> legs;
+        std::vector<LegValues> legs;
         Ints planned;
     };
     const Case cases[] = {

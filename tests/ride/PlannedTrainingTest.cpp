@@ -7,45 +7,17 @@
 #include "model/Exercises.h"
 #include "model/Rider.h"
 #include "ride/Training.h"
+#include "tests/ride/WorkoutBuilder.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
 using Ints = std::vector<std::int64_t>;
 
-struct LegSpec {
-    std::int32_t duration;
-    std::int32_t levelRatio = 0;
-    std::int32_t levelRatioEnd = -1;
-    std::int32_t bpm = -1;  // -1 = no heart-rate target
-    std::int32_t rpm = 0;
-    std::int32_t levelResistance = -99;
-    std::int32_t targetMeter = -1;
-    std::int32_t levelRatio5s = -1;
-    std::int32_t levelRatio1m = -1;
-};
+using ridetest::addSequence;
+using ridetest::LegValues;
 
-TSequence* addSequence(TExercise& ex, const std::vector<LegSpec>& legs, std::int32_t loops = 1) {
-    auto* seq = new TSequence();
-    seq->loops = loops;
-    for (const LegSpec& spec : legs) {
-        auto* leg = new TLeg();
-        leg->duration = spec.duration;
-        leg->levelRatio = spec.levelRatio;
-        leg->levelRatioEnd = spec.levelRatioEnd;
-        leg->bpmMin = leg->bpmMax = spec.bpm;
-        leg->rpm = spec.rpm;
-        leg->levelResistance = spec.levelResistance;
-        leg->targetMeter = spec.targetMeter;
-        leg->levelRatio5s = spec.levelRatio5s;
-        leg->levelRatio1m = spec.levelRatio1m;
-        seq->legList.add(leg);
-    }
-    ex.sequenceList.add(seq);
-    return seq;
-}
-
-std::unique_ptr<TExercise> workout(bool ratio, const std::vector<LegSpec>& legs, std::int32_t loops = 1) {
+std::unique_ptr<TExercise> workout(bool ratio, const std::vector<LegValues>& legs, std::int32_t loops = 1) {
     auto ex = std::make_unique<TExercise>();
     ex->name = "Sweet Spot";
     ex->filename = "sst.pzw";
@@ -185,7 +157,7 @@ TEST(PlannedTrainingTest, PlannedPowerPerLeg) {
         bool ratio;
         bool run;
         std::int32_t ftp, ftp5s, ftp1m;
-        LegSpec leg;
+        LegValues leg;
         std::int64_t watt, wattEnd, wattCount;
     };
     const Case cases[] = {
@@ -241,7 +213,7 @@ TEST(PlannedTrainingTest, RideMeansWeightedByDuration) {
         bool ratio;
         bool run;
         std::int32_t ftp;
-        std::vector<LegSpec> legs;
+        std::vector<LegValues> legs;
         std::int64_t watt, wattCount;
     };
     const Case cases[] = {
@@ -295,7 +267,7 @@ TEST(PlannedTrainingTest, InclineOfRuns) {
     struct Case {
         const char* label;
         bool run;
-        std::vector<LegSpec> legs;
+        std::vector<LegValues> legs;
         std::int64_t climb, climbCount;
         std::int32_t firstResistance, firstLapClimb, firstEntryClimb;
     };
