@@ -178,15 +178,7 @@ std::string TBluetoothLEHeartbeatDecoder::getSensorLocation(std::int32_t index) 
 
 bool TBluetoothLEHeartbeat::GetServiceAndCharacteristics() {
     using namespace bleservices;
-    if (!servicesDiscoveredIds.contains(bleDevice)) {
-        try {
-            discoverServices("HR", 1);
-        } catch (const std::exception& e) {
-            mlog::connectionsError("Error for HR-Device " + getDeviceName() + ": " + e.what(), true);
-            checkError(e);
-            return false;
-        }
-    }
+    if (!discoverServicesOnce("HR", 1, "HR-Device")) return false;
     ble::Central* c = central();
     std::vector<ble::Service> services;
     if (c) services = c->services(bleDevice);

@@ -648,15 +648,7 @@ bool TBluetoothLEPower::GetServiceAndCharacteristics() {
     hasPowerServiceCP = hasPowerServiceFTMS = false;
 
     const bool skipped = skipDiscoverServices;
-    if (!skipped && !servicesDiscoveredIds.contains(bleDevice)) {
-        try {
-            discoverServices("PW", 1);
-        } catch (const std::exception& e) {
-            mlog::connectionsError("Error for PW-Device " + getDeviceName() + ": " + e.what(), true);
-            checkError(e);
-            return false;
-        }
-    }
+    if (!skipped && !discoverServicesOnce("PW", 1, "PW-Device")) return false;
     ble::Central* c = central();
     std::vector<ble::Service> services;
     if (c) services = c->services(bleDevice);

@@ -368,15 +368,7 @@ std::int32_t TBluetoothLERPMDecoder::getMuscleOxygen(const ble::Bytes& data) {
 bool TBluetoothLERPM::GetServiceAndCharacteristics() {
     using namespace bleservices;
     resetDecoder();
-    if (!servicesDiscoveredIds.contains(bleDevice)) {
-        try {
-            discoverServices("RPM/Core/Shimano/ZwiftClick/Train.Red", 1);
-        } catch (const std::exception& e) {
-            mlog::connectionsError("Error for RPM-Device " + getDeviceName() + ": " + e.what(), true);
-            checkError(e);
-            return false;
-        }
-    }
+    if (!discoverServicesOnce("RPM/Core/Shimano/ZwiftClick/Train.Red", 1, "RPM-Device")) return false;
     ble::Central* c = central();
     std::vector<ble::Service> services;
     if (c) services = c->services(bleDevice);

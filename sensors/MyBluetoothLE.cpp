@@ -207,6 +207,19 @@ std::string TMyBluetoothLE::getDeviceName() const {
 
 // ---------------------------------------------------------------- services
 
+bool TMyBluetoothLE::discoverServicesOnce(const std::string& deviceType, int minServices,
+                                          const std::string& deviceLabel) {
+    if (servicesDiscoveredIds.contains(bleDevice)) return true;
+    try {
+        discoverServices(deviceType, minServices);
+    } catch (const std::exception& e) {
+        mlog::connectionsError("Error for " + deviceLabel + " " + getDeviceName() + ": " + e.what(), true);
+        checkError(e);
+        return false;
+    }
+    return true;
+}
+
 void TMyBluetoothLE::discoverServices(const std::string& deviceType, int minServices) {
     connLog("Discover " + deviceType + "-Services");
     ble::Central* c = central();

@@ -104,6 +104,9 @@ public:
         return otherDevice && !bleDevice.empty() && otherDevice->bleDevice == bleDevice;
     }
     void discoverServices(const std::string& deviceType, int minServices);
+    // discoverServices unless this device's services were discovered before; a
+    // failure is logged as "Error for <deviceLabel> <name>: ..." and answers false.
+    bool discoverServicesOnce(const std::string& deviceType, int minServices, const std::string& deviceLabel);
     bool EnableMonitorize(bool Enabled);
     bool EnableMonitorize2nd(bool Enabled);
     bool isConnected() const;
