@@ -8,12 +8,9 @@
 
 #include "core/Clock.h"
 #include "core/FormatSettings.h"
+#include "ride/RideTime.h"
 
 namespace ride {
-
-// Whole milliseconds of a date-time, and back.
-inline std::int64_t dateTimeToMs(TDateTime value) { return std::llround(value * core::kMSecsPerDay); }
-inline TDateTime msToDateTime(std::int64_t ms) { return static_cast<double>(ms) / core::kMSecsPerDay; }
 
 // True when the text is not empty and holds only digits, signs, "." and "e"/"E".
 bool isPlainNumberText(const std::string& text);

@@ -23,7 +23,7 @@ class TTrainingGPXValueListList;
 
 namespace fitexport {
 
-inline constexpr double kMsPerDay = 86400000.0;
+inline constexpr double kMsPerDay = core::kMSecsPerDay;
 // Degrees to semicircles (2^31 / 180).
 inline constexpr double kSemicirclesPerDegree = 11930464.711111112;
 

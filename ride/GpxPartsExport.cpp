@@ -17,6 +17,7 @@
 #include "model/GPX.h"
 #include "ride/ExportText.h"
 #include "ride/OutputNames.h"
+#include "ride/RideTime.h"
 #include "ride/Training.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include "core/StringUtilsText.h"
 #include "ride/ExportText.h"
 #include "ride/OutputNames.h"
+#include "ride/RideTime.h"
 #include "ride/Training.h"
 
 namespace {

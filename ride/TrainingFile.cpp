@@ -14,11 +14,13 @@
 #include "core/StringUtilsDate.h"
 #include "core/StringUtilsText.h"
 #include "core/XMLUtils.h"
+#include "ride/RideTime.h"
 #include "ride/Training.h"
 
 namespace {
 
-constexpr double kMsPerDay = 86400000.0;
+using ride::msBetween;
+
 
 // Characters that replaceSpecialCharactersForXML leaves alone: printable ASCII
 // other than & ' < > " and the backquote.
@@ -142,7 +144,7 @@ void writeValueEntry(XmlLines& x, TTrainingValue& v, const TTrainingValue* previ
 
 void writeLap(XmlLines& x, TLap& lap, TDateTime rideStarted) {
     x.open(4, "lap");
-    x.dateTime(6, "lapBegin", rideStarted + static_cast<double>(lap.started) / kMsPerDay);
+    x.dateTime(6, "lapBegin", ride::plusMs(rideStarted, static_cast<double>(lap.started)));
     x.integer(6, "durationNetto", lap.durationNetto);
     x.integer(6, "durationBrutto", lap.durationBrutto);
     x.integer(6, "speedDuration", lap.speedDuration);
@@ -188,9 +190,6 @@ void readAverage(const TMyXMLNode& node, const char* name, Int& sum, Int& count)
     }
 }
 
-std::int64_t msBetween(TDateTime a, TDateTime b) {
-    return std::llabs(core::roundHalfEven((a - b) * kMsPerDay));
-}
 
 std::unique_ptr<TLevelCounterList> readLevelCounters(const TMyXMLNode& listNode, const std::string& prefix) {
     auto list = std::make_unique<TLevelCounterList>();

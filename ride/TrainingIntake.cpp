@@ -7,11 +7,11 @@
 #include "core/MyLog.h"
 #include "core/Numbers.h"
 #include "core/StringUtilsDate.h"
+#include "ride/RideTime.h"
 #include "ride/Training.h"
 
 namespace {
 
-constexpr double kMsPerDay = 86400000.0;
 
 std::int32_t roundInt(double v) { return static_cast<std::int32_t>(core::roundHalfEven(v)); }
 
@@ -212,7 +212,7 @@ void TTraining::addDistanceFromLastSpeed(TDateTime date) {
     auto sample = std::make_unique<TMySpeed>();
     sample->curKmH = lastSpeed->curKmH;
     sample->millis = static_cast<std::int32_t>(
-        std::llabs(core::roundHalfEven((date - power->lastSpeedTimeExt()) * kMsPerDay)));
+        ride::msBetween(date, power->lastSpeedTimeExt()));
     if (sample->millis == 0) return;
     if (lastSpeed->millis > 0) {
         sample->lastDistance =

@@ -11,11 +11,11 @@
 #include "core/MyLog.h"
 #include "core/Numbers.h"
 #include "model/GPX.h"
+#include "ride/RideTime.h"
 #include "ride/TrainingValues.h"
 
 namespace {
 
-constexpr double kMsPerDay = 86400000.0;
 
 // The eight merged values with their running sums and counts.
 struct MergedField {
@@ -343,7 +343,7 @@ void TTrainingGPXValueList::addValues(const TTrainingValue& e, std::int32_t newM
             return p;
         };
         const auto plusMs = [](TDateTime t, std::int64_t ms) {
-            return t + static_cast<double>(ms) / kMsPerDay;
+            return ride::plusMs(t, static_cast<double>(ms));
         };
 
         step = 2;

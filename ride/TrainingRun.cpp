@@ -11,6 +11,7 @@
 #include "core/Numbers.h"
 #include "core/StringUtilsDate.h"
 #include "model/RiderGrid.h"
+#include "ride/RideTime.h"
 #include "ride/Training.h"
 #include "ride/WorkoutInfo.h"
 #include "sensors/BluetoothLEPower.h"
@@ -18,14 +19,12 @@
 
 namespace {
 
-constexpr double kMsPerDay = 86400000.0;
+using ride::msBetween;
+using ride::plusMs;
+
 constexpr int kSpeedColumn = 3;
 
-std::int64_t msBetween(TDateTime a, TDateTime b) {
-    return std::llabs(core::roundHalfEven((a - b) * kMsPerDay));
-}
 
-TDateTime plusMs(TDateTime t, std::int64_t ms) { return t + static_cast<double>(ms) / kMsPerDay; }
 
 std::string timeText(TDateTime t, const TFormatSettings& fs) {
     return core::formatDateTime("yyyy-mm-dd hh:nn:ss.zzz", t, fs);

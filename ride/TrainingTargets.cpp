@@ -7,16 +7,17 @@
 #include "core/IntegerUtils.h"
 #include "core/MyLog.h"
 #include "core/Numbers.h"
+#include "ride/RideTime.h"
 #include "ride/Training.h"
 #include "ride/WorkoutInfo.h"
 
 namespace {
 
-constexpr double kMsPerDay = 86400000.0;
+using ride::plusMs;
+
 
 std::int32_t roundInt(double v) { return static_cast<std::int32_t>(core::roundHalfEven(v)); }
 
-TDateTime plusMs(TDateTime t, std::int64_t ms) { return t + static_cast<double>(ms) / kMsPerDay; }
 
 const char* boolText(bool b) { return b ? "true" : "false"; }
 
