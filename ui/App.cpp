@@ -170,6 +170,7 @@ void App::reset() {
         shuttingDown_ = false;
         cursor_ = Cursor::Default;
     }
+    modifiers_ = 0;
     done_.notify_all();
     hooks = Hooks{};
 }

@@ -3,6 +3,7 @@
 // cursor, message box and file dialogs. The backend drives the loop by calling
 // runPending() whenever the wake hook fires (and when nextTimerDueMs() says so).
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -114,6 +115,12 @@ public:
     Cursor cursor() const { return cursor_; }
     PointF cursorPos() const;
 
+    // Modifier keys held now (ShiftKey, AltKey, CtrlKey): the backend keeps them from key
+    // presses and releases and re-reads them when a window gets the focus. Any thread may
+    // read them; tests set them.
+    ShiftState keyboardModifiers() const { return modifiers_.load(); }
+    void setKeyboardModifiers(ShiftState state) { modifiers_.store(state); }
+
     void showMessage(const std::string& text, const std::string& caption = {});
     std::optional<std::vector<std::string>> openDialog(const FileDialogOptions& options);
     std::optional<std::string> saveDialog(const FileDialogOptions& options);
@@ -143,6 +150,7 @@ private:
     bool shuttingDown_ = false;
     int running_ = 0;
     Cursor cursor_ = Cursor::Default;
+    std::atomic<ShiftState> modifiers_{0};
     std::vector<Form*> forms_;
     std::vector<Timer*> timers_;
 };

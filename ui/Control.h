@@ -601,6 +601,9 @@ public:
 class CornerButton : public Button {
 public:
     explicit CornerButton(std::string name = {}) : Button(std::move(name), Kind::CornerButton) {}
+    // Corner radii; unset: those of the style's background.
+    std::optional<float> xRadius;
+    std::optional<float> yRadius;
 };
 
 class PackButton : public Button {
@@ -934,6 +937,9 @@ public:
     Fill fill{BrushKind::Solid, 0xFF272727, 0xFF272727, false};
     bool keyPreview = false;
 
+    // Sets the window caption and tells the backend.
+    void setCaption(std::string text);
+
     float clientWidth() const { return width; }
     float clientHeight() const { return height; }
     // Sets the client size; raises onResize when it changes.
@@ -970,6 +976,8 @@ public:
     void mouseLeave();
     // Key to the focused control (the form first with keyPreview), then the form.
     void keyDown(std::uint16_t& key, char32_t& keyChar, ShiftState shift);
+    // Release of a key, routed as keyDown (no Enter confirmation).
+    void keyUp(std::uint16_t& key, char32_t& keyChar, ShiftState shift);
     bool gesture(const GestureInfo& info);
 
     Control* focused() const { return focused_; }

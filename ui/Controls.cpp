@@ -347,6 +347,14 @@ void Memo::paint(Canvas& canvas) {
     const float lh = m.lineHeight(textSettings.font);
     float py = -scrollY;
     const float o = absoluteOpacity();
+    // The style's background, behind the text.
+    if (const StyleElement* bg = appliedStyle() ? appliedStyle()->find("background") : nullptr) {
+        const RectF r{bg->margins.left, bg->margins.top, width - bg->margins.right, height - bg->margins.bottom};
+        canvas.fill = bg->fill;
+        canvas.stroke = bg->stroke;
+        if (bg->fill.kind != BrushKind::None) canvas.fillRect(r, bg->xRadius, bg->yRadius, bg->corners, o * bg->opacity);
+        if (bg->stroke.visible()) canvas.drawRect(r, bg->xRadius, bg->yRadius, bg->corners, o * bg->opacity);
+    }
     canvas.save();
     canvas.clipRect(localRect());
     for (const auto& l : lines) {
@@ -573,10 +581,17 @@ void Button::paint(Canvas& canvas) {
     const float o = absoluteOpacity();
     if (const StyleElement* bg = appliedStyle() ? appliedStyle()->find("background") : nullptr) {
         const RectF r{bg->margins.left, bg->margins.top, width - bg->margins.right, height - bg->margins.bottom};
+        float rx = bg->xRadius;
+        float ry = bg->yRadius;
+        if (kind() == Kind::CornerButton) {
+            const auto* corner = static_cast<const CornerButton*>(this);
+            rx = corner->xRadius.value_or(rx);
+            ry = corner->yRadius.value_or(ry);
+        }
         canvas.fill = bg->fill;
         canvas.stroke = bg->stroke;
-        if (bg->fill.kind != BrushKind::None) canvas.fillRect(r, bg->xRadius, bg->yRadius, bg->corners, o * bg->opacity);
-        if (bg->stroke.visible()) canvas.drawRect(r, bg->xRadius, bg->yRadius, bg->corners, o * bg->opacity);
+        if (bg->fill.kind != BrushKind::None) canvas.fillRect(r, rx, ry, bg->corners, o * bg->opacity);
+        if (bg->stroke.visible()) canvas.drawRect(r, rx, ry, bg->corners, o * bg->opacity);
     }
     if (bitmap && !bitmap->isEmpty()) {
         const float s = std::min({width, height, static_cast<float>(bitmap->width())});

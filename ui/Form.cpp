@@ -20,6 +20,11 @@ void Form::setClientSize(float w, float h) {
     if (auto& hook = App::instance().hooks.formChanged) hook(*this);
 }
 
+void Form::setCaption(std::string text) {
+    caption = std::move(text);
+    if (auto& hook = App::instance().hooks.formChanged) hook(*this);
+}
+
 void Form::show() {
     if (!shown_) {
         shown_ = true;
@@ -218,6 +223,18 @@ void Form::keyDown(std::uint16_t& key, char32_t& keyChar, ShiftState shift) {
             else if (f->kind() == Kind::ComboEdit) static_cast<ComboEdit*>(f)->commit();
         }
     }
+    if (!keyPreview && (key != 0 || keyChar != 0)) formKey();
+}
+
+void Form::keyUp(std::uint16_t& key, char32_t& keyChar, ShiftState shift) {
+    auto formKey = [&] {
+        if (onKeyUp) guarded("Key up of " + name, [&] { onKeyUp(this, key, keyChar, shift); });
+    };
+    if (keyPreview) formKey();
+    if (key == 0 && keyChar == 0) return;
+    Control* f = focused_;
+    if (f && f != this && f->isEnabledEffective() && f->onKeyUp)
+        guarded("Key up of " + f->name, [&] { f->onKeyUp(f, key, keyChar, shift); });
     if (!keyPreview && (key != 0 || keyChar != 0)) formKey();
 }
 

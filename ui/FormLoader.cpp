@@ -236,6 +236,8 @@ specific:
         if (auto* b = dynamic_cast<Button*>(&c)) {
             if (key == "bitmap") b->setBitmapName(v.get<std::string>());
             else if (key == "staysPressed") b->staysPressed = v.get<bool>();
+            else if (auto* cb = dynamic_cast<CornerButton*>(b); cb && key == "xRadius") cb->xRadius = v.get<float>();
+            else if (cb && key == "yRadius") cb->yRadius = v.get<float>();
             else return false;
             return true;
         }

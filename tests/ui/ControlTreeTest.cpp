@@ -303,6 +303,37 @@ TEST(ValueControls, EditRaisesTrackingPerKeystrokeAndChangeOnEnterOrExit) {
     EXPECT_EQ(e->text, "ab");
 }
 
+TEST(ValueControls, KeyUpGoesToTheFocusedControlAndTheForm) {
+    for (bool preview : {true, false}) {
+        Form f("TKeyF");
+        f.setClientSize(200, 100);
+        f.keyPreview = preview;
+        auto* e = f.add<Edit>("eName");
+        e->setBounds(0, 0, 100, 20);
+        std::vector<std::string> log;
+        f.onKeyUp = [&](Control*, std::uint16_t& key, char32_t&, ShiftState) { log.push_back("form " + std::to_string(key)); };
+        e->onKeyUp = [&](Control*, std::uint16_t& key, char32_t&, ShiftState) { log.push_back("edit " + std::to_string(key)); };
+        e->onChange = [&](Control*) { log.push_back("change"); };
+        std::uint16_t key = Key::Up;
+        char32_t ch = 0;
+        f.keyUp(key, ch, 0);  // nothing focused: the form only
+        e->setFocus();
+        e->userTyped("x");
+        key = Key::Return;
+        f.keyUp(key, ch, 0);  // a released Enter confirms nothing
+        const std::vector<std::string> expected =
+            preview ? std::vector<std::string>{"form 38", "form 13", "edit 13"}
+                    : std::vector<std::string>{"form 38", "edit 13", "form 13"};
+        EXPECT_EQ(log, expected) << preview;
+        // The form's preview can swallow the key.
+        f.onKeyUp = [&](Control*, std::uint16_t& k, char32_t&, ShiftState) { k = 0; };
+        log.clear();
+        key = Key::Down;
+        f.keyUp(key, ch, 0);
+        EXPECT_EQ(log, preview ? std::vector<std::string>{} : std::vector<std::string>{"edit 40"}) << preview;
+    }
+}
+
 TEST(Layout, AlignedChildrenFillTheClientAreaAfterEndUpdate) {
     Panel p("pHost");
     p.padding = {5, 5, 5, 5};

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFocusEvent>
 #include <QFontInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QWidget>
 #include <filesystem>
@@ -42,6 +44,62 @@ TEST(QtKeys, VirtualKeyNumbers) {
         {Qt::Key_Up, 38},       {Qt::Key_Right, 39},    {Qt::Key_Down, 40},    {Qt::Key_Delete, 46},
         {Qt::Key_Backspace, 8}, {Qt::Key_PageDown, 34}, {Qt::Key_Control, 17}, {Qt::Key_unknown, 0}};
     for (const auto& c : cases) EXPECT_EQ(ui::qt::virtualKeyOf(c.qt), c.vk) << c.qt;
+    // The keypad has numbers of its own.
+    const Case keypad[] = {{Qt::Key_0, 96}, {Qt::Key_6, 102}, {Qt::Key_9, 105}, {Qt::Key_Asterisk, 106},
+                           {Qt::Key_Plus, 107}, {Qt::Key_Minus, 109}, {Qt::Key_Slash, 111}, {Qt::Key_Up, 38}};
+    for (const auto& c : keypad) EXPECT_EQ(ui::qt::virtualKeyOf(c.qt, true), c.vk) << c.qt;
+}
+
+TEST_F(QtBackendTest, KeyReleaseReachesTheFormWithItsKeyNumber) {
+    ui::Form form("TKeyF");
+    form.setClientSize(200, 100);
+    form.keyPreview = true;
+    std::vector<std::uint16_t> ups;
+    std::vector<ui::ShiftState> shifts;
+    int downs = 0;
+    form.onKeyUp = [&](ui::Control*, std::uint16_t& key, char32_t&, ui::ShiftState shift) {
+        ups.push_back(key);
+        shifts.push_back(shift);
+    };
+    form.onKeyDown = [&](ui::Control*, std::uint16_t&, char32_t&, ui::ShiftState) { ++downs; };
+    QWidget* w = ui::qt::formWidget(form);
+    QKeyEvent keypad6(QEvent::KeyRelease, Qt::Key_6, Qt::KeypadModifier | Qt::ControlModifier, "6");
+    QApplication::sendEvent(w, &keypad6);
+    QKeyEvent f(QEvent::KeyRelease, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier, "F");
+    QApplication::sendEvent(w, &f);
+    // A held key repeats its presses and releases; those releases do not count.
+    QKeyEvent repeated(QEvent::KeyRelease, Qt::Key_Up, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(w, &repeated);
+    EXPECT_EQ(ups, (std::vector<std::uint16_t>{102, 70}));
+    EXPECT_EQ(shifts, (std::vector<ui::ShiftState>{ui::CtrlKey, ui::CtrlKey | ui::ShiftKey}));
+    EXPECT_EQ(downs, 0);
+}
+
+TEST_F(QtBackendTest, ModifierStateFollowsPressesAndReleases) {
+    ui::Form form("TModF");
+    form.setClientSize(200, 100);
+    QWidget* w = ui::qt::formWidget(form);
+    auto send = [&](QEvent::Type type, int key, Qt::KeyboardModifiers mods) {
+        QKeyEvent e(type, key, mods);
+        QApplication::sendEvent(w, &e);
+        return ui::App::instance().keyboardModifiers();
+    };
+    EXPECT_EQ(send(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier), ui::CtrlKey);
+    EXPECT_EQ(send(QEvent::KeyPress, Qt::Key_Alt, Qt::ControlModifier), ui::CtrlKey | ui::AltKey);
+    EXPECT_EQ(send(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier | Qt::AltModifier), ui::AltKey);
+    EXPECT_EQ(send(QEvent::KeyPress, Qt::Key_P, Qt::AltModifier | Qt::ShiftModifier), ui::AltKey | ui::ShiftKey);
+    EXPECT_EQ(send(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier), 0u);
+    // Getting the focus re-reads the keyboard.
+    const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
+    ui::ShiftState expected = 0;
+    if (held & Qt::ShiftModifier) expected |= ui::ShiftKey;
+    if (held & Qt::AltModifier) expected |= ui::AltKey;
+    if (held & Qt::ControlModifier) expected |= ui::CtrlKey;
+    ui::App::instance().setKeyboardModifiers(expected ^ ui::CtrlKey);
+    QFocusEvent focus(QEvent::FocusIn);
+    QApplication::sendEvent(w, &focus);
+    EXPECT_EQ(ui::App::instance().keyboardModifiers(), expected);
+    ui::App::instance().setKeyboardModifiers(0);
 }
 
 TEST(DefaultFontTest, FamilyAndSize) {

@@ -362,12 +362,24 @@ void FormWidget::wheelEvent(QWheelEvent* e) {
 
 void FormWidget::keyPressEvent(QKeyEvent* e) {
     if (!form_) return;
-    std::uint16_t key = virtualKeyOf(e->key());
+    std::uint16_t key = virtualKeyOf(e->key(), e->modifiers() & Qt::KeypadModifier);
     char32_t keyChar = 0;
     const QString text = e->text();
     if (!text.isEmpty() && text.at(0).isPrint()) keyChar = text.toUcs4().value(0);
     if (key == 0 && keyChar == 0) return;
     form_->keyDown(key, keyChar, shiftOf(e->modifiers()));
+    afterInput();
+}
+
+void FormWidget::keyReleaseEvent(QKeyEvent* e) {
+    // A held key repeats its presses; only the real release counts.
+    if (!form_ || e->isAutoRepeat()) return;
+    std::uint16_t key = virtualKeyOf(e->key(), e->modifiers() & Qt::KeypadModifier);
+    char32_t keyChar = 0;
+    const QString text = e->text();
+    if (!text.isEmpty() && text.at(0).isPrint()) keyChar = text.toUcs4().value(0);
+    if (key == 0 && keyChar == 0) return;
+    form_->keyUp(key, keyChar, shiftOf(e->modifiers()));
     afterInput();
 }
 

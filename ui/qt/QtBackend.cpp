@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -147,6 +148,51 @@ void fillMenu(QMenu& menu, std::vector<MenuItem>& items) {
         });
     }
 }
+
+ShiftState modifiersOf(Qt::KeyboardModifiers m) {
+    ShiftState s = 0;
+    if (m & Qt::ShiftModifier) s |= ShiftKey;
+    if (m & Qt::AltModifier) s |= AltKey;
+    if (m & Qt::ControlModifier) s |= CtrlKey;
+    return s;
+}
+
+// Keeps App::keyboardModifiers() current: every key press and release of the program
+// passes here; a window that gets the focus re-reads the keyboard (keys may have been
+// released while another program had it).
+class ModifierFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        switch (e->type()) {
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease: {
+                const auto* ke = static_cast<const QKeyEvent*>(e);
+                ShiftState s = modifiersOf(ke->modifiers());
+                ShiftState own = 0;
+                if (ke->key() == Qt::Key_Control) own = CtrlKey;
+                else if (ke->key() == Qt::Key_Alt) own = AltKey;
+                else if (ke->key() == Qt::Key_Shift) own = ShiftKey;
+                if (e->type() == QEvent::KeyPress) s |= own;
+                else s &= ~own;
+                App::instance().setKeyboardModifiers(s);
+                break;
+            }
+            case QEvent::FocusIn:
+            case QEvent::WindowActivate:
+            case QEvent::ApplicationActivate:
+                App::instance().setKeyboardModifiers(modifiersOf(QGuiApplication::queryKeyboardModifiers()));
+                break;
+            default:
+                break;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+};
+
+ModifierFilter* modifierFilter = nullptr;
 
 void installHooks() {
     App& app = App::instance();
@@ -305,6 +351,11 @@ void installHooks() {
     TBitmapUtils::setEncoder(encodeImage);
     TBitmapUtils::setRenderer([](Control& c) { return renderControl(c); });
 
+    if (!modifierFilter) {
+        modifierFilter = new ModifierFilter(qApp);
+        qApp->installEventFilter(modifierFilter);
+    }
+
     if (!timerTick) {
         timerTick = new QTimer(qApp);
         timerTick->setSingleShot(true);
@@ -390,7 +441,25 @@ Bitmap renderControl(Control& control) {
     return toBitmap(img);
 }
 
-std::uint16_t virtualKeyOf(int k) {
+std::uint16_t virtualKeyOf(int k, bool keypad) {
+    if (keypad) {
+        if (k >= Qt::Key_0 && k <= Qt::Key_9) return static_cast<std::uint16_t>(96 + (k - Qt::Key_0));
+        switch (k) {
+            case Qt::Key_Asterisk:
+                return 106;
+            case Qt::Key_Plus:
+                return 107;
+            case Qt::Key_Minus:
+                return 109;
+            case Qt::Key_Period:
+            case Qt::Key_Comma:
+                return 110;
+            case Qt::Key_Slash:
+                return 111;
+            default:
+                break;
+        }
+    }
     if (k >= Qt::Key_A && k <= Qt::Key_Z) return static_cast<std::uint16_t>('A' + (k - Qt::Key_A));
     if (k >= Qt::Key_0 && k <= Qt::Key_9) return static_cast<std::uint16_t>('0' + (k - Qt::Key_0));
     if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return static_cast<std::uint16_t>(112 + (k - Qt::Key_F1));

@@ -34,7 +34,8 @@ QWidget* formWidget(Form& form);
 using NativeViewFactory = std::function<QWidget*(NativeView& view, QWidget* parent)>;
 void setNativeViewFactory(NativeView::ViewKind kind, NativeViewFactory factory);
 
-// Qt key code -> the classic virtual-key number (0 when it has none).
-std::uint16_t virtualKeyOf(int qtKey);
+// Qt key code -> the classic virtual-key number (0 when it has none); keypad digits and
+// operators give their own numbers (keypad 6: 102).
+std::uint16_t virtualKeyOf(int qtKey, bool keypad = false);
 
 }  // namespace ui::qt
