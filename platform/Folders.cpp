@@ -75,6 +75,12 @@ std::string programFolder() {
     return withSlash(exe.parent_path().string());
 }
 
+std::string programPath() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.string();
+}
+
 std::string configFolder() {
     std::string iniPath = Registry().readString("iniPath");
     if (!iniPath.empty()) return withSlash(iniPath);

@@ -1,5 +1,5 @@
 #pragma once
-// The program's folders on Linux. Every function returns an absolute path that
+// The program's folders on Linux. Every folder function returns an absolute path that
 // ends with "/".
 
 #include <string>
@@ -14,6 +14,9 @@ std::string xdgConfigHome();
 
 // The folder of the running executable.
 std::string programFolder();
+
+// The running executable's full path (empty when it cannot be found).
+std::string programPath();
 
 // Registry value "iniPath" when set, else $XDG_CONFIG_HOME/Pedalzon/.
 std::string configFolder();
