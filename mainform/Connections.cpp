@@ -1,0 +1,5 @@
+#include "mainform/Connections.h"
+
+#include "mainform/PedalzonF.h"
+
+Connections::Connections(TPedalzonF& owner) : FormPart(owner) {}

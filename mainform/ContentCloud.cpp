@@ -1,0 +1,5 @@
+#include "mainform/ContentCloud.h"
+
+#include "mainform/PedalzonF.h"
+
+ContentCloud::ContentCloud(TPedalzonF& owner) : FormPart(owner) {}

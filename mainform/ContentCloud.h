@@ -1,0 +1,36 @@
+#pragma once
+// Content downloads, vendor cloud and updates: what the window shell calls. The
+// operations are hooks until they land; the cloud component, the download and workout
+// lists and the group-session state are absent until then.
+
+#include <string>
+
+#include "mainform/FormPart.h"
+
+class TRider;
+
+class ContentCloud : public mainform::FormPart {
+public:
+    explicit ContentCloud(TPedalzonF& form);
+
+    // ---- Updates and content
+    mainform::Hook<void(ui::Control* sender)> btDownloadCheckForUpdatesClick;
+    mainform::Hook<void(ui::Control* sender)> btDownloadMediaCodecsClick;
+    mainform::Hook<void(ui::Control* sender)> btDownloadUpdateToolClick;
+    // Renames downloaded media files to their new names; true when done.
+    mainform::Hook<bool()> migrateFilenames;
+    mainform::Hook<bool()> migrateFilenames2;
+    mainform::Hook<void()> myResizeDownload;
+    mainform::Hook<void()> syncDownloadProgress;
+
+    // ---- Cloud
+    mainform::Hook<std::string()> getOSLanguage;
+    mainform::Hook<void()> checkSendRiderXML;
+    mainform::Hook<void(ui::Control* sender)> sendRiderXML;
+    mainform::Hook<void()> readCloudPlatformTokens;
+    mainform::Hook<void(bool isRider1, TRider* rider)> readWorkoutOfTheDay;
+    mainform::Hook<void(TRider* rider, bool flag)> showProfileSync;
+    mainform::Hook<void(const std::string& email, bool flag)> syncRiderInfo;
+    mainform::Hook<void()> processDeleteRider;
+    mainform::Hook<void(int index)> dbSessionUpdateEntry;
+};

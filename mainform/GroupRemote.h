@@ -1,0 +1,35 @@
+#pragma once
+// Group sessions, events and remote control: what the window shell calls and reads. The
+// operations are hooks until they land; the event, invitation and second-screen forms are
+// absent until then.
+
+#include <cstdint>
+#include <string>
+
+#include "core/Clock.h"
+#include "mainform/FormPart.h"
+
+class GroupRemote : public mainform::FormPart {
+public:
+    explicit GroupRemote(TPedalzonF& form);
+
+    // Starts or stops the remote control by the program-wide remote flag.
+    mainform::Hook<void(ui::Control* sender)> activateRemoteControl;
+    mainform::Hook<void()> myResizeVideoChat;
+    mainform::Hook<void(bool checkDifferentComputerName)> prepareGroupSessionX;
+    mainform::Hook<void()> resizeRaceBackground;
+    mainform::Hook<void()> startGroupSessionFromCode;
+    mainform::Hook<void()> updateGroupSessionHostEntry;
+    // Lays the invitation form's content out for an area.
+    mainform::Hook<void(float width, float height, float left, float top)> inviteMyResizeTab;
+
+    // ---- State the shell reads and sets
+    // The race view is shown beside the workout diagram.
+    bool isDisplayRaceBackground = false;
+    bool sendRemoteInfo = false;
+    TDateTime lastRemoteInfo = 0;
+    // Difference to the session's time server in milliseconds.
+    std::int64_t syncTimeDiff = 0;
+    // "RACE-" + code while an event race is set.
+    std::string eventRaceCode;
+};

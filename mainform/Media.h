@@ -1,0 +1,84 @@
+#pragma once
+// Video and music playback: what the window shell calls and reads. The operations are
+// hooks until playback lands; its media centre and playlists are absent until then.
+
+#include <cstdint>
+#include <string>
+
+#include "mainform/FormPart.h"
+
+class TPlayEntry;
+
+class Media : public mainform::FormPart {
+public:
+    explicit Media(TPedalzonF& form);
+
+    // The player tick, run by the tool timer tick.
+    mainform::Hook<void(ui::Control* sender)> playerTimerTimer;
+
+    // ---- Playlists
+    // The first playlist's entry at an index gets a file name; the changed entry, or null
+    // when there is none. (Stands for the playlist's own entry access until it lands.)
+    mainform::Hook<TPlayEntry*(int index, const std::string& filename)> setPlayListEntryFilename;
+    mainform::Hook<void(ui::Control* sender, int playlist, const std::string& file, bool a, bool b)>
+        addFileToPlaylist;
+    mainform::Hook<void(int grid)> fillPlaylistGrid;
+    mainform::Hook<void(int playlist, bool keep)> initPlaylistGrid;
+    mainform::Hook<void(int row, TPlayEntry* entry, int grid)> setPlaylistGridRow;
+    mainform::Hook<void()> selectNextPlaylistRows;
+    mainform::Hook<void()> markPlayFilesInPlaylists;
+    mainform::Hook<void(ui::Control* sender)> playOrReplacePlaylistEntry;
+    mainform::Hook<void(int kind)> sizePlaylistGrids;
+    mainform::Hook<void()> computeTimelineScale;
+    mainform::Hook<void(const std::string& path)> readBeatEntries;
+    mainform::Hook<void()> readKnownMediaFiles;
+    mainform::Hook<void()> writeKnownMediaFiles;
+    mainform::Hook<void(ui::Control* sender)> readPlayFiles;
+
+    // ---- Player page
+    mainform::Hook<void()> myResizePlayer;
+    mainform::Hook<void()> arrangePlayFileGrids;
+    mainform::Hook<void()> layoutOverlayRect;
+    mainform::Hook<void()> layoutPlayerInfoButtons;
+    mainform::Hook<void()> layoutPlayerPanel;
+    mainform::Hook<void()> layoutPlaylistGrid;
+    mainform::Hook<void()> updatePlayerControls;
+    mainform::Hook<void()> updateVolumeDisplay;
+    mainform::Hook<void()> resizeMediaCenter;
+    mainform::Hook<void(ui::Control* sender, bool unfold)> foldPlayerMediaList;
+    mainform::Hook<void(ui::Control* sender)> btPlayerOpenListFoldClick;
+    mainform::Hook<void(ui::Control* sender)> btPlayPlayListFoldClick;
+    mainform::Hook<void(ui::Control* sender)> sgPlayFilesApplyStyleLookup;
+    mainform::Hook<void(ui::Control* sender)> rbPlayImageChange;
+    mainform::Hook<void(ui::Control* sender)> tiPlayerClick;
+    mainform::Hook<void(ui::Control* sender)> tiBeatClick;
+    mainform::Hook<void(ui::Control* sender)> tiAudioClick;
+    // Moves the video to the second-screen window or back.
+    mainform::Hook<void(ui::Control* sender)> pVideoDblClick;
+    mainform::Hook<void(ui::Control* sender)> applyDynamicVideoSpeed;
+    mainform::Hook<void(ui::Control* sender)> btMicroClick;
+    mainform::Hook<std::string(double seconds)> toMillisecondsStr;
+
+    // ---- The media centre
+    mainform::Hook<float(float width, float height)> getVideoScreenWidth;
+    mainform::Hook<float()> getVolume;
+    mainform::Hook<void(std::int64_t mediaTime, bool forceStart)> hideMediaControl;
+    mainform::Hook<void()> initCodecs;
+    mainform::Hook<void()> logSizeAndPos;
+    mainform::Hook<void()> muteImage;
+    mainform::Hook<void()> recreateView;
+    mainform::Hook<void(ui::Control* parent, float x, float y)> windowsRepos;
+    mainform::Hook<void(bool follow)> activateImageForSpeedChanges;
+    mainform::Hook<bool()> allowOpenGLAndSDL;
+
+    // ---- State the shell reads
+    // Music or video is shown.
+    bool displayAudio = false;
+    bool displayVideo = false;
+    // Fold state of the player's media list and playlist grids.
+    bool displayLeft = false;
+    bool displayRight = false;
+    bool useDynamicVideoSpeed = false;
+    // The training video runs in the second-screen window.
+    bool videoOnSecondScreen = false;
+};

@@ -1,0 +1,132 @@
+#pragma once
+// Recording of questions and information for the in-window question panel: the pending
+// question and information slots (a newer request of a kind replaces the older one that is
+// not yet shown), the queue of questions that must wait for each other, and the context
+// of the question on screen. Askers run on any thread; one mutex guards it all. The display
+// step (ride display tick, UI thread) takes the requests.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "core/StringLists.h"
+#include "mainform/ModalContext.h"
+
+enum TMsgDlgType : std::uint8_t { mtWarning = 0, mtError = 1, mtInformation = 2, mtConfirmation = 3, mtCustom = 4 };
+
+// One queued question.
+class TQuestionEntry {
+public:
+    // Fills the fields and logs "ModalResultObject (1)".
+    TQuestionEntry(std::string text, int modalResultYes, int modalResultNo, TModalObject modalResultObject,
+                   std::string modalResultString);
+
+    std::string text;  // "|" for line breaks
+    // The context handed to the answer (for the queued questions: the rider, not owned).
+    TModalObject modalResultObject;
+    std::string modalResultString;
+    int modalResultYes;
+    int modalResultNo;
+};
+
+// Owns its entries: removing one frees it (never a referenced object of its context).
+class TQuestionQueue : public core::ObjectList<TQuestionEntry> {
+public:
+    TQuestionQueue() : core::ObjectList<TQuestionEntry>(true) {}
+};
+
+namespace mainform {
+
+struct PendingQuestion {
+    std::string text;
+    int yes = 0;
+    int no = 0;
+};
+
+struct PendingInfo {
+    std::string text;
+    TMsgDlgType type = mtInformation;
+    int number = 0;
+};
+
+class QuestionSlots {
+public:
+    // ---- Recording (any thread; touches no control)
+    // The question with its follow-up numbers and context replaces a pending one (whose
+    // owned context object is freed).
+    void showQuestion(const std::string& question, int modalFollowUpYes, int modalFollowUpNo,
+                      TModalContext context = {});
+    // The information with its kind and number (0 none, 1 the devices that failed to
+    // connect) replaces a pending one.
+    void showInfo2(const std::string& info, TMsgDlgType infoType, int thisShowInfoNo);
+
+    // ---- The queue
+    // Appends the entry and logs "Add Question to queue (" + the new count + ")".
+    void addToQueue(std::unique_ptr<TQuestionEntry> entry);
+    int queueCount() const;
+    bool inQuestionQueue() const;
+    void setInQuestionQueue(bool value);
+    // Queue step: when entries wait, none taken from the queue is open and the workout list
+    // has been read once, the first entry becomes the pending question (its first " ."
+    // made "."), with its context, and leaves the queue. True when it did.
+    bool queueStep(bool firstReadExercisesDone);
+
+    // ---- Display side (UI thread)
+    // The pending information, its flag cleared; nothing when none is pending.
+    std::optional<PendingInfo> takeInfo();
+    // The pending question, its flag cleared and its context moved to the question on
+    // screen; nothing when none is pending.
+    std::optional<PendingQuestion> takeQuestion();
+    // Drops a pending information of that number (never shown); true when it was pending.
+    bool dropPendingInfo(int infoNo);
+    int showInfoNo() const;
+    void setShowInfoNo(int value);
+    bool processShowQuestion() const;
+    bool processShowInfo() const;
+
+    // ---- Context of the question on screen (the answers run on the UI thread)
+    std::string modalResultString() const;
+    void setModalResultString(std::string value);
+    // The object as T, checked: empty or another kind logs one line and gives null.
+    template <class T>
+    T* modalResultObjectAs(int followUp) const {
+        std::lock_guard lock(mutex_);
+        return checkedModalObject<T>(modalResultObject_, followUp);
+    }
+    // Logs "ModalResultObject (n)" and hands an owned object over (null for another kind,
+    // which stays).
+    template <class T>
+    std::unique_ptr<T> takeModalResultObject(int logNo) {
+        logModalResultObject(logNo);
+        std::lock_guard lock(mutex_);
+        return takeModalObject<T>(modalResultObject_);
+    }
+    // Logs "ModalResultObject (n)" and forgets the object (an owned one is freed).
+    void clearModalResultObject(int logNo);
+    // Sets the object directly (logs "ModalResultObject (n)").
+    void setModalResultObject(TModalObject object, int logNo);
+    const char* modalResultObjectKind() const;
+
+private:
+    void recordQuestion(const std::string& question, int yes, int no, TModalContext context);
+    static void logModalResultObject(int logNo);
+
+    mutable std::mutex mutex_;
+    std::string showQuestionText_;
+    int showQuestionYes_ = 0;
+    int showQuestionNo_ = 0;
+    bool processShowQuestion_ = false;
+    TModalContext showQuestionContext_;
+    std::string showInfoText_;
+    TMsgDlgType showInfoType_ = mtInformation;
+    int showInfoNo_ = 0;
+    bool processShowInfo_ = false;
+    TQuestionQueue questionQueue_;
+    bool inQuestionQueue_ = false;
+    TModalObject modalResultObject_;
+    std::string modalResultString_;
+};
+
+}  // namespace mainform

@@ -1,0 +1,60 @@
+#pragma once
+// Ride history and storage: what the window shell calls and reads. The operations are
+// hooks until the ride history lands.
+
+#include <memory>
+#include <string>
+
+#include "mainform/FormPart.h"
+
+class TFileInfoList;
+class TFileUsageList;
+class TRider;
+class TTraining;
+
+// What the in-window save/open panel asks for.
+enum class TSaveOpenMode { SELECTDIR, SELECTFILE, SAVEFILE, OPENFILE };
+
+class RideHistory : public mainform::FormPart {
+public:
+    explicit RideHistory(TPedalzonF& form);
+
+    // Opens the save/open panel; the follow-ups are dispatched when it is confirmed or cancelled.
+    mainform::Hook<void(TSaveOpenMode mode, const std::string& title, const std::string& folder,
+                        const std::string& file, const std::string& filter, int followUpOK, int followUpCancel)>
+        ShowSaveOpen;
+    mainform::Hook<void(ui::Control* sender)> btSaveOpenOKClick;
+    // For each started ride: stops it when asked and stores it when it is long enough.
+    mainform::Hook<void(bool store, bool stop, bool finishedRace)> storeTrainingsOnExit;
+    // With unusedOnly: fills the file list with the files no workout or playlist uses.
+    mainform::Hook<void(TFileUsageList* usage, TFileInfoList* files, bool unusedOnly)> collectStorageFileUsage;
+
+    // ---- The ride results page
+    mainform::Hook<void(const std::shared_ptr<TTraining>& ride, bool a, bool b, bool c, const std::string& mode)>
+        displayTraining;
+    mainform::Hook<void(int view)> displayRBTraining;
+    mainform::Hook<void()> ResetLoadedTraining;
+    mainform::Hook<void()> resizeTrainingResults;
+    mainform::Hook<void(bool flag)> saveShareScreenshot;
+    mainform::Hook<void(TRider* rider)> setCbTrainingsDisplayInfo;
+    mainform::Hook<void(const ui::Bitmap& picture, const std::string& file, const std::string& text,
+                        const std::string& address)>
+        shareSocial;
+    mainform::Hook<void(const std::shared_ptr<TTraining>& ride, bool flag)> uploadTrainingGarmin;
+    mainform::Hook<void(const std::shared_ptr<TTraining>& ride, bool flag)> uploadTrainingPolar;
+
+    // ---- Pages
+    mainform::Hook<void()> myResizeStorage;
+    mainform::Hook<void()> myResizeTrainings;
+    mainform::Hook<void(ui::Control* sender)> tiStorageClick;
+    mainform::Hook<void(ui::Control* sender)> tiTrainingsClick;
+
+    // ---- State the shell reads and sets
+    bool finishStoreTrainings = false;
+    bool skipDisplayTraining = false;
+    std::shared_ptr<TTraining> loadedTraining;
+    int saveOpenFollowUpOK = 0;
+    int saveOpenFollowUpCancel = 0;
+    ui::BitmapPtr shareScreenshot;
+    std::string shareScreenshotFilename;
+};

@@ -1,0 +1,5 @@
+#include "mainform/SensorIntake.h"
+
+#include "mainform/PedalzonF.h"
+
+SensorIntake::SensorIntake(TPedalzonF& owner) : FormPart(owner) {}

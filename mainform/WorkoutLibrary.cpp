@@ -1,0 +1,5 @@
+#include "mainform/WorkoutLibrary.h"
+
+#include "mainform/PedalzonF.h"
+
+WorkoutLibrary::WorkoutLibrary(TPedalzonF& owner) : FormPart(owner) {}

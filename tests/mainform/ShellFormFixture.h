@@ -1,0 +1,32 @@
+#pragma once
+// The main window, headless, from the program's form file; the UI thread is the test's.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "mainform/PedalzonF.h"
+#include "ui/App.h"
+
+class ShellFormFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ui::App::instance().reset();
+        ui::App::instance().attachUiThread();
+        form = std::make_unique<TPedalzonF>();
+        form->setClientSize(1280, 800);
+    }
+    void TearDown() override {
+        form.reset();
+        ui::App::instance().reset();
+    }
+
+    template <class T>
+    T& control(const char* name) {
+        T* c = form->findChildAs<T>(name);
+        if (!c) throw std::runtime_error(std::string("no control ") + name);
+        return *c;
+    }
+
+    std::unique_ptr<TPedalzonF> form;
+};
