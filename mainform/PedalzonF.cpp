@@ -28,6 +28,11 @@ TPedalzonF::TPedalzonF(const std::string& formFile) : ui::Form("TPedalzonF") {
     onMouseWheel = [this](ui::Control* sender, ui::ShiftState shift, int delta, bool& handled) {
         FormMouseWheel(sender, shift, delta, handled);
     };
+    if (ui::Control* memo = findChild("mMediaInfo"))
+        memo->onApplyStyleLookup = [this](ui::Control* sender) { mMediaInfoApplyStyleLookup(sender); };
+    for (const char* box : {"mNextInfo", "mNextInfoT"}) {
+        if (ui::Control* c = findChild(box)) c->onClick = [this](ui::Control* sender) { mNextInfoClick(sender); };
+    }
     onClose = [](ui::Control*, ui::CloseAction& action) {
         // Closing the main window ends the program.
         action = ui::CloseAction::Free;

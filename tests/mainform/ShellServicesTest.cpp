@@ -171,11 +171,35 @@ TEST_F(ShellFormFixture, MediaInfoGrowsUpToThePlayFilesGrid) {
     EXPECT_FLOAT_EQ(memo.height, limit);
 }
 
+TEST_F(ShellFormFixture, MediaInfoBackgroundIsSalmonAndWider) {
+    auto book = std::make_shared<ui::StyleBook>();
+    ui::Style memoStyle;
+    memoStyle.name = "memostyle";
+    ui::StyleElement background;
+    background.name = "background";
+    memoStyle.elements = {background};
+    book->add(memoStyle);
+    auto& memo = control<ui::Memo>("mMediaInfo");
+    ui::StyleBook::setCurrent(book);
+    memo.applyStyleLookup();
+    const ui::StyleElement* applied = memo.findStyleResource("background");
+    ASSERT_NE(applied, nullptr);
+    EXPECT_EQ(applied->margins.left, -2);
+    EXPECT_EQ(applied->margins.bottom, -2);
+    EXPECT_EQ(applied->fill.color, 0xFFFFA07Au);
+    EXPECT_EQ(applied->stroke.color, 0xFFFFA07Au);
+    // The book itself is not changed.
+    EXPECT_EQ(book->find("memostyle")->find("background")->margins.left, 0);
+    ui::StyleBook::setCurrent(nullptr);
+}
+
 TEST_F(ShellFormFixture, FloatingBoxes) {
     auto& next = control<ui::Control>("mNextInfo");
-    next.visible = true;
-    form->mNextInfoClick(&next);
-    EXPECT_FALSE(next.visible);
+    for (const char* clicked : {"mNextInfo", "mNextInfoT"}) {
+        next.visible = true;
+        control<ui::Control>(clicked).click();
+        EXPECT_FALSE(next.visible) << clicked;
+    }
     int hidden = 0;
     form->workoutRun.hidePopupInfo = [&] { ++hidden; };
     form->gearRectClick(nullptr);
