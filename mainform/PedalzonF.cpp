@@ -225,11 +225,9 @@ void TPedalzonF::processMessages(bool) {
     }
 }
 
-std::string TPedalzonF::getUsedStyle() const { return {}; }
-
 void TPedalzonF::setDisplayTranslations() {
     mainform::DisplayTranslationContext ctx = mainform::defaultDisplayTranslationContext(*this);
-    ctx.darkStyle = true;
+    ctx.darkStyle = darkMode;
     ctx.metricSystem = metricSystem;
     ctx.activeEventInfo = activeEventInfo;
     ctx.appPath = appPath;
@@ -239,6 +237,7 @@ void TPedalzonF::setDisplayTranslations() {
 void TPedalzonF::FormActivate() {
     if (!firstActivation) return;
     firstActivation = false;
+    initStyle(true);
     auto status = std::make_unique<TStatusF>();
     status->rBackground->fill.color = pWizard->fill.color;
     setStartProgress(status.get(), 0, "Initialize Pedalzon");
