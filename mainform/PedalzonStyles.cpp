@@ -279,9 +279,11 @@ ui::BitmapPtr TPedalzonF::getBitmap(const std::string& name) const {
 ui::BitmapPtr TPedalzonF::getFNCBitmap(const std::string& name) const { return getBitmap(name); }
 
 void TPedalzonF::cbConfigStylesChange(ui::Control*) {
-    // Stand-in until the settings page marks and saves the settings itself.
+    // Stand-in until the settings page marks and saves the settings itself; the texts that
+    // carry their own colours are set again for the new scheme.
     configList.storeStringValue("UIStyle", getUsedStyle());
     initStyle(false);
+    if (formActivated) setDisplayTranslations();
 }
 
 void TPedalzonF::initStyle(bool rescan) {
