@@ -38,6 +38,11 @@ std::shared_ptr<ui::StyleBook> builtInStyles() {
 
 }  // namespace
 
+std::shared_ptr<const ui::StyleBook> platformDefaultStyles() {
+    static const std::shared_ptr<const ui::StyleBook> book = builtInStyles();
+    return book;
+}
+
 std::unique_ptr<ble::Central> makeBleCentral(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--simulate") {
@@ -53,7 +58,7 @@ int runMainWindow(int& argc, char** argv) {
     ui::qt::initBackend(argc, argv);
     const std::size_t images = ui::ImageBook::shared().loadFolder(mainform::resourcesDir() + "/images");
     mlog::info("Images loaded: " + std::to_string(images));
-    if (!ui::StyleBook::current()) ui::StyleBook::setCurrent(builtInStyles());
+    if (!ui::StyleBook::current()) ui::StyleBook::setCurrent(platformDefaultStyles());
 
     // The forms in their fixed order; the first is the main form. The secondary forms
     // stay empty until their parts fill them.

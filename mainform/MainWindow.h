@@ -9,6 +9,13 @@ int runMainWindow(int& argc, char** argv);
 namespace ble {
 class Central;
 }
+namespace ui {
+class StyleBook;
+}
+
+// The platform's own plain dark look, used until a style file is chosen and when the
+// style choice is cleared.
+std::shared_ptr<const ui::StyleBook> platformDefaultStyles();
 
 // The Bluetooth LE backend: the simulator with "--simulate", else BlueZ.
 std::unique_ptr<ble::Central> makeBleCentral(int argc, char** argv);

@@ -52,4 +52,3 @@ TPedalzonF::~TPedalzonF() {
     onClose = nullptr;
 }
 
-std::string TPedalzonF::getUsedStyle() const { return {}; }

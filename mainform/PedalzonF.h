@@ -14,6 +14,7 @@
 #include "mainform/ContentCloud.h"
 #include "mainform/GroupRemote.h"
 #include "mainform/Media.h"
+#include "core/ConfigUtils.h"
 #include "mainform/MyProgressHandler.h"
 #include "mainform/PlanDownloads.h"
 #include "mainform/QuestionSlots.h"
@@ -158,6 +159,42 @@ public:
     static std::string getImprovedText2(const std::string& text);
     // A platform login through the in-window browser is awaited.
     bool isWaitingForPlatformLogin() const;
+    // ---- UI styles and named images
+    // A style file: the item text of the style combo and the file's full path.
+    struct StyleFile {
+        std::string name;
+        std::string path;
+    };
+    std::string appPathRef;  // program-data folder with a trailing separator
+    TConfigList configList;  // the settings ("UIStyle")
+    // The image containers: the window's named images and the side menu's.
+    ui::ImageBook* bitmapContainer = &ui::ImageBook::shared();
+    ui::ImageBook* menuBitmaps = &ui::ImageBook::shared();
+    bool darkMode = false;  // the chosen style is a dark one
+    ui::Color pageColor = 0xFF272727;
+    std::string bitmapSuffix;  // "_Dark" in dark styles
+    ui::Color gridFontColor = 0xFFFFFFFF;
+    ui::Color gridStandardColor = 0xFF272727;
+    ui::Color gridAlternateColor = 0xFF343638;
+    ui::Color gridBackgroundColor = 0xFF272727;
+    ui::Color gridHeaderFontColor = 0xFFFFFFFF;
+    ui::Color gridSelectionColor = 0xFF41484F;
+    ui::Color gridHeaderColor = 0xFF272727;
+    ui::Color gridHeaderColor1 = 0xFF343638;
+    // The style files of the two folders, the program's first; a file name already
+    // listed is dropped. An empty or missing folder adds nothing.
+    static std::vector<StyleFile> listStyleFiles(const std::string& appStylesFolder,
+                                                 const std::string& refStylesFolder);
+    // rescan: list the style files and select the setting "UIStyle"; then apply the
+    // chosen style (or the platform default) and the colour scheme.
+    void initStyle(bool rescan);
+    // The image of that exact name, or none.
+    ui::BitmapPtr getBitmap(const std::string& name) const;
+    ui::BitmapPtr getFNCBitmap(const std::string& name) const;
+    // The dark or light colours over the named controls of the window.
+    void applyColorScheme(bool dark);
+    // The style choice of the settings page.
+    void cbConfigStylesChange(ui::Control* sender);
 
 private:
     void buildSideMenu();

@@ -37,7 +37,7 @@ void TPedalzonF::setStartProgress(TStatusF* statusForm, int percent, const std::
 
 void TPedalzonF::setDisplayTranslations() {
     mainform::DisplayTranslationContext ctx = mainform::defaultDisplayTranslationContext(*this);
-    ctx.darkStyle = true;
+    ctx.darkStyle = darkMode;
     ctx.metricSystem = metricSystem;
     ctx.activeEventInfo = activeEventInfo;
     ctx.appPath = appPath;
@@ -47,6 +47,7 @@ void TPedalzonF::setDisplayTranslations() {
 void TPedalzonF::FormActivate() {
     if (!firstActivation) return;
     firstActivation = false;
+    initStyle(true);
     auto status = std::make_unique<TStatusF>();
     status->rBackground->fill.color = pWizard->fill.color;
     setStartProgress(status.get(), 0, "Initialize Pedalzon");

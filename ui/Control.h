@@ -357,6 +357,10 @@ struct TextSettings {
     friend bool operator==(const TextSettings&, const TextSettings&) = default;
 };
 
+// The font colour in effect for a control with its own text settings: the applied style's
+// "text" colour where the styled settings leave the colour to the style, else the control's.
+Color styledFontColor(const Control& control, const TextSettings& settings, unsigned styledSettings);
+
 // Base of the controls that show a text.
 class TextControl : public Control {
 public:

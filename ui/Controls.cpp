@@ -136,12 +136,14 @@ Font TextControl::effectiveFont() const {
     return f;
 }
 
-Color TextControl::effectiveFontColor() const {
-    const Style* s = appliedStyle();
+Color styledFontColor(const Control& control, const TextSettings& settings, unsigned styledSettings) {
+    const Style* s = control.appliedStyle();
     const StyleElement* e = s ? s->find("text") : nullptr;
     if ((styledSettings & StyledFontColor) && e && e->fontColor) return *e->fontColor;
-    return textSettings.fontColor;
+    return settings.fontColor;
 }
+
+Color TextControl::effectiveFontColor() const { return styledFontColor(*this, textSettings, styledSettings); }
 
 SizeF TextControl::textSize() const {
     const TextMetrics& m = TextMetrics::current();
@@ -347,6 +349,7 @@ void Memo::paint(Canvas& canvas) {
     const float lh = m.lineHeight(textSettings.font);
     float py = -scrollY;
     const float o = absoluteOpacity();
+    const Color color = styledFontColor(*this, textSettings, styledSettings);
     // The style's background, behind the text.
     if (const StyleElement* bg = appliedStyle() ? appliedStyle()->find("background") : nullptr) {
         const RectF r{bg->margins.left, bg->margins.top, width - bg->margins.right, height - bg->margins.bottom};
@@ -361,7 +364,7 @@ void Memo::paint(Canvas& canvas) {
         const auto wrapped = wordWrap ? m.wrapLines(l, textSettings.font, width) : std::vector<std::string>{l};
         for (const auto& part : wrapped) {
             if (py + lh > 0 && py < height)
-                paintText(canvas, RectF::fromXYWH(0, py, width, lh), part, textSettings.font, textSettings.fontColor,
+                paintText(canvas, RectF::fromXYWH(0, py, width, lh), part, textSettings.font, color,
                           {TextAlign::Leading, TextAlign::Leading, false}, o);
             py += lh;
         }
@@ -399,7 +402,8 @@ void TimeEdit::setTime(TDateTime value) {
 }
 
 void TimeEdit::paint(Canvas& canvas) {
-    paintText(canvas, localRect(), formatDateTime(time_, format), textSettings.font, textSettings.fontColor,
+    paintText(canvas, localRect(), formatDateTime(time_, format), textSettings.font,
+              styledFontColor(*this, textSettings, styledSettings),
               {TextAlign::Leading, TextAlign::Center, false}, absoluteOpacity());
 }
 
@@ -411,7 +415,8 @@ void DateEdit::setDate(TDateTime value) {
 }
 
 void DateEdit::paint(Canvas& canvas) {
-    paintText(canvas, localRect(), formatDateTime(date_, format), textSettings.font, textSettings.fontColor,
+    paintText(canvas, localRect(), formatDateTime(date_, format), textSettings.font,
+              styledFontColor(*this, textSettings, styledSettings),
               {TextAlign::Leading, TextAlign::Center, false}, absoluteOpacity());
 }
 
@@ -456,7 +461,8 @@ void ComboBox::dropDown() {
 void ComboBox::paint(Canvas& canvas) {
     canvas.stroke = Stroke{BrushKind::Solid, 0xFF808080, 1, DashStyle::Solid};
     canvas.drawRect(localRect().inflated(-0.5f, -0.5f), 2, 2, kAllCorners, absoluteOpacity());
-    paintText(canvas, localRect().inflated(-4, 0), selectedText(), textSettings.font, textSettings.fontColor,
+    paintText(canvas, localRect().inflated(-4, 0), selectedText(), textSettings.font,
+              styledFontColor(*this, textSettings, styledSettings),
               {TextAlign::Leading, TextAlign::Center, false}, absoluteOpacity());
 }
 
@@ -484,7 +490,8 @@ void ComboEdit::commit() {
 void ComboEdit::paint(Canvas& canvas) {
     canvas.stroke = Stroke{BrushKind::Solid, 0xFF808080, 1, DashStyle::Solid};
     canvas.drawRect(localRect().inflated(-0.5f, -0.5f), 2, 2, kAllCorners, absoluteOpacity());
-    paintText(canvas, localRect().inflated(-4, 0), text, textSettings.font, textSettings.fontColor,
+    paintText(canvas, localRect().inflated(-4, 0), text, textSettings.font,
+              styledFontColor(*this, textSettings, styledSettings),
               {TextAlign::Leading, TextAlign::Center, false}, absoluteOpacity());
 }
 

@@ -197,3 +197,35 @@ TEST_F(FormFiles, ImageBookIsExactAndFirstWins) {
 }
 
 }  // namespace
+
+TEST_F(FormFiles, TextColoursOfListsMemosAndTimeFieldsFollowTheStyle) {
+    auto dark = StyleBook::loadFile(kStyles + "Dark.style");
+    auto light = StyleBook::loadFile(kStyles + "Light.style");
+    Form f("TSampleF");
+    auto* combo = f.add<ComboBox>("cbList");
+    auto* comboEdit = f.add<ComboEdit>("eList");
+    auto* memo = f.add<Memo>("mLines");
+    auto* time = f.add<TimeEdit>("teTime");
+    auto* date = f.add<DateEdit>("eDate");
+    struct Entry {
+        Control* control;
+        TextSettings* settings;
+        unsigned* styled;
+    };
+    const Entry entries[] = {{combo, &combo->textSettings, &combo->styledSettings},
+                             {comboEdit, &comboEdit->textSettings, &comboEdit->styledSettings},
+                             {memo, &memo->textSettings, &memo->styledSettings},
+                             {time, &time->textSettings, &time->styledSettings},
+                             {date, &date->textSettings, &date->styledSettings}};
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.control->name);
+        e.settings->fontColor = 0xFF123456;
+        StyleBook::setCurrent(dark);
+        EXPECT_EQ(styledFontColor(*e.control, *e.settings, *e.styled), 0xFFFFFFFFu);
+        StyleBook::setCurrent(light);
+        EXPECT_EQ(styledFontColor(*e.control, *e.settings, *e.styled), 0xFF000000u);
+        // A colour set by code is kept whatever the style.
+        *e.styled &= ~StyledFontColor;
+        EXPECT_EQ(styledFontColor(*e.control, *e.settings, *e.styled), 0xFF123456u);
+    }
+}

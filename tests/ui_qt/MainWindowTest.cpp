@@ -53,12 +53,12 @@ TEST(MainWindowTest, StartsShowsStartPageAndEndsWhenClosed) {
 
     ASSERT_EQ(shot.width(), 1280);
     ASSERT_EQ(shot.height(), 800);
-    // Side menu, start page background.
-    EXPECT_EQ(shot.pixel(150, 700) & 0x00FFFFFF, 0x1B1B1Bu);
+    // The dark style: side menu and start page in the page colour.
+    EXPECT_EQ(shot.pixel(150, 700) & 0x00FFFFFF, 0x272727u);
     EXPECT_EQ(shot.pixel(700, 600) & 0x00FFFFFF, 0x272727u);
-    // The greeting and the selected menu entry are drawn.
-    EXPECT_GT(shareNear(shot, 590, 48, 1100, 88, 0xFFFFFFFF, 50), 0.02);
-    EXPECT_GT(shareNear(shot, 0, 24, 160, 76, 0xFFDF2D8E, 50), 0.02);
+    // The greeting over the start picture and the selected menu entry's icon are drawn.
+    EXPECT_GT(shareNear(shot, 216, 42, 664, 76, 0xFFFFFFFF, 50), 0.02);
+    EXPECT_GT(shareNear(shot, 16, 36, 44, 64, 0xFFDF2D8E, 50), 0.1);
     // The window shows the same picture.
     ASSERT_FALSE(windowImage.isNull());
     const ui::Bitmap onScreen = ui::qt::toBitmap(windowImage.scaled(1280, 800));

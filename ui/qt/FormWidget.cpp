@@ -185,9 +185,11 @@ void refreshOverlay(Control& c, QWidget* w) {
             auto* le = static_cast<QLineEdit*>(w);
             const QString t = QString::fromStdString(combo.text);
             if (!le->hasFocus() && le->text() != t) le->setText(t);
-            le->setStyleSheet(styleSheetFor(combo.textSettings, combo.textSettings.fontColor == kBlack
-                                                                    ? kWhite
-                                                                    : combo.textSettings.fontColor));
+            // A colour left to a style without one shows light on the dark default look.
+            const Color color = styledFontColor(combo, combo.textSettings, combo.styledSettings);
+            const bool fromStyle = color != combo.textSettings.fontColor;
+            le->setStyleSheet(
+                styleSheetFor(combo.textSettings, !fromStyle && color == kBlack ? kWhite : color));
             break;
         }
         case Kind::TimeEdit: {

@@ -316,7 +316,9 @@ void QtCanvas::fillText(const RectF& r, std::string_view text, const TextDrawOpt
     flags |= options.wordWrap ? Qt::TextWordWrap : Qt::TextSingleLine;
     QString s = toQString(text);
     s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    if (!options.wordWrap && !s.contains('\n') && !s.contains('\r')) {
+    // Static texts draw their underline and strike-out lines at a wrong place: such text
+    // takes the plain path.
+    if (!options.wordWrap && !s.contains('\n') && !s.contains('\r') && !font.underline && !font.strikeOut) {
         // One line: laid out once and kept, placed by its measured size.
         const QStaticText& st = staticText(s, qfont_);
         const QSizeF size = st.size();

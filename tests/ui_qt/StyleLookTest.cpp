@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstdlib>
+#include <string>
+
+#include "QtTestSupport.h"
+#include "mainform/PedalzonF.h"
+#include "mainform/Resources.h"
+#include "ui/Style.h"
+#include "ui/qt/QtCanvas.h"
+
+namespace {
+
+// Saves a picture of the window when PEDALZON_STYLE_SHOTS names a folder.
+void keep(const ui::Bitmap& shot, const std::string& name) {
+    if (const char* dir = std::getenv("PEDALZON_STYLE_SHOTS"))
+        ui::qt::wrapBitmap(shot).save(QString(dir) + "/" + name.c_str());
+}
+
+}  // namespace
+
+TEST(StyleLook, EveryNamedImageDecodes) {
+    ensureQtApp();
+    ui::ImageBook book;
+    const std::size_t loaded = book.loadFolder(mainform::resourcesDir() + "/images");
+    ASSERT_GT(loaded, 0u);
+    for (const std::string& name : book.names()) {
+        const ui::BitmapPtr b = book.find(name);
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_FALSE(b->isEmpty()) << name;
+        // Something is drawn: not every pixel is transparent.
+        bool drawn = false;
+        for (int y = 0; y < b->height() && !drawn; ++y)
+            for (int x = 0; x < b->width() && !drawn; ++x) drawn = ui::alphaOf(b->pixel(x, y)) > 0;
+        EXPECT_TRUE(drawn) << name;
+    }
+}
+
+TEST(StyleLook, StartPageAndSideMenuInTheDarkAndTheLightStyle) {
+    ensureQtApp();
+    ui::ImageBook::shared().loadFolder(mainform::resourcesDir() + "/images");
+    TPedalzonF form;
+    form.FormActivate();  // the first activation applies the setting's style: "Dark" by default
+    ASSERT_EQ(form.getUsedStyle(), "Dark");
+    ui::Bitmap dark = ui::qt::renderControl(form);
+    keep(dark, "start-dark.png");
+    ASSERT_EQ(dark.width(), 1280);
+    // An empty spot of the start page, the side menu below its entries.
+    EXPECT_EQ(dark.pixel(700, 640), 0xFF272727u);
+    EXPECT_EQ(dark.pixel(80, 700), 0xFF272727u);
+    EXPECT_GT(shareNear(dark, 216, 42, 664, 76, 0xFFFFFFFF, 50), 0.02);  // greeting over the start picture
+    EXPECT_GT(shareNear(dark, 56, 90, 156, 120, 0xFF9B9B9B, 40), 0.02);  // caption of an entry not selected
+
+    // The user picks the light style on the settings page.
+    auto* styles = dynamic_cast<ui::ComboBox*>(form.findChild("cbConfigStyles"));
+    ASSERT_NE(styles, nullptr);
+    const int light = styles->indexOf("Light");
+    ASSERT_GE(light, 0);
+    styles->setItemIndex(light);
+    ui::Bitmap bright = ui::qt::renderControl(form);
+    keep(bright, "start-light.png");
+    EXPECT_EQ(dynamic_cast<ui::Shape*>(form.findChild("pWizard"))->fill.color, 0xFFE0E0E0u);
+    EXPECT_EQ(bright.pixel(700, 640), 0xFFE0E0E0u);
+    EXPECT_EQ(bright.pixel(80, 700), 0xFFE0E0E0u);
+    EXPECT_GT(shareNear(bright, 216, 42, 664, 76, 0xFFFFFFFF, 50), 0.02);
+    EXPECT_GT(shareNear(bright, 56, 90, 156, 120, 0xFF000000, 40), 0.02);
+    // The start page's texts turn dark on the light page.
+    EXPECT_NE(dynamic_cast<ui::TextControl*>(form.findChild("lWizardExercises"))->text.find("#000000"),
+              std::string::npos);
+    EXPECT_GT(shareNear(bright, 40 + 160, 316, 520 + 160, 356, 0xFF000000, 60), 0.01);
+}
