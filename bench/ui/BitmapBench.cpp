@@ -52,7 +52,7 @@ const ui::Bitmap& picture() {
 void BM_DecodePngScreenshot1080(benchmark::State& state) {
     const auto png = picture().encodePng();
     for (auto _ : state) {
-        auto b = ui::Bitmap::decodePng(png);
+        auto b = ui::Bitmap::decode(png);
         if (!b) state.SkipWithError("not decoded");
         benchmark::DoNotOptimize(b);
     }
@@ -64,5 +64,22 @@ void BM_EncodePngScreenshot1080(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(picture().encodePng());
 }
 BENCHMARK(BM_EncodePngScreenshot1080)->Unit(benchmark::kMillisecond);
+
+// The same picture as a JPEG of quality 90, as shared pictures are written.
+void BM_DecodeJpegScreenshot1080(benchmark::State& state) {
+    const auto jpeg = picture().encodeJpeg(90);
+    for (auto _ : state) {
+        auto b = ui::Bitmap::decode(jpeg);
+        if (!b) state.SkipWithError("not decoded");
+        benchmark::DoNotOptimize(b);
+    }
+    state.counters["bytes"] = static_cast<double>(jpeg.size());
+}
+BENCHMARK(BM_DecodeJpegScreenshot1080)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeJpegScreenshot1080(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(picture().encodeJpeg(90));
+}
+BENCHMARK(BM_EncodeJpegScreenshot1080)->Unit(benchmark::kMillisecond);
 
 }  // namespace
