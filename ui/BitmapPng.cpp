@@ -30,7 +30,7 @@ constexpr std::size_t kMessageSize = 160;
 void onWarning(png_structp, png_const_charp) {}
 
 // Opaque ARGB <-> RGBA byte order, for machines where the bytes of a Color are A R G B.
-Color fromRgbaWord(Color c) { return (c >> 8) | (c << 24); }
+[[maybe_unused]] Color fromRgbaWord(Color c) { return (c >> 8) | (c << 24); }
 
 // ---- reading
 
