@@ -33,8 +33,8 @@ public:
     // Scaled copy (bilinear); an empty bitmap for a non-positive size.
     Bitmap scaled(int width, int height) const;
 
-    // Pictures wider and higher than this many pixels together are refused before any
-    // of their pixels are allocated.
+    // A picture of more pixels (width x height) than this is refused from its header,
+    // before any of its pixels are allocated.
     static constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
 
     enum class Format { Unknown, Png, Jpeg };
@@ -43,8 +43,9 @@ public:
     static Format formatOf(const std::vector<std::uint8_t>& bytes) { return formatOf(bytes.data(), bytes.size()); }
 
     // Reads PNG (every colour type, bit depth and interlace) or JPEG (baseline and
-    // progressive), told apart by the signature. Nothing for anything else, a damaged
-    // file or a picture of more than maxPixels pixels; such a failure is logged as one line.
+    // progressive), told apart by the signature; 16-bit samples keep their high byte.
+    // Nothing for anything else, a damaged or truncated file or a picture of more than
+    // maxPixels pixels; such a failure is logged as one line.
     static std::optional<Bitmap> decode(const std::uint8_t* data, std::size_t size,
                                         std::uint64_t maxPixels = kMaxPixels);
     static std::optional<Bitmap> decode(const std::vector<std::uint8_t>& bytes, std::uint64_t maxPixels = kMaxPixels) {

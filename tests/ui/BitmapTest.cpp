@@ -158,6 +158,8 @@ TEST(BitmapDecodeFiles, ReadsEachKindOfPicture) {
         {"grey.png", 10, 4, 0, {{0, 0, 0xFF000000}, {9, 3, 0xFFEAEAEA}, {4, 1, 0xFF676767}}},
         {"baseline.jpg", 32, 32, 6, {{8, 8, 0xFFC81E1E}, {24, 8, 0xFF1EA03C}, {8, 24, 0xFF283CC8}}},
         {"progressive.jpg", 32, 32, 6, {{8, 8, 0xFFC81E1E}, {24, 8, 0xFF1EA03C}, {8, 24, 0xFF283CC8}}},
+        // Grey by luminance: 0.299 R + 0.587 G + 0.114 B of each quadrant.
+        {"grey.jpg", 32, 32, 6, {{8, 8, 0xFF515151}, {24, 8, 0xFF6E6E6E}, {8, 24, 0xFF464646}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

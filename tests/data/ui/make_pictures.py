@@ -93,6 +93,8 @@ def main():
                        check=True)
         subprocess.run(["cjpeg", "-quality", "95", "-progressive", "-outfile", os.path.join(OUT, "progressive.jpg"),
                         src], check=True)
+        subprocess.run(["cjpeg", "-quality", "95", "-grayscale", "-outfile", os.path.join(OUT, "grey.jpg"), src],
+                       check=True)
     # A progressive file of far more scans than any real one: its smallest scan repeated.
     with open(os.path.join(OUT, "progressive.jpg"), "rb") as f:
         data = f.read()
