@@ -42,8 +42,9 @@ public:
     static Format formatOf(const std::uint8_t* data, std::size_t size);
     static Format formatOf(const std::vector<std::uint8_t>& bytes) { return formatOf(bytes.data(), bytes.size()); }
 
-    // Reads PNG (every colour type, bit depth and interlace) or JPEG (baseline and
-    // progressive), told apart by the signature; 16-bit samples keep their high byte.
+    // Reads PNG (every colour type, bit depth and interlace) or JPEG (grey or colour,
+    // baseline or progressive; not CMYK), told apart by the signature; 16-bit samples
+    // keep their high byte.
     // Nothing for anything else, a damaged or truncated file or a picture of more than
     // maxPixels pixels; such a failure is logged as one line.
     static std::optional<Bitmap> decode(const std::uint8_t* data, std::size_t size,

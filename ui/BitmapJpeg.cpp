@@ -66,20 +66,6 @@ void setUpErrors(Errors& e) {
     e.message[0] = '\0';
 }
 
-// Adobe's CMYK is stored inverted (0 = full ink); YCCK comes out the same way.
-Color fromCmyk(Color word, bool inverted) {
-    const auto* b = reinterpret_cast<const std::uint8_t*>(&word);
-    int c = b[0], m = b[1], y = b[2], k = b[3];
-    if (!inverted) {
-        c = 255 - c;
-        m = 255 - m;
-        y = 255 - y;
-        k = 255 - k;
-    }
-    return makeColor(255, static_cast<std::uint8_t>(c * k / 255), static_cast<std::uint8_t>(m * k / 255),
-                     static_cast<std::uint8_t>(y * k / 255));
-}
-
 // ---- reading
 
 struct ReadState {
@@ -104,9 +90,9 @@ void readBody(ReadState& s, const std::uint8_t* data, std::size_t size, std::uin
                       static_cast<unsigned long long>(h));
         fail(reinterpret_cast<j_common_ptr>(&s.cinfo), text);
     }
-    const bool cmyk = s.cinfo.jpeg_color_space == JCS_CMYK || s.cinfo.jpeg_color_space == JCS_YCCK;
-    // Grey, YCbCr and RGB files come out as the bytes of Color words with alpha 0xFF.
-    s.cinfo.out_color_space = cmyk ? JCS_CMYK : kLittleEndian ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+    // Grey, YCbCr and RGB files come out as the bytes of Color words with alpha 0xFF;
+    // libjpeg refuses this for CMYK files.
+    s.cinfo.out_color_space = kLittleEndian ? JCS_EXT_BGRA : JCS_EXT_ARGB;
     jpeg_start_decompress(&s.cinfo);
     if (s.cinfo.output_components != 4 || s.cinfo.output_width != w || s.cinfo.output_height != h)
         fail(reinterpret_cast<j_common_ptr>(&s.cinfo), "unexpected output layout");
@@ -116,10 +102,7 @@ void readBody(ReadState& s, const std::uint8_t* data, std::size_t size, std::uin
         JSAMPROW row = reinterpret_cast<JSAMPROW>(s.picture.pixels().data() + s.cinfo.output_scanline * w);
         if (jpeg_read_scanlines(&s.cinfo, &row, 1) != 1) fail(reinterpret_cast<j_common_ptr>(&s.cinfo), "no rows");
     }
-    const bool inverted = s.cinfo.saw_Adobe_marker;
     jpeg_finish_decompress(&s.cinfo);
-    if (cmyk)
-        for (Color& c : s.picture.pixels()) c = fromCmyk(c, inverted);
 }
 
 bool runRead(ReadState& s, const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels) {
