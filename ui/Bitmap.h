@@ -1,5 +1,5 @@
 #pragma once
-// RGBA image with PNG and Base64 conversion (no toolkit involved).
+// RGBA image with PNG, JPEG and Base64 conversion (no toolkit involved).
 
 #include <cstdint>
 #include <memory>
@@ -33,18 +33,44 @@ public:
     // Scaled copy (bilinear); an empty bitmap for a non-positive size.
     Bitmap scaled(int width, int height) const;
 
-    // PNG file bytes: 8-bit RGBA, non-interlaced.
-    std::vector<std::uint8_t> encodePng() const;
-    // Reads 8-bit (and 1/2/4-bit grey and palette) non-interlaced PNGs and 16-bit ones;
-    // nothing for anything it cannot read.
+    // A picture of more pixels (width x height) than this is refused from its header,
+    // before any of its pixels are allocated.
+    static constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
+
+    enum class Format { Unknown, Png, Jpeg };
+    // The format of picture file bytes by their signature.
+    static Format formatOf(const std::uint8_t* data, std::size_t size);
+    static Format formatOf(const std::vector<std::uint8_t>& bytes) { return formatOf(bytes.data(), bytes.size()); }
+
+    // Reads PNG (every colour type, bit depth and interlace) or JPEG (grey or colour,
+    // baseline or progressive; not CMYK), told apart by the signature; 16-bit samples
+    // keep their high byte.
+    // Nothing for anything else, a damaged or truncated file or a picture of more than
+    // maxPixels pixels; such a failure is logged as one line.
+    static std::optional<Bitmap> decode(const std::uint8_t* data, std::size_t size,
+                                        std::uint64_t maxPixels = kMaxPixels);
+    static std::optional<Bitmap> decode(const std::vector<std::uint8_t>& bytes, std::uint64_t maxPixels = kMaxPixels) {
+        return decode(bytes.data(), bytes.size(), maxPixels);
+    }
+    // decode, for PNG bytes only.
     static std::optional<Bitmap> decodePng(const std::uint8_t* data, std::size_t size);
     static std::optional<Bitmap> decodePng(const std::vector<std::uint8_t>& bytes) {
         return decodePng(bytes.data(), bytes.size());
     }
 
+    // PNG file bytes: 8-bit RGB when every pixel is opaque, else 8-bit RGBA. Throws
+    // std::runtime_error for an empty bitmap or when the encoder fails.
+    std::vector<std::uint8_t> encodePng() const;
+    // Baseline JPEG file bytes at the given quality (1..100, clamped); alpha is dropped.
+    // Throws std::runtime_error for an empty bitmap or when the encoder fails.
+    std::vector<std::uint8_t> encodeJpeg(int quality = 90) const;
+
     // File helpers: saving writes a temporary name and renames it; errors throw
-    // std::runtime_error. Loading returns nothing for a missing or unreadable file.
+    // std::runtime_error. Loading returns nothing for a missing file and for one that
+    // decode refuses (logged with the file's name).
     void savePng(const std::string& path) const;
+    static std::optional<Bitmap> load(const std::string& path);
+    // load, for PNG files only.
     static std::optional<Bitmap> loadPng(const std::string& path);
 
     friend bool operator==(const Bitmap&, const Bitmap&) = default;
@@ -66,7 +92,7 @@ inline std::string base64Encode(const std::vector<std::uint8_t>& bytes) {
 // character or a bad length/padding.
 std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text);
 
-// A bitmap from Base64 of PNG file bytes; nothing for an empty or unreadable text.
+// A bitmap from Base64 of PNG or JPEG file bytes; nothing for an empty or unreadable text.
 BitmapPtr bitmapFromBase64(std::string_view base64);
 
 }  // namespace ui

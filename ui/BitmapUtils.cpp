@@ -51,6 +51,8 @@ void writeAll(const std::string& filename, const void* data, std::size_t size) {
     std::filesystem::rename(tmp, filename);
 }
 
+constexpr int kScreenshotJpegQuality = 90;
+
 // Half-to-even rounding.
 int roundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
 
@@ -76,7 +78,10 @@ ui::BitmapPtr TBitmapUtils::base64ToBitmap(const std::string& base64) {
     try {
         auto bytes = ui::base64Decode(base64);
         if (!bytes || bytes->empty()) return nullptr;
-        if (auto png = ui::Bitmap::decodePng(*bytes)) return std::make_shared<ui::Bitmap>(std::move(*png));
+        if (ui::Bitmap::formatOf(*bytes) != ui::Bitmap::Format::Unknown) {
+            auto picture = ui::Bitmap::decode(*bytes);
+            return picture ? std::make_shared<ui::Bitmap>(std::move(*picture)) : nullptr;
+        }
         Decoder decoder;
         {
             std::lock_guard lock(hooksMutex);
@@ -116,6 +121,11 @@ void TBitmapUtils::takeScreenshot(const std::string& filename, ui::Control& cont
     const std::string ext = lowerExt(filename);
     if (ext == "png" || ext.empty()) {
         bmp.savePng(filename);
+        return;
+    }
+    if (ext == "jpg" || ext == "jpeg") {
+        const auto bytes = bmp.encodeJpeg(kScreenshotJpegQuality);
+        writeAll(filename, bytes.data(), bytes.size());
         return;
     }
     if (!encoder) throw std::runtime_error("Can't save ." + ext + " files: " + filename);

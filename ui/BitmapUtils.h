@@ -14,11 +14,11 @@ class TBitmapUtils {
 public:
     // Renders a control into a bitmap (set by the backend that paints the controls).
     using Renderer = std::function<ui::Bitmap(ui::Control& control)>;
-    // Picture file bytes -> bitmap for formats the layer cannot read itself; nothing
-    // when unreadable.
+    // Picture file bytes -> bitmap for formats the layer cannot read itself (it reads
+    // PNG and JPEG); nothing when unreadable.
     using Decoder = std::function<ui::BitmapPtr(const std::vector<std::uint8_t>& bytes)>;
-    // Bitmap -> file bytes in the format named by the extension ("jpg", "bmp" ...);
-    // throws when it cannot.
+    // Bitmap -> file bytes in the format named by the extension ("bmp" ...) for formats
+    // the layer cannot write itself (it writes PNG and JPEG); throws when it cannot.
     using Encoder =
         std::function<std::vector<std::uint8_t>(const ui::Bitmap& bitmap, const std::string& ext)>;
 

@@ -239,10 +239,10 @@ std::size_t ImageBook::loadFolder(const std::string& folder) {
         std::string ext = p.extension().string();
         std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
         BitmapPtr bmp;
-        if (ext == ".png") {
-            if (auto b = Bitmap::loadPng(p.string())) bmp = std::make_shared<Bitmap>(std::move(*b));
-        }
-        if (!bmp && decoder) {
+        const bool readHere = ext == ".png" || ext == ".jpg" || ext == ".jpeg";
+        if (readHere) {
+            if (auto b = Bitmap::load(p.string())) bmp = std::make_shared<Bitmap>(std::move(*b));
+        } else if (decoder) {
             try {
                 bmp = decoder(p.string());
             } catch (const std::exception& e) {

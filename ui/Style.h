@@ -84,7 +84,7 @@ public:
     void clear();
 
     // Adds every image of the folder (top level only), named by the file name without
-    // extension, in name order. PNG is read here, anything else through the decoder.
+    // extension, in name order. PNG and JPEG are read here, anything else through the decoder.
     // Returns the number added; unreadable files are logged and skipped.
     std::size_t loadFolder(const std::string& folder);
 

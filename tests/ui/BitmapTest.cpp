@@ -3,9 +3,19 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 
+#include "tests/support/TestSupport.h"
 #include "ui/Bitmap.h"
+#include "ui/Style.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// Any single allocation over 256 MiB fails the run: a picture refused for its size must
+// be refused before its pixels are allocated.
+extern "C" const char* __asan_default_options() { return "max_allocation_size_mb=256"; }
+#endif
 
 namespace {
 
@@ -108,28 +118,211 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
-TEST(BitmapPng, RejectsWhatItCannotRead) {
+std::vector<std::uint8_t> fixture(const std::string& name) {
+    std::ifstream in(std::string(PEDALZON_TEST_DATA) + "/ui/pictures/" + name, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::uint32_t get32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return (std::uint32_t(b[at]) << 24) | (std::uint32_t(b[at + 1]) << 16) | (std::uint32_t(b[at + 2]) << 8) | b[at + 3];
+}
+
+// Every channel of `actual` within `tolerance` of `expected`.
+::testing::AssertionResult colourNear(ui::Color actual, ui::Color expected, int tolerance) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int a = (actual >> shift) & 0xFF, e = (expected >> shift) & 0xFF;
+        if (std::abs(a - e) > tolerance)
+            return ::testing::AssertionFailure() << std::hex << "0x" << actual << " is not near 0x" << expected;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+struct Place {
+    int x, y;
+    ui::Color expected;
+};
+
+struct FixtureCase {
+    const char* file;
+    int w, h;
+    int tolerance;  // per channel; JPEG is lossy
+    std::vector<Place> places;
+};
+
+TEST(BitmapDecodeFiles, ReadsEachKindOfPicture) {
+    // The fixtures are written by tests/data/ui/make_pictures.py; the colours are the ones it wrote.
+    const std::vector<FixtureCase> cases = {
+        {"interlaced.png", 13, 11, 0, {{4, 0, 0xFF4C001C}, {5, 3, 0xFF5F4538}, {12, 10, 0xFFE4E69A}}},
+        {"palette_trns.png", 8, 8, 0, {{2, 0, 0x8000FF00}, {5, 1, 0x000000FF}, {4, 2, 0xFFFFFF00}}},
+        {"rgba16.png", 6, 5, 0, {{0, 0, 0x370000FF}, {5, 4, 0xFFC8C89B}, {3, 2, 0x9B7864C3}}},
+        {"grey.png", 10, 4, 0, {{0, 0, 0xFF000000}, {9, 3, 0xFFEAEAEA}, {4, 1, 0xFF676767}}},
+        {"baseline.jpg", 32, 32, 6, {{8, 8, 0xFFC81E1E}, {24, 8, 0xFF1EA03C}, {8, 24, 0xFF283CC8}}},
+        {"progressive.jpg", 32, 32, 6, {{8, 8, 0xFFC81E1E}, {24, 8, 0xFF1EA03C}, {8, 24, 0xFF283CC8}}},
+        // Grey by luminance: 0.299 R + 0.587 G + 0.114 B of each quadrant.
+        {"grey.jpg", 32, 32, 6, {{8, 8, 0xFF515151}, {24, 8, 0xFF6E6E6E}, {8, 24, 0xFF464646}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto bytes = fixture(c.file);
+        ASSERT_FALSE(bytes.empty());
+        auto b = Bitmap::decode(bytes);
+        ASSERT_TRUE(b.has_value());
+        EXPECT_EQ(b->width(), c.w);
+        EXPECT_EQ(b->height(), c.h);
+        for (const auto& p : c.places)
+            EXPECT_TRUE(colourNear(b->pixel(p.x, p.y), p.expected, c.tolerance)) << "at " << p.x << "," << p.y;
+    }
+}
+
+TEST(BitmapDecodeFiles, PixelBoundIsCheckedFromTheHeader) {
+    // grey.png has 40 pixels, the JPEG fixtures 1024.
+    const struct {
+        const char* file;
+        std::uint64_t maxPixels;
+        bool readable;
+    } cases[] = {{"grey.png", 40, true},         {"grey.png", 39, false},         {"baseline.jpg", 1024, true},
+                 {"baseline.jpg", 1023, false}, {"progressive.jpg", 1023, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Bitmap::decode(fixture(c.file), c.maxPixels).has_value(), c.readable) << c.file << " " << c.maxPixels;
+}
+
+// A JPEG whose frame header claims another size.
+std::vector<std::uint8_t> withJpegSize(std::vector<std::uint8_t> jpeg, int w, int h) {
+    for (std::size_t i = 2; i + 8 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
+            jpeg[i + 5] = static_cast<std::uint8_t>(h >> 8);
+            jpeg[i + 6] = static_cast<std::uint8_t>(h);
+            jpeg[i + 7] = static_cast<std::uint8_t>(w >> 8);
+            jpeg[i + 8] = static_cast<std::uint8_t>(w);
+            break;
+        }
+    }
+    return jpeg;
+}
+
+TEST(BitmapDecodeFiles, RefusesWhatItCannotReadWithOneLogLine) {
     const auto good = Bitmap(2, 2, 0xFF112233).encodePng();
-    auto badCrc = good;
-    badCrc[20] ^= 0xFF;  // inside IHDR
-    auto truncated = std::vector<std::uint8_t>(good.begin(), good.begin() + good.size() / 2);
-    const auto interlaced = makePng(1, 1, 8, 0, {0, 1}, {}, {}, 1);
-    const auto shortData = makePng(2, 2, 8, 0, {0, 1, 2});
-    const auto badDepth = makePng(1, 1, 3, 0, {0, 0});
-    const auto paletteMissing = makePng(1, 1, 8, 3, {0, 0});
-    const auto badFilter = makePng(1, 1, 8, 0, {7, 0});
+    auto badHeaderData = good;
+    badHeaderData[20] ^= 0xFF;  // inside IHDR
+    auto badCrc = fixture("grey.png");
+    const std::size_t idat = 8 + 25;  // after the signature and the IHDR chunk
+    ASSERT_EQ(get32(badCrc, idat + 4), 0x49444154u);  // "IDAT"
+    badCrc[idat + 12 + get32(badCrc, idat) - 1] ^= 0x01;  // last byte of its CRC
+    auto truncatedPng = fixture("interlaced.png");
+    truncatedPng.resize(truncatedPng.size() / 2);
+    auto truncatedJpeg = fixture("baseline.jpg");
+    truncatedJpeg.resize(truncatedJpeg.size() * 6 / 10);
     const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> cases = {
         {"empty", {}},
-        {"not a png", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0}},
-        {"bad crc", badCrc},
-        {"truncated", truncated},
-        {"interlaced", interlaced},
-        {"too little image data", shortData},
-        {"bad bit depth", badDepth},
-        {"palette missing", paletteMissing},
-        {"unknown filter", badFilter},
+        {"not a picture", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0}},
+        {"PNG signature only", std::vector<std::uint8_t>(good.begin(), good.begin() + 8)},
+        {"JPEG start only", {0xFF, 0xD8, 0xFF}},
+        {"damaged PNG header", badHeaderData},
+        {"wrong CRC", badCrc},
+        {"truncated PNG", truncatedPng},
+        {"truncated JPEG", truncatedJpeg},
+        {"PNG of 70000x70000", makePng(70000, 70000, 8, 0, {0, 0})},
+        {"PNG one row over the bound", makePng(16384, 16385, 8, 0, {0, 0})},
+        {"JPEG of 65000x65000", withJpegSize(fixture("baseline.jpg"), 65000, 65000)},
+        {"progressive JPEG of 600 scans", fixture("many_scans.jpg")},
+        {"too little image data", makePng(2, 2, 8, 0, {0, 1, 2})},
+        {"bad bit depth", makePng(1, 1, 3, 0, {0, 0})},
+        {"palette missing", makePng(1, 1, 8, 3, {0, 0})},
+        {"unknown filter", makePng(1, 1, 8, 0, {7, 0})},
     };
-    for (const auto& [name, bytes] : cases) EXPECT_FALSE(Bitmap::decodePng(bytes).has_value()) << name;
+    testsupport::LogCapture log;
+    for (const auto& [name, bytes] : cases) {
+        EXPECT_FALSE(Bitmap::decode(bytes).has_value()) << name;
+        const auto lines = log.lines();
+        ASSERT_EQ(lines.size(), 1u) << name;
+        EXPECT_NE(lines[0].find("not readable"), std::string::npos) << lines[0];
+
+    }
+}
+
+TEST(BitmapDecodeFiles, LoadTellsTheFormatByItsBytes) {
+    const auto dir = std::filesystem::temp_directory_path() / "uimodel_bitmap_load";
+    std::filesystem::create_directories(dir);
+    const auto jpegNamedPng = (dir / "shot.png").string();
+    {
+        const auto bytes = fixture("baseline.jpg");
+        std::ofstream(jpegNamedPng, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                            static_cast<std::streamsize>(bytes.size()));
+    }
+    testsupport::LogCapture log;
+    auto b = Bitmap::load(jpegNamedPng);
+    ASSERT_TRUE(b.has_value());
+    EXPECT_EQ(b->width(), 32);
+    EXPECT_TRUE(log.lines().empty());
+    // The PNG-only loader refuses it and names the file.
+    EXPECT_FALSE(Bitmap::loadPng(jpegNamedPng).has_value());
+    EXPECT_TRUE(log.contains(jpegNamedPng));
+    EXPECT_FALSE(Bitmap::load((dir / "missing.jpg").string()).has_value());
+    std::filesystem::remove_all(dir);
+}
+
+TEST(BitmapDecodeFiles, ImageBookReadsPngAndJpegItselfAndSkipsDamagedFiles) {
+    const auto dir = std::filesystem::temp_directory_path() / "uimodel_bitmap_book";
+    std::filesystem::create_directories(dir);
+    auto write = [&](const char* name, const std::vector<std::uint8_t>& bytes) {
+        std::ofstream((dir / name).string(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    write("Flat.png", Bitmap(2, 3, 0xFF445566).encodePng());
+    write("Photo.JPG", fixture("progressive.jpg"));
+    auto damaged = fixture("grey.png");
+    damaged.resize(damaged.size() - 20);
+    write("Damaged.png", damaged);
+    ui::ImageBook::setDecoder(nullptr);
+    ui::ImageBook book;
+    testsupport::LogCapture log;
+    EXPECT_EQ(book.loadFolder(dir.string()), 2u);
+    ASSERT_NE(book.find("Flat"), nullptr);
+    EXPECT_EQ(*book.find("Flat"), Bitmap(2, 3, 0xFF445566));
+    ASSERT_NE(book.find("Photo"), nullptr);
+    EXPECT_EQ(book.find("Photo")->width(), 32);
+    EXPECT_EQ(book.find("Damaged"), nullptr);
+    EXPECT_TRUE(log.contains("Damaged.png"));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(BitmapEncode, JpegKeepsSizeAndColoursNearlyAndDropsAlpha) {
+    Bitmap b(48, 32, 0xFF2060C0);
+    b.fillRect(0, 0, 24, 16, 0xFFE0E0E0);
+    b.fillRect(24, 16, 24, 16, 0x80FF8000);  // half transparent: written opaque
+    const auto jpeg = b.encodeJpeg(90);
+    EXPECT_EQ(Bitmap::formatOf(jpeg), Bitmap::Format::Jpeg);
+    auto back = Bitmap::decode(jpeg);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->width(), 48);
+    EXPECT_EQ(back->height(), 32);
+    EXPECT_TRUE(colourNear(back->pixel(8, 8), 0xFFE0E0E0, 6));
+    EXPECT_TRUE(colourNear(back->pixel(40, 8), 0xFF2060C0, 6));
+    EXPECT_TRUE(colourNear(back->pixel(36, 24), 0xFFFF8000, 6));
+    // Quality is clamped to 1..100 and matters.
+    const auto low = b.encodeJpeg(-5), high = b.encodeJpeg(1000);
+    EXPECT_TRUE(Bitmap::decode(low).has_value());
+    EXPECT_TRUE(Bitmap::decode(high).has_value());
+    EXPECT_LT(low.size(), jpeg.size());
+    EXPECT_LT(jpeg.size(), high.size());
+    EXPECT_EQ(b.encodeJpeg(1), low);
+    EXPECT_EQ(b.encodeJpeg(100), high);
+}
+
+TEST(BitmapEncode, PngDropsAlphaOnlyWhenOpaqueAndEmptyPicturesThrow) {
+    constexpr std::size_t colourTypeAt = 8 + 8 + 9;  // signature, IHDR length and type, then w, h, depth
+    const Bitmap opaque(3, 2, 0xFF102030);
+    Bitmap clear = opaque;
+    clear.setPixel(2, 1, 0xFE102030);
+    for (const Bitmap* b : {&opaque, static_cast<const Bitmap*>(&clear)}) {
+        const auto png = b->encodePng();
+        EXPECT_EQ(png[colourTypeAt], b == &opaque ? 2 : 6);
+        auto back = Bitmap::decode(png);
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(*back, *b);
+    }
+    EXPECT_THROW(Bitmap().encodePng(), std::runtime_error);
+    EXPECT_THROW(Bitmap().encodeJpeg(), std::runtime_error);
 }
 
 TEST(BitmapPixels, OutsideAccessIsHarmlessAndScalingKeepsFlatColour) {

@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QFocusEvent>
 #include <QFontInfo>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QWidget>
@@ -264,6 +265,52 @@ TEST_F(QtBackendTest, ScreenshotToBase64WritesSameTextAndDeletesPicture) {
     EXPECT_NE(TBitmapUtils::base64ToBitmap(TBitmapUtils::getBase64(jpg)), nullptr);
     EXPECT_FALSE(std::filesystem::exists(jpg));
     EXPECT_THROW(TBitmapUtils::takeScreenshot("/nonexistent-dir/x.png", form, 0), std::exception);
+}
+
+// Screenshots written as PNG and as JPEG by the layer's own codecs read back at their size;
+// the toolkit's own reader takes the same files, as any viewer would.
+TEST_F(QtBackendTest, ScreenshotAsPngAndJpegReadsBack) {
+    ui::Form form("f");
+    form.setClientSize(120, 80);
+    form.fill.color = 0xFF336699;
+    auto* rect = form.add<ui::Rectangle>("r");
+    rect->setBounds(64, 16, 48, 48);
+    rect->fill.color = 0xFFF0C020;
+    rect->stroke.kind = ui::BrushKind::None;
+    const ui::Bitmap shot = ui::qt::renderControl(form);
+    ASSERT_EQ(shot.pixel(88, 40), 0xFFF0C020u);
+    const struct {
+        const char* ext;
+        const char* readerFormat;
+        int tolerance;
+    } cases[] = {{"png", "png", 0}, {"jpg", "jpeg", 8}, {"jpeg", "jpeg", 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ext);
+        const std::string file = tempFile(std::string("shot.") + c.ext);
+        TBitmapUtils::takeScreenshot(file, form, 0);
+        auto back = ui::Bitmap::load(file);
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(back->width(), 120);
+        EXPECT_EQ(back->height(), 80);
+        QImageReader reader(QString::fromStdString(file));
+        EXPECT_EQ(reader.format().toStdString(), c.readerFormat);
+        const QImage viewed = reader.read();
+        ASSERT_FALSE(viewed.isNull()) << reader.errorString().toStdString();
+        const ui::Bitmap seen = ui::qt::toBitmap(viewed);
+        if (c.tolerance == 0) {
+            EXPECT_EQ(*back, shot);
+            EXPECT_EQ(seen, shot);
+        }
+        for (const auto& [x, y] : {std::pair{20, 40}, std::pair{88, 40}, std::pair{100, 72}}) {
+            for (const ui::Bitmap* b : {static_cast<const ui::Bitmap*>(&*back), &seen}) {
+                for (int shift = 0; shift < 32; shift += 8)
+                    EXPECT_NEAR(static_cast<int>((b->pixel(x, y) >> shift) & 0xFF),
+                                static_cast<int>((shot.pixel(x, y) >> shift) & 0xFF), c.tolerance)
+                        << x << "," << y;
+            }
+        }
+        std::filesystem::remove(file);
+    }
 }
 
 TEST_F(QtBackendTest, EditOverlayKeptInStepWithModel) {
