@@ -105,6 +105,27 @@ std::string readWholeFile(const std::string& path) {
 
 void copyFile(const std::string& from, const std::string& to) { replaceFile(to, readWholeFile(from)); }
 
+// Raises when `path` is a well-formed document of another kind (a course, an
+// activity, a workout or ride of the program): a settings file is written only
+// over a settings file, or over one too damaged to load, which the backup rules
+// repair.
+void refuseOtherDocument(const std::string& path) {
+    TXMLUtils xml;
+    try {
+        xml.loadFromFile(path);
+    } catch (const EXMLLoadError&) {
+        return;
+    }
+    const TMyXMLNode& root = *xml.documentElement;
+    if (lowerAscii(root.getName()) != "pedalzon")
+        throw EConfigFileError(path + " is no settings file (its root element is " + root.getName() +
+                               "), not written");
+    for (const char* other : {"PedalzonExercise", "PedalzonTraining"}) {
+        if (root.hasNode(other))
+            throw EConfigFileError(path + " is no settings file (it holds " + other + "), not written");
+    }
+}
+
 bool fileExists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(path, ec);
@@ -321,6 +342,9 @@ void TConfigList::saveAs(const std::string& filename, TConfigFileSection* device
         data += line;
         data += "\r\n";
     }
-    if (fileExists(filename)) copyFile(filename, filename + ".bak");
+    if (fileExists(filename)) {
+        refuseOtherDocument(filename);
+        copyFile(filename, filename + ".bak");
+    }
     replaceFile(filename, data);
 }
