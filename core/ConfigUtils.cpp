@@ -105,27 +105,6 @@ std::string readWholeFile(const std::string& path) {
 
 void copyFile(const std::string& from, const std::string& to) { replaceFile(to, readWholeFile(from)); }
 
-// Raises when `path` is a well-formed document of another kind (a course, an
-// activity, a workout or ride of the program): a settings file is written only
-// over a settings file, or over one too damaged to load, which the backup rules
-// repair.
-void refuseOtherDocument(const std::string& path) {
-    TXMLUtils xml;
-    try {
-        xml.loadFromFile(path);
-    } catch (const EXMLLoadError&) {
-        return;
-    }
-    const TMyXMLNode& root = *xml.documentElement;
-    if (lowerAscii(root.getName()) != "pedalzon")
-        throw EConfigFileError(path + " is no settings file (its root element is " + root.getName() +
-                               "), not written");
-    for (const char* other : {"PedalzonExercise", "PedalzonTraining"}) {
-        if (root.hasNode(other))
-            throw EConfigFileError(path + " is no settings file (it holds " + other + "), not written");
-    }
-}
-
 bool fileExists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(path, ec);
@@ -330,6 +309,24 @@ std::vector<std::string> TConfigList::buildLines(TConfigFileSection* deviceList,
     return lines;
 }
 
+void TConfigList::checkWritableOver(const std::string& filename) {
+    if (!fileExists(filename)) return;
+    TXMLUtils xml;
+    try {
+        xml.loadFromFile(filename);
+    } catch (const EXMLLoadError&) {
+        return;  // too damaged to load: the backup rules repair it
+    }
+    const TMyXMLNode& root = *xml.documentElement;
+    if (lowerAscii(root.getName()) != "pedalzon")
+        throw EConfigFileError(filename + " is no settings file (its root element is " + root.getName() +
+                               "), not written");
+    for (const char* other : {"PedalzonExercise", "PedalzonTraining"}) {
+        if (root.hasNode(other))
+            throw EConfigFileError(filename + " is no settings file (it holds " + other + "), not written");
+    }
+}
+
 void TConfigList::saveAs(const std::string& filename, TConfigFileSection* deviceList,
                          TConfigFileSection* riderList, const TFormatSettings& myFormatSettings) const {
     mlog::info("Save Config: " + filename);
@@ -343,7 +340,7 @@ void TConfigList::saveAs(const std::string& filename, TConfigFileSection* device
         data += "\r\n";
     }
     if (fileExists(filename)) {
-        refuseOtherDocument(filename);
+        checkWritableOver(filename);
         copyFile(filename, filename + ".bak");
     }
     replaceFile(filename, data);
