@@ -192,16 +192,23 @@ void TTraining::setMaxValues(bool checkPowerList) {
 double TTraining::calcNP() const {
     auto guard = lock();
     if (!lapList || lapList->count() == 0) return 0;
+    // A planned ride holds one target entry per lap; a recorded ride may hold
+    // as few entries (a short ride, a long merge interval) and still takes
+    // its entries: the planned method would read its laps' sums as targets.
     bool hasEntries = false;
+    bool anyEntry = false;
     for (const TLap* lap : *lapList) {
         if (!lap || !lap->trainingValueList) continue;
         auto listGuard = lap->trainingValueList->lock();
+        anyEntry = anyEntry || lap->trainingValueList->count() > 0;
         if (lap->trainingValueList->count() > 1) {
             hasEntries = true;
             break;
         }
     }
-    if (isStarted && !hasEntries) return 0;
+    const bool recorded = isStarted || started > 0;
+    if (recorded) hasEntries = anyEntry;
+    if (recorded && !hasEntries) return 0;
     if (hasEntries) {
         NPEntryBlocks blocks(0);
         ride_detail::forEachRideEntry(lapList.get(), "calcNP",

@@ -210,6 +210,43 @@ TEST(NormalizedPowerTest, NoPowerGivesZero) {
     EXPECT_EQ(file.calcNP(), 0);
 }
 
+// A recorded ride whose laps hold a single entry each (a ride of a few seconds,
+// a merge interval as long as the ride, a ride read from its file) takes its
+// entries, never the planned method, and stays below its highest power.
+TEST(NormalizedPowerTest, RecordedLapsOfOneEntry) {
+    struct Case {
+        const char* name;
+        std::vector<Entry> laps;  // one entry per lap
+        bool stopped;             // stopped, else read from its file
+        double expected;
+    };
+    const Case cases[] = {
+        {"a few seconds", {{.ms = 1000, .end = 5500, .watt = 200}}, true, 200},
+        {"one merge over the ride", {{.ms = 1000, .end = 600500, .watt = 200}}, true, 200},
+        {"two laps read from a file",
+         {{.ms = 0, .end = 600000, .watt = 200}, {.ms = 600000, .end = 1200000, .watt = 300}},
+         false,
+         fourthRootMean({{200, 20}, {300, 20}})},
+        {"pause only", {{.ms = 0, .end = 3000, .watt = 250, .pause = true}}, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ride = newRide();
+        ride->lapList->clear();
+        ride->started = ridetest::kRideStart;
+        ride->isStopped = c.stopped;
+        ride->isStored = !c.stopped;
+        std::int32_t highest = 0;
+        for (const Entry& e : c.laps) {
+            addEntry(*addLap(*ride, e.ms), e);
+            if (!e.pause) highest = std::max(highest, e.watt);
+        }
+        ASSERT_FALSE(ride->isStarted);
+        EXPECT_EQ(ride->calcNP(), c.expected);
+        EXPECT_LE(ride->calcNP(), highest);
+    }
+}
+
 // A planned ride: one lap per leg.
 std::unique_ptr<TTraining> plannedRide(const std::vector<std::array<std::int64_t, 3>>& legs) {
     auto ride = newRide();
