@@ -213,6 +213,9 @@ public:
     // Stores the best powers that belong to the workout code; with
     // checkPowerList only when the best-power store holds samples.
     void setMaxValues(bool checkPowerList);
+    // Stores every best power still below 0, when the best-power store holds
+    // samples: a ride read back from its file shows the values it had.
+    void setAllMaxValues();
     // Normalized power (a whole number); 0 without power.
     double calcNP() const;
     // Training stress score of the ride at normalized power `NP`; 0 without FTP.

@@ -128,6 +128,9 @@ TEST(BestPowerTest, SetMaxValuesByWorkoutCode) {
             const bool listed = std::find(c.stored.begin(), c.stored.end(), b.name) != c.stored.end();
             EXPECT_EQ(*ride.*b.field, listed ? firstWindowMean(b.millis) : -1) << b.name;
         }
+        // The ride file keeps all of them.
+        ride->setAllMaxValues();
+        for (const BestCase& b : bestCases()) EXPECT_EQ(*ride.*b.field, firstWindowMean(b.millis)) << b.name;
     }
 }
 
@@ -142,6 +145,12 @@ TEST(BestPowerTest, SetMaxValuesKeepsComputedFieldsAndNeedsSamplesWhenChecking) 
     auto empty = newRide();
     empty->started = ridetest::kRideStart;
     empty->exerciseOriginalCode = "ftpvo";
+    empty->setAllMaxValues();
+    EXPECT_EQ(empty->max20SecondsWatt, -1);
+    empty->powerAllValueList->addAllValues(TPowerValueList::kStretchMark, ridetest::at(0));
+    empty->setAllMaxValues();  // marks are no samples
+    EXPECT_EQ(empty->max90MinWatt, -1);
+    empty->powerAllValueList->clear();
     empty->setMaxValues(true);
     EXPECT_EQ(empty->max20SecondsWatt, -1);
     EXPECT_EQ(empty->max1MinWatt, -1);
