@@ -571,4 +571,6 @@ private:
     // The entry before the journal's next stored index, to notice targets put
     // in front of it; not dereferenced.
     const TTrainingValue* crashFileAnchor_ = nullptr;
+    // The last lap whose "L" line the journal holds; -1 before the first.
+    std::int32_t crashFileMarkedLap_ = -1;
 };
