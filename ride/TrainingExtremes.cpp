@@ -158,7 +158,8 @@ std::int32_t windowScan(const std::vector<ScanEntry>& e, std::int32_t millis) {
     std::vector<std::int64_t> sums(n + 1, 0);
     for (std::int64_t i = 0; i < n; ++i) sums[i + 1] = sums[i] + e[i].watt;
     bool sorted = true;
-    for (std::int64_t i = 1; i < n && sorted; ++i) sorted = e[i].ms >= e[i - 1].ms && e[i].end >= e[i - 1].end;
+    for (std::int64_t i = 1; i < n && sorted; ++i)
+        sorted = e[i].ms >= e[i - 1].ms && e[i].end >= e[i - 1].end;
     std::int32_t result = 0;
     std::int64_t k = 0;
     for (std::int64_t j = 0; j < n; ++j) {
@@ -171,8 +172,8 @@ std::int32_t windowScan(const std::vector<ScanEntry>& e, std::int32_t millis) {
             if (sorted) break;  // no later opening completes either
             continue;
         }
-        const std::int32_t mean =
-            ride_detail::roundClamped(static_cast<double>(sums[k + 1] - sums[j]) / static_cast<double>(k - j + 1));
+        const std::int32_t mean = ride_detail::roundClamped(static_cast<double>(sums[k + 1] - sums[j]) /
+                                                            static_cast<double>(k - j + 1));
         result = std::max(result, mean);
     }
     return result;
@@ -305,7 +306,8 @@ std::int32_t TTraining::getMaxWattMin(std::int32_t millis) const {
     std::vector<ScanEntry> entries;
     ride_detail::forEachRideEntry(lapList.get(), "getMaxWattMin", [&](const TTrainingValue& v) {
         if (v.isPause || v.isTarget) return;
-        entries.push_back({v.milliseconds, std::max<std::int64_t>(v.milliseconds, v.millisecondsEnd), v.watt});
+        entries.push_back(
+            {v.milliseconds, std::max<std::int64_t>(v.milliseconds, v.millisecondsEnd), v.watt});
     });
     const std::int32_t result = windowScan(entries, millis);
     mlog::info("Result " + std::to_string(result));

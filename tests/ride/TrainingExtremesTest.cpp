@@ -331,27 +331,44 @@ TEST(MaxWattMinTest, WindowScanCoversTheWindowsLength) {
     std::vector<Entry> merged;  // 3-s entries of 200 W over 30 s, as the merge makes them
     for (int i = 0; i < 10; ++i) merged.push_back({.ms = 3000 * i + 1, .end = 3000 * (i + 1), .watt = 200});
     std::vector<Entry> tenOver12s;
-    for (int i = 0; i < 10; ++i) tenOver12s.push_back({.ms = 1000 + 1100 * i, .end = 1000 + 1100 * i, .watt = 250});
+    for (int i = 0; i < 10; ++i)
+        tenOver12s.push_back({.ms = 1000 + 1100 * i, .end = 1000 + 1100 * i, .watt = 250});
     tenOver12s.push_back({.ms = 12000, .end = 12000, .watt = 250});
     const std::vector<Case> cases = {
         // The window ends with the first entry that reaches its length, that one included.
-        {"point entries", {{.ms = 1000, .end = 1000, .watt = 200}, {.ms = 5000, .end = 5000, .watt = 300},
-                            {.ms = 7000, .end = 7000, .watt = 100}}, 5000, 200},
+        {"point entries",
+         {{.ms = 1000, .end = 1000, .watt = 200},
+          {.ms = 5000, .end = 5000, .watt = 300},
+          {.ms = 7000, .end = 7000, .watt = 100}},
+         5000,
+         200},
         {"merged entries, 10 s", merged, 10000, 200},
         {"merged entries, 30 s", merged, 29999, 200},
         {"merged entries, longer than the ride", merged, 30000, 0},
         {"ten entries over 11 s", tenOver12s, 10000, 250},
         {"one entry over ten minutes", {{.ms = 1000, .end = 601000, .watt = 200}}, 300000, 200},
-        {"opened at ride time 0", {{.ms = 0, .end = 0, .watt = 200}, {.ms = 4000, .end = 4000, .watt = 300},
-                                   {.ms = 7000, .end = 7000, .watt = 100}}, 5000, 200},
+        {"opened at ride time 0",
+         {{.ms = 0, .end = 0, .watt = 200},
+          {.ms = 4000, .end = 4000, .watt = 300},
+          {.ms = 7000, .end = 7000, .watt = 100}},
+         5000,
+         200},
         // 0 W opens no window; inside one it counts.
-        {"zero watts", {{.ms = 1000, .end = 1000, .watt = 0}, {.ms = 3000, .end = 3000, .watt = 400},
-                        {.ms = 8000, .end = 8000, .watt = 0}, {.ms = 9000, .end = 9000, .watt = 400}}, 5000, 200},
+        {"zero watts",
+         {{.ms = 1000, .end = 1000, .watt = 0},
+          {.ms = 3000, .end = 3000, .watt = 400},
+          {.ms = 8000, .end = 8000, .watt = 0},
+          {.ms = 9000, .end = 9000, .watt = 400}},
+         5000,
+         200},
         // Pause and target entries count for nothing; the window spans them.
-        {"pause and target", {{.ms = 1000, .end = 3000, .watt = 300}, {.ms = 3000, .end = 60000, .watt = 900,
-                                                                        .pause = true},
-                              {.ms = 3000, .watt = 900, .target = true}, {.ms = 60000, .end = 62000, .watt = 100}},
-         5000, 200},
+        {"pause and target",
+         {{.ms = 1000, .end = 3000, .watt = 300},
+          {.ms = 3000, .end = 60000, .watt = 900, .pause = true},
+          {.ms = 3000, .watt = 900, .target = true},
+          {.ms = 60000, .end = 62000, .watt = 100}},
+         5000,
+         200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -764,9 +764,10 @@ TEST(TrainingFileTest, RideFromSamplesSurvivesSaveAndRead) {
     EXPECT_GT(ride->max10SecondsWatt, 0);
     for (std::int32_t TTraining::*field :
          {&TTraining::max5SecondsWatt, &TTraining::max10SecondsWatt, &TTraining::max20SecondsWatt,
-          &TTraining::max30SecondsWatt, &TTraining::max1MinWatt, &TTraining::max2MinWatt, &TTraining::max3MinWatt,
-          &TTraining::max4MinWatt, &TTraining::max5MinWatt, &TTraining::max8MinWatt, &TTraining::max10MinWatt,
-          &TTraining::max20MinWatt, &TTraining::max60MinWatt, &TTraining::max90MinWatt}) {
+          &TTraining::max30SecondsWatt, &TTraining::max1MinWatt, &TTraining::max2MinWatt,
+          &TTraining::max3MinWatt, &TTraining::max4MinWatt, &TTraining::max5MinWatt, &TTraining::max8MinWatt,
+          &TTraining::max10MinWatt, &TTraining::max20MinWatt, &TTraining::max60MinWatt,
+          &TTraining::max90MinWatt}) {
         EXPECT_GE((*ride).*field, 0);
         EXPECT_EQ(back.*field, (*ride).*field > 0 ? (*ride).*field : -1);
     }

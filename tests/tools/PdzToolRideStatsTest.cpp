@@ -155,22 +155,37 @@ TEST(PdzToolRideStats, RidesLiveAndReadBack) {
     struct Case {
         const char* name;
         std::string script;
-        const char* interval;  // merge interval, ms
+        const char* interval;                     // merge interval, ms
         std::map<std::string, std::string> best;  // expected best powers
         std::string np;
     };
     const std::vector<Case> cases = {
         // 28 of 30 minutes ridden, the pause in the middle.
-        {"pause in the middle", secondsScript(1, 1800, constant200, 900, 1020, 1800500), "3000",
-         {{"5s", "200"}, {"10min", "200"}, {"20min", "200"}, {"60min", "0"}}, "200"},
-        {"exactly twenty minutes", secondsScript(0, 1199, constant250, -1, -1, 1200000), "3000",
-         {{"20min", "250"}, {"60min", "0"}}, "250"},
-        {"a few seconds", secondsScript(1, 5, constant200, -1, -1, 5500), "3000", {{"5s", "200"}, {"10s", "0"}},
+        {"pause in the middle",
+         secondsScript(1, 1800, constant200, 900, 1020, 1800500),
+         "3000",
+         {{"5s", "200"}, {"10min", "200"}, {"20min", "200"}, {"60min", "0"}},
          "200"},
-        {"one merge over the ride", secondsScript(1, 600, constant200, -1, -1, 600500), "600000",
-         {{"5s", "200"}, {"5min", "200"}, {"20min", "0"}}, "200"},
-        {"varying power with a pause", secondsScript(1, 2400, varying, 1300, 1420, 2400500), "3000",
-         {{"5s", "600"}}, ""},
+        {"exactly twenty minutes",
+         secondsScript(0, 1199, constant250, -1, -1, 1200000),
+         "3000",
+         {{"20min", "250"}, {"60min", "0"}},
+         "250"},
+        {"a few seconds",
+         secondsScript(1, 5, constant200, -1, -1, 5500),
+         "3000",
+         {{"5s", "200"}, {"10s", "0"}},
+         "200"},
+        {"one merge over the ride",
+         secondsScript(1, 600, constant200, -1, -1, 600500),
+         "600000",
+         {{"5s", "200"}, {"5min", "200"}, {"20min", "0"}},
+         "200"},
+        {"varying power with a pause",
+         secondsScript(1, 2400, varying, 1300, 1420, 2400500),
+         "3000",
+         {{"5s", "600"}},
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,8 +193,9 @@ TEST(PdzToolRideStats, RidesLiveAndReadBack) {
         const std::string file = dir.write("ride.txt", c.script);
         const RunResult live = runTool({"ride", "stats", file, "--interval", c.interval});
         ASSERT_EQ(live.exitCode, 0) << live.out;
-        ASSERT_EQ(runTool({"ride", "replay", file, "--interval", c.interval, "--out", dir.file("out")}).exitCode,
-                  0);
+        ASSERT_EQ(
+            runTool({"ride", "replay", file, "--interval", c.interval, "--out", dir.file("out")}).exitCode,
+            0);
         const RunResult stored = runTool({"ride", "stats", dir.file("out/rider1.pdzt")});
         ASSERT_EQ(stored.exitCode, 0) << stored.out;
         const auto liveBest = pairsOf(live.out, "  best ");
