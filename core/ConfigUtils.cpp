@@ -309,6 +309,24 @@ std::vector<std::string> TConfigList::buildLines(TConfigFileSection* deviceList,
     return lines;
 }
 
+void TConfigList::checkWritableOver(const std::string& filename) {
+    if (!fileExists(filename)) return;
+    TXMLUtils xml;
+    try {
+        xml.loadFromFile(filename);
+    } catch (const EXMLLoadError&) {
+        return;  // too damaged to load: the backup rules repair it
+    }
+    const TMyXMLNode& root = *xml.documentElement;
+    if (lowerAscii(root.getName()) != "pedalzon")
+        throw EConfigFileError(filename + " is no settings file (its root element is " + root.getName() +
+                               "), not written");
+    for (const char* other : {"PedalzonExercise", "PedalzonTraining"}) {
+        if (root.hasNode(other))
+            throw EConfigFileError(filename + " is no settings file (it holds " + other + "), not written");
+    }
+}
+
 void TConfigList::saveAs(const std::string& filename, TConfigFileSection* deviceList,
                          TConfigFileSection* riderList, const TFormatSettings& myFormatSettings) const {
     mlog::info("Save Config: " + filename);
@@ -321,6 +339,9 @@ void TConfigList::saveAs(const std::string& filename, TConfigFileSection* device
         data += line;
         data += "\r\n";
     }
-    if (fileExists(filename)) copyFile(filename, filename + ".bak");
+    if (fileExists(filename)) {
+        checkWritableOver(filename);
+        copyFile(filename, filename + ".bak");
+    }
     replaceFile(filename, data);
 }

@@ -101,6 +101,11 @@ public:
     void saveAs(const std::string& filename, TConfigFileSection* deviceList, TConfigFileSection* riderList,
                 const TFormatSettings& myFormatSettings) const;
 
+    // Raises EConfigFileError when `filename` is a well-formed document of
+    // another kind (a course, an activity, a workout or a ride), which saveAs
+    // does not write over; a missing or damaged file passes.
+    static void checkWritableOver(const std::string& filename);
+
     // The lines saveAs writes (without line ends).
     std::vector<std::string> buildLines(TConfigFileSection* deviceList, TConfigFileSection* riderList,
                                         const TFormatSettings& myFormatSettings) const;

@@ -89,8 +89,17 @@ std::runtime_error fileError(const std::string& what, const std::string& path, i
 }
 
 std::string readAllBytes(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking on a pipe: only regular files are read (a folder or a
+    // device would fail late or never end).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) throw fileError("Cannot open file", path, errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        if (err == EISDIR) throw fileError("Cannot read file", path, err);
+        throw std::runtime_error("Cannot read file " + path + ": not a regular file");
+    }
     std::string bytes;
     char buffer[65536];
     for (;;) {

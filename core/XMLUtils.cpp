@@ -1,5 +1,7 @@
 #include "core/XMLUtils.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -178,6 +180,12 @@ void TXMLUtils::takeDocument(std::shared_ptr<pugi::xml_document> document,
 }
 
 void TXMLUtils::loadFromFile(const std::string& fileName) {
+    // Only regular files: the reader would take a folder's or a device's size
+    // for the length of the text.
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw EXMLLoadError(fileName +
+                            (S_ISDIR(st.st_mode) ? ": is a folder, not a file" : ": is not a regular file"));
     auto document = std::make_shared<pugi::xml_document>();
     pugi::xml_parse_result result = document->load_file(fileName.c_str(), kParseOptions);
     takeDocument(std::move(document), result, fileName);

@@ -1,6 +1,7 @@
 #include "model/ExerciseFile.h"
 
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <pugixml.hpp>
 #include <sstream>
@@ -20,6 +21,9 @@ namespace {
 
 constexpr const char* kExerciseElement = "PedalzonExercise";
 constexpr std::int64_t kMinCourseFileSize = 200;
+// More legs in ride order than a week of one-second legs is no workout: the
+// ride order and every walk over it would exhaust memory and time.
+constexpr std::int64_t kMaxRideOrderLegs = 7LL * 24 * 3600;
 
 std::string lowerAscii(std::string s) {
     for (char& c : s)
@@ -338,10 +342,35 @@ void readLeg(TLeg& leg, const TMyXMLNode& node, const std::string& language) {
     leg.comment = leg.commentTrans.readXML(node, "comment", language);
 }
 
+// Legs in ride order and their seconds, loops expanded, in 64 bits.
+struct RideOrderSize {
+    std::int64_t legs = 0;
+    std::int64_t seconds = 0;
+};
+
+RideOrderSize rideOrderSize(const TExercise& ex) {
+    RideOrderSize size;
+    for (const TSequence* seq : ex.sequenceList) {
+        const std::int64_t count = seq->legList.count();
+        std::int64_t pass = 0;
+        for (const TLeg* leg : seq->legList) pass += leg->duration;
+        if (seq->loops < 2 || count == 0) {
+            size.legs += count;
+            size.seconds += pass;
+            continue;
+        }
+        const std::int64_t loops = seq->loops;
+        size.legs += loops * count - (seq->skipFirstLeg ? 1 : 0) - (seq->skipLastLeg ? 1 : 0);
+        size.seconds += loops * pass - (seq->skipFirstLeg ? seq->legList.first()->duration : 0) -
+                        (seq->skipLastLeg ? seq->legList.last()->duration : 0);
+    }
+    return size;
+}
+
 // Reads the sequences of a workout; false when a course file is missing and
-// the workout is to be dropped.
+// the workout is to be dropped (`missing` then names the file).
 bool readSequences(TExercise& ex, const TMyXMLNode& node, const std::string& language,
-                   const exercisefile::MediaFolders& folders) {
+                   const exercisefile::MediaFolders& folders, std::string& missing) {
     const std::string workoutDir = ex.getDirectory();
     for (const TMyXMLNode& seqNode : node.findNodes("sequence")) {
         auto* seq = new TSequence();
@@ -356,7 +385,10 @@ bool readSequences(TExercise& ex, const TMyXMLNode& node, const std::string& lan
         seq->gpxDisplayAllPoints = seqNode.findBooleanProperty("gpxDisplayAllPoints", false);
         seq->minGpxStepDur = seqNode.findIntProperty("gpxMinStepDur", 0);
         seq->maxGpxStepDur = seqNode.findIntProperty("gpxMaxStepDur", 0);
-        if (!resolveCourse(seq->gpxFilename, ex.filename, workoutDir, folders)) return false;
+        if (!resolveCourse(seq->gpxFilename, ex.filename, workoutDir, folders)) {
+            missing = seq->gpxFilename;
+            return false;
+        }
         for (const TMyXMLNode& legNode : seqNode.findNodes("leg")) {
             auto* leg = new TLeg();
             seq->legList.add(leg);
@@ -413,6 +445,11 @@ TDateTime parseLastUpdate(const std::string& text) {
 }
 
 bool deleteOwnFile(const std::string& path) {
+    std::error_code kind;
+    if (!fs::is_regular_file(path, kind)) {
+        mlog::info("Not deleted, not a file: " + path);
+        return false;
+    }
     if (!TFileUtils::isInsideProgramFolders(path)) {
         mlog::info("Not deleted, outside the program folders: " + path);
         return false;
@@ -592,9 +629,20 @@ bool TExerciseList::read(const std::string& filename, const std::string& languag
             ex.exerciseLevel = exerciseLevelOf(node.findStringProperty("exerciseLevel", ""));
             ex.exerciseType = exerciseTypeOf(node.findStringProperty("exerciseType", ""));
 
-            if (!readSequences(ex, node, language, folders)) {
+            std::string missing;
+            if (!readSequences(ex, node, language, folders, missing)) {
+                mlog::info("Exercise " + ex.name + " dropped, its course file is missing: " +
+                           TFileUtils::adjustFilenameToOS(missing));
                 delete extract(indexOf(&ex));
                 if (startsWith(fileName, "GP_q")) exercisefile::deleteOwnFile(filename);
+                continue;
+            }
+            const RideOrderSize size = rideOrderSize(ex);
+            if (size.legs > kMaxRideOrderLegs || size.seconds > std::numeric_limits<std::int32_t>::max()) {
+                mlog::info("Exercise " + ex.name + " not read, its ride order would hold " +
+                           std::to_string(size.legs) + " legs of " + std::to_string(size.seconds) +
+                           " s in all");
+                delete extract(indexOf(&ex));
             }
         } catch (...) {
             ex.incomplete = true;

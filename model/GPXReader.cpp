@@ -212,6 +212,7 @@ std::string courseName(const std::string& filename) {
 
 struct ParseResult {
     bool timeEstimation = false;
+    bool timesStale = false;  // the file's times do not advance
     std::int32_t fileMinStep = -1;
     std::int32_t fileMaxStep = -1;
     std::vector<std::unique_ptr<TGPXWaypoint>> plainWaypoints;   // without distance
@@ -236,23 +237,36 @@ public:
                 trkpt = trkpt || matchesAt(line, p, "<trkpt ");
                 rtept = rtept || matchesAt(line, p, "<rtept ");
             }
+            std::int32_t step = 0;
             if (minStep) {
                 const auto v = tagValue(line, "<gpxminstepdur>");
-                if (v && TStringUtils::isIntNumber(*v)) result_.fileMinStep = core::strToInt(*v);
+                if (v && TStringUtils::isIntNumber(*v) && core::tryStrToInt(*v, step))
+                    result_.fileMinStep = step;
             } else if (maxStep) {
                 const auto v = tagValue(line, "<gpxmaxstepdur>");
-                if (v && TStringUtils::isIntNumber(*v)) {
-                    result_.fileMaxStep = core::strToInt(*v);
+                if (v && TStringUtils::isIntNumber(*v) && core::tryStrToInt(*v, step)) {
+                    result_.fileMaxStep = step;
                     seq_.maxGpxStepDur = result_.fileMaxStep;
                 }
             } else if (wpt) {
                 i = readWaypoint(lines, i);
-            } else if (trkpt || rtept) {
-                i = readPoint(lines, i, rtept ? "</rtept>" : "</trkpt>");
+            } else if (trkpt) {
+                i = readPoint(lines, i, "<trkpt ", "</trkpt>");
+            } else if (rtept && !tracksOnly_) {
+                i = readPoint(lines, i, "<rtept ", "</rtept>");
             }
         }
+        // Times that never advance (all alike, or running backwards) are no times.
+        result_.timesStale = !result_.timeEstimation && timedPoints_ >= 2 && movedPoints_ >= 1 &&
+                             lastReadMs_ <= firstReadMs_;
         return std::move(result_);
     }
+
+    // A file with track points is ridden along its track: its routes (planned
+    // ways, often far apart) are not joined to it.
+    void takeTracksOnly(bool tracksOnly) { tracksOnly_ = tracksOnly; }
+    // Reads every point as a point without a time.
+    void ignoreTimes(bool ignore) { ignoreTimes_ = ignore; }
 
 private:
     std::size_t readWaypoint(const std::vector<std::string>& lines, std::size_t i) {
@@ -270,8 +284,12 @@ private:
         auto wp = std::make_unique<TGPXWaypoint>();
         wp->lat = toNumber(lat).value_or(0);
         wp->lon = toNumber(lon).value_or(0);
-        if (cmt && !cmt->empty() && std::isdigit(static_cast<unsigned char>((*cmt)[0])))
-            wp->meters = core::strToInt(*cmt);
+        // A comment that is a whole number places the waypoint by distance; any
+        // other comment (a date, a remark, a decimal) is free text.
+        std::int32_t meters = -1;
+        if (cmt && !cmt->empty() && std::isdigit(static_cast<unsigned char>((*cmt)[0])) &&
+            TStringUtils::isIntNumber(*cmt) && core::tryStrToInt(*cmt, meters))
+            wp->meters = meters;
         if (name) wp->name = *name;
         if (type) wp->wpType = waypointType(upper(*type));
         if (wp->meters >= 0)
@@ -281,9 +299,21 @@ private:
         return std::min(j, lines.size() - 1);
     }
 
-    std::size_t readPoint(const std::vector<std::string>& lines, std::size_t i, std::string_view endTag) {
+    std::size_t readPoint(const std::vector<std::string>& lines, std::size_t i, std::string_view startTag,
+                          std::string_view endTag) {
         std::optional<std::string> latS, lonS, eleS, timeS;
         std::size_t j = i;
+        // A point written as one empty element ("<trkpt lat=.. lon=../>") ends on its line.
+        const std::size_t open = findNoCase(lines[i], startTag);
+        const std::size_t close = open == std::string::npos ? open : lines[i].find('>', open);
+        if (close != std::string::npos && lines[i][close - 1] == '/') {
+            latS = attrValue(lines[i], "lat=");
+            lonS = attrValue(lines[i], "lon=");
+            const auto lat = toNumber(latS);
+            const auto lon = toNumber(lonS);
+            if (lat && lon) addPoint(*latS, *lonS, *lat, *lon, eleS, timeS);
+            return i;
+        }
         for (; j < lines.size(); ++j) {
             const std::string& line = lines[j];
             if (!latS) latS = attrValue(line, "lat=");
@@ -346,9 +376,12 @@ private:
 
         // Time.
         point->time = -1;
-        if (timeS && !result_.timeEstimation) {
+        if (timeS && !result_.timeEstimation && !ignoreTimes_) {
             TDateTime t = 0;
             if (TGPXReader::parseUtcTime(upper(*timeS), t)) {
+                const std::int64_t ms = msOf(t);
+                if (timedPoints_++ == 0) firstReadMs_ = ms;
+                lastReadMs_ = ms;
                 point->time = t;
                 if (prev && prev->time > t) prev->time = t;
             }
@@ -367,6 +400,7 @@ private:
         lastLat_ = lat;
         lastLon_ = lon;
         if (lat == prev->lat && lon == prev->lon) return;
+        ++movedPoints_;
         point->dist = std::sqrt(point->horzDist * point->horzDist +
                                 (point->height - prev->height) * (point->height - prev->height));
 
@@ -425,6 +459,13 @@ private:
     std::string firstEleText_;
     double lastLat_ = -1;
     double lastLon_ = -1;
+    bool tracksOnly_ = false;
+    bool ignoreTimes_ = false;
+    // Times as the file gives them, and the points that moved away from their predecessor.
+    std::int64_t timedPoints_ = 0;
+    std::int64_t firstReadMs_ = 0;
+    std::int64_t lastReadMs_ = 0;
+    std::int64_t movedPoints_ = 0;
     ParseResult result_;
 };
 
@@ -443,6 +484,30 @@ void dropDownloadedCourse(const std::string& filename, const std::string& path) 
     if (ec) mlog::info("Can´t delete file " + filename + ": " + ec.message());
 }
 
+// Number of occurrences of the lower-case `pattern` in `line`, up to `most`.
+int occurrences(const std::string& line, std::string_view pattern, int most) {
+    int found = 0;
+    for (std::size_t at = findNoCase(line, pattern); at != std::string::npos && found < most;) {
+        ++found;
+        const std::size_t next = findNoCase(line.substr(at + pattern.size()), pattern);
+        at = next == std::string::npos ? next : at + pattern.size() + next;
+    }
+    return found;
+}
+
+// True when a line holds more than one point, as in a document written on one
+// line after its declaration.
+bool holdsPointsSideBySide(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        if (occurrences(line, "<trkpt ", 2) + occurrences(line, "<rtept ", 2) > 1) return true;
+    }
+    return false;
+}
+
+bool holdsTrackPoints(const std::vector<std::string>& lines) {
+    return std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return has(l, "<trkpt "); });
+}
+
 // The file's lines; nullopt when a zip archive cannot be opened.
 std::optional<std::vector<std::string>> loadLines(const std::string& filename, const std::string& path) {
     const std::string low = lower(filename);
@@ -456,6 +521,12 @@ std::optional<std::vector<std::string>> loadLines(const std::string& filename, c
             } catch (const std::exception& e) {
                 mlog::info("Can´t write " + filename + ": " + e.what());
             }
+        } else if (holdsPointsSideBySide(lines)) {
+            // Laid out like a one-line file, here only for this reading.
+            std::string text;
+            for (const std::string& line : lines) text += line + " ";
+            lines.assign(1, std::move(text));
+            TStringUtils::prettyXMLFull(lines);
         }
         return lines;
     }
@@ -652,7 +723,26 @@ bool TSequence::readGPX(std::int32_t exerciseDur, float rectWidth, bool osMap, T
         maxLat = rlvContent->maxLat;
         maxLon = rlvContent->maxLon;
     } else {
-        parsed = GpxParser(*this, raw, speedCalc, sportType).run(*lines);
+        const bool tracksOnly = holdsTrackPoints(*lines);
+        const auto parse = [&](bool ignoreTimes) {
+            GpxParser parser(*this, raw, speedCalc, sportType);
+            parser.takeTracksOnly(tracksOnly);
+            parser.ignoreTimes(ignoreTimes);
+            return parser.run(*lines);
+        };
+        parsed = parse(false);
+        if (parsed.timesStale) {
+            // Every point but the first would be dropped as a repeated time stamp.
+            mlog::info("Times do not advance, read without times: " + gpxFilename);
+            raw.clear();
+            raw.minHeight = 10000;
+            raw.maxHeight = -10000;
+            minLat = 90;
+            maxLat = -90;
+            minLon = 180;
+            maxLon = -180;
+            parsed = parse(true);
+        }
     }
     mlog::info("Read GPX-File: End");
 

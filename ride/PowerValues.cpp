@@ -13,25 +13,29 @@
 namespace {
 
 // Best mean of the windows starting at [from, to), each ending at the first
-// sample at least `millis` after its start, at `last` at the latest; `q` is the
-// end of the previous window and moves forward. True when a mean reached `best`
-// (which it raises).
+// item at least `millis` after its start, at `last` at the latest; `q` is the
+// end of the previous window and moves forward. `ms` are ridden times, `sums`
+// and `counts` prefix sums of the samples' watts and of the samples (marks add
+// nothing). A window of fewer than two samples does not count. True when a
+// mean reached `best` (which it raises).
 //
-// Samples come at a nearly even pace, so a window's end lies about as many
-// samples behind its start as the previous window's did. While that offset is
-// off by at most one sample, the end is counted from it without a data-dependent
-// loop; elsewhere the end pointer walks forward. Long windows are taken in
-// blocks of starts: a block whose largest sum over its fewest samples stays
-// below the best is passed over, as none of its windows can reach the best.
-bool scanWindows(const std::int64_t* ms, const std::int64_t* sums, std::int32_t millis, std::int32_t from,
-                 std::int32_t to, std::int32_t last, std::int32_t& q, std::int32_t& best) {
-    constexpr std::int32_t kLongWindow = 256;  // samples
+// Items come at a nearly even pace, so a window's end lies about as many items
+// behind its start as the previous window's did. While that offset is off by
+// at most one item, the end is counted from it without a data-dependent loop;
+// elsewhere the end pointer walks forward. Long windows are taken in blocks of
+// starts: a block whose largest sum over its fewest samples stays below the
+// best is passed over, as none of its windows can reach the best.
+bool scanWindows(const std::int64_t* ms, const std::int64_t* sums, const std::int32_t* counts,
+                 std::int32_t millis, std::int32_t from, std::int32_t to, std::int32_t last, std::int32_t& q,
+                 std::int32_t& best) {
+    constexpr std::int32_t kLongWindow = 256;  // items
     bool reached = false;
     std::int32_t end = q;
     const auto take = [&](std::int32_t k) {
         // sum div count >= best exactly when sum >= best * count (neither is negative).
+        const std::int64_t cnt = counts[end + 1] - counts[k];
+        if (cnt < 2) return;
         const std::int64_t sum = sums[end + 1] - sums[k];
-        const std::int64_t cnt = end - k + 1;
         if (sum >= static_cast<std::int64_t>(best) * cnt) {
             best = static_cast<std::int32_t>(sum / cnt);
             reached = true;
@@ -53,7 +57,7 @@ bool scanWindows(const std::int64_t* ms, const std::int64_t* sums, std::int32_t 
                 while (lastEnd > end && ms[lastEnd - 1] >= lastReach) --lastEnd;
                 while (ms[lastEnd] < lastReach) ++lastEnd;
                 const std::int64_t most = sums[lastEnd + 1] - sums[k];
-                const std::int64_t fewest = end - lastStart + 1;
+                const std::int64_t fewest = counts[end + 1] - counts[lastStart];
                 if (most < static_cast<std::int64_t>(best) * fewest) {
                     k += size;
                     end = lastEnd;
@@ -79,6 +83,8 @@ bool scanWindows(const std::int64_t* ms, const std::int64_t* sums, std::int32_t 
     q = end;
     return reached;
 }
+
+bool isPauseMark(std::int32_t watt) { return watt < 0 && watt != TPowerValueList::kStretchMark; }
 
 }  // namespace
 
@@ -155,93 +161,49 @@ std::int32_t TPowerValueList::getValueForTime(std::int32_t millis) {
     }
 }
 
-// The same best mean and cache as the walk below. Within a run of samples
-// between pause marks, the starts whose window stays before the next mark are
-// found by a binary search; their window ends by a pointer that only moves
-// forward and their sums by prefix sums. A start whose window would hold the
-// mark sends the search behind the mark, as the walk does.
+// The same best mean and cache as the walk below. The starts whose window can
+// be complete are found by a binary search over the ridden times; their window
+// ends by a pointer that only moves forward and their sums by prefix sums.
 std::int32_t TPowerValueList::searchPrefixLocked(std::int32_t millis, const std::string& key,
                                                  std::int32_t start, std::int32_t best, std::int32_t n) {
-    std::optional<std::int32_t> resume;
-    bool improved = false;
-    bool pauseSeen = false;
     start = std::max(start, 0);
-    if (n >= 2 && start <= n - 2) {
-        const std::int64_t* ms = itemMs_.data();
-        const std::int64_t* sums = wattPrefix_.data();
-        const std::int32_t* pauses = pausePrefix_.data();
-        // The first start whose window cannot be complete yet.
-        const auto stop =
-            static_cast<std::int32_t>(std::upper_bound(ms + start, ms + (n - 1), ms[n - 1] - millis) - ms);
-        std::int32_t q = start + 1;
-        std::int32_t i = start;
-        while (i < stop) {
-            if (pauses[i + 1] != pauses[i]) {
-                ++i;
-                continue;
-            }
-            // The next pause mark behind i, or n.
-            const auto pause = static_cast<std::int32_t>(
-                                   std::upper_bound(pauses + i + 1, pauses + n + 1, pauses[i + 1]) - pauses) -
-                               1;
-            const std::int32_t end = std::min(stop, pause);
-            // Starts before `limit` have a complete window before the mark.
-            const std::int32_t limit =
-                pause < n ? static_cast<std::int32_t>(
-                                std::upper_bound(ms + i, ms + end, ms[pause - 1] - millis) - ms)
-                          : end;
-            if (limit > i) {
-                q = std::max(q, i + 1);
-                if (scanWindows(ms, sums, millis, i, limit, (pause < n ? pause : n) - 1, q, best))
-                    improved = true;
-                resume = limit;  // behind the last complete window
-            }
-            if (limit < end) {
-                // The windows of the following starts hold the mark.
-                resume = pause + 1;
-                pauseSeen = true;
-                i = pause;
-            } else {
-                i = end;
-            }
-        }
-    }
-    if (resume) (*lastFoundI)[key] = *resume;
-    // A better mean is stored; a pause stores 0 when nothing was stored yet.
-    if (improved) {
-        (*lastFound)[key] = best;
-    } else if (pauseSeen) {
-        lastFound->try_emplace(key, 0);
-    }
+    if (n < 2 || start > n - 2) return best;
+    const std::int64_t* ms = itemMs_.data();
+    // The first start whose window cannot be complete yet.
+    const auto stop =
+        static_cast<std::int32_t>(std::upper_bound(ms + start, ms + (n - 1), ms[n - 1] - millis) - ms);
+    if (stop <= start) return best;
+    std::int32_t q = start + 1;
+    const bool improved =
+        scanWindows(ms, wattPrefix_.data(), samplePrefix_.data(), millis, start, stop, n - 1, q, best);
+    (*lastFoundI)[key] = stop;  // behind the last complete window
+    if (improved) (*lastFound)[key] = best;
     return best;
 }
 
-// Sample by sample, for item times that are not in order.
+// Item by item, for ridden times that are not in order.
 std::int32_t TPowerValueList::searchWalkLocked(std::int32_t millis, const std::string& key,
                                                std::int32_t start, std::int32_t best, std::int32_t n) {
     std::optional<std::int32_t> resume;
     std::optional<std::int32_t> found;
-    if (auto f = lastFound->find(key); f != lastFound->end()) found = f->second;
     const auto ms = [this](std::int32_t a, std::int32_t b) { return std::llabs(itemMs_[a] - itemMs_[b]); };
     for (std::int32_t i = std::max(start, 0); i <= n - 2; ++i) {
         if (ms(i, n - 1) < millis) break;
-        if (items_[i].watt < 0) continue;
-        std::int64_t sum = items_[i].watt;
-        std::int64_t cnt = 1;
-        for (std::int32_t k = i + 1; k < n; ++k) {
-            if (items_[k].watt < 0) {
-                resume = k + 1;
-                if (!found) found = 0;
-                break;
+        std::int64_t sum = 0;
+        std::int64_t cnt = 0;
+        for (std::int32_t k = i; k < n; ++k) {
+            if (items_[k].watt >= 0) {
+                sum += items_[k].watt;
+                ++cnt;
             }
-            sum += items_[k].watt;
-            ++cnt;
-            if (ms(k, i) < millis) continue;
+            if (k == i || ms(k, i) < millis) continue;
             resume = i + 1;
-            const auto mean = static_cast<std::int32_t>(sum / cnt);
-            if (mean >= best) {
-                best = mean;
-                found = mean;
+            if (cnt >= 2) {
+                const auto mean = static_cast<std::int32_t>(sum / cnt);
+                if (mean >= best) {
+                    best = mean;
+                    found = mean;
+                }
             }
             break;
         }
@@ -303,18 +265,34 @@ void TPowerValueList::appendLocked(std::int32_t watt, TDateTime time) {
 
 void TPowerValueList::invalidatePrefixLocked() {
     wattPrefix_.assign(1, 0);
-    pausePrefix_.assign(1, 0);
+    samplePrefix_.assign(1, 0);
     itemMs_.clear();
+    clock_ = RiddenClock();
     ordered_ = true;
 }
 
 void TPowerValueList::extendPrefixLocked() {
     for (std::size_t j = itemMs_.size(); j < items_.size(); ++j) {
         const TPowerValue& v = items_[j];
-        const std::int64_t ms = std::llround(v.time * core::kMSecsPerDay);
+        const std::int64_t ms = clock_.next(v);
         if (j > 0 && ms < itemMs_.back()) ordered_ = false;
         itemMs_.push_back(ms);
         wattPrefix_.push_back(wattPrefix_.back() + (v.watt >= 0 ? v.watt : 0));
-        pausePrefix_.push_back(pausePrefix_.back() + (v.watt < 0 ? 1 : 0));
+        samplePrefix_.push_back(samplePrefix_.back() + (v.watt >= 0 ? 1 : 0));
     }
+}
+
+std::int64_t TPowerValueList::RiddenClock::next(const TPowerValue& item) {
+    const std::int64_t ms = std::llround(item.time * core::kMSecsPerDay);
+    if (inPause_) {
+        // A clock set back during the pause adds no pause.
+        paused_ += std::max<std::int64_t>(0, ms - pauseStart_);
+        inPause_ = false;
+    }
+    const std::int64_t ridden = ms - paused_;
+    if (isPauseMark(item.watt)) {
+        inPause_ = true;
+        pauseStart_ = ms;
+    }
+    return ridden;
 }

@@ -13,7 +13,9 @@
 
 #include "core/Clock.h"
 
-// One power sample. In the best-power store a watt below 0 marks a pause start.
+// One power sample. In the best-power store a watt below 0 is a mark:
+// TPowerValueList::kPauseMark at a pause start, kStretchMark where a ridden
+// stretch begins or ends (the ride's start, a resume, the stop).
 class TPowerValue {
 public:
     TPowerValue() = default;
@@ -34,6 +36,9 @@ public:
 
     // Window of the current power, in milliseconds.
     static constexpr std::int64_t kCurrentWindowMs = 3500;
+    // Marks of the best-power store.
+    static constexpr std::int32_t kPauseMark = -1;
+    static constexpr std::int32_t kStretchMark = -2;
 
     // The "Log details" switch of the connections page: adds a log line per sample.
     static inline std::atomic<bool> logDetails{false};
@@ -45,8 +50,13 @@ public:
     std::int32_t getValue() const;
     // Appends an item, nothing else.
     void addAllValues(std::int32_t watt, TDateTime time);
-    // Best mean power over windows of `millis` ms, resuming behind the windows
-    // searched before for the same length; 0 when there is none.
+    // Best mean power over windows of `millis` ms of ridden time, resuming
+    // behind the windows searched before for the same length; 0 when there is
+    // none. Ridden time leaves out each pause: the time from a pause mark to
+    // the next item. A window starts at any item and ends at the first later
+    // item at least `millis` of ridden time away; it spans pauses, and its
+    // value is the mean (fraction dropped) of the at least two samples between
+    // its ends, both included.
     std::int32_t getValueForTime(std::int32_t millis);
 
     // An independent copy of the items; the search caches are not carried.
@@ -70,6 +80,18 @@ public:
     // Whole milliseconds between two date-times, each taken to the nearest millisecond.
     static std::int64_t millisBetween(TDateTime a, TDateTime b);
 
+    // Ridden time in milliseconds of a store's items, as getValueForTime
+    // measures it: the items' times less the pauses before them.
+    class RiddenClock {
+    public:
+        std::int64_t next(const TPowerValue& item);
+
+    private:
+        std::int64_t paused_ = 0;
+        std::int64_t pauseStart_ = 0;
+        bool inPause_ = false;
+    };
+
 private:
     using Cache = std::map<std::string, std::int32_t>;
 
@@ -88,11 +110,12 @@ private:
     std::unique_ptr<Cache> lastFoundI;
     std::unique_ptr<Cache> lastFound;
 
-    // Prefix data over items_[0, prefixCount_): sums of the watts of samples,
-    // counts of pause marks, and each item's time in whole milliseconds.
+    // Prefix data over the items: sums of the watts of samples, counts of
+    // samples, and each item's ridden time in whole milliseconds.
     std::vector<std::int64_t> wattPrefix_{0};
-    std::vector<std::int32_t> pausePrefix_{0};
+    std::vector<std::int32_t> samplePrefix_{0};
     std::vector<std::int64_t> itemMs_;
-    // Item times never decrease (else the search walks sample by sample).
+    RiddenClock clock_;
+    // Ridden times never decrease (else the search walks item by item).
     bool ordered_ = true;
 };

@@ -213,6 +213,9 @@ public:
     // Stores the best powers that belong to the workout code; with
     // checkPowerList only when the best-power store holds samples.
     void setMaxValues(bool checkPowerList);
+    // Stores every best power still below 0, when the best-power store holds
+    // samples: a ride read back from its file shows the values it had.
+    void setAllMaxValues();
     // Normalized power (a whole number); 0 without power.
     double calcNP() const;
     // Training stress score of the ride at normalized power `NP`; 0 without FTP.
@@ -568,4 +571,6 @@ private:
     // The entry before the journal's next stored index, to notice targets put
     // in front of it; not dereferenced.
     const TTrainingValue* crashFileAnchor_ = nullptr;
+    // The last lap whose "L" line the journal holds; -1 before the first.
+    std::int32_t crashFileMarkedLap_ = -1;
 };

@@ -140,147 +140,43 @@ private:
 
 // ---- Window scan of getMaxWattMin ------------------------------------------------
 
+// An entry of the scan: pause and target entries are left out beforehand.
 struct ScanEntry {
-    std::int64_t ms;
+    std::int64_t ms;   // start, ride time
+    std::int64_t end;  // end, never before the start
     std::int32_t watt;
-    bool isPause;
-    bool isTarget;
 };
 
-bool qualifies(std::int32_t millis, std::int64_t count) {
-    return (millis <= 5000 && count > 1) || count > 10;
-}
-
-// The scan as a walk from every start position.
-std::int32_t windowScanWalk(const std::vector<ScanEntry>& e, std::int32_t millis) {
-    const auto n = static_cast<std::int64_t>(e.size());
-    std::int32_t result = 0;
-    std::int64_t s = 0;
-    while (true) {
-        std::int64_t sum = 0;
-        std::int64_t count = 0;
-        std::int64_t t = 0;
-        bool closed = false;
-        for (std::int64_t k = s; k < n; ++k) {
-            if (t >= 1 && e[k].ms - t > millis) {
-                if (qualifies(millis, count)) {
-                    const std::int32_t mean = ride_detail::roundClamped(static_cast<double>(sum) / count);
-                    if (mean >= result) result = mean;
-                }
-                closed = true;
-                break;
-            }
-            if (e[k].isPause) {
-                s = k + 1;
-                continue;
-            }
-            if (e[k].isTarget) continue;
-            if (sum == 0) {
-                sum = e[k].watt;
-                count = 1;
-                t = e[k].ms;
-            } else {
-                sum += e[k].watt;
-                ++count;
-            }
-        }
-        if (!closed) break;
-        ++s;
-    }
-    return result;
-}
-
-// The same scan for entry times in order, without walking each window: every
-// start position opens its window at the next counted entry, the window
-// restarts where its running sum returns to 0, and it ends at the first entry
-// more than `millis` after its opening. Sums and counts come from prefix sums.
-std::int32_t windowScanSorted(const std::vector<ScanEntry>& e, std::int32_t millis) {
-    const auto n = static_cast<std::int64_t>(e.size());
-    std::vector<std::int64_t> sums(n + 1, 0);        // counted watts before i
-    std::vector<std::int64_t> counts(n + 1, 0);      // counted entries before i
-    std::vector<std::int64_t> lastPause(n + 1, -1);  // last pause index before i
-    std::vector<std::int64_t> nextCounted(n + 1, n);
-    for (std::int64_t i = 0; i < n; ++i) {
-        const bool counted = !e[i].isPause && !e[i].isTarget;
-        sums[i + 1] = sums[i] + (counted ? e[i].watt : 0);
-        counts[i + 1] = counts[i] + (counted ? 1 : 0);
-        lastPause[i + 1] = e[i].isPause ? i : lastPause[i];
-    }
-    for (std::int64_t i = n - 1; i >= 0; --i)
-        nextCounted[i] = (!e[i].isPause && !e[i].isTarget) ? i : nextCounted[i + 1];
-    // The next counted position with the same prefix sum: where a window opened
-    // at j has run back to 0. Without negative values the sums never fall, so it
-    // can only be the next counted position.
-    std::vector<std::int64_t> nextSame(n, -1);
-    bool negative = false;
-    for (const ScanEntry& x : e) negative = negative || (!x.isPause && !x.isTarget && x.watt < 0);
-    if (!negative) {
-        for (std::int64_t j = 0; j < n; ++j) {
-            const std::int64_t c = j + 1 <= n ? nextCounted[j + 1] : n;
-            if (c < n && sums[c] == sums[j]) nextSame[j] = c;
-        }
-    } else {
-        std::vector<std::pair<std::int64_t, std::int64_t>> bySum;
-        bySum.reserve(static_cast<std::size_t>(counts[n]));
-        for (std::int64_t i = 0; i < n; ++i)
-            if (!e[i].isPause && !e[i].isTarget) bySum.emplace_back(sums[i], i);
-        std::sort(bySum.begin(), bySum.end());
-        for (std::size_t i = 1; i < bySum.size(); ++i)
-            if (bySum[i].first == bySum[i - 1].first) nextSame[bySum[i - 1].second] = bySum[i].second;
-    }
-    // The first entry that completes a window opened at j (n: none); times are in order.
-    std::vector<std::int64_t> windowEnd(n, n);
-    for (std::int64_t j = 0, p = 1; j < n; ++j) {
-        if (e[j].ms < 1) continue;
-        p = std::max(p, j + 1);
-        while (p < n && e[p].ms <= e[j].ms + millis) ++p;
-        windowEnd[j] = p;
-    }
-    // The opening that a window opened at j ends with, after its restarts.
-    std::vector<std::int64_t> finalOpen(n, -1);
-    std::vector<std::int64_t> chain;
-    auto resolve = [&](std::int64_t j) {
-        chain.clear();
-        std::int64_t cur = j;
-        while (finalOpen[cur] < 0) {
-            chain.push_back(cur);
-            const std::int64_t r = nextSame[cur];
-            if (r < 0 || r >= windowEnd[cur]) {
-                finalOpen[cur] = cur;
-                break;
-            }
-            cur = r;
-        }
-        for (std::int64_t c : chain) finalOpen[c] = finalOpen[cur];
-        return finalOpen[j];
-    };
-
-    std::int32_t result = 0;
-    std::int64_t s = 0;
-    while (s < n) {
-        const std::int64_t open = nextCounted[s];
-        if (open >= n) break;
-        const std::int64_t f = resolve(open);
-        const std::int64_t k = windowEnd[f];
-        if (k >= n) break;
-        const std::int64_t count = counts[k] - counts[f];
-        const double mean = static_cast<double>(sums[k] - sums[f]) / static_cast<double>(count);
-        // A mean below result - 0.5 cannot round up to the result.
-        if (qualifies(millis, count) && mean >= result - 0.5) {
-            const std::int32_t rounded = ride_detail::roundClamped(mean);
-            if (rounded >= result) result = rounded;
-        }
-        // A pause passed on the way moves the start behind it.
-        if (lastPause[k] >= s) s = lastPause[k] + 1;
-        ++s;
-    }
-    return result;
-}
-
+// The best of the windows over the entries: a window opens at an entry that
+// holds power (above 0 W) and ends at the first entry, itself included, whose
+// end lies at least `millis` after the opening entry's start; its value is the
+// rounded mean of the watts of its entries as they stand. So entries that hold
+// power over the window's length always give a window, whatever their number
+// (a single long entry too). 0 when there is none.
 std::int32_t windowScan(const std::vector<ScanEntry>& e, std::int32_t millis) {
-    const bool sorted = std::is_sorted(e.begin(), e.end(),
-                                       [](const ScanEntry& a, const ScanEntry& b) { return a.ms < b.ms; });
-    return sorted ? windowScanSorted(e, millis) : windowScanWalk(e, millis);
+    const auto n = static_cast<std::int64_t>(e.size());
+    std::vector<std::int64_t> sums(n + 1, 0);
+    for (std::int64_t i = 0; i < n; ++i) sums[i + 1] = sums[i] + e[i].watt;
+    bool sorted = true;
+    for (std::int64_t i = 1; i < n && sorted; ++i)
+        sorted = e[i].ms >= e[i - 1].ms && e[i].end >= e[i - 1].end;
+    std::int32_t result = 0;
+    std::int64_t k = 0;
+    for (std::int64_t j = 0; j < n; ++j) {
+        if (e[j].watt <= 0) continue;
+        const std::int64_t reach = e[j].ms + millis;
+        // In order, the end of the next opening's window lies no earlier.
+        if (!sorted || k < j) k = j;
+        while (k < n && e[k].end < reach) ++k;
+        if (k >= n) {
+            if (sorted) break;  // no later opening completes either
+            continue;
+        }
+        const std::int32_t mean = ride_detail::roundClamped(static_cast<double>(sums[k + 1] - sums[j]) /
+                                                            static_cast<double>(k - j + 1));
+        result = std::max(result, mean);
+    }
+    return result;
 }
 
 }  // namespace
@@ -409,7 +305,9 @@ std::int32_t TTraining::getMaxWattMin(std::int32_t millis) const {
 
     std::vector<ScanEntry> entries;
     ride_detail::forEachRideEntry(lapList.get(), "getMaxWattMin", [&](const TTrainingValue& v) {
-        entries.push_back({v.milliseconds, v.watt, v.isPause, v.isTarget});
+        if (v.isPause || v.isTarget) return;
+        entries.push_back(
+            {v.milliseconds, std::max<std::int64_t>(v.milliseconds, v.millisecondsEnd), v.watt});
     });
     const std::int32_t result = windowScan(entries, millis);
     mlog::info("Result " + std::to_string(result));

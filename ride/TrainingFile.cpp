@@ -503,6 +503,7 @@ bool TTraining::save(const std::string& pfilename, const TFormatSettings& pmyFor
                      const std::string& programData, const std::string& externalDevice1,
                      const std::string& externalDevice2) {
     setMaxValues(true);
+    setAllMaxValues();
     mlog::info("Save training to " + pfilename);
     bool result = false;
 

@@ -173,6 +173,7 @@ bool TTraining::initCrashFile(bool doCrashFileStoring, bool simpleExercise, cons
              "S|" + dateTimeText(started, myFormatSettings) + "|" + std::to_string(useOfGPXData)});
         crashFilename = name;
         crashFileAnchor_ = nullptr;
+        crashFileMarkedLap_ = -1;
         crashFileLastStoredLap = 0;
         crashFileLastStoredValue = 0;
         crashFileLastStoredGPXList = 0;
@@ -197,10 +198,12 @@ void TTraining::appendToCrashFile(const TWorkoutInfo* workoutInfo) {
 
     // Laps and their finished entries since the last append. The walk of the
     // last lap stops at the first entry that is still being merged, so that it
-    // is written with its final values by a later append.
+    // is written with its final values by a later append. Every lap gets its
+    // "L" line once.
     std::int32_t nextLap = crashFileLastStoredLap;
     std::int32_t nextValue = crashFileLastStoredValue;
     const TTrainingValue* nextAnchor = crashFileAnchor_;
+    std::int32_t nextMarked = crashFileMarkedLap_;
     if (lapList && lapList->count() > 0) {
         const std::int32_t laps = lapList->count();
         const std::int32_t firstLap = std::clamp(crashFileLastStoredLap, 0, laps - 1);
@@ -208,7 +211,7 @@ void TTraining::appendToCrashFile(const TWorkoutInfo* workoutInfo) {
             TLap* lapItem = lapList->items(li);
             const bool lastLap = li == laps - 1;
             std::int32_t j = li == crashFileLastStoredLap ? std::max(crashFileLastStoredValue, 0) : 0;
-            bool lapLineDue = j == 0;
+            bool lapLineDue = li > nextMarked;
             const TTrainingValue* anchor = nullptr;
             if (lapItem && lapItem->trainingValueList) {
                 TTrainingValueList& list = *lapItem->trainingValueList;
@@ -217,6 +220,7 @@ void TTraining::appendToCrashFile(const TWorkoutInfo* workoutInfo) {
                     if (lapLineDue) {
                         text += "L|" + tagged('M', lapItem->started) + kCrLf;
                         lapLineDue = false;
+                        nextMarked = li;
                     }
                     text += valueLine(v, fs) + kCrLf;
                 };
@@ -248,8 +252,14 @@ void TTraining::appendToCrashFile(const TWorkoutInfo* workoutInfo) {
                 }
                 if (j > 0 && j - 1 < list.count()) anchor = list.items(j - 1);
             }
-            // A closed lap without a written entry still counts as a lap.
-            if (lapLineDue && !lastLap && lapItem) text += "L|" + tagged('M', lapItem->started) + kCrLf;
+            // A lap without a written entry still counts as a lap: a closed one,
+            // and a running lap the rider began, whose entries may all be merging
+            // yet. The ride's first lap starts with the ride: its line comes with
+            // its first entry, or at the stop.
+            if (lapLineDue && lapItem && (!lastLap || li > 0)) {
+                text += "L|" + tagged('M', lapItem->started) + kCrLf;
+                nextMarked = li;
+            }
             nextLap = li;
             nextValue = j;
             nextAnchor = anchor;
@@ -288,6 +298,7 @@ void TTraining::appendToCrashFile(const TWorkoutInfo* workoutInfo) {
         crashFileLastStoredLap = nextLap;
         crashFileLastStoredValue = nextValue;
         crashFileAnchor_ = nextAnchor;
+        crashFileMarkedLap_ = nextMarked;
         crashFileLastStoredGPXList = nextPart;
         crashFileLastStoredGPXEntry = nextPoint;
     }
@@ -335,8 +346,10 @@ void TTraining::stopCrashFile() {
     // The last lap counts even when it ended without a written entry.
     if (lapList && lapList->count() > 0) {
         const std::int32_t last = lapList->count() - 1;
-        const bool written = crashFileLastStoredLap == last && crashFileLastStoredValue > 0;
-        if (!written && lapList->items(last)) text += "L|" + tagged('M', lapList->items(last)->started) + kCrLf;
+        if (crashFileMarkedLap_ < last && lapList->items(last)) {
+            text += "L|" + tagged('M', lapList->items(last)->started) + kCrLf;
+            crashFileMarkedLap_ = last;
+        }
     }
     appendCrashText(text + "X|" + kCrLf);
 }
@@ -638,6 +651,7 @@ std::int32_t TTraining::initTrainingFromCrashFile(const std::vector<std::string>
             crashFileLastStoredLap = std::max(lapsNow - 1, 0);
             crashFileLastStoredValue = 0;
             crashFileAnchor_ = nullptr;
+            crashFileMarkedLap_ = lapsNow - 1;  // the journal holds the lines of its laps
             if (lapsNow > 0 && lapList->last()->trainingValueList) {
                 TTrainingValueList& last = *lapList->last()->trainingValueList;
                 auto listGuard = last.lock();

@@ -139,6 +139,8 @@ void TTraining::start(TDateTime startedAt, bool fromCrash) {
             }
         }
         if (auto power = getPowerLink()) power->setLastSpeedTimeExt(lastTick);
+        // The first ridden stretch begins: its first sample's second counts.
+        if (powerAllValueList) powerAllValueList->addAllValues(TPowerValueList::kStretchMark, started);
     }
     isStarted = true;
     isPause = false;
@@ -214,6 +216,8 @@ void TTraining::resume(std::unique_ptr<TWorkoutInfo> workoutInfo, bool fromCrash
     const std::int32_t t = rideTimeOf(now);
     if (currentLap && currentLap->trainingValueList) currentLap->trainingValueList->addPauseEnd(t);
     lastTick = now;
+    // The pause ends here in the best-power store, not only at the next sample.
+    if (powerAllValueList) powerAllValueList->addAllValues(TPowerValueList::kStretchMark, now);
     combineValues(true, 2);
     if (!getCrashFilename().empty()) appendToCrashFile(workoutInfo.get());
     workoutInfo.reset();
@@ -297,6 +301,8 @@ bool TTraining::lap(bool force, std::unique_ptr<TWorkoutInfo> workoutInfo) {
 void TTraining::stop(std::unique_ptr<TWorkoutInfo> workoutInfo) {
     auto guard = lock();
     ended = core::Clock::now();
+    // The last ridden stretch ends: its last sample's second counts.
+    if (powerAllValueList) powerAllValueList->addAllValues(TPowerValueList::kStretchMark, ended);
     if (!isCrashed) {
         const std::int64_t delta = msBetween(ended, lastTick);
         durationNetto += delta;

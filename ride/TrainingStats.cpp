@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/MyLog.h"
@@ -187,21 +188,60 @@ void TTraining::setMaxValues(bool checkPowerList) {
     }
 }
 
+void TTraining::setAllMaxValues() {
+    auto guard = lock();
+    if (!powerAllValueList) return;
+    bool samples = false;
+    for (const TPowerValue& v : powerAllValueList->values()) {
+        if (v.watt >= 0) {
+            samples = true;
+            break;
+        }
+    }
+    if (!samples) return;
+    using Getter = std::int32_t (TTraining::*)();
+    const std::pair<std::int32_t TTraining::*, Getter> all[] = {
+        {&TTraining::max5SecondsWatt, &TTraining::get5SecondMax},
+        {&TTraining::max10SecondsWatt, &TTraining::get10SecondMax},
+        {&TTraining::max20SecondsWatt, &TTraining::get20SecondMax},
+        {&TTraining::max30SecondsWatt, &TTraining::get30SecondMax},
+        {&TTraining::max1MinWatt, &TTraining::get1MinMax},
+        {&TTraining::max2MinWatt, &TTraining::get2MinMax},
+        {&TTraining::max3MinWatt, &TTraining::get3MinMax},
+        {&TTraining::max4MinWatt, &TTraining::get4MinMax},
+        {&TTraining::max5MinWatt, &TTraining::get5MinMax},
+        {&TTraining::max8MinWatt, &TTraining::get8MinMax},
+        {&TTraining::max10MinWatt, &TTraining::get10MinMax},
+        {&TTraining::max20MinWatt, &TTraining::get20MinMax},
+        {&TTraining::max60MinWatt, &TTraining::get60MinMax},
+        {&TTraining::max90MinWatt, &TTraining::get90MinMax}};
+    for (const auto& [field, getter] : all) {
+        if (this->*field < 0) this->*field = (this->*getter)();
+    }
+}
+
 // ---- Normalized power, training stress, energy ---------------------------------------
 
 double TTraining::calcNP() const {
     auto guard = lock();
     if (!lapList || lapList->count() == 0) return 0;
+    // A planned ride holds one target entry per lap; a recorded ride may hold
+    // as few entries (a short ride, a long merge interval) and still takes
+    // its entries: the planned method would read its laps' sums as targets.
     bool hasEntries = false;
+    bool anyEntry = false;
     for (const TLap* lap : *lapList) {
         if (!lap || !lap->trainingValueList) continue;
         auto listGuard = lap->trainingValueList->lock();
+        anyEntry = anyEntry || lap->trainingValueList->count() > 0;
         if (lap->trainingValueList->count() > 1) {
             hasEntries = true;
             break;
         }
     }
-    if (isStarted && !hasEntries) return 0;
+    const bool recorded = isStarted || started > 0;
+    if (recorded) hasEntries = anyEntry;
+    if (recorded && !hasEntries) return 0;
     if (hasEntries) {
         NPEntryBlocks blocks(0);
         ride_detail::forEachRideEntry(lapList.get(), "calcNP",

@@ -204,6 +204,56 @@ TEST_F(ConfigFileTest, SaveIntoMissingFolderRaises) {
     EXPECT_THROW(list.saveAs(path("missing/Pedalzon.pdzc"), nullptr, nullptr, fmt_), EConfigFileError);
 }
 
+TEST_F(ConfigFileTest, SaveWritesOnlyOverASettingsFile) {
+    struct Case {
+        const char* name;
+        std::string before;  // the file's content before the save
+        bool written;
+    };
+    const Case cases[] = {
+        {"activity",
+         "<?xml version=\"1.0\"?>\n<TrainingCenterDatabase><Activities/></TrainingCenterDatabase>\n", false},
+        {"course", "<gpx version=\"1.1\"><trk><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk></gpx>",
+         false},
+        {"workout of another program", "<workout_file><name>x</name><workout/></workout_file>", false},
+        {"workout file",
+         "<?xml version=\"1.0\" ?>\n<Pedalzon>\n  <PedalzonExercise>\n  </PedalzonExercise>\n</Pedalzon>",
+         false},
+        {"ride file", "<Pedalzon><PedalzonTraining><riderID>1</riderID></PedalzonTraining></Pedalzon>",
+         false},
+        {"settings file", readFile(kData + "settings.pdzc"), true},
+        {"root in other letter case", "<pedalzon><PedalzonConfig/></pedalzon>", true},
+        {"riders and devices",
+         "<Pedalzon><PedalzonConfig/><PedalzonDeviceList/><PedalzonRiderList/></Pedalzon>", true},
+        // Too damaged to load: the save repairs it, as the backup rules expect.
+        {"damaged settings file", readFile(kData + "damaged.pdzc"), true},
+        {"empty", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        const std::string file = path("target.xml");
+        writeFile(file, c.before);
+        TConfigList list;
+        list.storeStringValue("Language", "EN");
+        if (c.written) {
+            ASSERT_NO_THROW(list.saveAs(file, nullptr, nullptr, fmt_));
+            EXPECT_NE(readFile(file).find("<ConfigEntry key=\"Language\" value=\"EN\"/>"), std::string::npos);
+            EXPECT_EQ(readFile(file + ".bak"), c.before);
+        } else {
+            try {
+                list.saveAs(file, nullptr, nullptr, fmt_);
+                ADD_FAILURE() << "written";
+            } catch (const EConfigFileError& e) {
+                EXPECT_NE(std::string(e.what()).find(file), std::string::npos) << e.what();
+            }
+            EXPECT_EQ(readFile(file), c.before);
+            EXPECT_EQ(filesInDir(), std::vector<std::string>{"target.xml"});
+        }
+    }
+}
+
 // ---- damaged files ----------------------------------------------------------------------
 
 TEST_F(ConfigFileTest, DamagedFileIsReplacedByItsBackup) {

@@ -352,8 +352,28 @@ TEST(FileUtilsText, MissingFileFoundUnderAnotherNumericPrefix) {
 }
 
 TEST(FileUtilsText, ReadFailureOtherThanEncodingIsRaised) {
-    // Opens, but every read fails.
-    EXPECT_THROW(TFileUtils::readFileUTF8("/proc/self/mem"), std::runtime_error);
+    TempDir tmp("pedalzon-paths");
+    const std::string pipe = tmp.file("pipe.gpx");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"opens, but every read fails", "/proc/self/mem"},
+        // Neither a device that never ends nor a pipe without a writer keeps the reader.
+        {"endless device", "/dev/zero"},
+        {"pipe", pipe},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            TFileUtils::readFileUTF8(c.path);
+            ADD_FAILURE() << "read";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.path), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST(FileUtilsText, SafeReadDeletesUnreadableFilesOnlyInsideProgramFolders) {

@@ -173,7 +173,9 @@ TEST(XMLLoadTest, FailedLoadsRaiseAndKeepThePreviousDocument) {
     std::filesystem::create_directories(dir);
     struct Case {
         const char* name;
-        const char* content;  // nullptr: no file
+        const char* content;         // nullptr: no file
+        bool folder = false;         // a folder of that name instead of a file
+        const char* path = nullptr;  // another path instead of the file
     };
     const Case cases[] = {
         {"missing", nullptr},
@@ -183,15 +185,24 @@ TEST(XMLLoadTest, FailedLoadsRaiseAndKeepThePreviousDocument) {
         {"no element", "<?xml version=\"1.0\"?>"},
         {"text", "Language=DE"},
         {"bad attribute", "<a key=\"x/>"},
+        {"folder", nullptr, true},
+        {"device", nullptr, false, "/dev/zero"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto file = dir / "f.xml";
-        std::filesystem::remove(file);
+        std::filesystem::remove_all(dir / "f.xml");
+        const auto file = c.path ? std::filesystem::path(c.path) : dir / "f.xml";
         if (c.content) std::ofstream(file, std::ios::binary) << c.content;
+        if (c.folder) std::filesystem::create_directory(file);
 
         TXMLUtils fresh;
-        EXPECT_THROW(fresh.loadFromFile(file.string()), EXMLLoadError);
+        try {
+            fresh.loadFromFile(file.string());
+            ADD_FAILURE() << "loaded";
+        } catch (const EXMLLoadError& e) {
+            // The failure names the file.
+            EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+        }
         EXPECT_EQ(fresh.documentElement, nullptr);
 
         TXMLUtils loaded;

@@ -610,6 +610,53 @@ TEST_F(ExerciseFileTest, OneLegRule) {
     }
 }
 
+// A ride order beyond a week of one-second legs (or beyond what 32 bits of
+// seconds hold) is refused; the file's other workouts stay usable.
+TEST_F(ExerciseFileTest, AbsurdRideOrderIsRefused) {
+    struct Case {
+        const char* name;
+        const char* loops;
+        int legs;
+        const char* duration;
+        bool skips;             // first and last leg skipped
+        std::int64_t rideLegs;  // legs in ride order; -1: refused
+    };
+    const Case cases[] = {
+        {"largest loop count", "2147483647", 1, "0:01", false, -1},
+        {"a week of one-second legs", "604800", 1, "0:01", false, 604800},
+        {"one leg more", "302401", 2, "0:01", false, -1},
+        {"skipped legs count out", "302401", 2, "0:01", true, 604800},
+        {"seconds beyond 32 bits", "1000", 1, "900:00:00", false, -1},
+        {"an ordinary workout", "10", 3, "5:00", false, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string sequence = "<sequence><loops>" + std::string(c.loops) + "</loops>";
+        if (c.skips) sequence += "<skipFirstLeg>true</skipFirstLeg><skipLastLeg>true</skipLastLeg>";
+        for (int i = 0; i < c.legs; ++i)
+            sequence += "<leg><duration>" + std::string(c.duration) + "</duration></leg>";
+        const std::string file = dataPath + "workouts/Loops.pdzx";
+        testsupport::writeFileMakingFolders(
+            file, pdzx("<PedalzonExercise><name>Before</name><sequence><leg/></sequence></PedalzonExercise>"
+                       "<PedalzonExercise><name>Loops</name>" +
+                       sequence +
+                       "</sequence></PedalzonExercise>"
+                       "<PedalzonExercise><name>After</name><sequence><leg/><leg/></sequence>"
+                       "</PedalzonExercise>"));
+        testsupport::LogCapture log;
+        TExerciseList list(true);
+        ASSERT_TRUE(read(list, file));
+        const bool kept = c.rideLegs >= 0;
+        ASSERT_EQ(list.count(), kept ? 3 : 2);
+        EXPECT_EQ(list[0]->name, "Before");
+        EXPECT_EQ(list.last()->name, "After");
+        EXPECT_EQ(list.last()->getAllLegs().count(), 2);
+        EXPECT_EQ(list.last()->getDuration(), 600);
+        EXPECT_EQ(log.contains("Exercise Loops not read, its ride order would hold "), !kept);
+        if (kept) EXPECT_EQ(list[1]->getAllLegs().count(), c.rideLegs);
+    }
+}
+
 TEST_F(ExerciseFileTest, PlaylistBesideTheWorkoutIsStoredByNameAndFoundWhenMovedAlong) {
     core::FakeClock clock;
     const std::string dir = dataPath + "workouts/a/";
@@ -730,15 +777,20 @@ TEST_F(ExerciseFileTest, InvalidFilesAreDeletedOnlyInsideTheProgramFolders) {
         std::string file;
         std::string bytes;
         bool deleted;
+        bool folder = false;  // a folder of that name instead of a file
     };
     const Case cases[] = {
         {dataPath + "workouts/Html.pdzx", "<!DOCTYPE html>\r\n<html></html>\r\n", true},
         {dataPath + "workouts/Empty.pdzx", "", true},
         {outsidePath + "Html.pdzx", "<!DOCTYPE html>\r\n<html></html>\r\n", false},
+        {dataPath + "workouts/Folder.pdzx", "", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        testsupport::writeFileMakingFolders(c.file, c.bytes);
+        if (c.folder)
+            fs::create_directories(c.file);
+        else
+            testsupport::writeFileMakingFolders(c.file, c.bytes);
         TExerciseList list(true);
         EXPECT_FALSE(read(list, c.file));
         EXPECT_EQ(list.count(), 0);
@@ -770,10 +822,14 @@ TEST_F(ExerciseFileTest, CourseFileResolution) {
             c.file, pdzx("<PedalzonExercise><name>N</name><sequence><gpxData>" + c.stored +
                          "</gpxData><leg/></sequence></PedalzonExercise>"
                          "<PedalzonExercise><name>Next</name></PedalzonExercise>"));
+        testsupport::LogCapture log;
         TExerciseList list(false);
         EXPECT_TRUE(read(list, c.file));
         std::vector<std::unique_ptr<TExercise>> owned;
         for (TExercise* e : list) owned.emplace_back(e);
+        // A dropped workout says so, with its name and the file it misses.
+        EXPECT_EQ(log.contains("Exercise N dropped, its course file is missing: " + dir + c.stored),
+                  c.expected.empty());
         if (c.expected.empty()) {
             ASSERT_EQ(list.count(), 1);
             EXPECT_EQ(list[0]->name, "Next");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +20,7 @@
 #include "model/GPX.h"
 #include "model/RLV.h"
 #include "model/SpeedCalculator.h"
+#include "core/StringUtilsText.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -467,6 +470,204 @@ TEST(GPXRead, DroppedPoints) {
     EXPECT_EQ(raw[2]->latStr, "50.0003");
     EXPECT_EQ(msBetween(raw[0]->time, raw[1]->time), 2000);
     EXPECT_EQ(msBetween(raw[0]->time, raw[2]->time), 4000);
+}
+
+// ---- Courses from files written elsewhere ------------------------------------------------------
+
+// Great-circle length of the file's own points (track points, else route
+// points), read with a general XML parser: what the course must come to.
+struct FilePoints {
+    int count = 0;
+    double haversine = 0;
+};
+
+FilePoints filePoints(const std::string& file) {
+    pugi::xml_document doc;
+    EXPECT_TRUE(doc.load_file(file.c_str())) << file;
+    std::vector<std::pair<double, double>> points[2];  // track, route
+    std::vector<pugi::xml_node> stack{doc.document_element()};
+    while (!stack.empty()) {
+        pugi::xml_node node = stack.back();
+        stack.pop_back();
+        for (pugi::xml_node c = node.last_child(); c; c = c.previous_sibling())
+            if (c.type() == pugi::node_element) stack.push_back(c);
+        std::string name = node.name();
+        if (const auto colon = name.find(':'); colon != std::string::npos) name = name.substr(colon + 1);
+        if ((name == "trkpt" || name == "rtept") && node.attribute("lat") && node.attribute("lon"))
+            points[name == "trkpt" ? 0 : 1].emplace_back(node.attribute("lat").as_double(),
+                                                         node.attribute("lon").as_double());
+    }
+    const auto& used = points[0].empty() ? points[1] : points[0];
+    FilePoints out;
+    out.count = static_cast<int>(used.size());
+    constexpr double kRad = M_PI / 180;
+    for (std::size_t i = 1; i < used.size(); ++i) {
+        const double dLat = (used[i].first - used[i - 1].first) * kRad;
+        const double dLon = (used[i].second - used[i - 1].second) * kRad;
+        const double a = std::pow(std::sin(dLat / 2), 2) + std::cos(used[i - 1].first * kRad) *
+                                                               std::cos(used[i].first * kRad) *
+                                                               std::pow(std::sin(dLon / 2), 2);
+        out.haversine += 2 * 6371000 * std::asin(std::sqrt(a));
+    }
+    return out;
+}
+
+struct FileCourseCase {
+    const char* file;  // below tests/data/gpx
+    int points;        // the file's track (else route) points
+};
+
+void PrintTo(const FileCourseCase& c, std::ostream* os) { *os << c.file; }
+
+class GPXFileCourse : public ::testing::TestWithParam<FileCourseCase> {};
+
+TEST_P(GPXFileCourse, LengthFollowsThePoints) {
+    const FileCourseCase& c = GetParam();
+    TempDir dir("pedalzon-course");
+    const std::string file = dir.copy(fixture(c.file));
+    const FilePoints expected = filePoints(file);
+    ASSERT_EQ(expected.count, c.points);
+
+    TMySpeedCalculator calc = roadModel();
+    auto seq = courseSequence(file);
+    ASSERT_TRUE(seq->readGPX(0, 0, true, &calc, "Road", false, 0));
+    ASSERT_NE(seq->gpxRawList, nullptr);
+    const TGPXRawList& raw = *seq->gpxRawList;
+    if (c.points == 0) {
+        // Waypoints or metadata alone make no course.
+        EXPECT_EQ(raw.count(), 0);
+        EXPECT_EQ(seq->gpxList, nullptr);
+        return;
+    }
+    ASSERT_NE(seq->gpxList, nullptr);
+    double horizontal = 0;
+    double slope = 0;
+    double climbing = 0;
+    for (int i = 1; i < raw.count(); ++i) {
+        horizontal += raw[i]->horzDist;
+        slope += raw[i]->dist;
+        climbing += std::fabs(raw[i]->height - raw[i - 1]->height);
+    }
+    // The smoothed course keeps the whole length of its points.
+    EXPECT_NEAR(seq->gpxList->dist, slope, 1e-6 * slope + 1e-6);
+    if (c.points >= 2 && expected.haversine >= 500) {
+        EXPECT_NEAR(horizontal, expected.haversine, 0.05 * expected.haversine);
+        EXPECT_GT(seq->gpxList->duration, 0);
+    }
+    // Never longer than the points allow: their length plus their climbs and descents.
+    EXPECT_LE(horizontal, expected.haversine * 1.05 + 1);
+    EXPECT_LE(seq->gpxList->dist, expected.haversine * 1.05 + climbing + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, GPXFileCourse,
+    ::testing::Values(
+        FileCourseCase{"public/gpxpy/Mojstrovka.gpx", 184},
+        FileCourseCase{"public/gpxpy/around-visnjan-with-car.gpx", 104},
+        FileCourseCase{"public/gpxpy/cerknicko-jezero.gpx", 296},
+        FileCourseCase{"public/gpxpy/cerknicko-jezero-with-elevations-zero.gpx", 296},
+        FileCourseCase{"public/gpxpy/cerknicko-jezero-without-elevations.gpx", 296},
+        FileCourseCase{"public/gpxpy/cerknicko-without-times.gpx", 296},
+        FileCourseCase{"public/gpxpy/first_and_last_elevation.gpx", 10},
+        FileCourseCase{"public/gpxpy/gpx1.0_with_all_fields.gpx", 1},
+        FileCourseCase{"public/gpxpy/gpx1.1_with_all_fields.gpx", 1},
+        FileCourseCase{"public/gpxpy/gpx_with_garmin_extension.gpx", 0},
+        FileCourseCase{"public/gpxpy/korita-zbevnica.gpx", 871}, FileCourseCase{"public/gpxpy/route.gpx", 55},
+        FileCourseCase{"public/gpxpy/track-with-empty-segment.gpx", 9},
+        FileCourseCase{"public/gpxpy/track_with_speed.gpx", 3},
+        FileCourseCase{"public/gpxpy/unicode_with_bom.gpx", 0},
+        FileCourseCase{"declared_one_line.gpx", 60}, FileCourseCase{"same_times.gpx", 12}),
+    [](const auto& info) {
+        std::string name = fs::path(info.param.file).stem().string();
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+// A declaration, then the whole document on one line with empty point
+// elements: read like the same document laid out over lines, the file untouched.
+TEST(GPXRead, DocumentOnOneLineAfterItsDeclaration) {
+    TempDir dir("pedalzon-course");
+    const std::string file = dir.copy(fixture("declared_one_line.gpx"));
+    const std::string before = testsupport::readFile(file);
+    std::vector<std::string> laidOut{TFileUtils::readFileUTF8(file).at(1)};
+    TStringUtils::prettyXMLFull(laidOut);
+    ASSERT_GT(laidOut.size(), 60u);
+    laidOut.insert(laidOut.begin(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    const std::string other = dir.file("laid_out.gpx");
+    TFileUtils::writeFile2(other, laidOut);
+
+    auto oneLine = courseSequence(file);
+    ASSERT_TRUE(oneLine->readGPX(0, 0, false, nullptr, "Bike", false, 0));
+    auto lines = courseSequence(other);
+    ASSERT_TRUE(lines->readGPX(0, 0, false, nullptr, "Bike", false, 0));
+    ASSERT_EQ(oneLine->gpxRawList->count(), lines->gpxRawList->count());
+    EXPECT_GT(oneLine->gpxRawList->count(), 60);
+    for (int i = 0; i < lines->gpxRawList->count(); ++i)
+        EXPECT_EQ((*oneLine->gpxRawList)[i]->latStr, (*lines->gpxRawList)[i]->latStr) << i;
+    EXPECT_EQ(testsupport::readFile(file), before);
+}
+
+// Times that never advance are no times: every point stays, timed by the
+// speed model when there is one.
+TEST(GPXRead, TimesThatDoNotAdvance) {
+    for (const bool withModel : {true, false}) {
+        SCOPED_TRACE(withModel ? "speed model" : "no speed model");
+        core::FakeClock clock(45100.5);
+        LogCapture log;
+        TMySpeedCalculator calc = roadModel();
+        auto seq = courseSequence(fixture("same_times.gpx"));
+        ASSERT_TRUE(seq->readGPX(0, 0, false, withModel ? &calc : nullptr, "Bike", false, 0));
+        const TGPXRawList& raw = *seq->gpxRawList;
+        // Every point of the file stays (its sections split into parts of about 20 m).
+        EXPECT_GT(raw.count(), 12);
+        EXPECT_EQ(raw.last()->latStr, "46.505500");
+        EXPECT_EQ(log.countContaining("Times do not advance"), 1);
+        if (withModel) {
+            EXPECT_NEAR(seq->gpxList->dist, 11 * 55.6, 3);
+            EXPECT_DOUBLE_EQ(raw[0]->time, 45100.5);
+            for (int i = 1; i < raw.count(); ++i) EXPECT_GT(raw[i]->time, raw[i - 1]->time) << i;
+            EXPECT_EQ(log.countContaining("start to recalc time 1"), 1);
+        } else {
+            for (const TGPXRawData* p : raw) EXPECT_DOUBLE_EQ(p->time, -1);
+        }
+    }
+}
+
+// A waypoint's comment places it on the course only when it is a whole number.
+TEST(GPXMap, WaypointCommentsThatAreNoDistance) {
+    struct Case {
+        const char* comment;
+        std::int32_t meters;
+    };
+    const Case cases[] = {{"30", 30},
+                          {"05-AUG-10 16:58:37", -1},
+                          {"69.26474016", -1},
+                          {"99999999999", -1},
+                          {"1st aid", -1},
+                          {"BACK TO THE ROOTS", -1},
+                          {"", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.comment);
+        TempDir dir("pedalzon-course");
+        std::string text = "<?xml version=\"1.0\"?>\n<gpx>\n<wpt lat=\"50.0002\" lon=\"8.0\">\n<cmt>" +
+                           std::string(c.comment) +
+                           "</cmt>\n<name>Aid</name>\n<type>AID</type>\n</wpt>\n<trk><trkseg>\n";
+        for (int i = 0; i < 6; ++i) {
+            char point[128];
+            std::snprintf(point, sizeof point,
+                          "<trkpt lat=\"%.4f\" lon=\"8.0\"><time>2023-06-01T08:00:%02dZ</time></trkpt>\n",
+                          50.0 + i * 0.0001, 2 * i);
+            text += point;
+        }
+        text += "</trkseg></trk>\n</gpx>\n";
+        auto seq = courseSequence(dir.write("course.gpx", text));
+        ASSERT_TRUE(seq->readGPX(0, 0, true, nullptr, "Bike", false, 0));
+        EXPECT_EQ(seq->gpxRawList->count(), 6);
+        ASSERT_EQ(seq->gpxBounds->gpxWaypointList.count(), 1);
+        EXPECT_EQ(seq->gpxBounds->gpxWaypointList[0]->meters, c.meters);
+        EXPECT_EQ(seq->gpxBounds->gpxWaypointList[0]->wpType, 1);
+    }
 }
 
 TEST(GPXRead, RowerCourseIsFlat) {

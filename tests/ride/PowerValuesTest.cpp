@@ -148,27 +148,46 @@ INSTANTIATE_TEST_SUITE_P(
         BestCase{"TooShort", {{100, 0}, {200, 1000}, {300, 4999}}, 5000, 0, -1},
         BestCase{"Empty", {}, 5000, 0, -1},
         BestCase{"MeanDropsFraction", {{100, 0}, {101, 1000}}, 1000, 100, 1},
-        // Windows holding the pause mark (they would give 300 and 266) do not exist.
+        // Windows span the pause in ridden time: the 500 ms from the mark to the
+        // next sample are no ridden time, so 100 + 400 + 400 + 0 from 1000 ms to
+        // 4000 ms is a window of 2000 ms.
         BestCase{
-            "NoWindowOverPause",
+            "WindowOverPauseInRiddenTime",
             {{100, 0}, {100, 1000}, {400, 2000}, {-1, 2500}, {400, 3000}, {0, 4000}, {0, 5000}, {0, 6000}},
             2000,
-            200,
+            225,
             6},
-        BestCase{"OnlyPauseSplitWindows", {{500, 0}, {-1, 1000}, {500, 2000}}, 2000, 0, 2},
+        // One second ridden: no window of two seconds.
+        BestCase{"PauseIsNoRiddenTime", {{500, 0}, {-1, 1000}, {500, 2000}}, 2000, 0, -1},
+        // The stop ends the last stretch: five samples a second apart make five seconds.
+        BestCase{"StopEndsTheStretch",
+                 {{100, 0}, {200, 1000}, {300, 2000}, {400, 3000}, {500, 4000}, {-2, 5000}},
+                 5000,
+                 300,
+                 1},
+        // The start opens the first one.
+        BestCase{"StartOpensTheStretch",
+                 {{-2, 0}, {100, 1000}, {200, 2000}, {300, 3000}, {400, 4000}, {500, 5000}},
+                 5000,
+                 300,
+                 1},
+        // A window needs two samples, also between a start and a late sample.
+        BestCase{"OneSampleIsNoWindow", {{-2, 0}, {500, 6000}, {-2, 7000}}, 5000, 0, 1},
         // An equal later mean replaces the stored one; the result stays.
         BestCase{"EqualMeans", {{200, 0}, {200, 1000}, {200, 2000}}, 1000, 200, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(BestPowerCacheTest, RepeatedSearchResumesBehindPause) {
+TEST(BestPowerCacheTest, RepeatedSearchResumesBehindItsWindows) {
     TPowerValueList list;
     fill(list, {{100, 0}, {100, 1000}, {100, 2000}, {-1, 2500}, {50, 3000}});
+    // Ridden times 0, 1, 2, 2.5 and 2.5 s: only the first start has a window yet.
     EXPECT_EQ(list.getValueForTime(2000), 100);
     auto entry = list.cacheFor(2000);
     ASSERT_TRUE(entry.resumeIndex && entry.best);
-    EXPECT_EQ(*entry.resumeIndex, 4);
+    EXPECT_EQ(*entry.resumeIndex, 1);
     EXPECT_EQ(*entry.best, 100);
 
+    // Windows from the later starts reach over the pause (75, 62, 50, 50).
     fill(list, {{50, 4000}, {50, 5000}});
     EXPECT_EQ(list.getValueForTime(2000), 100);
     entry = list.cacheFor(2000);
@@ -176,6 +195,9 @@ TEST(BestPowerCacheTest, RepeatedSearchResumesBehindPause) {
     EXPECT_EQ(*entry.best, 100);
     // Other lengths have their own entries.
     EXPECT_FALSE(list.cacheFor(1000).resumeIndex.has_value());
+    TPowerValueList once;
+    fill(once, {{100, 0}, {100, 1000}, {100, 2000}, {-1, 2500}, {50, 3000}, {50, 4000}, {50, 5000}});
+    EXPECT_EQ(once.getValueForTime(3000), 80);  // 100, 100, 100, 50, 50 from 0 to 3.5 s
 }
 
 TEST(BestPowerCacheTest, GrowingStoreGivesSameBestAsOneSearch) {
@@ -214,7 +236,8 @@ TEST(BestPowerCacheTest, MatchesSampleWalk) {
             ms += gap(rng);
             std::int64_t sampleMs = ms;
             if (unordered && event(rng) < 10) sampleMs -= 5000;  // a clock set back
-            const std::int32_t w = event(rng) < 3 ? -1 : watt(rng);
+            const int kind = event(rng);  // pause marks and stretch marks among the samples
+            const std::int32_t w = kind < 2 ? -1 : kind < 3 ? -2 : watt(rng);
             values.emplace_back(w, at(sampleMs));
             list.addAllValues(w, at(sampleMs));
             if (event(rng) < 15) {
@@ -253,7 +276,8 @@ TEST(BestPowerCacheTest, MatchesSampleWalkOnEvenPace) {
         ridetest::WalkCache cache;
         for (int step = 0; step < 1500; ++step) {
             const std::int64_t sampleMs = step * 250 + jitter(rng);
-            const std::int32_t w = event(rng) < 4 ? -1 : watt(rng);
+            const int kind = event(rng);
+            const std::int32_t w = kind < 3 ? -1 : kind < 4 ? -2 : watt(rng);
             values.emplace_back(w, at(sampleMs));
             list.addAllValues(w, at(sampleMs));
             if (event(rng) < 20 || step == 1499) {

@@ -319,19 +319,67 @@ TEST(MaxWattMinTest, StoredValuesStoreAndScan) {
     EXPECT_EQ(ride->getMaxWattMin(10000), 0);
 }
 
-TEST(MaxWattMinTest, WindowScanCountsEntriesNotTime) {
-    testsupport::LogCapture log;
-    // 5 s: two entries in the window are enough.
-    EXPECT_EQ(rideWithEntries({{1000, 200}, {5000, 300}, {7000, 100}})->getMaxWattMin(5000), 250);
-    EXPECT_TRUE(log.contains("Result 250"));
-    // 10 s needs more than ten entries: eleven entries over 10 s do it, ten over 9.9 s do not.
-    auto eleven = evenly(12, 1000, 250);
-    EXPECT_EQ(rideWithEntries(eleven)->getMaxWattMin(10000), 250);
-    auto ten = evenly(10, 1100, 250);
-    ten.emplace_back(12000, 250);
-    EXPECT_EQ(rideWithEntries(ten)->getMaxWattMin(10000), 0);
-    // A first window opened at ride time 0 is never completed by time.
-    EXPECT_EQ(rideWithEntries({{0, 200}, {4000, 300}, {7000, 100}})->getMaxWattMin(5000), 0);
+// A ride read from its file: the entries that hold power over a window's
+// length give that window, whatever their number.
+TEST(MaxWattMinTest, WindowScanCoversTheWindowsLength) {
+    struct Case {
+        const char* name;
+        std::vector<Entry> entries;
+        std::int32_t millis;
+        std::int32_t expected;
+    };
+    std::vector<Entry> merged;  // 3-s entries of 200 W over 30 s, as the merge makes them
+    for (int i = 0; i < 10; ++i) merged.push_back({.ms = 3000 * i + 1, .end = 3000 * (i + 1), .watt = 200});
+    std::vector<Entry> tenOver12s;
+    for (int i = 0; i < 10; ++i)
+        tenOver12s.push_back({.ms = 1000 + 1100 * i, .end = 1000 + 1100 * i, .watt = 250});
+    tenOver12s.push_back({.ms = 12000, .end = 12000, .watt = 250});
+    const std::vector<Case> cases = {
+        // The window ends with the first entry that reaches its length, that one included.
+        {"point entries",
+         {{.ms = 1000, .end = 1000, .watt = 200},
+          {.ms = 5000, .end = 5000, .watt = 300},
+          {.ms = 7000, .end = 7000, .watt = 100}},
+         5000,
+         200},
+        {"merged entries, 10 s", merged, 10000, 200},
+        {"merged entries, 30 s", merged, 29999, 200},
+        {"merged entries, longer than the ride", merged, 30000, 0},
+        {"ten entries over 11 s", tenOver12s, 10000, 250},
+        {"one entry over ten minutes", {{.ms = 1000, .end = 601000, .watt = 200}}, 300000, 200},
+        {"opened at ride time 0",
+         {{.ms = 0, .end = 0, .watt = 200},
+          {.ms = 4000, .end = 4000, .watt = 300},
+          {.ms = 7000, .end = 7000, .watt = 100}},
+         5000,
+         200},
+        // 0 W opens no window; inside one it counts.
+        {"zero watts",
+         {{.ms = 1000, .end = 1000, .watt = 0},
+          {.ms = 3000, .end = 3000, .watt = 400},
+          {.ms = 8000, .end = 8000, .watt = 0},
+          {.ms = 9000, .end = 9000, .watt = 400}},
+         5000,
+         200},
+        // Pause and target entries count for nothing; the window spans them.
+        {"pause and target",
+         {{.ms = 1000, .end = 3000, .watt = 300},
+          {.ms = 3000, .end = 60000, .watt = 900, .pause = true},
+          {.ms = 3000, .watt = 900, .target = true},
+          {.ms = 60000, .end = 62000, .watt = 100}},
+         5000,
+         200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::LogCapture log;
+        auto ride = newRide();
+        ride->started = ridetest::kRideStart;
+        ride->powerAllValueList->clear();
+        for (const Entry& e : c.entries) addEntry(*ride->currentLap, e);
+        EXPECT_EQ(ride->getMaxWattMin(c.millis), c.expected);
+        EXPECT_TRUE(log.contains("Result " + std::to_string(c.expected)));
+    }
 }
 
 TEST(MaxWattMinTest, RideWithoutLaps) {
@@ -340,46 +388,29 @@ TEST(MaxWattMinTest, RideWithoutLaps) {
     EXPECT_EQ(ride.getMaxWattMin(5000), -1);
 }
 
-// The scan as the definition reads, walked from every start position.
+// The scan as the definition reads: every opening walked to its end.
 std::int32_t plainWindowScan(const TTraining& ride, std::int32_t millis) {
     std::vector<const TTrainingValue*> e;
     for (const TLap* lap : *ride.lapList)
-        for (const TTrainingValue* v : *lap->trainingValueList) e.push_back(v);
+        for (const TTrainingValue* v : *lap->trainingValueList)
+            if (!v->isPause && !v->isTarget) e.push_back(v);
     std::int32_t result = 0;
-    std::size_t s = 0;
-    while (true) {
+    for (std::size_t j = 0; j < e.size(); ++j) {
+        if (e[j]->watt <= 0) continue;
         std::int64_t sum = 0;
         std::int64_t count = 0;
-        std::int64_t t = 0;
-        bool closed = false;
-        for (std::size_t k = s; k < e.size(); ++k) {
-            if (t >= 1 && e[k]->milliseconds - t > millis) {
-                if ((millis <= 5000 && count > 1) || count > 10) {
-                    const auto mean = static_cast<std::int32_t>(
-                        core::roundHalfEven(static_cast<double>(sum) / static_cast<double>(count)));
-                    if (mean >= result) result = mean;
-                }
-                closed = true;
-                break;
-            }
-            if (e[k]->isPause) {
-                s = k + 1;
-                continue;
-            }
-            if (!e[k]->isTarget) {
-                if (sum == 0) {
-                    sum = e[k]->watt;
-                    count = 1;
-                    t = e[k]->milliseconds;
-                } else {
-                    sum += e[k]->watt;
-                    ++count;
-                }
-            }
+        for (std::size_t k = j; k < e.size(); ++k) {
+            sum += e[k]->watt;
+            ++count;
+            const std::int64_t end = std::max(e[k]->milliseconds, e[k]->millisecondsEnd);
+            if (end - e[j]->milliseconds < millis) continue;
+            const auto mean = static_cast<std::int32_t>(
+                core::roundHalfEven(static_cast<double>(sum) / static_cast<double>(count)));
+            result = std::max(result, mean);
+            break;
         }
-        if (!closed) return result;
-        ++s;
     }
+    return result;
 }
 
 TEST(MaxWattMinTest, ScanAgreesWithThePlainWalk) {
@@ -394,6 +425,8 @@ TEST(MaxWattMinTest, ScanAgreesWithThePlainWalk) {
         for (int i = 0; i < n; ++i) {
             if (i > 0 && rng() % 25 == 0) addLap(*ride, ms);
             Entry e{.ms = shuffled ? static_cast<std::int32_t>(rng() % 60000) : ms};
+            // Merged entries end after they start, points end where they start.
+            if (round % 3 != 0) e.end = e.ms + static_cast<std::int32_t>(rng() % 3000);
             const unsigned kind = rng() % 20;
             e.pause = kind == 0;
             e.target = kind == 1;

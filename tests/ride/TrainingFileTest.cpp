@@ -759,10 +759,18 @@ TEST(TrainingFileTest, RideFromSamplesSurvivesSaveAndRead) {
     EXPECT_EQ(back.watt, core::roundHalfEven(static_cast<double>(ride->watt) / ride->wattCount));
     EXPECT_EQ(back.durationBrutto, ride->durationBrutto);
     EXPECT_EQ(back.exerciseCode, "ramp1");
-    // Saving stored the best powers of the ride's workout code first.
+    // Saving stored every best power of the ride first; those above 0 read back.
     EXPECT_GT(ride->max5SecondsWatt, 0);
-    EXPECT_EQ(back.max5SecondsWatt, ride->max5SecondsWatt);
-    EXPECT_EQ(back.max10SecondsWatt, -1);
+    EXPECT_GT(ride->max10SecondsWatt, 0);
+    for (std::int32_t TTraining::*field :
+         {&TTraining::max5SecondsWatt, &TTraining::max10SecondsWatt, &TTraining::max20SecondsWatt,
+          &TTraining::max30SecondsWatt, &TTraining::max1MinWatt, &TTraining::max2MinWatt,
+          &TTraining::max3MinWatt, &TTraining::max4MinWatt, &TTraining::max5MinWatt, &TTraining::max8MinWatt,
+          &TTraining::max10MinWatt, &TTraining::max20MinWatt, &TTraining::max60MinWatt,
+          &TTraining::max90MinWatt}) {
+        EXPECT_GE((*ride).*field, 0);
+        EXPECT_EQ(back.*field, (*ride).*field > 0 ? (*ride).*field : -1);
+    }
     ASSERT_EQ(back.exerciseDoneList->count(), 2);
     EXPECT_EQ(back.exerciseDoneList->getValue(1), 30);
     for (auto list : {&TTraining::targetBPMLevelCounterList, &TTraining::targetWattLevelCounterList}) {

@@ -715,6 +715,46 @@ TEST(CrashJournalResumeTest, KilledRideComesBackFromItsJournal) {
     EXPECT_EQ(second.ride->durationNetto, nettoBefore + 9750);
 }
 
+// Laps pressed between two journal writes: every lap begun before the last
+// write comes back after a crash, also one whose entries are all still merging
+// at that write, or that holds none yet.
+TEST(CrashJournalResumeTest, LapsBegunBeforeTheLastWriteComeBack) {
+    struct Case {
+        const char* name;
+        std::vector<std::int64_t> laps;    // ride times the rider pressed lap
+        std::vector<std::int64_t> starts;  // lap starts after the crash
+    };
+    const Case cases[] = {
+        {"entries of the new lap merging", {118000}, {0, 118000}},
+        {"no entry in the new lap yet", {119900}, {0, 119900}},
+        {"two laps since the write before", {70000, 100000}, {0, 70000, 100000}},
+        {"lap after the last write", {150000}, {0}},
+        {"no lap", {}, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JournalFolder f;
+        core::FakeClock clock(kStart);
+        TTrainingValueList::combineBecauseOfTimeRatio = 3000;
+        auto live = journalRide();
+        live->start(0, false);
+        ASSERT_TRUE(live->initCrashFile(true, true, f.rides, 0, nullptr, f.app, f.data, "", ""));
+        // A sample a second, the merge every 3 s, the journal at 60 and 120 s; gone at 179 s.
+        for (std::int64_t ms = 100; ms < 179000; ms += 100) {
+            clock.set(addMs(kStart, static_cast<double>(ms)));
+            for (std::int64_t lapAt : c.laps)
+                if (lapAt == ms) live->lap(true, nullptr);
+            if (ms % 1000 == 0) live->addWatt(core::Clock::now(), 200, -1);
+            if (ms % 3000 == 0) live->combineValues(false, 5);
+            if (ms == 60000 || ms == 120000) live->appendToCrashFile(nullptr);
+        }
+        Replayed r(TFileUtils::readFileUTF8(live->getCrashFilename()), 1, live->getCrashFilename());
+        std::vector<std::int64_t> starts;
+        for (const TLap* lap : *r.ride->lapList) starts.push_back(lap->started);
+        EXPECT_EQ(starts, c.starts);
+    }
+}
+
 // The sensor thread feeds the ride, merges every few samples and appends the
 // journal, while the UI thread reads, copies, pauses, laps and sets targets.
 // Afterwards the journal gives back the ride's laps and entries.

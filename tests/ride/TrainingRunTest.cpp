@@ -155,8 +155,17 @@ TEST(TrainingRunTest, PauseAndResumeWriteMarkersAndPowerMark) {
     EXPECT_EQ(list.items(1)->milliseconds, 3000);
     EXPECT_EQ(list.millisecondsDistanceStart, 3000);
     EXPECT_EQ(list.millisecondsDistanceEnd, 3000);
-    ASSERT_EQ(ride->powerAllValueList->count(), 1);
-    EXPECT_EQ(ride->powerAllValueList->items(0).watt, -1);
+    // The best-power store marks the stretches: start, pause, resume; the stop ends the last.
+    ride->stop(nullptr);
+    const std::vector<TPowerValue> marks = ride->powerAllValueList->values();
+    ASSERT_EQ(marks.size(), 4u);
+    const std::int32_t kinds[] = {TPowerValueList::kStretchMark, TPowerValueList::kPauseMark,
+                                  TPowerValueList::kStretchMark, TPowerValueList::kStretchMark};
+    const std::int64_t times[] = {0, 2000, 3000, 3000};
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        EXPECT_EQ(marks[i].watt, kinds[i]) << i;
+        EXPECT_EQ(TPowerValueList::millisBetween(ride->started, marks[i].time), times[i]) << i;
+    }
 }
 
 TEST(TrainingRunTest, StopRemovesTrailingPauseEntriesButNeverTheFirst) {

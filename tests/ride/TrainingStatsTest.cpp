@@ -128,6 +128,9 @@ TEST(BestPowerTest, SetMaxValuesByWorkoutCode) {
             const bool listed = std::find(c.stored.begin(), c.stored.end(), b.name) != c.stored.end();
             EXPECT_EQ(*ride.*b.field, listed ? firstWindowMean(b.millis) : -1) << b.name;
         }
+        // The ride file keeps all of them.
+        ride->setAllMaxValues();
+        for (const BestCase& b : bestCases()) EXPECT_EQ(*ride.*b.field, firstWindowMean(b.millis)) << b.name;
     }
 }
 
@@ -142,6 +145,12 @@ TEST(BestPowerTest, SetMaxValuesKeepsComputedFieldsAndNeedsSamplesWhenChecking) 
     auto empty = newRide();
     empty->started = ridetest::kRideStart;
     empty->exerciseOriginalCode = "ftpvo";
+    empty->setAllMaxValues();
+    EXPECT_EQ(empty->max20SecondsWatt, -1);
+    empty->powerAllValueList->addAllValues(TPowerValueList::kStretchMark, ridetest::at(0));
+    empty->setAllMaxValues();  // marks are no samples
+    EXPECT_EQ(empty->max90MinWatt, -1);
+    empty->powerAllValueList->clear();
     empty->setMaxValues(true);
     EXPECT_EQ(empty->max20SecondsWatt, -1);
     EXPECT_EQ(empty->max1MinWatt, -1);
@@ -208,6 +217,43 @@ TEST(NormalizedPowerTest, NoPowerGivesZero) {
 
     TTraining file("ride.pdzt");  // no lap list
     EXPECT_EQ(file.calcNP(), 0);
+}
+
+// A recorded ride whose laps hold a single entry each (a ride of a few seconds,
+// a merge interval as long as the ride, a ride read from its file) takes its
+// entries, never the planned method, and stays below its highest power.
+TEST(NormalizedPowerTest, RecordedLapsOfOneEntry) {
+    struct Case {
+        const char* name;
+        std::vector<Entry> laps;  // one entry per lap
+        bool stopped;             // stopped, else read from its file
+        double expected;
+    };
+    const Case cases[] = {
+        {"a few seconds", {{.ms = 1000, .end = 5500, .watt = 200}}, true, 200},
+        {"one merge over the ride", {{.ms = 1000, .end = 600500, .watt = 200}}, true, 200},
+        {"two laps read from a file",
+         {{.ms = 0, .end = 600000, .watt = 200}, {.ms = 600000, .end = 1200000, .watt = 300}},
+         false,
+         fourthRootMean({{200, 20}, {300, 20}})},
+        {"pause only", {{.ms = 0, .end = 3000, .watt = 250, .pause = true}}, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ride = newRide();
+        ride->lapList->clear();
+        ride->started = ridetest::kRideStart;
+        ride->isStopped = c.stopped;
+        ride->isStored = !c.stopped;
+        std::int32_t highest = 0;
+        for (const Entry& e : c.laps) {
+            addEntry(*addLap(*ride, e.ms), e);
+            if (!e.pause) highest = std::max(highest, e.watt);
+        }
+        ASSERT_FALSE(ride->isStarted);
+        EXPECT_EQ(ride->calcNP(), c.expected);
+        EXPECT_LE(ride->calcNP(), highest);
+    }
 }
 
 // A planned ride: one lap per leg.

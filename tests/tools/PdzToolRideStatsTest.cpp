@@ -94,7 +94,9 @@ TEST(PdzToolRideStats, StatisticsOfAReplayedRide) {
     const auto best = pairsOf(r.out, "  best ");
     EXPECT_EQ(best.at("5s"), "400");
     EXPECT_EQ(best.at("1min"), std::to_string((60 * 400 + 200) / 61));
-    EXPECT_EQ(best.at("20min"), "0");  // the samples span 1199 s
+    // The ride lasts 20 minutes from its start: the mean of all its samples.
+    EXPECT_EQ(best.at("20min"), "210");
+    EXPECT_EQ(best.at("60min"), "0");
 
     EXPECT_NE(r.out.find("  extremes watt 200..400 target 200..200 "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(" speed 8.3\n"), std::string::npos) << r.out;  // 30 km/h
@@ -121,16 +123,90 @@ TEST(PdzToolRideStats, StoredRideGivesTheSameFigures) {
     ASSERT_EQ(stored.exitCode, 0) << stored.out;
 
     EXPECT_EQ(pairsOf(stored.out, "  np ", true), pairsOf(live.out, "  np ", true));
-    // The stored best powers of the ride's workout code.
-    const auto liveBest = pairsOf(live.out, "  best ");
-    const auto storedBest = pairsOf(stored.out, "  best ");
-    EXPECT_EQ(storedBest.at("5s"), liveBest.at("5s"));
-    EXPECT_EQ(storedBest.at("1min"), liveBest.at("1min"));
+    // Every best power the ride had is stored with it.
+    EXPECT_EQ(pairsOf(stored.out, "  best "), pairsOf(live.out, "  best "));
     EXPECT_NE(stored.out.find("  lap 2 "), std::string::npos) << stored.out;
     EXPECT_EQ(stored.out.find("  lap 3 "), std::string::npos) << stored.out;
 
     EXPECT_EQ(runTool({"ride", "stats", dir.file("none.pdzt")}).exitCode, 1);
     EXPECT_EQ(runTool({"ride", "stats", dir.write("broken.pdzt", "<Pedalzon><PedalzonTraining>")}).exitCode, 2);
+}
+
+// A script of one sample a second from `from` to `to` s (power by second),
+// with an optional pause, stopped at `stopMs`.
+std::string secondsScript(std::int32_t from, std::int32_t to, std::int32_t (*watt)(std::int32_t),
+                          std::int32_t pauseAt, std::int32_t resumeAt, std::int64_t stopMs) {
+    std::string text = "0 start\n";
+    for (std::int32_t s = from; s <= to; ++s) {
+        if (s == pauseAt) text += std::to_string(s * 1000LL) + " pause\n";
+        if (s == resumeAt) text += std::to_string(s * 1000LL) + " resume\n";
+        text += std::to_string(s * 1000LL) + " watt " + std::to_string(watt(s)) + "\n";
+    }
+    return text + std::to_string(stopMs) + " stop\n";
+}
+
+std::int32_t constant200(std::int32_t) { return 200; }
+std::int32_t constant250(std::int32_t) { return 250; }
+// Steps of a minute at 150, 250 and 350 W with a short sprint every five minutes.
+std::int32_t varying(std::int32_t s) { return s % 300 < 8 ? 600 : 150 + 100 * ((s / 60) % 3); }
+
+// Rides whose statistics once went wrong, live and read back from their file.
+TEST(PdzToolRideStats, RidesLiveAndReadBack) {
+    struct Case {
+        const char* name;
+        std::string script;
+        const char* interval;                     // merge interval, ms
+        std::map<std::string, std::string> best;  // expected best powers
+        std::string np;
+    };
+    const std::vector<Case> cases = {
+        // 28 of 30 minutes ridden, the pause in the middle.
+        {"pause in the middle",
+         secondsScript(1, 1800, constant200, 900, 1020, 1800500),
+         "3000",
+         {{"5s", "200"}, {"10min", "200"}, {"20min", "200"}, {"60min", "0"}},
+         "200"},
+        {"exactly twenty minutes",
+         secondsScript(0, 1199, constant250, -1, -1, 1200000),
+         "3000",
+         {{"20min", "250"}, {"60min", "0"}},
+         "250"},
+        {"a few seconds",
+         secondsScript(1, 5, constant200, -1, -1, 5500),
+         "3000",
+         {{"5s", "200"}, {"10s", "0"}},
+         "200"},
+        {"one merge over the ride",
+         secondsScript(1, 600, constant200, -1, -1, 600500),
+         "600000",
+         {{"5s", "200"}, {"5min", "200"}, {"20min", "0"}},
+         "200"},
+        {"varying power with a pause",
+         secondsScript(1, 2400, varying, 1300, 1420, 2400500),
+         "3000",
+         {{"5s", "600"}},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir("pdz-stats");
+        const std::string file = dir.write("ride.txt", c.script);
+        const RunResult live = runTool({"ride", "stats", file, "--interval", c.interval});
+        ASSERT_EQ(live.exitCode, 0) << live.out;
+        ASSERT_EQ(
+            runTool({"ride", "replay", file, "--interval", c.interval, "--out", dir.file("out")}).exitCode,
+            0);
+        const RunResult stored = runTool({"ride", "stats", dir.file("out/rider1.pdzt")});
+        ASSERT_EQ(stored.exitCode, 0) << stored.out;
+        const auto liveBest = pairsOf(live.out, "  best ");
+        for (const auto& [name, value] : c.best) EXPECT_EQ(liveBest.at(name), value) << name;
+        EXPECT_EQ(pairsOf(stored.out, "  best "), liveBest);
+        const auto liveNp = pairsOf(live.out, "  np ", true);
+        if (!c.np.empty()) EXPECT_EQ(liveNp.at("np"), c.np);
+        EXPECT_EQ(pairsOf(stored.out, "  np ", true).at("np"), liveNp.at("np"));
+        // Never above the highest power of the ride.
+        EXPECT_LE(std::stoi(liveNp.at("np")), 600);
+    }
 }
 
 TEST(PdzToolRideStats, SecondRiderAndBadArguments) {

@@ -133,6 +133,13 @@ int runConfig(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
     KeptSections kept;
     if (exists) {
+        // Another kind of document is refused before its layout is looked at.
+        try {
+            TConfigList::checkWritableOver(file);
+        } catch (const std::exception& e) {
+            err << "pdztool config: " << e.what() << "\n";
+            return pdztool::kFailed;
+        }
         // Read after list.read: a damaged file has been replaced by its backup by now.
         const std::string original = readFile(file);
         kept.lines = otherSectionLines(original);

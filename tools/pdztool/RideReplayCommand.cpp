@@ -99,6 +99,11 @@ int runRideReplay(const std::vector<std::string>& args, std::ostream& out, std::
         err << "pdztool ride replay: no script given\n";
         return pdztool::kUsage;
     }
+    std::error_code kind;
+    if (!std::filesystem::is_regular_file(script, kind)) {
+        err << "pdztool ride replay: " << script << " is no file\n";
+        return pdztool::kNotFound;
+    }
     std::ifstream in(script);
     if (!in) {
         err << "pdztool ride replay: cannot read " << script << "\n";

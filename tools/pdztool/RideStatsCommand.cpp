@@ -156,6 +156,11 @@ int runRideStats(const std::vector<std::string>& args, std::ostream& out, std::o
         printRide(1, ride->sportType, *ride, out);
         return pdztool::kOk;
     }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(script, ec)) {
+        err << "pdztool ride stats: " << script << " is no file\n";
+        return pdztool::kNotFound;
+    }
     std::ifstream in(script);
     if (!in) {
         err << "pdztool ride stats: cannot read " << script << "\n";

@@ -65,6 +65,20 @@ int runRiders(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return pdztool::kFailed;
     }
 
+    // The reader takes a file without exactly one rider list for an empty one.
+    {
+        const std::string text = readFile(file);
+        pugi::xml_document doc;
+        if (doc.load_string(text.c_str())) {
+            const int lists = countRootChildren(doc, "PedalzonRiderList");
+            if (lists != 1) {
+                err << "pdztool riders: " << file << " is not a riders-and-devices file ("
+                    << (lists == 0 ? "no" : "more than one") << " PedalzonRiderList element)\n";
+                return pdztool::kFailed;
+            }
+        }
+    }
+
     const TFormatSettings fs = core::fileFormatSettings();
     std::string folder = std::filesystem::path(file).parent_path().string();
     folder += folder.empty() ? "./" : "/";

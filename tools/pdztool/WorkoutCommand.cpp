@@ -2,15 +2,19 @@
 // its duration, ride order, structure text, normalized power, training stress
 // and library group (the file's folder taken as the library folder).
 
+#include <strings.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <ostream>
+#include <pugixml.hpp>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/FileUtils.h"
+#include "core/MyLog.h"
 #include "core/Numbers.h"
 #include "core/StringUtils.h"
 #include "model/Exercises.h"
@@ -19,6 +23,38 @@
 namespace {
 
 constexpr std::int32_t kDefaultFtp = 200;
+
+// Information lines go to the memo list while it lives.
+class ReaderNotes {
+public:
+    ReaderNotes() : level_(mlog::infoLevel.load()), capture_(mlog::memoCapture.load()) {
+        if (level_ == 0) mlog::infoLevel = 2;
+        mlog::memoCapture = true;
+        mlog::drainMemoLines();
+    }
+    ~ReaderNotes() {
+        mlog::drainMemoLines();
+        mlog::infoLevel = level_;
+        mlog::memoCapture = capture_;
+    }
+    ReaderNotes(const ReaderNotes&) = delete;
+    ReaderNotes& operator=(const ReaderNotes&) = delete;
+
+private:
+    std::int32_t level_;
+    bool capture_;
+};
+
+// The workout elements below the root; -1 when the file is no XML document
+// (the reader then says why).
+int workoutElements(const std::string& file) {
+    pugi::xml_document doc;
+    if (!doc.load_file(file.c_str())) return -1;
+    int count = 0;
+    for (pugi::xml_node child : doc.document_element().children())
+        if (child.type() == pugi::node_element && strcasecmp(child.name(), "PedalzonExercise") == 0) ++count;
+    return count;
+}
 
 // "s.l" (1-based sequence and leg number) of each leg in ride order.
 std::string rideOrderText(const TExercise& ex) {
@@ -61,10 +97,26 @@ int runWorkout(const std::vector<std::string>& args, std::ostream& out, std::ost
         return pdztool::kNotFound;
     }
 
-    TExerciseList list(true);
-    if (!list.read(file, "en", "", "", "", "", "All")) {
-        err << "pdztool workout: " << file << " is not a workout file\n";
+    if (const int elements = workoutElements(file); elements == 0) {
+        err << "pdztool workout: " << file << " is not a workout file (no PedalzonExercise element)\n";
         return pdztool::kFailed;
+    }
+
+    TExerciseList list(true);
+    {
+        // What the reader logs about workouts it leaves out is shown here.
+        const ReaderNotes notes;
+        const bool valid = list.read(file, "en", "", "", "", "", "All");
+        for (const std::string& line : mlog::drainMemoLines()) {
+            if (line.find("Exercise ") != std::string::npos &&
+                (line.find(" dropped, ") != std::string::npos ||
+                 line.find(" not read, ") != std::string::npos))
+                err << "pdztool workout: " << line.substr(line.find("Exercise ")) << "\n";
+        }
+        if (!valid) {
+            err << "pdztool workout: " << file << " is not a workout file\n";
+            return pdztool::kFailed;
+        }
     }
     list.workGroup(TFileUtils::getPath(file));
 
