@@ -42,4 +42,8 @@ public:
     // ---- State the shell reads and sets
     // 1: the next Search New starts without asking (and clears it).
     int searchNewQuestion = 0;
+
+    // ---- Read by the page clicks
+    // The number of riders in the riders list.
+    mainform::Hook<int()> getRiderCount;
 };

@@ -3,6 +3,7 @@
 // operations are hooks until they land; the cloud component, the download and workout
 // lists and the group-session state are absent until then.
 
+#include <optional>
 #include <string>
 
 #include "mainform/FormPart.h"
@@ -33,4 +34,15 @@ public:
     mainform::Hook<void(const std::string& email, bool flag)> syncRiderInfo;
     mainform::Hook<void()> processDeleteRider;
     mainform::Hook<void(int index)> dbSessionUpdateEntry;
+
+    // ---- Group-session information read by the pages
+    struct TGroupSessionInfo {
+        std::string videoChatUrl;
+        bool isGroupSession = false;
+        bool checkForGroupSession = false;
+    };
+    // None while no group-session information exists.
+    std::optional<TGroupSessionInfo> gs;
+    // Content downloads are running.
+    bool inDownloadFiles = false;
 };

@@ -4,6 +4,7 @@
 // absent until then.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/Clock.h"
@@ -32,4 +33,19 @@ public:
     std::int64_t syncTimeDiff = 0;
     // "RACE-" + code while an event race is set.
     std::string eventRaceCode;
+
+    // ---- Read and called by the pages
+    struct TRaceEvent {
+        std::string eventName;
+        std::string eventDate;
+    };
+    // The event form's race event; none while the form or its event does not exist.
+    std::optional<TRaceEvent> raceEvent;
+    // The embedded panel of the invitation form; none while that form does not exist.
+    ui::Control* pInvite = nullptr;
+    // The video-chat control; none until it is created.
+    ui::Control* videoChat = nullptr;
+    // The panel of the profile-sync form; none while that form does not exist.
+    ui::Control* pProfileSync = nullptr;
+    mainform::Hook<void(ui::Control* sender)> btSyncCloseClick;
 };

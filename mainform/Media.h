@@ -81,4 +81,16 @@ public:
     bool useDynamicVideoSpeed = false;
     // The training video runs in the second-screen window.
     bool videoOnSecondScreen = false;
+
+    // ---- Read and called by the pages and the side menu
+    // Entry counts of the two playlists; none while a playlist does not exist.
+    mainform::Hook<int()> playListCount;
+    mainform::Hook<int()> playList2Count;
+    // The embedded panel of the media selector; none while that form does not exist.
+    ui::Control* pMediaSelector = nullptr;
+    // Where the sound controls stand: 1 on the video-chat page.
+    int rSoundParent = 0;
+    // The alarm before the end of a segment is on.
+    bool alarmOn = false;
+    mainform::Hook<void(ui::Control* sender)> btPlayerAlarmClick;
 };

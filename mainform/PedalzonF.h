@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,9 +71,6 @@ public:
     std::string getUsedStyle() const;
     // Places the top-level areas for the current client size.
     void layoutAreas();
-    // Makes the tab with the page key active and shows the tab control ("" keeps the tab).
-    void showTabPage(const std::string& pageKey);
-    void showStartPage();
 
     // ---- Parts of the later subsystems
     WorkoutRun workoutRun{*this};
@@ -196,8 +194,141 @@ public:
     // The style choice of the settings page.
     void cbConfigStylesChange(ui::Control* sender);
 
+    // ---- Pages and tabs
+    // Where the riding panel pExercise stands: "LAYOUT", or the page it was moved into
+    // ("PLAYER", "TRAININGS", "BROWSER", "VIDEOCHAT", "GPX", "EDITOR", "COMPRESSED").
+    std::string pExerciseParent = "LAYOUT";
+    // Back-to-training memory: keys of the visible action tabs, each followed by ";", and
+    // the key of the active one.
+    std::string lastPages;
+    std::string lastActivePage;
+    // Tab index seen by the previous tab change; -1 for none.
+    int lastTab = -1;
+    // pWorkouts while a group-session invitation was opened from the workout list.
+    ui::Control* lastActiveTab = nullptr;
+    // A page's layout is out of date and runs when the page is shown next.
+    bool needResizePlayer = false;
+    bool needResizeTrainings = false;
+    bool needResizeBrowser = false;
+    bool needResizeVideoChat = false;
+    bool needResizeGPX = false;
+    bool needResizeWizard = false;
+    bool needResizeConfig = false;
+    bool needResizeDebug = false;
+    bool needResizeConnections = false;
+    bool needResizeExercises = false;
+    // 1 while the playlist grids stand on the editor page, else 0 or -1.
+    int playListOwner = 0;
+    // Bits of what hiding the riding panel put away: 2 the reconnect panel, 4 the quick
+    // power buttons.
+    int lastDisplayMExercise = 0;
+    bool inCompressedView = false;
+    bool doDisplayRiderHello = false;
+    bool lastTabWasBrowser = false;
+    bool hideWorkoutDialogDisplayed = false;
+    bool inStoreProcess = false;
+    bool ignoreConnectionResizing = false;
+    // The first activation has finished.
+    bool finishedFormActivated = false;
+    // The normal view with the page area (off in the split view).
+    bool maximized = true;
+    bool runDisplay = false;
+    bool editorLowHeight = false;
+    int resizeInfoMemo = 0;
+    std::string sportType;
+    // The last handled gesture: its time for the log and its monotonic mark for the pause.
+    TDateTime lastGesture = 0;
+    std::optional<std::int64_t> lastGestureTickMs;
+
+    // The tab item of a page key ("player", "gpx" ...; any letter case), or none.
+    ui::TabItem* pageTab(std::string_view key) const;
+    // The side menu (none before it is created).
+    TMyMenuItemList* sideMenu() const { return settingsHelp.menuItemList.get(); }
+    // Which tabs are visible (";"-separated keys), which is active ("" or an unknown key:
+    // the active one), and whether its click runs.
+    void showTabControl(const std::string& displayPages, const std::string& activePage, bool doClick);
+    // Shows one page: a tab item, a page panel or an embedded panel; none: the tab control.
+    void showPanel(ui::Control* panel);
+    // Hides one panel; none: every page and the tab control.
+    void hidePanel(ui::Control* panel);
+    void enablePanels(bool value);
+    ui::Control* getActivePanel() const;
+    void selectTab(ui::TabItem* tab);
+    // The previous or next visible tab, wrapping, then the page is run again. Any thread.
+    void moveTab(bool moveLeft);
+    // Takes the back-to-training memory; true when a workout is loaded.
+    bool showBackToAction();
+    void showExercise(ui::Control* sender);
+    void hideExercise(ui::Control* sender);
+    // Runs the layout of the page now shown.
+    void refreshActivePage(ui::Control* sender);
+    // Moves the riding panel into the tab of a page key ("player" ...) at X 0.
+    void moveExerciseIntoTab(const std::string& key);
+
+    // Tab clicks (any thread: the body runs on the UI thread).
+    void tiExercisesClick(ui::Control* sender);
+    void tiCompressedViewClick(ui::Control* sender);
+    void tiGPXClick(ui::Control* sender);
+    void tiVideoChatClick(ui::Control* sender);
+    void tiBrowserClick(ui::Control* sender);
+    void tiConnectionsClick(ui::Control* sender);
+    void tiConnections2Click(ui::Control* sender);
+    void tiPreferencesClick(ui::Control* sender);
+    void tiConfigClick(ui::Control* sender);
+    void tiEditorClick(ui::Control* sender);
+    void tiDebugClick(ui::Control* sender);
+    void tiGPXDblClick(ui::Control* sender);
+    void tiCompressedViewUnclick(ui::Control* sender);
+    // The common step of every tab click.
+    void tabClickCheck(bool doHideImageVideo, bool doRedisplayPlay, bool tryToHideExercise);
+    void redisplayPlay();
+    void tabControlChange(ui::Control* sender);
+    void tabControlGesture(ui::Control* sender, const ui::GestureInfo& info, bool& handled);
+    void tiGPXGesture(ui::Control* sender, const ui::GestureInfo& info, bool& handled);
+
+    // The riding tabs of the loaded workout, with one of them active ("" for the default).
+    void showActionArea(const std::string& activeTab);
+
+    // Tab geometry.
+    float getTabHeaderHeight() const;
+    float getTabHeight() const;
+    void setTabControlHeight(bool setPositionY);
+    void myResizeTabs();
+    void setPlayFilesPosY();
+    void arrangePlayFileGrids();
+    // Width kept free for a grid's vertical scroll bar.
+    float getScrollBarWidth() const { return 25; }
+
+    // Looks: hover styles of the button families, round buttons, tab frames, grid cells.
+    void btCornerMouseEnter(ui::Control* sender);
+    void btCornerMouseLeave(ui::Control* sender);
+    void btYellowMouseEnter(ui::Control* sender);
+    void btYellowMouseLeave(ui::Control* sender);
+    void btPinkMouseEnter(ui::Control* sender);
+    void btPinkMouseLeave(ui::Control* sender);
+    void btOutlinePinkMouseEnter(ui::Control* sender);
+    void btOutlinePinkMouseLeave(ui::Control* sender);
+    void btLilaMouseEnter(ui::Control* sender);
+    void btLilaMouseLeave(ui::Control* sender);
+    void btGreyMouseEnter(ui::Control* sender);
+    void btGreyMouseLeave(ui::Control* sender);
+    void roundButtonApplyLookup(ui::Control* sender);
+    void tiExercisesApplyStyleLookup(ui::Control* sender);
+    void sgStandardGetCellLayout(ui::Grid* sender, int col, int row, ui::CellLayout& layout, unsigned state);
+    void sgStandardGetCellProperties(ui::Grid* sender, int col, int row, ui::GridCell& cell);
+    void setComboItemsFontSize(ui::ComboBox& combo);
+    // Binds the page, tab, gesture and look events of the form's controls.
+    void bindPages();
+
+    // Layout operations of the window that the pages call.
+    mainform::Hook<void(ui::Control* sender)> MyResize;
+    mainform::Hook<void()> arrangeReconnectProgress;
+    mainform::Hook<void()> fitNextInfoMemo;
+    mainform::Hook<void(bool doFull)> displayFullScreen;
+    mainform::Hook<void(ui::Control* sender)> btSwitchClick;
+    mainform::Hook<void(ui::Control* sender)> btDisplayViewClick;
+
 private:
-    void buildSideMenu();
     void pressPowerButton(const char* kind);
 
     mutable std::mutex captionMutex_;

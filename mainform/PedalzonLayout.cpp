@@ -11,23 +11,22 @@ void TPedalzonF::layoutAreas() {
     layout->setBounds(0, 0, xwidth, xheight);
     const float menuWidth = std::max(xwidth / 8, 100.0f);
     pMenu->setBounds(0, 0, menuWidth, xheight);
-    for (ui::Control* row : pMenu->children()) {
-        row->setSize(menuWidth, row->height);
-        if (row->childCount() > 1) row->child(1)->setSize(menuWidth - 60, row->height);
+    float fold = menuWidth;
+    if (TMyMenuItemList* menu = sideMenu()) {
+        menu->panelHeight = xheight;
+        menu->panelWidth = menuWidth;
+        menu->resizeMenu();
+        fold = menu->getFoldWidth();
     }
-    for (ui::Control* page : {static_cast<ui::Control*>(pWizard), static_cast<ui::Control*>(pWorkouts),
-                              static_cast<ui::Control*>(tiDownload), static_cast<ui::Control*>(pDebug)}) {
-        page->setBounds(menuWidth, 0, xwidth - menuWidth, xheight);
+    // The start page stands beside the unfolded menu, the other pages beside the folded one.
+    pWizard->setBounds(menuWidth, 0, xwidth - menuWidth, xheight);
+    for (ui::Control* page : {static_cast<ui::Control*>(pWorkouts), static_cast<ui::Control*>(tiDownload),
+                              static_cast<ui::Control*>(pDebug)}) {
+        page->setBounds(fold, 0, xwidth - fold, xheight);
     }
-    TabControl->setBounds(menuWidth, 0, xwidth - menuWidth - 8, xheight - 2);
-    // Equal share of the width for the visible tabs.
-    int shown = 0;
-    for (int i = 0; i < TabControl->tabCount(); ++i) shown += TabControl->tab(i)->visible ? 1 : 0;
-    for (int i = 0; shown > 0 && i < TabControl->tabCount(); ++i) {
-        ui::TabItem* tab = TabControl->tab(i);
-        tab->autoSize = false;
-        tab->setSize((TabControl->width - 3) / static_cast<float>(shown), tab->height);
-    }
+    TabControl->setBounds(fold, 0, xwidth - fold - 8, xheight - 2);
+    setTabControlHeight(true);
+    myResizeTabs();
     if (auto* info = pWizard->findChild("lWizardInfo")) info->setPosition(info->x, pWizard->height - 90);
     rBackground->setBounds(0, 0, xwidth, xheight);
     pQuestion->setPosition((xwidth - pQuestion->width) / 2, (xheight - pQuestion->height) / 2);

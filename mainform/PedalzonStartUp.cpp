@@ -26,7 +26,7 @@ void TPedalzonF::FormCreate() {
     myConnectionsProgressHandler = bindBar("pbConnections", "pbConnectionsValue", "lConnectionsStatus");
     myDownloadAllHandler = bindBar("pbDownloadAll", "pbDownloadAllValue", "lDownloadAll");
     myDownloadStepHandler = bindBar("pbDownloadStep", "pbDownloadStepValue", "lDownloadStep");
-    buildSideMenu();
+    settingsHelp.createMenuItemList();
     layoutAreas();
 }
 
@@ -68,6 +68,7 @@ void TPedalzonF::FormActivate() {
     setStartProgress(status.get(), 100, "Initialized Pedalzon");
     status->close();
     status.reset();
+    finishedFormActivated = true;
     layoutAreas();
     formActivated = true;
 }

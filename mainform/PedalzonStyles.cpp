@@ -376,32 +376,7 @@ void TPedalzonF::applyColorScheme(bool dark) {
         bitmapSuffix.clear();
     }
     // The side menu: its selected entry keeps its state, the images and captions follow the style.
-    if (pMenu) {
-        for (ui::Control* row : pMenu->children()) {
-            for (ui::Control* part : row->children()) {
-                if (auto* icon = dynamic_cast<ui::Image*>(part)) {
-                    std::string base = icon->bitmapName;
-                    const bool selected = base.find("Selected") != std::string::npos;
-                    for (const char* tail : {"SelectedDark", "SelectedLight", "Dark", "Light"}) {
-                        const std::string t = tail;
-                        if (base.size() > t.size() &&
-                            base.compare(base.size() - t.size(), t.size(), t) == 0) {
-                            base.erase(base.size() - t.size());
-                            break;
-                        }
-                    }
-                    icon->setBitmapName(base + (selected ? "Selected" : "") + (dark ? "Dark" : "Light"));
-                    for (ui::Control* other : row->children()) {
-                        if (auto* caption = dynamic_cast<ui::Label*>(other)) {
-                            caption->textSettings.fontColor = selected ? (dark ? 0xFFFFFFFF : 0xFF0094FF)
-                                                                       : (dark ? 0xFF9B9B9B : 0xFF000000);
-                            caption->repaint();
-                        }
-                    }
-                }
-            }
-        }
-    }
+    settingsHelp.setDarkMode(dark);
     // The start page's info text, once the translations are loaded.
     if (formActivated) {
         s.text(

@@ -49,4 +49,9 @@ public:
     mainform::Hook<void()> myResizeGPX;
     mainform::Hook<void()> redisplayMap;
     mainform::Hook<void(bool redraw)> setRGPXZoomSize;
+
+    // ---- Read by the page clicks
+    // A course map may be shown (the open map or the one with a key).
+    bool allowOSMap = false;
+    bool allowGMap = false;
 };

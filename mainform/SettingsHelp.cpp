@@ -4,7 +4,36 @@
 #include "mainform/PedalzonF.h"
 #include "platform/Shell.h"
 
-SettingsHelp::SettingsHelp(TPedalzonF& owner) : FormPart(owner) {}
+SettingsHelp::SettingsHelp(TPedalzonF& owner) : FormPart(owner) {
+    // The side-menu operations run on the menu once it exists.
+    auto onMenu = [this](auto op) {
+        return [this, op](auto... args) {
+            if (menuItemList) op(*menuItemList, args...);
+        };
+    };
+    resetFullScreen = onMenu([](TMyMenuItemList& m) { m.resetFullScreen(); });
+    foldMenu = onMenu([](TMyMenuItemList& m) { m.foldMenu(); });
+    unfoldMenu = onMenu([](TMyMenuItemList& m) { m.unfoldMenu(); });
+    resizeMenu = onMenu([](TMyMenuItemList& m) { m.resizeMenu(); });
+    getCurrentWidth = [this] { return menuItemList ? menuItemList->getCurrentWidth() : 0.0f; };
+    getFoldWidth = [this] { return menuItemList ? menuItemList->getFoldWidth() : 0.0f; };
+    getUnfoldWidth = [this] { return menuItemList ? menuItemList->getUnfoldWidth() : 0.0f; };
+    menuItemClickForTransId =
+        onMenu([](TMyMenuItemList& m, int transId, bool doAction) { m.menuItemClickForTransId(transId, doAction); });
+    checkForShowAction = onMenu([](TMyMenuItemList& m, bool showEditor) { m.checkForShowAction(showEditor); });
+    selectHome = onMenu([](TMyMenuItemList& m) { m.selectHome(); });
+    selectSetup = onMenu([](TMyMenuItemList& m) { m.selectSetup(); });
+    unselectAll = onMenu([](TMyMenuItemList& m) { m.unselectAll(); });
+    hideAction = onMenu([](TMyMenuItemList& m) { m.hideAction(); });
+    showFullscreen = onMenu([](TMyMenuItemList& m) { m.showFullscreen(); });
+    hideFullscreen = onMenu([](TMyMenuItemList& m) { m.hideFullscreen(); });
+    showSplit = onMenu([](TMyMenuItemList& m) { m.showSplit(); });
+    hideSplit = onMenu([](TMyMenuItemList& m) { m.hideSplit(); });
+    showSwitch = onMenu([](TMyMenuItemList& m) { m.showSwitch(); });
+    hideSwitch = onMenu([](TMyMenuItemList& m) { m.hideSwitch(); });
+    setDarkMode = onMenu([](TMyMenuItemList& m, bool dark) { m.setDarkMode(dark); });
+    setFullscreenOverlay = onMenu([](TMyMenuItemList& m, bool overlay) { m.setFullscreenOverlay(overlay); });
+}
 
 void SettingsHelp::requestURLinDefaultBrowser(const std::string& url) {
     mlog::info("requestURLinDefaultBrowser: " + url);

@@ -2,9 +2,11 @@
 // Settings, start page, help and support: what the window shell calls and reads. The
 // operations are hooks until they land, except the default browser, which is built here.
 
+#include <memory>
 #include <string>
 
 #include "mainform/FormPart.h"
+#include "mainform/MyMenuItemList.h"
 
 class SettingsHelp : public mainform::FormPart {
 public:
@@ -94,4 +96,23 @@ public:
     bool isPhoneMode = false;
     // The user's e-mail address of the settings page.
     std::string toolEmailAddress;
+
+    // ---- Side menu model, help panel and browser control
+    // The side menu; the side-menu hooks above are filled to run on it.
+    std::unique_ptr<TMyMenuItemList> menuItemList;
+    // Creates the side menu on pMenu with the window's items and paints it.
+    void createMenuItemList();
+    // The embedded panel of the help form; none while that form does not exist.
+    ui::Control* pHelp = nullptr;
+    // The in-window browser control; none until it is created.
+    ui::Control* browser = nullptr;
+    // The browser keeps cookies, and they are to be stored when its page is left.
+    bool browserKeepsCookies = false;
+    bool storeCookies = false;
+    mainform::Hook<void(const std::string& address)> GetCookies;
+    // The start page's help button (opens the help form).
+    mainform::Hook<void(ui::Control* sender)> btWizardHelpClick;
+    // The settings page's zoom buttons; the sender (btConfigScalePlus or btConfigScaleMinus)
+    // tells the direction.
+    mainform::Hook<void(ui::Control* sender)> btConfigScaleMinusClick;
 };

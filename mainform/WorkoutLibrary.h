@@ -75,4 +75,8 @@ public:
     // The workout list has been read once.
     bool firstReadExercisesDone = false;
     int editorMode = -1;
+
+    // ---- Read by the page clicks
+    // The workout grid is to be built again when the list is shown next.
+    bool updateExerciseDisplay = false;
 };

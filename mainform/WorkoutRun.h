@@ -80,4 +80,8 @@ public:
     std::atomic<std::shared_ptr<TTraining>> trainingRider2;
     std::atomic<bool> trainingRider1Set{false};
     std::atomic<bool> trainingRider2Set{false};
+
+    // ---- Read by the page clicks
+    // Real elapsed time of the loaded workout in seconds.
+    mainform::Hook<double()> getExerciseDurationGoneReal;
 };

@@ -20,4 +20,8 @@ public:
     mainform::Hook<void(ui::Control* sender)> btZonesSave2Click;
     // -1 for the three values: none given.
     mainform::Hook<void(TRider* rider, bool isRider1, bool flag, int a, int b, int c)> displayZones;
+
+    // ---- Read by the page clicks
+    // The zones form, once it exists (its save buttons btZonesSave1 and btZonesSave2).
+    ui::Control* ZonesForm = nullptr;
 };
