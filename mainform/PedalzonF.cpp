@@ -40,6 +40,7 @@ TPedalzonF::TPedalzonF(const std::string& formFile) : ui::Form("TPedalzonF") {
         ui::App::instance().beginShutdown();
         ui::App::instance().terminate();
     };
+    bindDisplayHandlers();
     FormCreate();
 }
 

@@ -20,4 +20,8 @@ public:
     mainform::Hook<void(ui::Control* sender)> btZonesSave2Click;
     // -1 for the three values: none given.
     mainform::Hook<void(TRider* rider, bool isRider1, bool flag, int a, int b, int c)> displayZones;
+
+    // ---- Layout values
+    // The fitness-test form takes the layout width.
+    mainform::Hook<void(float xwidth)> setBPMFormWidth;
 };
