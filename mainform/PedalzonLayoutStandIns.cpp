@@ -74,8 +74,21 @@ void TPedalzonF::hidePanel(ui::Control* panel) {
     }
 }
 
-void TPedalzonF::refreshActivePage(ui::Control*) {
-    // The page dispatch comes with the pages; the start page has nothing to refresh.
+void TPedalzonF::refreshActivePage(ui::Control* sender) {
+    // The pages whose layout belongs to other parts; the shell's own tab clicks come with
+    // the pages.
+    ui::Control* panel = getActivePanel();
+    if (!panel) return;
+    if (panel->name == "tiTrainings") {
+        rideHistory.resizeTrainingResults();
+        rideHistory.tiTrainingsClick(nullptr);
+    } else if (panel->name == "tiBPM" || panel->name == "tiBPM2") {
+        zones.displayBPMTab(dynamic_cast<ui::TabItem*>(panel));
+    } else if (panel->name == "tiBeat") {
+        media.tiBeatClick(sender);
+    } else if (panel->name == "tiStorage") {
+        rideHistory.tiStorageClick(sender);
+    }
 }
 
 void TPedalzonF::tiEditorClick(ui::Control*) {
