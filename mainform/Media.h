@@ -71,6 +71,13 @@ public:
     mainform::Hook<void(bool follow)> activateImageForSpeedChanges;
     mainform::Hook<bool()> allowOpenGLAndSDL;
 
+    // ---- Full screen
+    // The player's first or second playlist holds a video.
+    mainform::Hook<bool()> playlistsHoldVideo;
+    // The dynamic-video switch belongs on the player page: the workout uses course data, the
+    // second playlist has entries and the playlists are unfolded.
+    mainform::Hook<bool()> dynamicVideoSpeedWanted;
+
     // ---- State the shell reads
     // Music or video is shown.
     bool displayAudio = false;

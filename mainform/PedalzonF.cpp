@@ -41,6 +41,7 @@ TPedalzonF::TPedalzonF(const std::string& formFile) : ui::Form("TPedalzonF") {
         ui::App::instance().terminate();
     };
     bindPages();
+    bindDisplayHandlers();
     FormCreate();
 }
 

@@ -4,6 +4,7 @@
 // and the recording of questions. Each later subsystem owns a part of the form, reached as
 // form.<part>; the parts bind their own controls.
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,6 +28,7 @@
 #include "mainform/WorkoutLibrary.h"
 #include "mainform/WorkoutRun.h"
 #include "mainform/Zones.h"
+#include "model/UpdateLists.h"
 #include "ui/Control.h"
 
 class TStatusF;
@@ -64,13 +66,12 @@ public:
     void FormCreate();
     // First activation: status window, language, texts; later calls return at once.
     void FormActivate();
+    // The window's resize event: held to the split-view height or passed to handleFormResize.
     void FormResize();
     // Shows the progress in the status window (when given) and logs it.
     void setStartProgress(TStatusF* statusForm, int percent, const std::string& text);
     void setDisplayTranslations();
     std::string getUsedStyle() const;
-    // Places the top-level areas for the current client size.
-    void layoutAreas();
 
     // ---- Parts of the later subsystems
     WorkoutRun workoutRun{*this};
@@ -290,6 +291,138 @@ public:
     void showActionArea(const std::string& activeTab);
 
     // Tab geometry.
+    // ---- Display values, zoom, full screen and display switch
+    ui::WindowState lastWindowState = ui::WindowState::Normal;
+    // The display the window uses ("ScreenDisplay") and the operating system's scale there.
+    int currentDisplay = 0;
+    float osScale = 1;
+    TDateTime inFullscreenModeSince = 0;
+    std::int64_t inFullscreenModeSinceTick = 0;
+    ui::WindowState windowStateBeforeFullscreen = ui::WindowState::Normal;
+    bool wasOSFullscreenBefore = false;
+    // Diagram size held while the operating-system full screen changes.
+    float rExerciseWidthOld = 0;
+    float rExerciseHeightOld = 0;
+    // Riding panel height while the video overlay fade is shown (0: no overlay) and its lines,
+    // children of the layout that switching full screen off deletes.
+    float videoOverlayDiff = 0;
+    std::vector<ui::Line*> videoOverlayArea;
+    bool displayLeftOld = false;
+    bool displayRightOld = false;
+    bool redisplayCurrentLegInfo = false;
+    float osMenuHeight = 0;
+    // Requests to the ride display tick: enter the operating-system full screen again, and
+    // then re-read display, scale and layout.
+    bool doShowFullScreen = false;
+    bool doShowFullScreenInit = false;
+    // Operations that size the window themselves set it around their change.
+    bool skipFormResize = false;
+    // Wires the zoom track bar and its "-" and "+" buttons.
+    void bindDisplayHandlers();
+    float calcXHeight() const;
+    void InitDisplayValues();
+    void initScale();
+    // A measured scale snapped to the common steps (1, 1.25 ... 3) when it lies strictly
+    // inside one of their windows.
+    static float snapOsScale(float measured);
+    void SizeWindow(bool maximize);
+    // Side menu "Display-Switch": the window moves to the next display.
+    void btSwitchClick(ui::Control* sender);
+    void SetScaleValue();
+    // Zoom buttons and the side menu's Zoom-In and Zoom-Out: the zoom track bar moves by
+    // delta (within its range), then the layout pass runs and the settings count as changed.
+    void changeScaleBy(float delta, ui::Control* sender);
+    // The zoom track bar was moved.
+    void tbConfigScaleChange(ui::Control* sender);
+    // Side menu "Fullscreen": the video full screen on or off.
+    void displayFullScreen(bool doFull);
+    void moveExerciseToLayout();
+    // Ride display tick step: serves doShowFullScreen and doShowFullScreenInit.
+    void serveFullScreenRequests();
+    // Page of the video overlay: width, height (with the tab header), left shift, top crop.
+    struct OverlayPage {
+        float width = 0;
+        float height = 0;
+        float left = 0;
+        float crop = 0;
+    };
+    static OverlayPage overlayPage(float pageWidth, float clientHeight, float tabHeaderHeight, float layoutWidth);
+
+    // ---- Resize entry and page layouts
+    // Key of the display at the last accepted resize: physical work area "width*height".
+    std::string displayInfoStr;
+    TDateTime lastFormResize = 0;
+    std::optional<std::int64_t> lastFormResizeTick;
+    // A layout pass after a resize is pending for the ride display tick.
+    bool processFormResize = false;
+    bool firstFormResizeProcessedYet = false;
+    bool startClose = false;
+    // The page area is shown (false in split view); split view holds the window this high.
+    int splitHeight = -1;
+    bool firstResizeDone = false;
+    bool connectionsOnBackground = false;
+    void handleFormResize(ui::Control* sender, bool force);
+    // The physical work area of the display under the window, "width*height".
+    std::string displayKey() const;
+    void myResizeTabControl();
+    void arrangeReconnectProgress();
+    void doProcessFormResize(ui::Control* sender);
+
+    // ---- Main layout pass
+    TDateTime lastMyResize = 0;
+    std::optional<std::int64_t> lastMyResizeTick;
+    // A pass came too early and is owed, with the sender it had.
+    bool doMyResize = false;
+    ui::Control* modalResizeObject = nullptr;
+    float rExerciseHeight = 0;
+    bool questionDlgHasFullSize = false;
+    bool resizeQuestionDlgSize = false;
+    // Follow-up number of the question on screen.
+    int modalFollowUpYes = 0;
+    // The ride picture is shown in the compressed view.
+    bool displayTrainingInCompressedView = false;
+    bool containsGPXParts = false;
+    // 0 none, 1 one more fitting of the next-info box is owed to the tick, 2 it ran.
+    // The ride result view chosen last (-1 none).
+    int lastFromPlayValue = -1;
+    std::unique_ptr<TTrainingDisplayCache> trainingDisplayCache;
+    void MyResize(ui::Control* sender);
+    // Ride display tick step: runs the owed pass once 1000 ms have passed; true when it ran.
+    bool runOwedMyResize();
+    void resizeSaveOpen();
+    float getLayoutWidth() const { return xwidth; }
+    float getLayoutHeight() const { return xheight; }
+    // Diagram strip, rider tiles and panels, rings and rider grids.
+    void resizeRiderArea();
+    void resizeQuestion();
+    void setQuestionMemoHeight(bool fullSize, bool checkPage);
+    void placeQuestionButtons();
+    void resizeFonts();
+    void resizeTimer1();
+    void arrangePlayButtons(bool showAll);
+    void arrangeRiderValueLabels();
+    void arrangeExerciseTimeLabels();
+    void fitNextInfoMemo();
+    // The play row level with the rider tiles' power buttons, then the riding labels.
+    void arrangePlayRow();
+    void resizeIconButtons();
+
+    // ---- Riding-screen places until the ride display lays them out itself
+    void placeExerciseAreaStandIn();
+    void placeNextInfoLabelsStandIn();
+    void arrangeRiderValuesStandIn();
+    void setRiderGridRowHeightStandIn(ui::Grid& grid);
+
+    // ---- Side menu as the layout sees it (through the side menu once it lands)
+    bool menuExists() const;
+    float menuFoldWidth() const;
+    float menuUnfoldWidth() const;
+    float menuCurrentWidth() const;
+
+    // ---- Layout offset of the pages below a top bar (none yet)
+    float getTopOffset() const { return 0; }
+
+    // Tab geometry.
     float getTabHeaderHeight() const;
     float getTabHeight() const;
     void setTabControlHeight(bool setPositionY);
@@ -320,12 +453,7 @@ public:
     // Binds the page, tab, gesture and look events of the form's controls.
     void bindPages();
 
-    // Layout operations of the window that the pages call.
-    mainform::Hook<void(ui::Control* sender)> MyResize;
-    mainform::Hook<void()> arrangeReconnectProgress;
-    mainform::Hook<void()> fitNextInfoMemo;
-    mainform::Hook<void(bool doFull)> displayFullScreen;
-    mainform::Hook<void(ui::Control* sender)> btSwitchClick;
+    // The side menu's display-view item (split view, comes with the settings).
     mainform::Hook<void(ui::Control* sender)> btDisplayViewClick;
 
 private:

@@ -27,7 +27,6 @@ void TPedalzonF::FormCreate() {
     myDownloadAllHandler = bindBar("pbDownloadAll", "pbDownloadAllValue", "lDownloadAll");
     myDownloadStepHandler = bindBar("pbDownloadStep", "pbDownloadStepValue", "lDownloadStep");
     settingsHelp.createMenuItemList();
-    layoutAreas();
 }
 
 void TPedalzonF::setStartProgress(TStatusF* statusForm, int percent, const std::string& text) {
@@ -68,7 +67,9 @@ void TPedalzonF::FormActivate() {
     setStartProgress(status.get(), 100, "Initialized Pedalzon");
     status->close();
     status.reset();
-    finishedFormActivated = true;
-    layoutAreas();
     formActivated = true;
+    SizeWindow(true);
+    SetScaleValue();
+    finishedFormActivated = true;
+    handleFormResize(this, true);
 }

@@ -313,7 +313,7 @@ void TPedalzonF::initStyle(bool rescan) {
             } catch (const std::exception& e) {
                 mlog::info(std::string("Can`t init style: ") + e.what());
             }
-            layoutAreas();
+            handleFormResize(this, true);
             mlog::info("Inited style");
         } else {
             mlog::info("Can´t find style: " + (path ? *path : std::string()));

@@ -34,7 +34,7 @@ public:
     mainform::Hook<void(int seqNr, int loopNr, int legNr, bool next)> displayLegInfo;
     mainform::Hook<void()> displayLegTimes;
     // Height the memo's text needs at its width and font, plus 10.
-    mainform::Hook<float(ui::Memo& memo)> getMemoTextHeight;
+    float getMemoTextHeight(const ui::Memo& memo) const;
     mainform::Hook<void(ui::Grid& grid)> initRiderGrids;
     mainform::Hook<void()> rearrangeQuickButtons;
     mainform::Hook<void(TRiderGrid& grid, int rider)> rearrangeRiderGridLabels;
@@ -54,4 +54,8 @@ public:
     // A course map may be shown (the open map or the one with a key).
     bool allowOSMap = false;
     bool allowGMap = false;
+
+    // ---- Rider grids the layout hands on (absent until the ride display lands)
+    TRiderGrid* riderGrid1 = nullptr;
+    TRiderGrid* riderGrid2 = nullptr;
 };

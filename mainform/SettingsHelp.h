@@ -92,6 +92,17 @@ public:
     mainform::Hook<void(bool dark)> setDarkMode;
     mainform::Hook<void(bool overlay)> setFullscreenOverlay;
 
+    // ---- Side-menu values the layout writes
+    mainform::Hook<void(float height)> setMenuPanelHeight;
+    // The unfolded width.
+    mainform::Hook<void(float width)> setMenuPanelWidth;
+    mainform::Hook<void(float height)> setMenuPanelHeightSmall;
+    mainform::Hook<void(float size)> setMenuFontSize;
+    // Set while the video full screen is on.
+    mainform::Hook<void(bool on)> setMenuFullscreen;
+    // The zoom in percent, shared with the menu.
+    mainform::Hook<void(int percent)> setMenuZoomPercent;
+
     // ---- State the shell reads
     bool isPhoneMode = false;
     // The user's e-mail address of the settings page.

@@ -24,4 +24,8 @@ public:
     // ---- Read by the page clicks
     // The zones form, once it exists (its save buttons btZonesSave1 and btZonesSave2).
     ui::Control* ZonesForm = nullptr;
+
+    // ---- Layout values
+    // The fitness-test form takes the layout width.
+    mainform::Hook<void(float xwidth)> setBPMFormWidth;
 };

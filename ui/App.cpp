@@ -236,6 +236,19 @@ Display App::display(int index) const {
     return all.front();
 }
 
+int App::displayIndexOf(const Form& form) const {
+    const auto all = displays();
+    if (hooks.displayOf) {
+        const int i = hooks.displayOf(form);
+        if (i >= 0 && i < static_cast<int>(all.size())) return i;
+    }
+    const PointF middle{form.left + form.clientWidth() / 2, form.top + form.clientHeight() / 2};
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (all[i].bounds.contains(middle)) return static_cast<int>(i);
+    }
+    return 0;
+}
+
 void App::setCursor(Cursor c) {
     cursor_ = c;
     if (hooks.setCursor) hooks.setCursor(c);

@@ -23,11 +23,18 @@ namespace ui {
 
 class Timer;
 
+// A display in the desktop's logical coordinates; scale is its device pixel ratio.
 struct Display {
     RectF bounds;    // desktop coordinates
     RectF workArea;  // without task bars and docks
     float scale = 1;
     bool primary = false;
+    // The same rectangles in the display's physical pixels (logical times the scale).
+    RectF physicalBounds() const { return scaled(bounds); }
+    RectF physicalWorkArea() const { return scaled(workArea); }
+
+private:
+    RectF scaled(const RectF& r) const { return {r.left * scale, r.top * scale, r.right * scale, r.bottom * scale}; }
 };
 
 struct FileDialogOptions {
@@ -48,6 +55,8 @@ public:
         // Lets the backend handle its own pending window events once (processMessages).
         std::function<void()> processEvents;
         std::function<std::vector<Display>()> displays;
+        // Index of the display that shows the form's window (-1: unknown).
+        std::function<int(const Form&)> displayOf;
         std::function<void(Cursor)> setCursor;
         std::function<PointF()> cursorPos;
         // One-button message box; returns when it is closed.
@@ -59,6 +68,8 @@ public:
         std::function<void(Form&)> showForm;
         std::function<void(Form&)> hideForm;
         std::function<void(Form&)> formChanged;
+        // The form's window goes to the form's left and top.
+        std::function<void(Form&)> moveForm;
         std::function<void(Form&)> invalidate;
         std::function<void(ComboBox&)> dropDown;
         std::function<void(PopupMenu&, PointF)> popupMenu;
@@ -110,6 +121,9 @@ public:
     int displayCount() const { return static_cast<int>(displays().size()); }
     // The display with index i; the primary one for an index outside.
     Display display(int index) const;
+    // Index of the display under the form: the backend's answer, else the display whose
+    // bounds hold the middle of the window (left, top and client size), else 0.
+    int displayIndexOf(const Form& form) const;
 
     void setCursor(Cursor c);
     Cursor cursor() const { return cursor_; }

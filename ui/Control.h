@@ -948,6 +948,16 @@ public:
     float clientHeight() const { return height; }
     // Sets the client size; raises onResize when it changes.
     void setClientSize(float w, float h);
+    // Sets the window state (full screen is the window system's own) and tells the backend.
+    void setWindowState(WindowState state);
+    // Places the window at a desktop position with a client size and tells the backend.
+    void setWindowBounds(float newLeft, float newTop, float w, float h);
+    // The backend reports what the window system did; nothing is sent back.
+    void windowStateChanged(WindowState state) { windowState = state; }
+    void windowMoved(float newLeft, float newTop) {
+        left = newLeft;
+        top = newTop;
+    }
     // Where the form's children are placed (the form itself is the root: origin 0, 0).
     PointF localOrigin() const override { return {0, 0}; }
 

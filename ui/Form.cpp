@@ -20,6 +20,18 @@ void Form::setClientSize(float w, float h) {
     if (auto& hook = App::instance().hooks.formChanged) hook(*this);
 }
 
+void Form::setWindowState(WindowState state) {
+    windowState = state;
+    if (auto& hook = App::instance().hooks.formChanged) hook(*this);
+}
+
+void Form::setWindowBounds(float newLeft, float newTop, float w, float h) {
+    left = newLeft;
+    top = newTop;
+    if (auto& hook = App::instance().hooks.moveForm) hook(*this);
+    setClientSize(w, h);
+}
+
 void Form::setCaption(std::string text) {
     caption = std::move(text);
     if (auto& hook = App::instance().hooks.formChanged) hook(*this);

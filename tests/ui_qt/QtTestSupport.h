@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <cstdlib>
+#include <string>
 
 #include "ui/App.h"
 #include "ui/qt/QtBackend.h"
@@ -11,7 +12,13 @@ inline void ensureQtApp() {
     static int argc = 1;
     static char name[] = "test_ui_qt";
     static char* argv[] = {name, nullptr};
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The offscreen platform with one 1280x800 screen, which the main window fills.
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (!platform || std::string(platform) == "offscreen") {
+        const std::string withScreen =
+            std::string("offscreen:configfile=") + PEDALZON_TEST_DATA + "/ui/offscreen-1280x800.json";
+        setenv("QT_QPA_PLATFORM", withScreen.c_str(), 1);
+    }
     ui::qt::initBackend(argc, argv);
 }
 

@@ -391,6 +391,22 @@ void FormWidget::resizeEvent(QResizeEvent* e) {
     scheduleSync();
 }
 
+void FormWidget::moveEvent(QMoveEvent* e) {
+    QWidget::moveEvent(e);
+    if (form_) form_->windowMoved(static_cast<float>(x()), static_cast<float>(y()));
+}
+
+void FormWidget::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (form_ && e->type() == QEvent::WindowStateChange) {
+        const Qt::WindowStates s = windowState();
+        form_->windowStateChanged(s & Qt::WindowFullScreen  ? WindowState::FullScreen
+                                  : s & Qt::WindowMaximized ? WindowState::Maximized
+                                  : s & Qt::WindowMinimized ? WindowState::Minimized
+                                                            : WindowState::Normal);
+    }
+}
+
 void FormWidget::closeEvent(QCloseEvent* e) {
     if (!form_) {
         e->accept();

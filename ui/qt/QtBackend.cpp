@@ -218,6 +218,24 @@ void installHooks() {
         }
         return out;
     };
+    h.displayOf = [](const Form& form) {
+        auto* peer = static_cast<FormPeer*>(form.peer.get());
+        const QWidget* w = peer ? peer->widget.data() : nullptr;
+        const QScreen* screen = w ? w->screen() : nullptr;
+        if (!screen) return -1;
+        return static_cast<int>(QGuiApplication::screens().indexOf(const_cast<QScreen*>(screen)));
+    };
+    h.moveForm = [](Form& form) {
+        FormWidget* w = existingWidget(form);
+        if (!w) return;
+        // Some window systems place windows themselves and ignore positions.
+        if (QGuiApplication::platformName().startsWith("wayland")) {
+            static std::once_flag logged;
+            std::call_once(logged, [] { mlog::info("window position not supported"); });
+            return;
+        }
+        w->move(static_cast<int>(std::lround(form.left)), static_cast<int>(std::lround(form.top)));
+    };
     h.setCursor = [](Cursor c) {
         QGuiApplication::restoreOverrideCursor();
         if (c == Cursor::Wait) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
