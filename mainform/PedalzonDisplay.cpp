@@ -30,6 +30,10 @@ void TPedalzonF::bindDisplayHandlers() {
         minus->onClick = [this](ui::Control* sender) { changeScaleBy(-10, sender); };
     if (auto* plus = findChild("btConfigScalePlus"))
         plus->onClick = [this](ui::Control* sender) { changeScaleBy(10, sender); };
+    // The side menu's zoom items come as the buttons they stand for.
+    settingsHelp.btConfigScaleMinusClick = [this](ui::Control* sender) {
+        changeScaleBy(sender && sender->name == "btConfigScalePlus" ? 10 : -10, sender);
+    };
 }
 
 float TPedalzonF::calcXHeight() const { return clientHeight() / layout->scaleY; }

@@ -33,6 +33,11 @@ SettingsHelp::SettingsHelp(TPedalzonF& owner) : FormPart(owner) {
     hideSwitch = onMenu([](TMyMenuItemList& m) { m.hideSwitch(); });
     setDarkMode = onMenu([](TMyMenuItemList& m, bool dark) { m.setDarkMode(dark); });
     setFullscreenOverlay = onMenu([](TMyMenuItemList& m, bool overlay) { m.setFullscreenOverlay(overlay); });
+    setMenuPanelHeight = onMenu([](TMyMenuItemList& m, float height) { m.panelHeight = height; });
+    setMenuPanelWidth = onMenu([](TMyMenuItemList& m, float width) { m.panelWidth = width; });
+    setMenuPanelHeightSmall = onMenu([](TMyMenuItemList& m, float height) { m.panelHeightSmall = height; });
+    setMenuFontSize = onMenu([](TMyMenuItemList& m, float size) { m.fontSize = size; });
+    setMenuFullscreen = onMenu([](TMyMenuItemList& m, bool on) { m.fullscreen = on; });
 }
 
 void SettingsHelp::requestURLinDefaultBrowser(const std::string& url) {

@@ -94,7 +94,7 @@ TEST_F(LayoutPass, CompressedViewIsNarrowerKeepsItsHeightAndRefreshesNoPage) {
         bool heightSet;
         int refreshes;
     };
-    for (const Case k : {Case{false, 1280 - 160, true, 1}, Case{true, 1280 - 160 - 12, false, 0}}) {
+    for (const Case k : {Case{false, 1280 - 60, true, 1}, Case{true, 1280 - 60 - 12, false, 0}}) {
         sizeTo(1280, 800);
         form->inCompressedView = k.compressed;
         form->TabControl->visible = true;
@@ -115,7 +115,7 @@ TEST_F(LayoutPass, RidingPanelHeightFollowsTheDiagramAndTheQuickStrip) {
         c("pQuick").visible = quick;
         fullPass();
         EXPECT_FLOAT_EQ(form->pExercise->height, 2 + 200 + 4 + (quick ? 58 + 3 : 0)) << quick;
-        EXPECT_EQ(c("pQuick").boundsRect(), ui::RectF::fromXYWH(2, 205, 1280 - 160 - 6, 60));
+        EXPECT_EQ(c("pQuick").boundsRect(), ui::RectF::fromXYWH(2, 205, 1280 - 60 - 6, 60));
     }
 }
 
@@ -161,9 +161,10 @@ TEST_F(LayoutPass, BackdropAndQuestionStayInFrontAfterThePass) {
 TEST_F(LayoutPass, PagesBesideTheMenuAndTheLogLinesAroundThePass) {
     sizeTo(1366, 768);
     fullPass();
+    // The start page beside the unfolded menu, the other pages beside the folded one.
     const float menu = 1366 / 8.0f;
     EXPECT_EQ(form->pWizard->boundsRect(), ui::RectF::fromXYWH(menu, 0, 1366 - menu, 768));
-    EXPECT_EQ(form->pDebug->boundsRect(), ui::RectF::fromXYWH(menu, form->TabControl->y, 1366 - menu, 768));
+    EXPECT_EQ(form->pDebug->boundsRect(), ui::RectF::fromXYWH(60, form->TabControl->y, 1366 - 60, 768));
     EXPECT_EQ(form->tiDownload->boundsRect(), form->pDebug->boundsRect());
     const auto lines = log->lines();
     const char* const order[] = {"MyResize (Client/x): 1366*768 1366#768 0*0", "Resize Timer", "Font Resize",
@@ -200,6 +201,7 @@ TEST_F(LayoutPass, SaveOpenPanelBelowTheRidingPanelWithItsButtonsFromTheRight) {
 }
 
 TEST_F(LayoutPass, SaveOpenPanelKeepsItsLeftEdgeWithoutSideMenu) {
+    form->settingsHelp.menuItemList.reset();
     sizeTo(1280, 800);
     c("pSaveOpen").setPosition(33, 0);
     form->resizeSaveOpen();
@@ -364,7 +366,9 @@ TEST_F(ResizeEntry, TheEditorPageIsArrangedAgainAfterAResizePass) {
     form->TabControl->setActiveTab(&control<ui::TabItem>("tiEditor"));
     clock->advanceMs(2000);
     form->doProcessFormResize(nullptr);
-    EXPECT_EQ(form->playListOwner, 0);
+    // Set to 0, then the editor's click takes the playlists again.
+    EXPECT_EQ(form->playListOwner, 1);
+    EXPECT_EQ(linesWith(log->lines(), "tiEditorClick finished"), 1);
     EXPECT_FALSE(form->processFormResize);
 }
 

@@ -218,14 +218,15 @@ TEST_F(RiderArea, TheSideMenuIsSizedWhenItExists) {
     form->settingsHelp.resizeMenu = [&] { calls.push_back("resize"); };
     sizeTo(640, 480);
     form->resizeRiderArea();
-    EXPECT_TRUE(calls.empty());
-    form->settingsHelp.getFoldWidth = [] { return 60.0f; };
-    form->resizeRiderArea();
     EXPECT_EQ(calls, (std::vector<std::string>{"height 480", "width 100", "resize"}));
     calls.clear();
     sizeTo(1920, 1080);
     form->resizeRiderArea();
     EXPECT_EQ(calls, (std::vector<std::string>{"height 1080", "width 240", "resize"}));
+    calls.clear();
+    form->settingsHelp.menuItemList.reset();
+    form->resizeRiderArea();
+    EXPECT_TRUE(calls.empty());
 }
 
 }  // namespace

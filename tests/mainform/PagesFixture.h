@@ -21,7 +21,7 @@ protected:
             calls.push_back("btHideExerciseClick");
             form->pExercise->visible = !form->pExercise->visible;
         };
-        form->layoutAreas();
+        form->handleFormResize(form.get(), true);
         calls.clear();
     }
 

@@ -125,30 +125,24 @@ TEST_F(PagesTest, MenuItemStatesFollowTheirOperations) {
 
 TEST_F(PagesTest, MenuCommandsOfTheWindowGoThroughItsOperations) {
     TMyMenuItemList& menu = *form->sideMenu();
-    bool full = false;
-    form->displayFullScreen = [&](bool on) {
-        full = on;
-        calls.push_back(on ? "fullOn" : "fullOff");
-    };
-    record(form->settingsHelp.btConfigScaleMinusClick, "zoom");
     ui::Control* zoomSender = nullptr;
     form->settingsHelp.btConfigScaleMinusClick = [&](ui::Control* sender) { zoomSender = sender; };
     menu.showFullscreen();
     control<ui::Control>("menuFullscreen").click();
-    EXPECT_TRUE(full);
+    EXPECT_TRUE(form->inFullscreenMode);
     EXPECT_TRUE(menu.isFullScreen());
     // Any other item leaves full screen first.
     control<ui::Control>("menuZoomIn").click();
-    EXPECT_FALSE(full);
+    EXPECT_FALSE(form->inFullscreenMode);
     EXPECT_FALSE(menu.isFullScreen());
     EXPECT_EQ(zoomSender, form->findChild("btConfigScalePlus"));
     control<ui::Control>("menuZoomOut").click();
     EXPECT_EQ(zoomSender, form->findChild("btConfigScaleMinus"));
     // A hidden item does nothing.
-    calls.clear();
     menu.hideFullscreen();
     control<ui::Control>("menuFullscreen").click();
-    EXPECT_TRUE(calls.empty());
+    EXPECT_FALSE(form->inFullscreenMode);
+    EXPECT_FALSE(menu.isFullScreen());
 }
 
 // ---- showTabControl

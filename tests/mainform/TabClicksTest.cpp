@@ -78,8 +78,7 @@ TEST_F(TabClicksTest, TabHeaderClicksSwitchPagesAndRunThem) {
 TEST_F(TabClicksTest, AnyOtherTabLeavesTheCompressedView) {
     for (bool fullScreen : {false, true}) {
         SCOPED_TRACE(fullScreen ? "full screen" : "normal");
-        bool fullOff = false;
-        form->displayFullScreen = [&](bool on) { fullOff = !on; };
+        testsupport::LogCapture log(1);
         form->showTabControl("compressed;player;trainings", "compressed", true);
         ASSERT_TRUE(form->inCompressedView);
         EXPECT_EQ(form->pExercise->parent(), &tab("tiCompressedView"));
@@ -89,7 +88,8 @@ TEST_F(TabClicksTest, AnyOtherTabLeavesTheCompressedView) {
         form->inFullscreenMode = fullScreen;
         form->TabControl->setActiveTab(&tab("tiPlayer"));
         EXPECT_FALSE(form->inCompressedView);
-        EXPECT_EQ(fullOff, fullScreen);
+        EXPECT_EQ(log.contains("displayFullScreen false"), fullScreen);
+        EXPECT_FALSE(form->inFullscreenMode);
         EXPECT_EQ(control<ui::Control>("rExercise").parent(), form->pExercise);
         EXPECT_EQ(control<ui::Control>("mNextInfo").parent(), form->pExercise);
         // Leaving puts the riding panel back beside the folded menu.
@@ -101,16 +101,24 @@ TEST_F(TabClicksTest, AnyOtherTabLeavesTheCompressedView) {
 }
 
 TEST_F(TabClicksTest, CompressedTabTwiceSetsTheViewUpEachTime) {
+    // Each click asks for a pass: run at once or owed to the tick within the second.
+    testsupport::LogCapture log(1);
     int passes = 0;
-    form->MyResize = [&](ui::Control*) { ++passes; };
+    auto countPasses = [&] {
+        for (const std::string& line : log.lines())
+            passes += line.find("Finished MyResize") != std::string::npos ||
+                      line.find("wait for MyResize") != std::string::npos;
+    };
     form->showTabControl("compressed;player", "player", false);
     form->tiCompressedViewClick(&tab("tiCompressedView"));
     form->tiCompressedViewClick(&tab("tiCompressedView"));
+    countPasses();
     EXPECT_EQ(passes, 2);
     EXPECT_TRUE(form->inCompressedView);
     EXPECT_EQ(control<ui::Shape>("rExercise").stroke.kind, ui::BrushKind::Solid);
     form->tiCompressedViewUnclick(nullptr);
     EXPECT_EQ(control<ui::Shape>("rExercise").stroke.kind, ui::BrushKind::None);
+    countPasses();
     EXPECT_EQ(passes, 3);
 }
 
