@@ -3,6 +3,7 @@
 // operations are hooks until they land; the cloud component, the download and workout
 // lists and the group-session state are absent until then.
 
+#include <atomic>
 #include <string>
 
 #include "mainform/FormPart.h"
@@ -33,4 +34,8 @@ public:
     mainform::Hook<void(const std::string& email, bool flag)> syncRiderInfo;
     mainform::Hook<void()> processDeleteRider;
     mainform::Hook<void(int index)> dbSessionUpdateEntry;
+
+    // ---- State the shell reads at close
+    // A content download runs.
+    std::atomic<bool> inDownloadFiles{false};
 };

@@ -80,4 +80,8 @@ public:
     std::atomic<std::shared_ptr<TTraining>> trainingRider2;
     std::atomic<bool> trainingRider1Set{false};
     std::atomic<bool> trainingRider2Set{false};
+
+    // ---- Restart countdown of the tick
+    // Second phase of the countdown before a restart (phase 1 is inPreRestartPhase1).
+    bool inPreRestartPhase2 = false;
 };

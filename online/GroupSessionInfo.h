@@ -1,0 +1,28 @@
+#pragma once
+// State of a group session as the main window's tick reads it: whether one is set, the
+// roles and readiness of host and riders, and the agreed start time. The session worker
+// writes it from its own thread, so every field is atomic.
+
+#include <atomic>
+
+#include "core/Clock.h"
+
+// The host's entry of the session table.
+class TGroupSessionEntity {
+public:
+    // 3: the ride has started.
+    std::atomic<int> sessionStatus{0};
+};
+
+class TGroupSessionInfo {
+public:
+    std::atomic<bool> isGroupSession{false};
+    std::atomic<bool> isGroupSessionHost{false};
+    std::atomic<bool> isGroupSessionHostReady{false};
+    std::atomic<bool> isGroupSessionUserReady{false};
+    std::atomic<bool> isGroupSessionWaitForStart{false};
+    std::atomic<bool> isGroupSessionStarted{false};
+    // Agreed start of the ride (local time; 0: none).
+    std::atomic<TDateTime> groupSessionStartAt{0};
+    TGroupSessionEntity groupSessionHostEntity;
+};
