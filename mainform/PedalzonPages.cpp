@@ -107,8 +107,10 @@ void TPedalzonF::showTabPage(const std::string& pageKey) {
     TabControl->visible = true;
     for (const auto& p : kPageTabs) {
         if (pageKey == p.key) {
-            if (auto* tab = dynamic_cast<ui::TabItem*>(TabControl->findChild(p.tab)))
+            if (auto* tab = dynamic_cast<ui::TabItem*>(TabControl->findChild(p.tab))) {
+                tab->visible = true;  // the start-up hides every tab
                 TabControl->setActiveTab(tab);
+            }
         }
     }
     repaint();

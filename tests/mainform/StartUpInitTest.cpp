@@ -97,6 +97,26 @@ TEST_F(StartUpFixture, TabPositionActsOnlyForTopAndBottom) {
     }
 }
 
+TEST_F(StartUpFixture, SideMenuShowsItsPageAfterTheStartHidTheTabs) {
+    prepareStart();
+    TPedalzonF& f = makeForm();
+    f.FormActivate();
+    for (int i = 0; i < f.TabControl->tabCount(); ++i) EXPECT_FALSE(f.TabControl->tab(i)->visible) << i;
+    const struct {
+        const char* menu;
+        const char* tab;
+    } cases[] = {{"menuSetup", "tiConfig"}, {"menuProfile", "tiConnections"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.menu);
+        control<ui::Control>(c.menu).click();
+        auto& tab = control<ui::TabItem>(c.tab);
+        EXPECT_TRUE(f.TabControl->visible);
+        EXPECT_FALSE(f.pWizard->visible);
+        EXPECT_TRUE(tab.visible);
+        EXPECT_EQ(f.TabControl->activeTab(), &tab);
+    }
+}
+
 TEST(StartUpScale, DefaultScaleFollowsTheLogicalSizeOfTheWorkArea) {
     const struct {
         float largerSide;
