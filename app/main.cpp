@@ -1,14 +1,15 @@
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 
 #include "core/AvoidDoubleStart.h"
 #include "core/FileUtilsPaths.h"
-#include "core/FormatSettings.h"
 #include "core/MyLog.h"
 #include "core/StartUp.h"
 #include "core/SystemCriticalUtils.h"
 #include "mainform/MainWindow.h"
+#include "mainform/PedalzonF.h"
 
 namespace {
 
@@ -20,16 +21,27 @@ bool windowWanted(int argc, char** argv) {
     return true;
 }
 
+// A desktop to show a message box on (not the offscreen or minimal platform).
+bool displayAvailable() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && (std::strcmp(platform, "offscreen") == 0 || std::strcmp(platform, "minimal") == 0)) return false;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
 int runProgram(int argc, char** argv) {
     core::StartUp::applyCommandLine(argc, argv);
-    const core::StartFolders folders = core::StartUp::platformFolders();
-    const core::StartResult start = core::StartUp::prepareFoldersAndLog(folders, core::Clock::now());
+    core::StartFolders folders = core::StartUp::platformFolders();
+    folders.copyNewerProgramData = &TPedalzonF::copyNewerProgramData;
+    core::StartResult start = core::StartUp::prepareFoldersAndLog(folders, core::Clock::now());
     if (!start.ok) {
         std::fprintf(stderr, "%s\n", start.problem.c_str());
+        if (windowWanted(argc, argv) && displayAvailable()) showStartProblem(argc, argv, start.problem);
         return 1;
     }
-    TFileUtils::setProgramFolders(folders.appPath, start.appPathRef);
-    core::initZuluTimeDifference();
+    TFileUtils::setProgramFolders(start.appPath, start.appPathRef);
+    core::StartUp::setCurrent(std::move(start));
     if (!windowWanted(argc, argv)) return 0;
 
     core::initSystemCritical();

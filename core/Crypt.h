@@ -17,6 +17,8 @@ inline constexpr std::uint16_t kCookieFileKey = 31877;
 // Client credentials of the platforms, unscrambled just before use.
 inline constexpr std::uint16_t kTredictCredentialKey = 18523;
 inline constexpr std::uint16_t kIntervalsSecretKey = 27961;
+// The settings "LastCloudKey" and "LastAdminKey".
+inline constexpr std::uint16_t kCloudKeysKey = 30517;
 
 // Constants of the running state step (state = (out + state) * mul + add).
 inline constexpr std::uint16_t kStateStepMul = 40693;

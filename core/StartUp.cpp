@@ -3,12 +3,13 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
-#include "core/ConfigUtils.h"
 #include "core/FileLists.h"
 #include "core/FormatSettings.h"
 #include "core/MyLog.h"
+#include "core/StringUtilsSystem.h"
 #include "platform/Folders.h"
 
 namespace fs = std::filesystem;
@@ -42,6 +43,25 @@ bool isLoggingConfig(const std::string& value) {
     return true;
 }
 
+bool isFolder(const std::string& path) {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+// Creates the folder with its parents; the error's text when it is not a folder afterwards.
+std::string makeFolder(const std::string& path) {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    if (isFolder(path)) return {};
+    if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
+    return ec.message();
+}
+
+StartResult& currentResult() {
+    static StartResult result;
+    return result;
+}
+
 }  // namespace
 
 bool skiaCanvas() { return skiaSwitch.load(); }
@@ -70,54 +90,103 @@ std::string StartUp::logFileNameFor(TDateTime startTime) {
     return formatDateTime("yyyymmdd_hhnn", startTime, fileFormatSettings()) + "_Pedalzon.log";
 }
 
-std::string StartUp::programDataFolder(const TConfigList& config, const StartFolders& folders) {
-    std::string dir = config.getStringValue("ProgramDataDirectory", folders.documents + "Pedalzon/");
-    return withSeparator(dir);
+std::string StartUp::programDataFolder(TConfigList& config, const StartFolders& folders) {
+    std::string dir = withSeparator(config.getStringValue("ProgramDataDirectory", folders.documents + "Pedalzon/"));
+    if (dir == "/") {
+        dir += "Pedalzon/";
+        config.getEntry("ProgramDataDirectory", true)->value = dir;
+    }
+    return dir;
+}
+
+std::string StartUp::programDataProblem(const std::string& folder, const std::string& message) {
+    const std::string crlf = "\r\n";
+    return "The app can't find the program-directory:" + crlf + folder + crlf + crlf + message + crlf + crlf +
+           "Is this drive mounted? The app needs to be restarted after this is done.";
 }
 
 StartResult StartUp::prepareFoldersAndLog(const StartFolders& folders, TDateTime startTime) {
     StartResult result;
-    // Problems met before the log exists; written once it does.
+    // Lines met before the log exists; written once it does.
     std::vector<std::string> errors;
+    std::vector<std::string> notes;
 
-    TConfigList config;
-    const std::string cfgFile = withSeparator(folders.configPath) + "Pedalzon.cfg";
+    result.appPath = withSeparator(folders.appPath);
+    result.appPathOrg = result.appPath;
+    result.appPathRefInit = withSeparator(folders.configPath);
+
+    // The default program-data folder; created below when it is the one in use.
+    const std::string defaultRef = withSeparator(folders.documents) + "Pedalzon/";
+    const bool defaultExisted = isFolder(defaultRef);
+    result.appPathRef = defaultRef;
+
     std::error_code ec;
+    if (fs::exists(result.appPath + kStoreMarker, ec)) {
+        result.windowsStore = true;
+        if (folders.copyNewerProgramData) {
+            try {
+                folders.copyNewerProgramData(result.appPath, defaultRef,
+                                             [&notes](const std::string& line) { notes.push_back(line); });
+            } catch (const std::exception& e) {
+                errors.push_back(std::string("copyNewerProgramData - ignore error: ") + e.what());
+            }
+        }
+        result.appPath = defaultRef;
+    }
+    if (result.appPathRefInit.empty()) result.appPathRefInit = defaultRef;
+    if (!isFolder(result.appPathRefInit)) {
+        const std::string problem = makeFolder(result.appPathRefInit);
+        if (!problem.empty()) errors.push_back("Can´t create " + result.appPathRefInit + ": " + problem);
+    }
+
+    const std::string cfgFile = result.appPathRefInit + "Pedalzon.cfg";
     if (fs::exists(cfgFile, ec)) {
         try {
-            config.read(cfgFile);
+            result.config.read(cfgFile);
         } catch (const std::exception& e) {
             errors.push_back("Invalid " + cfgFile + ": " + e.what());
         }
     }
+    result.emptyCfgListAtStart = result.config.count() == 0;
 
-    result.appPathRef = programDataFolder(config, folders);
-    const std::string logsDir = result.appPathRef + "logs/";
-    fs::create_directories(logsDir, ec);
-    if (!fs::is_directory(logsDir, ec)) {
-        result.problem = "The app can't find the program-directory: " + result.appPathRef;
+    result.appPathRef = programDataFolder(result.config, folders);
+    if (const std::string problem = makeFolder(result.appPathRef); !problem.empty()) {
+        result.problem = programDataProblem(result.appPathRef, problem);
         return result;
     }
-    result.logFile = logsDir + logFileNameFor(startTime);
+    if (result.appPathRef == defaultRef && !defaultExisted)
+        result.createNote = "Create AppPathRef: " + defaultRef + " " + (isFolder(defaultRef) ? "true" : "false");
+    if (!fs::exists(result.appPathRef + "Pedalzon.pdzc", ec)) result.emptyCfgListAtStart = true;
 
-    TFileUtils::removeFilesButX(withSeparator(folders.appPath) + "logs", "20*_Pedalzon.log", 100);
+    TFileUtils::removeFilesButX(result.appPath + "logs", "20*_Pedalzon.log", kAppLogsKept);
+    const std::string logsDir = result.appPathRef + "logs/";
+    if (const std::string problem = makeFolder(logsDir); !problem.empty()) {
+        result.problem = programDataProblem(result.appPathRef, problem);
+        return result;
+    }
     try {
-        mlog::deleteOld(logsDir, 200);
+        mlog::deleteOld(logsDir, kDataLogsKept);
     } catch (const std::exception& e) {
         errors.push_back(std::string("deleteOld - ignore error: ") + e.what());
     }
+    result.logFile = logsDir + logFileNameFor(startTime);
 
-    std::string logConfig = config.getStringValue("LoggingConfig", kDefaultLoggingConfig);
-    bool deactivated = config.getBooleanValue("DeactivateLogging", false);
+    std::string logConfig = result.config.getStringValue("LoggingConfig", kDefaultLoggingConfig);
+    bool deactivated = result.config.getBooleanValue("DeactivateLogging", false);
     if (!isLoggingConfig(logConfig)) {
         errors.push_back("Invalid LoggingConfig \"" + logConfig + "\", using " + kDefaultLoggingConfig);
         logConfig = kDefaultLoggingConfig;
     }
     mlog::init(fileFormatSettings(), result.logFile, logConfig, deactivated);
     for (const std::string& e : errors) mlog::error(e);
+    for (const std::string& n : notes) mlog::info(n);
     result.ok = true;
     return result;
 }
+
+const StartResult& StartUp::current() { return currentResult(); }
+
+void StartUp::setCurrent(StartResult result) { currentResult() = std::move(result); }
 
 void StartUp::applyCommandLine(int argc, char** argv) {
     std::vector<std::string> args;

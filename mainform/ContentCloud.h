@@ -3,7 +3,7 @@
 // operations are hooks until they land; the cloud component, the download and workout
 // lists and the group-session state are absent until then.
 
-#include <optional>
+#include <atomic>
 #include <string>
 
 #include "mainform/FormPart.h"
@@ -35,14 +35,7 @@ public:
     mainform::Hook<void()> processDeleteRider;
     mainform::Hook<void(int index)> dbSessionUpdateEntry;
 
-    // ---- Group-session information read by the pages
-    struct TGroupSessionInfo {
-        std::string videoChatUrl;
-        bool isGroupSession = false;
-        bool checkForGroupSession = false;
-    };
-    // None while no group-session information exists.
-    std::optional<TGroupSessionInfo> gs;
-    // Content downloads are running.
-    bool inDownloadFiles = false;
+    // ---- State the shell reads at close
+    // A content download runs.
+    std::atomic<bool> inDownloadFiles{false};
 };

@@ -5,13 +5,16 @@
 #include <utility>
 #include <vector>
 
+#include "core/FormatSettings.h"
 #include "core/MyLog.h"
+#include "core/Numbers.h"
 #include "platform/ble/Bluez.h"
 #include "platform/ble/Central.h"
 #include "mainform/PedalzonF.h"
 #include "mainform/Resources.h"
 #include "ui/App.h"
 #include "ui/Style.h"
+#include "ui/Timer.h"
 #include "ui/qt/QtBackend.h"
 
 namespace {
@@ -54,6 +57,24 @@ std::unique_ptr<ble::Central> makeBleCentral(int argc, char** argv) {
     return ble::makeBluez();
 }
 
+int closeAfterMilliseconds(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) != "--close-after") continue;
+        double seconds = 0;
+        if (core::tryStrToFloat(argv[i + 1], seconds, core::fileFormatSettings()) && seconds >= 0 &&
+            seconds < 86400.0 * 365)
+            return static_cast<int>(seconds * 1000);
+        mlog::error(std::string("Ignored --close-after ") + argv[i + 1]);
+        return -1;
+    }
+    return -1;
+}
+
+void showStartProblem(int& argc, char** argv, const std::string& text) {
+    ui::qt::initBackend(argc, argv);
+    ui::App::instance().showMessage(text, "Pedalzon");
+}
+
 int runMainWindow(int& argc, char** argv) {
     ui::qt::initBackend(argc, argv);
     const std::size_t images = ui::ImageBook::shared().loadFolder(mainform::resourcesDir() + "/images");
@@ -71,12 +92,26 @@ int runMainWindow(int& argc, char** argv) {
         forms.push_back(std::make_unique<ui::Form>(name));
     }
 
-    // The Bluetooth LE backend lives as long as the window; the BLE manager takes it
-    // over once the start-up of the shell creates one.
-    std::unique_ptr<ble::Central> bleCentral = makeBleCentral(argc, argv);
+    // The Bluetooth LE backend; the start-up of the shell hands it to the BLE manager.
+    mainForm->sensorIntake.bleCentral = makeBleCentral(argc, argv);
+
+    // "--close-after SECONDS": the window closes that long after its start-up, the normal way.
+    ui::Timer closeTimer("closeAfter");
+    const int closeAfterMs = closeAfterMilliseconds(argc, argv);
+    closeTimer.onTimer = [mainForm](ui::Timer* timer) {
+        timer->setEnabled(false);
+        mlog::info("Close after the start-up time");
+        mainForm->close();
+    };
 
     mainForm->show();
-    ui::App::instance().queue([mainForm] { mainForm->FormActivate(); });
+    ui::App::instance().queue([mainForm, &closeTimer, closeAfterMs] {
+        mainForm->FormActivate();
+        if (closeAfterMs >= 0) {
+            closeTimer.setInterval(closeAfterMs);
+            closeTimer.setEnabled(true);
+        }
+    });
     const int rc = ui::qt::runEventLoop();
     mlog::info("Message loop ended");
     while (!forms.empty()) forms.pop_back();

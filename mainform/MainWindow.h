@@ -2,9 +2,16 @@
 // Start of the window part of the program: the UI backend, the forms in their order,
 // the message loop. Returns the exit code when the main window has closed.
 
+#include <memory>
+#include <string>
+
 int runMainWindow(int& argc, char** argv);
 
-#include <memory>
+// Milliseconds of "--close-after SECONDS", or -1 without the switch (or with a bad value).
+int closeAfterMilliseconds(int argc, char** argv);
+
+// Shows why the start stopped in a message box (needs a display) and returns when it is closed.
+void showStartProblem(int& argc, char** argv, const std::string& text);
 
 namespace ble {
 class Central;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "mainform/PedalzonF.h"
+#include "online/GroupSessionInfo.h"
 #include "model/Exercises.h"
 
 void TPedalzonF::showActionArea(const std::string& activeTab) {
@@ -35,7 +36,7 @@ void TPedalzonF::showActionArea(const std::string& activeTab) {
         if (player) player->setText("Race");
     }
 
-    const auto& gs = contentCloud.gs;
+    const TGroupSessionInfo* gs = this->gs.get();
     const ui::TabItem* videoChat = pageTab("videochat");
     const bool videoChatWaiting = gs && !gs->videoChatUrl.empty() && !(videoChat && videoChat->visible);
     if (TabControl->visible && player && player->visible && !videoChatWaiting) {

@@ -3,7 +3,17 @@
 #include <initializer_list>
 
 #include "core/MyLog.h"
+#include "core/PerformanceInfo.h"
+#include "mainform/PedalzonBleForm.h"
 #include "mainform/Resources.h"
+#include "mainform/ToolTimer.h"
+#include "model/Rider.h"
+#include "model/RiderGrid.h"
+#include "model/UpdateLists.h"
+#include "online/GroupSessionInfo.h"
+#include "ride/TrainingUpload.h"
+#include "sensors/AntPlusConnector.h"
+#include "sensors/Device.h"
 #include "ui/App.h"
 #include "ui/FormLoader.h"
 
@@ -33,11 +43,14 @@ TPedalzonF::TPedalzonF(const std::string& formFile) : ui::Form("TPedalzonF") {
     for (const char* box : {"mNextInfo", "mNextInfoT"}) {
         if (ui::Control* c = findChild(box)) c->onClick = [this](ui::Control* sender) { mNextInfoClick(sender); };
     }
-    onClose = [](ui::Control*, ui::CloseAction& action) {
+    onCloseQuery = [this](ui::Control* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
+    onClose = [this](ui::Control* sender, ui::CloseAction& action) {
+        FormClose(sender, action);
         // Closing the main window ends the program.
         action = ui::CloseAction::Free;
         mlog::info("Main window closed");
-        ui::App::instance().beginShutdown();
+        // Hidden first: ending the loop closes the windows still shown, and this one is done.
+        hide();
         ui::App::instance().terminate();
     };
     bindPages();
@@ -46,11 +59,13 @@ TPedalzonF::TPedalzonF(const std::string& formFile) : ui::Form("TPedalzonF") {
 }
 
 TPedalzonF::~TPedalzonF() {
+    FormDestroy();
     // The base class raises its events after this part is gone.
     onResize = nullptr;
     onActivate = nullptr;
     onKeyUp = nullptr;
     onMouseWheel = nullptr;
+    onCloseQuery = nullptr;
     onClose = nullptr;
 }
 

@@ -4,14 +4,19 @@
 // and the recording of questions. Each later subsystem owns a part of the form, reached as
 // form.<part>; the parts bind their own controls.
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/Clock.h"
+#include "core/FormatSettings.h"
 #include "mainform/Connections.h"
 #include "mainform/ContentCloud.h"
 #include "mainform/GroupRemote.h"
@@ -32,6 +37,19 @@
 #include "ui/Control.h"
 
 class TStatusF;
+class TAntPlusConnector;
+class TDeviceList;
+class TDisableDuringTraining;
+class TEnableCheckBoxList;
+class TGroupSessionInfo;
+class TPedalzonBleForm;
+class TPerformanceInfo;
+class TRiderGrid;
+class TRiderList;
+class TToolTimer;
+class TTrainingDisplayCache;
+class TTrainingUploadList;
+class TUpdateLabelList;
 
 class TPedalzonF : public ui::Form {
 public:
@@ -382,7 +400,6 @@ public:
     // The ride picture is shown in the compressed view.
     bool displayTrainingInCompressedView = false;
     bool containsGPXParts = false;
-    // 0 none, 1 one more fitting of the next-info box is owed to the tick, 2 it ran.
     // The ride result view chosen last (-1 none).
     int lastFromPlayValue = -1;
     std::unique_ptr<TTrainingDisplayCache> trainingDisplayCache;
@@ -455,6 +472,181 @@ public:
 
     // The side menu's display-view item (split view, comes with the settings).
     mainform::Hook<void(ui::Control* sender)> btDisplayViewClick;
+
+    // ---- Start-up, tool timer, tick and shut-down
+    // Version and folders (form creation).
+    std::string versionStr;    // "2.3.48"
+    std::string versionBuild;  // the build letter, "b"
+    int majorVersion = 0;
+    int minorVersion = 0;
+    std::string hwInfo;  // "Linux [" + host name + "]"
+    std::string appName;
+    std::string appPathOrg;      // the program folder as first found
+    std::string appPathRefInit;  // configuration folder, the folder of "Pedalzon.cfg"
+    std::string programDataDirectory;
+    bool windowsStore = false;  // store layout: the program's data is copied to the program-data folder
+    // "Pedalzon.cfg" gave no entries or "Pedalzon.pdzc" is missing.
+    bool emptyCfgListAtStart = false;
+    TFormatSettings myFormatSettings;
+    TFormatSettings myShortFormatSettings;
+    TFormatSettings timeFormatSettings;
+    TFormatSettings shortTimeFormatSettings;
+    TFormatSettings dateFormatSettings;
+    TFormatSettings dateFormatSettingsUS;
+
+    // Start-up and shut-down state.
+    bool toolInitialised = false;
+    bool translationInitialised = false;
+    // The first activation reached its hand-over; from then on close and destruction act.
+    // The ride display tick runs the second start-up step once.
+    std::atomic<bool> doFinishInit{false};
+    TDateTime finishedFormActivateTime = 0;
+    bool formDestroyReached = false;
+    bool willCloseApp = false;
+    bool skipAppException = false;
+    int skipAppExceptionType = 0;
+    bool isIdleDeactivated = false;
+    std::thread::id mainThreadId;
+    // Debug test values of the setting "TestValue".
+    bool test1 = false;
+    bool test2 = false;
+    bool test3 = false;
+    int test4 = 5;
+
+    // Settings read at start.
+    TConfigList connectionList;  // the riders-and-devices file "Pedalzon.pzcc"
+    bool displayedNewDownloadInfo = false;
+    bool syncRiderInfo = false;
+    int skipConfigureRiderQuestion = 0;
+    bool firstStartAfterInstallation = true;
+    std::string externalDevice1;
+    std::string externalDevice2;
+    std::int64_t downloadDeviceE = 0;
+    std::int64_t downloadDeviceM = 0;
+    bool alarmOn = false;
+    bool doneFileMigration = false;
+    bool doneFileMigration2 = false;
+    bool firstTimeFileMigration = false;
+    // Unscrambled cloud keys; never logged.
+    std::string cloudKey;
+    std::string adminKey;
+    int trainingRefresh = 5000;
+    bool manualControlEnabled = true;
+    bool riderGridDisplayEnabled = false;
+    bool defaultUseVulkan = false;
+    int defaultBrowser = 0;
+    int xDiffValue = 20;
+    bool displayErrorInfoDisplayed = false;
+    int showDownloadDetailsDef = 5000;
+    int showDownloadDetails = 5000;
+    bool trainingLineImprovement = false;
+    bool useFFMPEGAudioPlayerStandardVal = false;
+    bool playTrackBarCanChange = false;
+    bool playTimerCanChange = false;
+    bool defaultH265 = true;
+    int lastRiderWriteMonth = -1;
+    bool preBLESearch = false;
+    bool remoteOn = false;
+    std::atomic<bool> doCheckStartPreBLESearch{false};
+
+    // Objects the start-up creates and the destruction frees.
+    std::unique_ptr<TPedalzonBleForm> bleForm;  // the window as the sensors see it
+    std::unique_ptr<TPerformanceInfo> performanceInfo;
+    std::unique_ptr<TDeviceList> deviceList;
+    std::unique_ptr<TRiderList> riderList;
+    std::unique_ptr<TUpdateLabelList> updateLabelList;
+    std::unique_ptr<TEnableCheckBoxList> enableCheckBoxList;
+    std::unique_ptr<TDisableDuringTraining> disableDuringTraining;
+    std::unique_ptr<TRiderGrid> riderGrid1;
+    std::unique_ptr<TRiderGrid> riderGrid2;
+    std::unique_ptr<TAntPlusConnector> antPlusConnector;
+    std::unique_ptr<TTrainingUploadList> trainingUploadList;
+    std::unique_ptr<TGroupSessionInfo> gs;
+    std::unique_ptr<TToolTimer> toolTimer;
+    std::vector<ui::Control*> rGPXZoomElements;  // the course zoom buttons (owned by rGPXZoom)
+    ui::Line* distanceLineGPX = nullptr;
+    int curGPXZoomCount = 5;
+
+    // Tick state (tool timer thread schedules, the UI thread runs the tick).
+    std::atomic<bool> exerciseTimerEnabled{false};
+    std::atomic<bool> playerTimerEnabled{false};
+    std::atomic<bool> riderDisplayEnabled{false};
+    std::atomic<bool> bleTimerEnabled{false};
+    // Least milliseconds between two ride display runs.
+    std::atomic<std::int32_t> maxRiderDisplayTime{500};
+    // Time marks of the last ride display run, Bluetooth LE upkeep and tick, with their
+    // monotonic marks (the gates compare those, so a clock set back stalls nothing).
+    TDateTime lastRiderDisplayTimer = 0;
+    std::int64_t lastRiderDisplayTick = 0;
+    TDateTime lastBleTimer = 0;
+    std::int64_t lastBleTimerTick = 0;
+    std::int64_t lastTimerToolTimerTick = 0;
+    // Deferred workout-grid clicks (-1: none).
+    std::atomic<int> selectSGExercisesRow{-1};
+    std::atomic<int> selectSGExercisesInfoRow{-1};
+    bool displaySyncTime = false;
+    std::atomic<bool> hideCountDown{false};
+    std::atomic<TDateTime> hideCountDownAt{0};
+    // Controls the tick touches, found once.
+    struct TickControls {
+        ui::Control* mNextInfo = nullptr;
+        ui::TextControl* lCountdown = nullptr;
+        ui::Control* rCountdown = nullptr;
+        ui::TextControl* lGroupSessionTime = nullptr;
+        ui::Control* btPlay = nullptr;
+    } tickControls;
+    // Waits on the UI thread before a group start (tests record it).
+    std::function<void(std::int64_t ms)> uiSleep;
+
+
+    // Form creation: version, folders, formats, log lines, progress handlers.
+    // (FormCreate above.) The copy of newer program data in the store layout: folders and
+    // files from the program folder into the program-data folder; lines go to `log`.
+    static void copyNewerProgramData(const std::string& appPath, const std::string& appPathRef,
+                                     const std::function<void(const std::string&)>& log);
+    // The program's version for display: versionStr + versionBuild (no build letter "a").
+    std::string currentVersion;
+    // A stored folder with its placeholders replaced, ending with "/"; empty stays empty.
+    std::string resolvedFolder(const std::string& stored) const;
+    // Deletes a course video whose download was cut short and tells the user.
+    void removeAbortedCourseVideo();
+    // Start-up init from the settings (first activation).
+    void initTool();
+    // Second start-up step (first ride display tick).
+    void finishInit();
+    // The debug test values from "TestValue" ("a/true/false/true/12").
+    void initTestValues(const std::string& testValue);
+    // The next start-up question (phone mode with mode 0, then the first rider); true when
+    // it asked something.
+    bool checkPhoneModeAndFirstRider(int mode);
+    void askFirstRider();
+    // The default display scale in per cent for the larger side of the work area.
+    static int defaultDisplayScale(float largerSide, float osScale);
+    // Whether the info log level is above 0.
+    static bool infoLogOn();
+
+    // The tick of the tool timer (UI thread).
+    void toolTimerTimer(ui::Control* sender);
+    // The countdown label takes the text when it differs; shown when its box is hidden.
+    void showCountdownText(const std::string& text);
+    // Group-session clock and start of the tick; false when the tick ends early.
+    bool groupSessionTick();
+
+    // Close query, close and destruction.
+    void FormCloseQuery(ui::Control* sender, bool& canClose);
+    void FormClose(ui::Control* sender, ui::CloseAction& action);
+    void FormDestroy();
+    void destroyAllElements();
+    void changeIdleMode(bool value);
+
+    // "Save Config" until the settings page has its own: flag 1 the settings file, 2 the
+    // start-up configuration file.
+    std::set<int> configChanged;
+    std::mutex configSaveMutex;  // one save at a time
+    bool playMicro = false;      // the microphone pass-through is on
+    void configSaveEnabledStandIn(int flag);
+    void btConfigSaveClickStandIn(ui::Control* sender);
+    void saveOpenSettingsStandIn(ui::Control* sender);
 
 private:
     void pressPowerButton(const char* kind);

@@ -133,8 +133,8 @@ void TPedalzonF::resizeRiderArea() {
         r1.pause->setSize(r1.pause->width, change->pause);
     }
 
-    if (rideDisplay.riderGrid1) rideDisplay.rearrangeRiderGridLabels(*rideDisplay.riderGrid1, 1);
-    if (rideDisplay.riderGrid2) rideDisplay.rearrangeRiderGridLabels(*rideDisplay.riderGrid2, 2);
+    if (riderGrid1) rideDisplay.rearrangeRiderGridLabels(*riderGrid1, 1);
+    if (riderGrid2) rideDisplay.rearrangeRiderGridLabels(*riderGrid2, 2);
 
     r1.out->unfinishedThickness = r1.out->thickness;
     r1.in->unfinishedThickness = r1.in->thickness;

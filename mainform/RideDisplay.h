@@ -2,6 +2,9 @@
 // Ride display and course maps: what the window shell calls. The operations are hooks
 // until the ride display lands.
 
+#include <cstdint>
+
+#include "core/Clock.h"
 #include "mainform/FormPart.h"
 
 class TExercise;
@@ -11,8 +14,9 @@ class RideDisplay : public mainform::FormPart {
 public:
     explicit RideDisplay(TPedalzonF& form);
 
-    // The ride display tick, run by the tool timer tick.
-    mainform::Hook<void(ui::Control* sender)> riderDisplayTimer;
+    // The ride display tick, run by the tool timer tick: its numbered steps in order, each
+    // guarded on its own (a failure is logged and the tick goes on).
+    void riderDisplayTimer(ui::Control* sender);
     // Tool timer interval, service thread sleep and display pace from the video mode.
     mainform::Hook<void()> setDisplayIntervals;
 
@@ -55,7 +59,24 @@ public:
     bool allowOSMap = false;
     bool allowGMap = false;
 
-    // ---- Rider grids the layout hands on (absent until the ride display lands)
-    TRiderGrid* riderGrid1 = nullptr;
-    TRiderGrid* riderGrid2 = nullptr;
+    // ---- Ride display tick
+    // Tick time of the current run (the clock at entry) and its monotonic mark.
+    TDateTime tickTime = 0;
+    std::int64_t tickMark = 0;
+    // The course zoom buttons made by the start-up.
+    mainform::Hook<void(ui::Control* sender)> rGPXZoomClick;
+    // 1: the second start-up step, once.
+    void step01FinishInit();
+    // 2: full screen requested by the start-up or a display switch.
+    void step02ShowFullScreen(ui::Control* sender);
+    // 10: a layout pass held back within a second of the previous one.
+    void step10HeldBackLayout();
+    // 16: the next queued question becomes the pending one.
+    void step16QuestionQueue();
+    // 22: the countdown box hides at its time.
+    void step22HideCountDown();
+    // 63: a resize waiting for its pass.
+    void step63ProcessFormResize();
+    // 64: the tick's duration in the performance entries.
+    void step64PerformanceEntry();
 };

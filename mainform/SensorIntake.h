@@ -2,17 +2,25 @@
 // Sensor intake and auto-reconnect: what the window shell calls and reads. The
 // operations are hooks until the intake lands.
 
+#include <array>
+#include <memory>
 #include <string>
 
+#include "core/Clock.h"
 #include "mainform/FormPart.h"
+#include "platform/ble/Central.h"
+#include "sensors/MyBluetoothManager.h"
 
+class TMyBluetoothLE;
 class TRider;
 
 class SensorIntake : public mainform::FormPart {
 public:
     explicit SensorIntake(TPedalzonF& form);
 
-    mainform::Hook<void()> createBluetoothManager;
+    // Creates the Bluetooth LE manager on bleCentral and fills its manufacturer table from
+    // "ManufacturerList" of the riders-and-devices settings.
+    void createBluetoothManager();
     // Fills the rider page and the riding screen for rider slot 0 or 1 (none: empty).
     mainform::Hook<void(TRider* rider, int riderIndex)> displayRider;
     mainform::Hook<void()> enableBLETimer;
@@ -34,4 +42,22 @@ public:
     // ---- State the shell reads
     bool inReconnectAll = false;
     bool inPreBLESearch = false;
+
+    // ---- Bluetooth LE manager and the sensor calls of the service thread
+    // The platform's Bluetooth LE backend, handed over by the window's start; the manager
+    // takes it.
+    std::unique_ptr<ble::Central> bleCentral;
+    std::unique_ptr<TMyBluetoothManager> bluetoothManager;
+    mainform::Hook<void()> showSecondPowerDeviceControls;
+    mainform::Hook<void(ui::Control* sender)> cbConnectionsOverwriteDTChange;
+    // Sensor intake on the service thread.
+    mainform::Hook<void(TDateTime date, const std::string& sender, const std::string& identifier,
+                        const std::string& serviceUUID, const std::string& serviceUUIDName,
+                        const std::string& status, const ble::Bytes& value, bool success)>
+        processBLECharacteristicRead;
+    mainform::Hook<void(TDateTime beginTime)> setCurrentGPXStep;
+    mainform::Hook<void(const std::string& identifier, const std::string& deviceName, int deviceIndex)>
+        processNewDevice;
+    mainform::Hook<void(TDateTime step, const std::string& device)> checkLastCon;
+    mainform::Hook<std::array<std::shared_ptr<TMyBluetoothLE>, 4>()> writeTargets;
 };

@@ -84,4 +84,8 @@ public:
     // ---- Read by the page clicks
     // Real elapsed time of the loaded workout in seconds.
     mainform::Hook<double()> getExerciseDurationGoneReal;
+
+    // ---- Restart countdown of the tick
+    // Second phase of the countdown before a restart (phase 1 is inPreRestartPhase1).
+    bool inPreRestartPhase2 = false;
 };

@@ -83,7 +83,8 @@ std::string programPath() {
 
 std::string configFolder() {
     std::string iniPath = Registry().readString("iniPath");
-    if (!iniPath.empty()) return withSlash(iniPath);
+    std::error_code ec;
+    if (!iniPath.empty() && std::filesystem::is_directory(iniPath, ec)) return withSlash(iniPath);
     return xdgConfigHome() + "Pedalzon/";
 }
 

@@ -18,7 +18,7 @@ std::string programFolder();
 // The running executable's full path (empty when it cannot be found).
 std::string programPath();
 
-// Registry value "iniPath" when set, else $XDG_CONFIG_HOME/Pedalzon/.
+// Registry value "iniPath" when it names an existing folder, else $XDG_CONFIG_HOME/Pedalzon/.
 std::string configFolder();
 
 // The user's documents folder (XDG_DOCUMENTS_DIR of user-dirs.dirs), else ~/Documents/.

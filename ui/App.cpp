@@ -115,10 +115,15 @@ std::size_t App::runPending() {
         done_.notify_all();
     }
     ran += runDueTimers();
+    std::function<void()> wake;
     {
         std::lock_guard lock(mutex_);
         --running_;
+        // Calls queued while this run was busy (a nested run returned without them) need a
+        // wake of their own, or they would wait for the next unrelated event.
+        if (running_ == 0 && !tasks_.empty()) wake = hooks.wake;
     }
+    if (wake) wake();
     return ran;
 }
 

@@ -206,7 +206,7 @@ TEST_F(StartTest, StartPrunesOldLogsOfTheProgramDataFolder) {
     fs::create_directories(logs);
     writeConfig(configHome_ + "Pedalzon/", {{"ProgramDataDirectory", data}});
     std::vector<std::string> old, remote;
-    for (int i = 0; i < 205; ++i) {
+    for (int i = 0; i < 25; ++i) {
         char name[64];
         std::snprintf(name, sizeof name, "2001%02d%02d_1200_Pedalzon.log", 1 + i / 28, 1 + i % 28);
         old.push_back(name);
@@ -220,7 +220,8 @@ TEST_F(StartTest, StartPrunesOldLogsOfTheProgramDataFolder) {
 
     EXPECT_EQ(start().exitCode, 0);
 
-    std::vector<std::string> expected(old.end() - 200, old.end());
+    // The newest 20 day logs and 10 group-session logs stay, beside the new day log.
+    std::vector<std::string> expected(old.end() - 20, old.end());
     expected.insert(expected.end(), remote.end() - 10, remote.end());
     expected.push_back("bugreportLog.txt");
     std::vector<std::string> left;
@@ -244,7 +245,11 @@ TEST_F(StartTest, UnusableProgramDataFolderStopsTheStart) {
     RunResult run = start();
 
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("The app can't find the program-directory: " + root_ + "file/data/"),
+    const std::string crlf = "\r\n";
+    EXPECT_NE(run.err.find("The app can't find the program-directory:" + crlf + root_ + "file/data/" + crlf + crlf),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(crlf + crlf + "Is this drive mounted? The app needs to be restarted after this is done."),
               std::string::npos)
         << run.err;
 }

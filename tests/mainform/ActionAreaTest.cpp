@@ -6,11 +6,18 @@
 #include <vector>
 
 #include "PagesFixture.h"
+#include "online/GroupSessionInfo.h"
 
 namespace {
 
 class ActionAreaTest : public PagesFixture {
 protected:
+    // A group session with a video chat waiting for its tab.
+    void openVideoChatSession() {
+        form->gs = std::make_unique<TGroupSessionInfo>();
+        form->gs->videoChatUrl = "https://chat.example.org/room";
+        form->gs->isGroupSession = true;
+    }
     void SetUp() override {
         PagesFixture::SetUp();
         form->media.playListCount = [this] { return entries1; };
@@ -87,9 +94,7 @@ TEST_F(ActionAreaTest, TabSetsOfTheLoadedWorkout) {
         if (c.simple) form->workoutLibrary.simpleExercise = form->workoutLibrary.exercise;
         control<ui::CheckBox>("cbConfigShowCompressedView").setChecked(c.compressed);
         control<ui::CheckBox>("cbConfigShowEditor").setChecked(c.editorChecked);
-        if (c.videoChat)
-            form->contentCloud.gs =
-                ContentCloud::TGroupSessionInfo{"https://chat.example.org/room", true, false};
+        if (c.videoChat) openVideoChatSession();
         entries1 = c.entries1;
         entries2 = c.entries2;
         form->showActionArea(c.activeKey);
@@ -163,7 +168,7 @@ TEST_F(ActionAreaTest, StandingAreaOnlySwitchesToTheBrowser) {
     form->settingsHelp.browser = nullptr;
 
     // A video chat waiting for its tab builds the area again.
-    form->contentCloud.gs = ContentCloud::TGroupSessionInfo{"https://chat.example.org/room", true, false};
+    openVideoChatSession();
     form->showActionArea("videochat");
     EXPECT_EQ(activeTabName(), "tiVideoChat");
     EXPECT_TRUE(tab("tiVideoChat").visible);

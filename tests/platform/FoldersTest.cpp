@@ -59,10 +59,14 @@ TEST_F(FoldersTest, ConfigHomeFollowsXdgVariableElseHome) {
     }
 }
 
-TEST_F(FoldersTest, ConfigFolderTakesRegistryIniPath) {
+TEST_F(FoldersTest, ConfigFolderTakesRegistryIniPathWhenItExists) {
     platform::Registry reg;
+    fs::create_directories(root_ / "elsewhere");
     ASSERT_TRUE(reg.writeString("iniPath", (root_ / "elsewhere").string()));
     EXPECT_EQ(platform::configFolder(), (root_ / "elsewhere").string() + "/");
+    // A folder that was removed since counts as no value.
+    fs::remove_all(root_ / "elsewhere");
+    EXPECT_EQ(platform::configFolder(), home() + ".config/Pedalzon/");
     ASSERT_TRUE(reg.writeString("iniPath", ""));
     EXPECT_EQ(platform::configFolder(), home() + ".config/Pedalzon/");
 }

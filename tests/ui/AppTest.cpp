@@ -57,6 +57,33 @@ TEST_F(Dispatcher, SynchronizeFromAWorkerRunsOnTheUiThreadAndWaits) {
     EXPECT_GE(wakes.load(), 1);
 }
 
+TEST_F(Dispatcher, CallQueuedDuringABusyRunIsWokenForAgain) {
+    // A backend with one wake flag: a wake posts one loop event unless one is pending; the
+    // event clears the flag and runs the pending calls (a nested run does nothing).
+    auto& app = App::instance();
+    bool posted = false;
+    app.hooks.wake = [&] { posted = true; };
+    app.hooks.processEvents = [&] {
+        if (!posted) return;
+        posted = false;
+        app.runPending();
+    };
+    bool second = false;
+    app.queue([&] {
+        app.queue([&] { second = true; });  // posts the event
+        app.processMessages();               // the event runs nested and runs nothing
+    });
+    posted = false;
+    EXPECT_EQ(app.runPending(), 1u);
+    EXPECT_FALSE(second);
+    // The loop is woken again for the call that waits.
+    ASSERT_TRUE(posted);
+    posted = false;
+    app.runPending();
+    EXPECT_TRUE(second);
+    EXPECT_FALSE(posted);
+}
+
 TEST_F(Dispatcher, SynchronizeOnTheUiThreadRunsInline) {
     int ran = 0;
     App::instance().synchronize([&] { ++ran; });

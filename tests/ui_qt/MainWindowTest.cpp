@@ -32,7 +32,9 @@ TEST(MainWindowTest, StartsShowsStartPageAndEndsWhenClosed) {
     poll.setInterval(50);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         TPedalzonF* form = findMainForm();
-        if (!form || !form->formActivated) return;
+        // The first activation has ended (and the second start-up step not begun, or done).
+        if (!form || !(form->doFinishInit || (form->workoutLibrary.firstReadExercisesDone && form->layout->enabled)))
+            return;
         poll.stop();
         formCount = static_cast<int>(ui::App::instance().forms().size());
         helloText = dynamic_cast<ui::TextControl*>(form->findChild("lWizardHelloActiveRider"))->text;

@@ -64,9 +64,15 @@ TEST(StyleLook, StartPageAndSideMenuInTheDarkAndTheLightStyle) {
     EXPECT_EQ(bright.pixel(700, 640), 0xFFE0E0E0u);
     EXPECT_EQ(bright.pixel(80, 700), 0xFFE0E0E0u);
     EXPECT_GT(shareNear(bright, 216, 42, 664, 76, 0xFFFFFFFF, 50), 0.02);
-    EXPECT_GT(shareNear(bright, 56, 90, 156, 120, 0xFF000000, 40), 0.02);
+    // The caption's label spans the row; its text covers a small part of it.
+    const ui::RectF entry = form.findChild("menuWorkoutsLabel")->absoluteRect();
+    EXPECT_GT(shareNear(bright, int(entry.left), int(entry.top), int(entry.right), int(entry.bottom), 0xFF000000, 40),
+              0.005);
     // The start page's texts turn dark on the light page.
     EXPECT_NE(dynamic_cast<ui::TextControl*>(form.findChild("lWizardExercises"))->text.find("#000000"),
               std::string::npos);
-    EXPECT_GT(shareNear(bright, 40 + 160, 316, 520 + 160, 356, 0xFF000000, 60), 0.01);
+    const ui::RectF exercises = form.findChild("lWizardExercises")->absoluteRect();
+    EXPECT_GT(shareNear(bright, int(exercises.left), int(exercises.top), int(exercises.right), int(exercises.bottom),
+                        0xFF000000, 60),
+              0.01);
 }

@@ -1,0 +1,34 @@
+#pragma once
+// State of a group session as the main window's tick reads it: whether one is set, the
+// roles and readiness of host and riders, and the agreed start time. The session worker
+// writes it from its own thread, so every field is atomic.
+
+#include <atomic>
+#include <string>
+
+#include "core/Clock.h"
+
+// The host's entry of the session table.
+class TGroupSessionEntity {
+public:
+    // 3: the ride has started.
+    std::atomic<int> sessionStatus{0};
+};
+
+class TGroupSessionInfo {
+public:
+    std::atomic<bool> isGroupSession{false};
+    // A session is being looked up (its tabs are offered meanwhile).
+    std::atomic<bool> checkForGroupSession{false};
+    std::atomic<bool> isGroupSessionHost{false};
+    std::atomic<bool> isGroupSessionHostReady{false};
+    std::atomic<bool> isGroupSessionUserReady{false};
+    std::atomic<bool> isGroupSessionWaitForStart{false};
+    std::atomic<bool> isGroupSessionStarted{false};
+    // Agreed start of the ride (local time; 0: none).
+    std::atomic<TDateTime> groupSessionStartAt{0};
+    TGroupSessionEntity groupSessionHostEntity;
+    // Address of the session's video chat; written on the UI thread before the session's
+    // tabs are shown, read there too.
+    std::string videoChatUrl;
+};
