@@ -42,4 +42,9 @@ public:
     // ---- State the shell reads and sets
     // 1: the next Search New starts without asking (and clears it).
     int searchNewQuestion = 0;
+
+    // ---- Read by the question panel
+    // The active riders of the riders list (not owned).
+    TRider* rider1 = nullptr;
+    TRider* rider2 = nullptr;
 };

@@ -3,6 +3,7 @@
 // operations are hooks until they land; the cloud component, the download and workout
 // lists and the group-session state are absent until then.
 
+#include <atomic>
 #include <string>
 
 #include "mainform/FormPart.h"
@@ -33,4 +34,12 @@ public:
     mainform::Hook<void(const std::string& email, bool flag)> syncRiderInfo;
     mainform::Hook<void()> processDeleteRider;
     mainform::Hook<void(int index)> dbSessionUpdateEntry;
+
+    // ---- Read and set by the question panel's answers
+    // The workout of a finished content download, offered for opening.
+    std::string downloadICTXFilename;
+    bool askForOpenDownload = true;
+    // A content download runs (for an event start).
+    std::atomic<bool> inDownloadFiles{false};
+    std::atomic<bool> inEventDownloadFiles{false};
 };

@@ -32,4 +32,8 @@ public:
     std::int64_t syncTimeDiff = 0;
     // "RACE-" + code while an event race is set.
     std::string eventRaceCode;
+
+    // ---- Read by the question panel
+    // The video-chat view; null while it is not created.
+    ui::NativeView* videoChat = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "core/MyLog.h"
+#include "mainform/DialogueInternal.h"
 #include "mainform/Resources.h"
 #include "ui/App.h"
 #include "ui/FormLoader.h"
@@ -20,6 +21,7 @@ TPedalzonF::TPedalzonF(const std::string& formFile) : ui::Form("TPedalzonF") {
              &uploads, &planDownloads, &contentCloud, &groupRemote, &zones, &settingsHelp}) {
         part->bindControls();
     }
+    mainform::dialogue::setUpQuestionPanel(*this);
     onResize = [this](ui::Control*) { FormResize(); };
     onActivate = [this](ui::Control*) { FormActivate(); };
     onKeyUp = [this](ui::Control* sender, std::uint16_t& key, char32_t& keyChar, ui::ShiftState shift) {

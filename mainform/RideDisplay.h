@@ -49,4 +49,16 @@ public:
     mainform::Hook<void()> myResizeGPX;
     mainform::Hook<void()> redisplayMap;
     mainform::Hook<void(bool redraw)> setRGPXZoomSize;
+
+    // ---- Ride display tick: the question panel's steps
+    // A map provider may be used.
+    bool allowOSMap = true;
+    bool allowGMap = false;
+    // Step 32: the pending information, else the pending question, goes on screen.
+    void riderDisplayStep32();
+    // Step 60: an information with only OK closes itself once hideInfoAt has come.
+    void riderDisplayStep60();
+    // Stand-in for the tick until the tool timer's tick lands: the queue step, then
+    // steps 32 and 60.
+    void questionTickStandIn();
 };

@@ -6,6 +6,7 @@
 
 #include "mainform/FormPart.h"
 
+class TMyBluetoothManager;
 class TRider;
 
 class SensorIntake : public mainform::FormPart {
@@ -34,4 +35,8 @@ public:
     // ---- State the shell reads
     bool inReconnectAll = false;
     bool inPreBLESearch = false;
+
+    // ---- Read by the question panel
+    // The Bluetooth LE manager (not owned); null until it is created.
+    TMyBluetoothManager* bluetoothManager = nullptr;
 };

@@ -94,4 +94,8 @@ public:
     bool isPhoneMode = false;
     // The user's e-mail address of the settings page.
     std::string toolEmailAddress;
+
+    // ---- Read by the question panel
+    // The in-window browser view; null while it is not created.
+    ui::NativeView* browser = nullptr;
 };

@@ -80,4 +80,12 @@ public:
     std::atomic<std::shared_ptr<TTraining>> trainingRider2;
     std::atomic<bool> trainingRider1Set{false};
     std::atomic<bool> trainingRider2Set{false};
+
+    // ---- Read and set by the question panel and its answers
+    // Real elapsed time of the running workout in seconds.
+    double exerciseDurationGoneReal = 0;
+    // Course point at which a resumed run goes on; -1 when none.
+    int skipCurGPXZoom = -1;
+    // Level-resistance legs: -1 not chosen, 0 ERG, 1 mixed, 2 SIM.
+    int useLevelResistanceAlt = -1;
 };
