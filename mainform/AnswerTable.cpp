@@ -14,16 +14,4 @@ const AnswerRow* AnswerTable::find(int number, Answer answer) const {
     return it == rows_.end() ? nullptr : &it->second;
 }
 
-const char* answerName(Answer answer) {
-    switch (answer) {
-        case Answer::Yes:
-            return "Yes";
-        case Answer::No:
-            return "No";
-        case Answer::OK:
-            return "OK";
-    }
-    return "?";
-}
-
 }  // namespace mainform

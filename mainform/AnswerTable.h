@@ -31,6 +31,4 @@ private:
     std::map<std::pair<int, Answer>, AnswerRow> rows_;
 };
 
-const char* answerName(Answer answer);
-
 }  // namespace mainform

@@ -44,7 +44,11 @@ void TPedalzonF::processAnswerNo(ui::Control* sender) {
     // power-match hint are chosen by their Yes number.
     int key = n <= 0 ? 0 : n;
     if ((modalFollowUpYes >= 80 && modalFollowUpYes <= 83) || modalFollowUpYes == 91) key = modalFollowUpYes;
-    if (const AnswerRow* row = answerTable.find(key, Answer::No)) (*row)(sender, n);
+    // A copy: the row may register rows itself.
+    if (const AnswerRow* row = answerTable.find(key, Answer::No)) {
+        const AnswerRow run = *row;
+        run(sender, n);
+    }
 }
 
 bool TPedalzonF::checkPhoneModeAndFirstRider(int mode) {

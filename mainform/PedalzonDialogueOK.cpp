@@ -54,8 +54,10 @@ void TPedalzonF::processAnswerOK(ui::Control* sender) {
     restoreBrowserAfterQuestion();
     if (groupRemote.sendRemoteInfo) groupRemote.lastRemoteInfo = ui::App::now() - 1000 / core::kMSecsPerDay;
     repaint();
+    // A copy: the row may register rows itself.
     if (const AnswerRow* row = answerTable.find(n, Answer::OK)) {
-        (*row)(sender, n);
+        const AnswerRow run = *row;
+        run(sender, n);
     } else {
         answerOKEndStep(sender);
     }

@@ -151,10 +151,6 @@ void setVisible(ui::Control* c, bool visible) {
     if (c) c->visible = visible;
 }
 
-void setEnabled(ui::Control* c, bool enabled) {
-    if (c) c->enabled = enabled;
-}
-
 // Text colour and keyboard of the input field.
 void styleInput(ui::Edit& field, bool hint, ui::KeyboardType keyboard, bool setKeyboard) {
     if (hint) {

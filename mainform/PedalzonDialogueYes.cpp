@@ -40,7 +40,11 @@ void TPedalzonF::processAnswerYes(ui::Control* sender) {
     if (groupRemote.sendRemoteInfo) groupRemote.lastRemoteInfo = ui::App::now() - 1000 / core::kMSecsPerDay;
     repaint();
     // Numbers below 1 share the row of 0.
-    if (const AnswerRow* row = answerTable.find(n < 1 ? 0 : n, Answer::Yes)) (*row)(sender, n);
+    // A copy: the row may register rows itself.
+    if (const AnswerRow* row = answerTable.find(n < 1 ? 0 : n, Answer::Yes)) {
+        const AnswerRow run = *row;
+        run(sender, n);
+    }
 }
 
 void TPedalzonF::btQuestionTipClick(ui::Control*) {
