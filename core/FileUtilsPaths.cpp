@@ -283,6 +283,13 @@ bool isInsideProgramFolders(const std::string& path) {
     return false;
 }
 
+bool isInsideFolder(const std::string& path, const std::string& folder) {
+    if (path.empty() || folder.empty()) return false;
+    const fs::path p = resolved(path);
+    const fs::path f = resolved(folder);
+    return !p.empty() && !f.empty() && isBelow(p, f);
+}
+
 namespace {
 
 // The candidates in the order they are tried; the second only when `withMoved`.

@@ -55,6 +55,9 @@ void setProgramFolders(const std::string& appPath, const std::string& appPathRef
 // True when `path`, resolved (".." and links), lies below one of the registered
 // folders. Files named by outside input are deleted or overwritten only then.
 bool isInsideProgramFolders(const std::string& path);
+// True when `path`, resolved (".." and links), lies below `folder` (resolved); false for
+// an empty folder.
+bool isInsideFolder(const std::string& path, const std::string& folder);
 
 // ---- Placeholders -------------------------------------------------------------------
 

@@ -46,4 +46,9 @@ public:
     // ---- Read by the page clicks
     // The number of riders in the riders list.
     mainform::Hook<int()> getRiderCount;
+
+    // ---- Read by the question panel
+    // The active riders of the riders list (not owned).
+    TRider* rider1 = nullptr;
+    TRider* rider2 = nullptr;
 };

@@ -35,7 +35,11 @@ public:
     mainform::Hook<void()> processDeleteRider;
     mainform::Hook<void(int index)> dbSessionUpdateEntry;
 
-    // ---- State the shell reads at close
-    // A content download runs.
+    // ---- Read and set by the question panel's answers
+    // The workout of a finished content download, offered for opening.
+    std::string downloadICTXFilename;
+    bool askForOpenDownload = true;
+    // A content download runs (for an event start).
     std::atomic<bool> inDownloadFiles{false};
+    std::atomic<bool> inEventDownloadFiles{false};
 };

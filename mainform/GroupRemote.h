@@ -43,8 +43,8 @@ public:
     std::optional<TRaceEvent> raceEvent;
     // The embedded panel of the invitation form; none while that form does not exist.
     ui::Control* pInvite = nullptr;
-    // The video-chat control; none until it is created.
-    ui::Control* videoChat = nullptr;
+    // The video-chat view; none until it is created.
+    ui::NativeView* videoChat = nullptr;
     // The panel of the profile-sync form; none while that form does not exist.
     ui::Control* pProfileSync = nullptr;
     mainform::Hook<void(ui::Control* sender)> btSyncCloseClick;

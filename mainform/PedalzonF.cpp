@@ -5,6 +5,7 @@
 #include "core/MyLog.h"
 #include "core/PerformanceInfo.h"
 #include "mainform/PedalzonBleForm.h"
+#include "mainform/DialogueInternal.h"
 #include "mainform/Resources.h"
 #include "mainform/ToolTimer.h"
 #include "model/Rider.h"
@@ -30,6 +31,7 @@ TPedalzonF::TPedalzonF(const std::string& formFile) : ui::Form("TPedalzonF") {
              &uploads, &planDownloads, &contentCloud, &groupRemote, &zones, &settingsHelp}) {
         part->bindControls();
     }
+    mainform::dialogue::setUpQuestionPanel(*this);
     onResize = [this](ui::Control*) { FormResize(); };
     onActivate = [this](ui::Control*) { FormActivate(); };
     onKeyUp = [this](ui::Control* sender, std::uint16_t& key, char32_t& keyChar, ui::ShiftState shift) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,6 +18,7 @@
 
 #include "core/Clock.h"
 #include "core/FormatSettings.h"
+#include "mainform/AnswerTable.h"
 #include "mainform/Connections.h"
 #include "mainform/ContentCloud.h"
 #include "mainform/GroupRemote.h"
@@ -34,6 +36,7 @@
 #include "mainform/WorkoutRun.h"
 #include "mainform/Zones.h"
 #include "model/UpdateLists.h"
+#include "model/Rider.h"
 #include "ui/Control.h"
 
 class TStatusF;
@@ -647,6 +650,61 @@ public:
     void configSaveEnabledStandIn(int flag);
     void btConfigSaveClickStandIn(ui::Control* sender);
     void saveOpenSettingsStandIn(ui::Control* sender);
+
+    // ---- Question panel and answers
+    // The panel's controls.
+    ui::Memo* lQuestion = nullptr;
+    ui::Edit* eQuestion = nullptr;
+    ui::CornerButton* btQuestionYes = nullptr;
+    ui::CornerButton* btQuestionNo = nullptr;
+    ui::CornerButton* btQuestionOK = nullptr;
+    ui::CornerButton* btQuestionTip = nullptr;
+    ui::Image* iBackground = nullptr;
+    ui::Label* btQuestionNoLabel = nullptr;
+    // Follow-up numbers of the question on screen (0 for an information).
+    int modalFollowUpNo = 0;
+    // -1 while a question is open, 0 after No, 1 after Yes (10, 11: flows of the rider page).
+    int modalResultGiven = -1;
+    bool redisplayBrowser = false;
+    bool redisplayVideoChat = false;
+    // The riding panel is hidden again after the question.
+    bool rehide = false;
+    // When the information on screen closes by itself (0: never).
+    TDateTime hideInfoAt = 0;
+    // The rows of the follow-up numbers, per answer (Yes, No, OK). A later registration of
+    // a number replaces the earlier one; a number without a row only closes the question
+    // (OK: then the end step). The row runs after the common steps with the sender.
+    using Answer = mainform::Answer;
+    using AnswerRow = mainform::AnswerRow;
+    void registerAnswer(std::initializer_list<int> numbers, Answer answer, AnswerRow row);
+    mainform::AnswerTable answerTable;
+    // Fills and shows the panel; called by the ride display tick only.
+    void showQuestionPanel(const std::string& text, int yes, int no);
+    void showInfoDlg(const std::string& text, TMsgDlgType infoType);
+    // The full-window background picture behind the panel.
+    void displayBackground();
+    void hideBrowserForQuestion();
+    void restoreBrowserAfterQuestion();
+    void eQuestionChangeTracking(ui::Control* sender);
+    void eQuestionKeyDown(ui::Control* sender, std::uint16_t& key, char32_t& keyChar, ui::ShiftState shift);
+    void eQuestionEnter(ui::Control* sender);
+    // The help text on Bluetooth LE devices that are not found.
+    std::string getBLESearchTips();
+    void btQuestionYesClick(ui::Control* sender);
+    void btQuestionNoClick(ui::Control* sender);
+    void btQuestionOKClick(ui::Control* sender);
+    void btQuestionTipClick(ui::Control* sender);
+    // Common steps and the row of the number; also the entry of remote commands and
+    // deferred actions.
+    void processAnswerYes(ui::Control* sender);
+    void processAnswerNo(ui::Control* sender);
+    void processAnswerOK(ui::Control* sender);
+    // The end of an OK answer: the player page refreshed when its tab is active.
+    void answerOKEndStep(ui::Control* sender);
+    // The questions that end the first activation: the program-data folder on a first
+    // start, else the first rider while no rider exists and it was skipped at most twice.
+    // True when it asked or opened something.
+    bool checkFirstStartDialogue();
 
 private:
     void pressPowerButton(const char* kind);

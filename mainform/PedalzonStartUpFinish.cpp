@@ -81,28 +81,3 @@ void TPedalzonF::initTestValues(const std::string& testValue) {
                std::to_string(test4));
 }
 
-bool TPedalzonF::checkPhoneModeAndFirstRider(int mode) {
-    const std::string caption = " Pedalzon v" + currentVersion;
-    if (mode != 1 && settingsHelp.isPhoneMode) {
-        setFormCaption(caption + ": " + translation::get(1692, "Check Smartphone-Mode"), false);
-        showQuestion(translation::get(3115, "You use Pedalzon on your smartphone, so we hide some elements because "
-                                            "of the display size, e.g. the bike videos.|You can change this "
-                                            "afterwards in the setup-dialog. Should we use this smartphone-mode?"),
-                     99, 99);
-        return true;
-    }
-    if (!riderList || riderList->count() == 0) {
-        setFormCaption(caption + ": " + translation::get(1693, "Check first user profile"), false);
-        askFirstRider();
-        return true;
-    }
-    if (rBackground->visible) {
-        setFormCaption(caption, true);
-        rBackground->visible = false;
-    }
-    return false;
-}
-
-void TPedalzonF::askFirstRider() {
-    showQuestion(translation::get(3015, "Would configure the first rider?"), 16, 16);
-}

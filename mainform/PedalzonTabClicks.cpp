@@ -104,7 +104,7 @@ void TPedalzonF::tiExercisesClick(ui::Control* sender) {
         const bool fromScaleOrMenu = hasName(sender, "btConfigScalePlus") ||
                                      hasName(sender, "btConfigScaleMinus") ||
                                      (sender && pMenu->isAncestorOf(sender));
-        const double gone = workoutRun.getExerciseDurationGoneReal().value_or(0);
+        const double gone = workoutRun.exerciseDurationGoneReal;
         const bool hide = !fromScaleOrMenu && (!workoutLibrary.exercise || gone <= 0 || h < 300);
         tabClickCheck(true, true, hide);
 

@@ -183,6 +183,24 @@ void QuestionSlots::setModalResultObject(TModalObject object, int logNo) {
     modalResultObject_ = std::move(object);
 }
 
+PendingQuestion QuestionSlots::lastRecordedQuestion() const {
+    std::lock_guard lock(mutex_);
+    return PendingQuestion{showQuestionText_, showQuestionYes_, showQuestionNo_};
+}
+
+void QuestionSlots::clearModalResultObject(const std::string& logMark) {
+    mlog::info("ModalResultObject (" + logMark + ")");
+    TModalObject previous;
+    std::lock_guard lock(mutex_);
+    previous = std::move(modalResultObject_);
+    modalResultObject_ = std::monostate{};
+}
+
+bool QuestionSlots::hasModalResultObject() const {
+    std::lock_guard lock(mutex_);
+    return !std::holds_alternative<std::monostate>(modalResultObject_);
+}
+
 const char* QuestionSlots::modalResultObjectKind() const {
     std::lock_guard lock(mutex_);
     return modalObjectKind(modalResultObject_);

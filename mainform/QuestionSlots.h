@@ -109,6 +109,13 @@ public:
     void setModalResultObject(TModalObject object, int logNo);
     const char* modalResultObjectKind() const;
 
+    // ---- Read and set by the question panel's answers
+    // The question recorded last, shown or still pending (the Tip button asks it again).
+    PendingQuestion lastRecordedQuestion() const;
+    // As clearModalResultObject with a mark that is not a plain number ("134c").
+    void clearModalResultObject(const std::string& logMark);
+    bool hasModalResultObject() const;
+
 private:
     void recordQuestion(const std::string& question, int yes, int no, TModalContext context);
     static void logModalResultObject(int logNo);

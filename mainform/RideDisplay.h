@@ -56,7 +56,7 @@ public:
 
     // ---- Read by the page clicks
     // A course map may be shown (the open map or the one with a key).
-    bool allowOSMap = false;
+    bool allowOSMap = true;
     bool allowGMap = false;
 
     // ---- Ride display tick
@@ -75,6 +75,10 @@ public:
     void step16QuestionQueue();
     // 22: the countdown box hides at its time.
     void step22HideCountDown();
+    // 32: the pending information, else the pending question, goes on screen.
+    void riderDisplayStep32();
+    // 60: an information with only OK closes itself once hideInfoAt has come.
+    void riderDisplayStep60();
     // 63: a resize waiting for its pass.
     void step63ProcessFormResize();
     // 64: the tick's duration in the performance entries.

@@ -31,6 +31,8 @@ void RideDisplay::riderDisplayTimer(ui::Control* sender) {
     guarded("step 10", [&] { step10HeldBackLayout(); });
     guarded("step 16", [&] { step16QuestionQueue(); });
     guarded("step 22", [&] { step22HideCountDown(); });
+    guarded("step 32", [&] { riderDisplayStep32(); });
+    guarded("step 60", [&] { riderDisplayStep60(); });
     guarded("step 63", [&] { step63ProcessFormResize(); });
     guarded("step 64", [&] { step64PerformanceEntry(); });
 }

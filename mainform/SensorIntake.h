@@ -12,6 +12,7 @@
 #include "sensors/MyBluetoothManager.h"
 
 class TMyBluetoothLE;
+class TMyBluetoothManager;
 class TRider;
 
 class SensorIntake : public mainform::FormPart {

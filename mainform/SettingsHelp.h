@@ -115,8 +115,8 @@ public:
     void createMenuItemList();
     // The embedded panel of the help form; none while that form does not exist.
     ui::Control* pHelp = nullptr;
-    // The in-window browser control; none until it is created.
-    ui::Control* browser = nullptr;
+    // The in-window browser view; none until it is created.
+    ui::NativeView* browser = nullptr;
     // The browser keeps cookies, and they are to be stored when its page is left.
     bool browserKeepsCookies = false;
     bool storeCookies = false;

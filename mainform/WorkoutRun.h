@@ -81,9 +81,13 @@ public:
     std::atomic<bool> trainingRider1Set{false};
     std::atomic<bool> trainingRider2Set{false};
 
-    // ---- Read by the page clicks
-    // Real elapsed time of the loaded workout in seconds.
-    mainform::Hook<double()> getExerciseDurationGoneReal;
+    // ---- Read and set by the question panel and its answers
+    // Real elapsed time of the running workout in seconds.
+    double exerciseDurationGoneReal = 0;
+    // Course point at which a resumed run goes on; -1 when none.
+    int skipCurGPXZoom = -1;
+    // Level-resistance legs: -1 not chosen, 0 ERG, 1 mixed, 2 SIM.
+    int useLevelResistanceAlt = -1;
 
     // ---- Restart countdown of the tick
     // Second phase of the countdown before a restart (phase 1 is inPreRestartPhase1).

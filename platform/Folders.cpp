@@ -68,6 +68,12 @@ std::string xdgConfigHome() {
     return withSlash(dir);
 }
 
+std::string xdgDataHome() {
+    std::string dir = env("XDG_DATA_HOME");
+    if (dir.empty() || dir[0] != '/') return homeFolder() + ".local/share/";
+    return withSlash(dir);
+}
+
 std::string programFolder() {
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);

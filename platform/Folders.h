@@ -12,6 +12,9 @@ std::string homeFolder();
 // $XDG_CONFIG_HOME when set and absolute, else ~/.config/.
 std::string xdgConfigHome();
 
+// $XDG_DATA_HOME when set and absolute, else ~/.local/share/.
+std::string xdgDataHome();
+
 // The folder of the running executable.
 std::string programFolder();
 

@@ -437,6 +437,9 @@ public:
     void paint(Canvas& canvas) override;
 };
 
+// The on-screen keyboard an edit asks for (a hint to the platform's input method).
+enum class KeyboardType { Default, NumberPad };
+
 class Edit : public TextControl {
 public:
     explicit Edit(std::string name = {}, Kind kind = Kind::Edit);
@@ -444,6 +447,7 @@ public:
     bool readOnly = false;
     bool password = false;
     std::string textPrompt;
+    KeyboardType keyboardType = KeyboardType::Default;
 
     // A keystroke of the user changed the text: raises onChangeTracking at once.
     void userTyped(std::string newText);

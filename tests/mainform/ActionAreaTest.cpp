@@ -152,7 +152,7 @@ TEST_F(ActionAreaTest, StandingAreaOnlySwitchesToTheBrowser) {
     form->showActionArea("player");
     ASSERT_EQ(activeTabName(), "tiPlayer");
     record(form->settingsHelp.myResizeBrowser, "myResizeBrowser");
-    ui::Rectangle browser("browser");
+    ui::NativeView browser("browser");
     browser.visible = false;
     form->settingsHelp.browser = &browser;
     form->lastTabWasBrowser = true;

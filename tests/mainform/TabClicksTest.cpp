@@ -250,7 +250,7 @@ TEST_F(TabClicksTest, WorkoutListKeepsTheRidingPanelForMenuAndScaleSenders) {
             loadWorkout(false);
         else
             form->workoutLibrary.exercise.reset();
-        form->workoutRun.getExerciseDurationGoneReal = [&] { return c.gone; };
+        form->workoutRun.exerciseDurationGoneReal = c.gone;
         form->pExercise->visible = true;
         auto& grid = control<ui::Grid>("sgExercises");
         grid.setSize(grid.width, c.gridHeight);

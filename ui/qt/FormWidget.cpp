@@ -5,6 +5,7 @@
 #include <QDateTimeEdit>
 #include <QGestureEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPanGesture>
@@ -104,6 +105,37 @@ W* overlayOf(Control& c) {
     return peer ? qobject_cast<W*>(peer->widget.data()) : nullptr;
 }
 
+// Focus and keys of an edit's widget reach the model: entering the field raises its onEnter
+// (which may change its text), a key press its onKeyDown.
+class EditFocusFilter : public QObject {
+public:
+    EditFocusFilter(Edit& edit, QLineEdit* widget) : QObject(widget), edit_(edit), widget_(widget) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::FocusIn) {
+            edit_.setFocus();
+            const QString t = QString::fromStdString(edit_.text);
+            if (widget_->text() != t) widget_->setText(t);
+        } else if (e->type() == QEvent::KeyPress && edit_.onKeyDown) {
+            const auto* ke = static_cast<const QKeyEvent*>(e);
+            std::uint16_t key = static_cast<std::uint16_t>(ke->key() & 0xFFFF);
+            const QString typed = ke->text();
+            char32_t keyChar = typed.isEmpty() ? 0 : typed.toUcs4().value(0);
+            try {
+                edit_.onKeyDown(&edit_, key, keyChar, shiftOf(ke->modifiers()));
+            } catch (const std::exception& ex) {
+                mlog::exception("Key down of " + edit_.name, ex);
+            }
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    Edit& edit_;
+    QLineEdit* widget_;
+};
+
 void setPeer(Control& c, QWidget* w) {
     c.peer = std::shared_ptr<void>(new WidgetPeer{QPointer<QWidget>(w)}, [](void* p) {
         auto* peer = static_cast<WidgetPeer*>(p);
@@ -121,6 +153,7 @@ QWidget* createOverlay(Control& c, QWidget* parent) {
             QObject::connect(w, &QLineEdit::textEdited, w,
                              [&edit](const QString& t) { edit.userTyped(t.toStdString()); });
             QObject::connect(w, &QLineEdit::editingFinished, w, [&edit] { edit.commit(); });
+            w->installEventFilter(new EditFocusFilter(edit, w));
             return w;
         }
         case Kind::ComboEdit: {
@@ -176,6 +209,8 @@ void refreshOverlay(Control& c, QWidget* w) {
             le->setEchoMode(edit.password ? QLineEdit::Password : QLineEdit::Normal);
             le->setPlaceholderText(QString::fromStdString(edit.textPrompt));
             if (edit.maxLength > 0) le->setMaxLength(edit.maxLength);
+            le->setInputMethodHints(edit.keyboardType == KeyboardType::NumberPad ? Qt::ImhDigitsOnly
+                                                                                 : Qt::ImhNone);
             le->setFont(toQFont(edit.effectiveFont()));
             le->setStyleSheet(styleSheetFor(edit.textSettings, edit.effectiveFontColor()));
             break;
