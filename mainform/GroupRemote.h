@@ -32,4 +32,11 @@ public:
     std::int64_t syncTimeDiff = 0;
     // "RACE-" + code while an event race is set.
     std::string eventRaceCode;
+    // ---- Group session and race as the workout run sees them
+    bool isGroupSession = false;
+    bool isGroupSessionHost = false;
+    // This computer's race role; 0 or less: no lane here.
+    std::int32_t myRole = 0;
+    // The finished workout's report to the session rows (durations -1: none).
+    mainform::Hook<void(double hostDuration, double memberDuration)> reportExerciseFinished;
 };

@@ -196,6 +196,12 @@ public:
     // The style choice of the settings page.
     void cbConfigStylesChange(ui::Control* sender);
 
+    // ---- Shell services the workout run calls
+    // Keeps the computer awake (on) or lets it sleep again.
+    mainform::Hook<void(bool on)> changeIdleMode;
+    // Fits the next-info box to the lines of its memo (hides it when empty).
+    mainform::Hook<void()> resizeInfoMemo;
+
 private:
     void buildSideMenu();
     void pressPowerButton(const char* kind);

@@ -2,11 +2,17 @@
 // Sensor intake and auto-reconnect: what the window shell calls and reads. The
 // operations are hooks until the intake lands.
 
+#include <atomic>
+#include <memory>
 #include <string>
 
 #include "mainform/FormPart.h"
 
 class TRider;
+class TBluetoothLEHeartbeat;
+class TBluetoothLERPM;
+class TBluetoothLEPower;
+class TBluetoothLETrainer;
 
 class SensorIntake : public mainform::FormPart {
 public:
@@ -34,4 +40,19 @@ public:
     // ---- State the shell reads
     bool inReconnectAll = false;
     bool inPreBLESearch = false;
+    // ---- Device slots
+    // Each slot owns its sensor object or is empty; the service thread reads a slot by
+    // taking one copy of it, so a slot is replaced whole.
+    std::atomic<std::shared_ptr<TBluetoothLEHeartbeat>> bpm1BLEDevice;
+    std::atomic<std::shared_ptr<TBluetoothLEHeartbeat>> bpm2BLEDevice;
+    std::atomic<std::shared_ptr<TBluetoothLERPM>> rpm1BLEDevice;
+    std::atomic<std::shared_ptr<TBluetoothLERPM>> rpm2BLEDevice;
+    std::atomic<std::shared_ptr<TBluetoothLERPM>> rpm1IIBLEDevice;
+    std::atomic<std::shared_ptr<TBluetoothLERPM>> rpm2IIBLEDevice;
+    std::atomic<std::shared_ptr<TBluetoothLEPower>> power1BLEDevice;
+    std::atomic<std::shared_ptr<TBluetoothLEPower>> power1IIBLEDevice;
+    std::atomic<std::shared_ptr<TBluetoothLEPower>> power2BLEDevice;
+    std::atomic<std::shared_ptr<TBluetoothLEPower>> power2IIBLEDevice;
+    std::atomic<std::shared_ptr<TBluetoothLETrainer>> trainer1BLEDevice;
+    std::atomic<std::shared_ptr<TBluetoothLETrainer>> trainer2BLEDevice;
 };
