@@ -48,4 +48,12 @@ public:
     // The panel of the profile-sync form; none while that form does not exist.
     ui::Control* pProfileSync = nullptr;
     mainform::Hook<void(ui::Control* sender)> btSyncCloseClick;
+
+    // ---- Group session and race as the workout run sees them
+    bool isGroupSession = false;
+    bool isGroupSessionHost = false;
+    // This computer's race role; 0 or less: no lane here.
+    std::int32_t myRole = 0;
+    // The finished workout's report to the session rows (durations -1: none).
+    mainform::Hook<void(double hostDuration, double memberDuration)> reportExerciseFinished;
 };

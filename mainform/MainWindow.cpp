@@ -10,6 +10,7 @@
 #include "core/Numbers.h"
 #include "platform/ble/Bluez.h"
 #include "platform/ble/Central.h"
+#include "platform/ble/Simulator.h"
 #include "mainform/PedalzonF.h"
 #include "mainform/Resources.h"
 #include "ui/App.h"
@@ -50,7 +51,10 @@ std::unique_ptr<ble::Central> makeBleCentral(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--simulate") {
             mlog::info("Bluetooth LE: simulated devices");
-            return ble::makeSimulator();
+            auto central = ble::makeSimulator();
+            if (auto* simulator = dynamic_cast<ble::Simulator*>(central.get()))
+                simulator->setCommandLog([](const std::string& line) { mlog::connectionsInfo(line); });
+            return central;
         }
     }
     mlog::info("Bluetooth LE: BlueZ");

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/Clock.h"
 #include "mainform/FormPart.h"
 
 class TPlayEntry;
@@ -100,4 +101,22 @@ public:
     // The alarm before the end of a segment is on.
     bool alarmOn = false;
     mainform::Hook<void(ui::Control* sender)> btPlayerAlarmClick;
+
+    // ---- Playback with the workout run
+    mainform::Hook<void()> playAlarm;
+    mainform::Hook<void(std::int32_t direction, std::int32_t index, double startSeconds)> playMedia;
+    mainform::Hook<void(std::int32_t direction, std::int32_t index, double startSeconds)> playMedia2;
+    mainform::Hook<void(bool play, bool useCourse)> syncExercise;
+    mainform::Hook<void()> syncMedia;
+    mainform::Hook<void(std::int32_t player)> playlistEndReached;
+    // Restores the highlighted bar of the workout diagram.
+    mainform::Hook<void()> clearHighlightDiagramRect;
+    mainform::Hook<void()> mapPlaylistToLegs;
+    std::int32_t mediaIndex = -1;
+    bool displayImage = false;
+    bool displayImage2 = false;
+    bool displayVideo2 = false;
+    bool endReached = false;
+    bool endReached2 = false;
+    TDateTime playDurationStart2 = 0;
 };

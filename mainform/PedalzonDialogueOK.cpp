@@ -21,7 +21,8 @@ void TPedalzonF::btQuestionOKClick(ui::Control* sender) {
     if (questionDlgHasFullSize) {
         setQuestionMemoHeight(false, false);
     } else if (isWaitingForPlatformLogin()) {
-        tabClickCheck(nullptr, true, true);
+        // Asked as (no sender, true, true); the first of the three flags takes the empty sender.
+        tabClickCheck(false, true, true);
     }
 }
 

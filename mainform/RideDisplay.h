@@ -3,12 +3,14 @@
 // until the ride display lands.
 
 #include <cstdint>
+#include <string>
 
 #include "core/Clock.h"
 #include "mainform/FormPart.h"
 
 class TExercise;
 class TRiderGrid;
+class TRider;
 
 class RideDisplay : public mainform::FormPart {
 public:
@@ -35,7 +37,6 @@ public:
     mainform::Hook<void(bool withUnits)> clearRider2Values;
     mainform::Hook<void()> configureRiderDisplay;
     mainform::Hook<void(TExercise* exercise, bool flag)> displayExercise;
-    mainform::Hook<void(int seqNr, int loopNr, int legNr, bool next)> displayLegInfo;
     mainform::Hook<void()> displayLegTimes;
     // Height the memo's text needs at its width and font, plus 10.
     float getMemoTextHeight(const ui::Memo& memo) const;
@@ -83,4 +84,30 @@ public:
     void step63ProcessFormResize();
     // 64: the tick's duration in the performance entries.
     void step64PerformanceEntry();
+
+    // ---- Leg information and the start ramp of the run
+    // Shows one leg as the current leg or the upcoming segment; as the current leg with
+    // setTargets it closes the riders' laps, opens their course parts and sets the leg's
+    // targets on each ride.
+    void displayLegInfo(std::int32_t seqNr, std::int32_t loopNr, std::int32_t legNr, bool isCurrent, bool isNext,
+                        bool doLap, bool applyLegShare, bool setTargets, bool selectForEditor);
+    // Tick step: one step of the resistance ramp when it is due at tickTime.
+    void stepStartRamp(TDateTime tickTime);
+    // The rider's name, or "User" and the number.
+    std::string getRiderLabel(const TRider* rider, std::int32_t number) const;
+    // The grid values are drawn by the tick (else at once by the target setting).
+    bool riderGridDisplayEnabled = false;
+    mainform::Hook<void()> createProgressLine;
+    mainform::Hook<void()> restartProgressLine;
+    // Drops the done line and the line list of the workout diagram.
+    mainform::Hook<void()> clearProgressLines;
+    mainform::Hook<void(std::int32_t rider)> displayRiderGridVal;
+    mainform::Hook<void(std::int32_t index, bool flag)> recreateRGPXZoom;
+    mainform::Hook<void(double grade, double height)> setGradeHeight;
+    mainform::Hook<void()> splitCurrentLeg;
+    mainform::Hook<void(std::int32_t rider)> calcLevelPercent;
+    mainform::Hook<std::string(std::int32_t seconds, std::int32_t slope)> getDurationWithSlope;
+    mainform::Hook<std::string(double kmh)> getSpeedValue;
+    // Shows (1) or hides (0) the quick panel under the workout diagram.
+    mainform::Hook<void(std::int32_t show)> showQuickPanelMode;
 };

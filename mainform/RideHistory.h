@@ -57,4 +57,12 @@ public:
     int saveOpenFollowUpCancel = 0;
     ui::BitmapPtr shareScreenshot;
     std::string shareScreenshotFilename;
+    // ---- The ride results during a run
+    mainform::Hook<void(ui::Control* sender)> rbTrainingRider1Click;
+    mainform::Hook<void(ui::Control* sender)> rbTrainingRider2Click;
+    mainform::Hook<void(ui::Control* sender)> rbTrainingRider1XChange;
+    mainform::Hook<void(ui::Control* sender)> rbTrainingRider2XChange;
+    // Opens the save panel for the riders' rides.
+    mainform::Hook<void()> storeTraining;
+    bool displayTrainingInCompressedView = false;
 };

@@ -3,6 +3,7 @@
 // operations are hooks until the intake lands.
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,10 @@
 class TMyBluetoothLE;
 class TMyBluetoothManager;
 class TRider;
+class TBluetoothLEHeartbeat;
+class TBluetoothLERPM;
+class TBluetoothLEPower;
+class TBluetoothLETrainer;
 
 class SensorIntake : public mainform::FormPart {
 public:
@@ -61,4 +66,20 @@ public:
         processNewDevice;
     mainform::Hook<void(TDateTime step, const std::string& device)> checkLastCon;
     mainform::Hook<std::array<std::shared_ptr<TMyBluetoothLE>, 4>()> writeTargets;
+
+    // ---- Device slots
+    // Each slot owns its sensor object or is empty; the service thread reads a slot by
+    // taking one copy of it, so a slot is replaced whole.
+    std::atomic<std::shared_ptr<TBluetoothLEHeartbeat>> bpm1BLEDevice;
+    std::atomic<std::shared_ptr<TBluetoothLEHeartbeat>> bpm2BLEDevice;
+    std::atomic<std::shared_ptr<TBluetoothLERPM>> rpm1BLEDevice;
+    std::atomic<std::shared_ptr<TBluetoothLERPM>> rpm2BLEDevice;
+    std::atomic<std::shared_ptr<TBluetoothLERPM>> rpm1IIBLEDevice;
+    std::atomic<std::shared_ptr<TBluetoothLERPM>> rpm2IIBLEDevice;
+    std::atomic<std::shared_ptr<TBluetoothLEPower>> power1BLEDevice;
+    std::atomic<std::shared_ptr<TBluetoothLEPower>> power1IIBLEDevice;
+    std::atomic<std::shared_ptr<TBluetoothLEPower>> power2BLEDevice;
+    std::atomic<std::shared_ptr<TBluetoothLEPower>> power2IIBLEDevice;
+    std::atomic<std::shared_ptr<TBluetoothLETrainer>> trainer1BLEDevice;
+    std::atomic<std::shared_ptr<TBluetoothLETrainer>> trainer2BLEDevice;
 };

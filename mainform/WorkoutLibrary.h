@@ -79,4 +79,13 @@ public:
     // ---- Read by the page clicks
     // The workout grid is to be built again when the list is shown next.
     bool updateExerciseDisplay = false;
+
+    // ---- Distance legs of the run
+    // Marks whether the current leg ends by distance; rider 1, 2 or 0 (each ride) notes
+    // the ride's distance at the leg start.
+    void checkForTargetMeter(std::int32_t rider, bool showLabels);
+    mainform::Hook<void()> checkLegLevelRatio;
+    mainform::Hook<void()> updateSimpleEditorButtons;
+    mainform::Hook<void(bool showTargetDistance)> showLegTargetLabels;
+    mainform::Hook<std::string(const std::string& description)> getGpxSummaryText;
 };

@@ -5,13 +5,19 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/Clock.h"
 #include "mainform/FormPart.h"
+#include "mainform/RunState.h"
 
 class TTraining;
+class TLeg;
+class TRiderGrid;
+class TWorkoutInfo;
+class TBluetoothLETrainer;
 
-class WorkoutRun : public mainform::FormPart {
+class WorkoutRun : public mainform::FormPart, public RunState {
 public:
     explicit WorkoutRun(TPedalzonF& form);
 
@@ -81,15 +87,159 @@ public:
     std::atomic<bool> trainingRider1Set{false};
     std::atomic<bool> trainingRider2Set{false};
 
-    // ---- Read and set by the question panel and its answers
-    // Real elapsed time of the running workout in seconds.
-    double exerciseDurationGoneReal = 0;
-    // Course point at which a resumed run goes on; -1 when none.
-    int skipCurGPXZoom = -1;
-    // Level-resistance legs: -1 not chosen, 0 ERG, 1 mixed, 2 SIM.
-    int useLevelResistanceAlt = -1;
-
     // ---- Restart countdown of the tick
     // Second phase of the countdown before a restart (phase 1 is inPreRestartPhase1).
     bool inPreRestartPhase2 = false;
+
+    // ---- Workout run engine
+    // Binds the riding-screen and rider-page controls the run uses; fills the run's hooks.
+    void bindControls() override;
+    // A snapshot of the run position for a ride operation that writes the crash journal.
+    std::unique_ptr<TWorkoutInfo> getWorkoutInfo() const;
+    // Brings the run state to the start of the loaded workout.
+    void InitExercise();
+    // Sample-combination interval of the recording and trainer upkeep interval.
+    void setValueCombineInterval();
+    // Frees the rides that are over or unwanted and creates one for each active rider.
+    void initTrainings(ui::Control* sender);
+    // One leg's targets for one rider: grid cells, mode text, buttons, ramp and the ride.
+    void setTargetValues(TRiderGrid& grid, const std::shared_ptr<TTraining>& training, const TLeg* leg,
+                         std::int32_t ftp, std::int32_t ftp5s, std::int32_t ftp1m, std::int32_t maxBPM,
+                         bool onlyWhenRunning, bool fromLevels, bool isGPXPart, bool forceSIM);
+    // Hands the course distance line position of the service thread to the line.
+    void applyNewDistanceLineGPXPos();
+    // Advances the workout by seconds (negative: back); legs change and the workout ends here.
+    void processTimerStep(double seconds, bool isJump, bool isPositionChange, bool stopGpxRecording);
+    // A timed course part waits at its end until the driving rider reached the course end.
+    bool isNotGpxEnd(double rest);
+    // Fills and shows the next-info box for a leg.
+    void displayNextInfo(std::int32_t seqNr, std::int32_t legNr, std::int32_t loopNr);
+    void setCurrentLegColor();
+    void setRectStrokeColor(ui::Control* rect, ui::Color color);
+    // Makes the sequence at curSeqNr the current one (course or structured part).
+    void initCurSeq(bool force);
+    // The position that follows the current one.
+    void initNextNr();
+    // Moves one leg back; with keepEnd the position is the end of that leg.
+    void initLastNr(bool keepEnd);
+    // The step buttons of the play panel and the player panel.
+    void btStepBackwardClick(ui::Control* sender);
+    void btStepForwardClick(ui::Control* sender);
+    void btBackwardClick(ui::Control* sender);
+    void btForwardClick(ui::Control* sender);
+    void btPlayerStepBackwardClick(ui::Control* sender);
+    void btPlayerStepForwardClick(ui::Control* sender);
+    // The course distances after a jump of seconds inside a course part.
+    void changeElapsedDistance(double seconds);
+    // The player step buttons when an entry of playlist 1 or 2 starts.
+    void updatePlayerStepButtons(std::int32_t index, bool enabled);
+    void updatePlayer2StepButtons(std::int32_t index, bool enabled);
+    // Answer to the course question of a jump (follow-up 40): Yes runs the waiting jump,
+    // No drops it. To be registered with the answer dispatch for follow-up 40.
+    void answerStepQuestion(bool yes);
+    // Whether a sequence is a course part (has course points).
+    static bool hasCourse(const TSequence* sequence);
+    // Ride and trainer of rider 1 or 2, each a copy taken once.
+    std::shared_ptr<TTraining> ride(int rider) const;
+    std::shared_ptr<TBluetoothLETrainer> trainer(int rider) const;
+
+    // Calls into the manual trainer control of the run, not built yet.
+    mainform::Hook<void()> updateWattButtons;
+    mainform::Hook<void()> updateQuickButtons;
+    mainform::Hook<void()> resetWattButtons;
+    mainform::Hook<void(bool hide)> clearGpxRect;
+    mainform::Hook<void(ui::Control* sender)> btRider1ERGSIMClick;
+    mainform::Hook<void(ui::Control* sender)> btRider2ERGSIMClick;
+
+    // Controls of the run (null when the form has none of that name).
+    struct Controls {
+        ui::Image* btPlay = nullptr;
+        ui::Control* rPlay = nullptr;
+        ui::Image* btPause = nullptr;
+        ui::Control* rPause = nullptr;
+        ui::Image* btStop = nullptr;
+        ui::Control* rStop = nullptr;
+        ui::Image* btStepBackward = nullptr;
+        ui::Control* rStepBackward = nullptr;
+        ui::Image* btStepForward = nullptr;
+        ui::Control* rStepForward = nullptr;
+        ui::Image* btBackward = nullptr;
+        ui::Control* rBackward = nullptr;
+        ui::Image* btForward = nullptr;
+        ui::Control* rForward = nullptr;
+        ui::Control* btPlayerStepBackward = nullptr;
+        ui::Control* btPlayerStepForward = nullptr;
+        ui::Image* iPlayerStepBackward = nullptr;
+        ui::Image* iPlayerStepForward = nullptr;
+        ui::Rectangle* mNextInfo = nullptr;
+        ui::Memo* mNextInfoT = nullptr;
+        ui::Control* pQuick = nullptr;
+        ui::Control* btWattMinus1 = nullptr;
+        ui::Control* btWattPlus1 = nullptr;
+        ui::Control* btWattMinus2 = nullptr;
+        ui::Control* btWattPlus2 = nullptr;
+        // Double up, up, down, double down of each rider.
+        ui::Image* riderArrows[2][4] = {};
+        ui::CheckBox* cbConnectionsRider[2] = {};
+        ui::CheckBox* cbConnectionsBPM[2] = {};
+        ui::CheckBox* cbConnectionsRPM[2] = {};
+        ui::CheckBox* cbConnectionsRPMII[2] = {};
+        ui::CheckBox* cbConnectionsPower[2] = {};
+        ui::CheckBox* cbConnectionsTrainer[2] = {};
+        ui::CheckBox* cbConnectionsAutoLap[2] = {};
+        ui::CheckBox* cbConnectionsRenewWatt = nullptr;
+        ui::CheckBox* cbConfigDeactivateNewAutoPause = nullptr;
+        ui::CheckBox* cbTrainingAutoSwitch = nullptr;
+        ui::TextControl* rbTrainingRider[2] = {};
+        ui::RadioButton* rbTrainingRiderX[2] = {};
+        ui::Control* tiTrainings = nullptr;
+        ui::Control* tiCompressedView = nullptr;
+        ui::Control* tiExercises = nullptr;
+        ui::Control* tiGPX = nullptr;
+        ui::Control* rExercise = nullptr;
+        ui::Control* rExerciseDescription = nullptr;
+        ui::Control* gpxRect = nullptr;
+        ui::Control* rGPXZoom = nullptr;
+        ui::Control* rGPXZoomBT = nullptr;
+        ui::Control* pRiderOut[2] = {};
+        ui::ProgressRing* riderRings[2][2] = {};  // outer and inner ring of each rider
+        ui::TextControl* lRiderValue3Lap[2] = {};
+        ui::RadioButton* rbPlayVideo = nullptr;
+        ui::RadioButton* rbPlayImage = nullptr;
+        ui::Control* sgPlayList = nullptr;
+        ui::Control* sgPlayList2 = nullptr;
+        ui::CheckBox* cbSync = nullptr;
+        ui::Control* gearRect = nullptr;
+        ui::Line* durationLine = nullptr;
+        ui::Line* distanceLine = nullptr;
+        ui::Line* distanceLineGPX = nullptr;
+        ui::TextControl* lGoneTimeExercise = nullptr;
+        ui::TextControl* lResTimeExercise = nullptr;
+    } c;
+    // The number of entries of playlist 1 and 2 (the player fills them in).
+    std::int32_t playListCount = 0;
+    std::int32_t playList2Count = 0;
+
+    // Steps of the operations above.
+    enum class Jump { StepBackward, StepForward, Backward, Forward };
+    void runTimerTimer(ui::Control* sender);
+    void trainerUpkeep(int rider, TDateTime now);
+    void refreshTrainingPage();
+    void runFinishExercise();
+    bool runCheckGpxStepAllowed(ui::Control* sender);
+    void runJump(Jump jump, ui::Control* sender);
+    void runPlayerStep(int direction, ui::Control* sender);
+    void runEnabledWardButtons(bool enabled);
+    void runHidePopupInfo();
+    void legEndLoop(double remaining);
+    void writeCrashFileEntry();
+    void setImage(ui::Image* image, const std::string& name);
+    void drawCourseDiagram();
+    void initCoursePart(bool force);
+    void initStructuredPart();
+    // The next-info text of a leg (lines of the box).
+    std::vector<std::string> nextInfoLines(std::int32_t seqNr, std::int32_t legNr, std::int32_t loopNr) const;
+    // Ramp and mode text of step 16 of the target setting for one rider.
+    void resistanceStep(int rider, TRiderGrid& grid, std::int32_t F, std::int32_t& R, bool isGPXPart,
+                        bool forceSIM);
 };

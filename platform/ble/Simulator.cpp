@@ -38,6 +38,13 @@ Simulator::~Simulator() {
     if (clockThread_.joinable()) clockThread_.join();
 }
 
+void Simulator::setCommandLog(sim::CommandLog log) {
+    std::lock_guard lock(mutex_);
+    commandLog_ = std::move(log);
+    for (auto& [id, device] : devices_)
+        if (device.peripheral) device.peripheral->setCommandLog(commandLog_);
+}
+
 sim::Peripheral& Simulator::addPeripheral(std::unique_ptr<sim::Peripheral> peripheral) {
     std::lock_guard lock(mutex_);
     std::string id = peripheral->identifier();
@@ -45,6 +52,7 @@ sim::Peripheral& Simulator::addPeripheral(std::unique_ptr<sim::Peripheral> perip
     if (!device.peripheral) order_.push_back(id);
     device = Device{};
     device.peripheral = std::move(peripheral);
+    device.peripheral->setCommandLog(commandLog_);
     if (discovering_ && usableLocked() && matchesFilterLocked(device)) reportFoundLocked(device);
     return *device.peripheral;
 }

@@ -33,6 +33,8 @@ public:
     // Adds a device (in range, not paired). Returns it; the simulator owns it.
     sim::Peripheral& addPeripheral(std::unique_ptr<sim::Peripheral> peripheral);
     sim::Peripheral* peripheral(const std::string& identifier) const;
+    // Every device, present and added later, logs the commands it applies there.
+    void setCommandLog(sim::CommandLog log);
     template <class T>
     T* peripheralAs(const std::string& identifier) const {
         return dynamic_cast<T*>(peripheral(identifier));
@@ -121,6 +123,7 @@ private:
     bool discovering_ = false;
     int64_t discoveryEnd_ = 0;
     std::vector<Uuid> filter_;
+    sim::CommandLog commandLog_;
 
     EventQueue events_;
 

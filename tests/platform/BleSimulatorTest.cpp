@@ -612,6 +612,30 @@ TEST_F(BleSimulatorThreadTest, SimulationParametersReachTheModel) {
     EXPECT_FALSE(trainer->isStarted());
 }
 
+TEST_F(BleSimulatorThreadTest, TrainerLogsTheCommandsItApplies) {
+    std::vector<std::string> logged;
+    std::mutex m;
+    sim.setCommandLog([&](const std::string& line) {
+        std::lock_guard lock(m);
+        logged.push_back(line);
+    });
+    ready(kTrainerId, kFtms, kControl);
+    const std::vector<Bytes> frames = {{0x05, 0xC8, 0x00},  // refused before control: not applied
+                                       {0x00},
+                                       {0x07},
+                                       {0x05, 0xD2, 0x00},
+                                       {0x11, 0x00, 0x00, 0xF4, 0x01, 0x28, 0x33},
+                                       {0x08, 0x02},
+                                       {0x08, 0x01},
+                                       {0x01}};
+    for (const Bytes& f : frames) ASSERT_TRUE(sim.write(kTrainerId, kFtms, kControl, f, true));
+    sim.flush();
+    std::lock_guard lock(m);
+    EXPECT_EQ(logged, (std::vector<std::string>{"SIM Trainer: request control", "SIM Trainer: start",
+                                                "SIM Trainer: target power 210 W", "SIM Trainer: grade 5 %",
+                                                "SIM Trainer: pause", "SIM Trainer: stop", "SIM Trainer: reset"}));
+}
+
 // Decoded indoor bike data of the simulator's form (speed, cadence, power).
 struct BikeData {
     double kmh;

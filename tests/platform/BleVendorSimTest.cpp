@@ -609,4 +609,75 @@ TEST(SpecialSimThreadTest, SimulatorOffersTheSpecialSensors) {
     }
 }
 
+// ---------------------------------------------------------------- command log
+
+struct LogCase {
+    const char* name;
+    Family family;
+    std::vector<Bytes> frames;
+    std::vector<std::string> lines;  // what the trainer logs, in order
+};
+
+class VendorSimCommandLogTest : public ::testing::TestWithParam<LogCase> {};
+
+TEST_P(VendorSimCommandLogTest, EachAppliedCommandIsLoggedOnce) {
+    const auto& c = GetParam();
+    auto t = make(c.family);
+    std::vector<std::string> logged;
+    t->setCommandLog([&](const std::string& line) { logged.push_back(line); });
+    RecordingLink link;
+    const auto [service, control] = controlOf(c.family);
+    for (const auto& f : c.frames) t->write(service, control, f, link);
+    EXPECT_EQ(logged, c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, VendorSimCommandLogTest,
+    ::testing::Values(
+        LogCase{"TacxPower200",
+                Family::Tacx,
+                {{0xA4, 0x09, 0x4F, 0x05, 0x31, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x20, 0x03, 0x0A}},
+                {"FE-C: target power 200 W"}},
+        LogCase{"TacxUserConfigThenGrade",
+                Family::Tacx,
+                {tacxUserConfig(),
+                 {0xA4, 0x09, 0x4F, 0x05, 0x33, 0xFF, 0xFF, 0xFF, 0xFF, 0x14, 0x50, 0x53, 0xC3}},
+                {"FE-C: mass 83 kg", "FE-C: grade 5 %"}},
+        LogCase{"WahooStartPowerStop",
+                Family::Wahoo,
+                {{0x41, 0x03}, {0x42, 0xD2, 0x00}, {0x41, 0x03}},
+                {"CP: start", "CP: target power 210 W", "CP: stop"}},
+        LogCase{"WahooGradeMinus5", Family::Wahoo, {{0x46, 0x9A, 0x79}}, {"CP: grade -5 %"}},
+        LogCase{"CycleopsStartAndPower200",
+                Family::Cycleops,
+                {{0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
+                 {0x00, 0x10, 0x01, 0xC8, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+                {"Ten: start", "Ten: target power 200 W"}},
+        LogCase{"BkoolGrade5", Family::Bkool, {{0x33, 0x2D, 0x00, 0x00, 0x00, 0x14, 0x50, 0x4B}}, {"Eight: grade 5 %"}},
+        // A refused frame applies nothing and logs nothing.
+        LogCase{"RefusedFrame", Family::Bkool, {{0x31, 0x2D, 0x00}}, {}},
+        LogCase{"WrongChecksum",
+                Family::Tacx,
+                {{0xA4, 0x09, 0x4F, 0x05, 0x31, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x20, 0x03, 0x0B}},
+                {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VendorSimCommandLogTest, SimulatorHandsItsLogToEveryDeviceAlsoLaterOnes) {
+    ble::Simulator sim;
+    sim.addPeripheral(std::make_unique<WahooTrainer>("W1", "first"));
+    std::vector<std::string> logged;
+    sim.setCommandLog([&](const std::string& line) { logged.push_back(line); });
+    sim.addPeripheral(std::make_unique<BkoolTrainer>("B1", "second"));
+    RecordingLink link;
+    sim.peripheral("W1")->write(kCyclingPower, kWahooControl, {0x42, 0xC8, 0x00}, link);
+    sim.peripheral("B1")->write(kBkoolService, kBkoolControl, {0x31, 0x2D, 0x00, 0x00, 0x00, 0x00, 0x20, 0x03}, link);
+    EXPECT_EQ(logged, (std::vector<std::string>{"first: target power 200 W", "second: target power 200 W"}));
+}
+
+TEST(VendorSimCommandLogTest, NumbersKeepTwoDecimalsAtMost) {
+    const std::vector<std::pair<double, std::string>> table = {
+        {5.0, "5"}, {-5.0, "-5"}, {4.9987, "5"}, {2.5, "2.5"}, {0.004, "0"}, {-0.001, "0"}, {1.25, "1.25"}};
+    for (const auto& [value, text] : table) EXPECT_EQ(commandNumber(value), text) << value;
+}
+
 }  // namespace

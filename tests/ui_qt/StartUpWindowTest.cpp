@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <cstdlib>
+#include <string>
 
 #include "QtTestSupport.h"
 #include "mainform/MainWindow.h"
@@ -21,12 +22,15 @@ TPedalzonF* mainForm() {
 }  // namespace
 
 // The whole start with simulated devices, pictured once the second start-up step has built
-// the workout library: the start page and the side menu, no status display over them.
+// the workout library: no status display is left, and a start without riders asks for the
+// first one over the background picture.
 TEST(StartUpWindowTest, AfterTheStartThePagesAreFree) {
     ensureQtApp();
     ui::Bitmap shot;
     bool statusGone = false;
     bool layoutEnabled = false;
+    bool questionShown = false;
+    std::string question;
     QTimer poll;
     poll.setInterval(50);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -35,6 +39,8 @@ TEST(StartUpWindowTest, AfterTheStartThePagesAreFree) {
         poll.stop();
         statusGone = form->findChild("pbStatus") == nullptr && form->findChild("lStatus") == nullptr;
         layoutEnabled = form->layout->enabled;
+        questionShown = form->pQuestion->visible && form->rBackground->visible;
+        question = form->lQuestion->text();
         shot = ui::qt::renderControl(*form);
         form->close();
     });
@@ -46,12 +52,12 @@ TEST(StartUpWindowTest, AfterTheStartThePagesAreFree) {
     EXPECT_TRUE(statusGone);
     EXPECT_TRUE(layoutEnabled);
     ASSERT_EQ(shot.width(), 1280);
-    // The start page in the page colour, not the black status display.
-    EXPECT_EQ(shot.pixel(700, 640) & 0x00FFFFFF, 0x272727u);
-    EXPECT_LT(shareNear(shot, 160, 0, 1280, 800, 0xFF000000, 4), 0.2);
-    // The greeting over the start picture and the selected entry of the side menu.
-    EXPECT_GT(shareNear(shot, 216, 42, 664, 76, 0xFFFFFFFF, 50), 0.02);
-    EXPECT_GT(shareNear(shot, 16, 36, 44, 64, 0xFFDF2D8E, 50), 0.1);
+    EXPECT_TRUE(questionShown);
+    EXPECT_NE(question.find("Would configure the first rider?"), std::string::npos) << question;
+    // Not the black status display: the background picture with the question panel centred
+    // at 0.6 of the width, its pink Yes button in the left half.
+    EXPECT_LT(shareNear(shot, 0, 0, 1280, 800, 0xFF000000, 4), 0.2);
+    EXPECT_GT(shareNear(shot, 256, 300, 640, 520, 0xFFDF2D8E, 50), 0.02);
     if (const char* out = std::getenv("PEDALZON_STARTUP_SHOT")) ui::qt::wrapBitmap(shot).save(out);
 
     ui::App::instance().reset();

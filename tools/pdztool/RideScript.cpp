@@ -133,6 +133,31 @@ struct Words {
     std::string_view operator[](std::size_t i) const { return w[i]; }
 };
 
+[[noreturn]] void failAt(std::size_t lineNo, const std::string& what) {
+    throw ScriptError("line " + std::to_string(lineNo) + ": " + what);
+}
+
+double decimalAt(std::string_view text, std::size_t lineNo) {
+    double v = 0;
+    if (!core::tryStrToFloat(text, v, core::fileFormatSettings()) || !std::isfinite(v))
+        failAt(lineNo, "not a number: " + std::string(text));
+    return v;
+}
+
+// The line without its comment and its rider prefix; `rider` gets 1 or 2
+// ("rider2" names rider 2 as well).
+std::string_view lineBody(std::string_view raw, std::int32_t& rider) {
+    std::string_view line = trim(raw.substr(0, raw.find('#')));
+    rider = 1;
+    if (line.size() > 3 && line[0] == 'r' && (line[1] == '1' || line[1] == '2') && line[2] == ' ') {
+        rider = line[1] - '0';
+        line = trim(line.substr(3));
+    } else if (line.substr(0, 6) == "rider2" && (line.size() == 6 || line[6] == ' ')) {
+        rider = 2;
+    }
+    return line;
+}
+
 class Runner {
 public:
     Runner(const Options& options) : options_(options), clock_(options.startTime) {}
@@ -166,64 +191,16 @@ private:
         throw ScriptError("line " + std::to_string(lineNo_) + ": " + what);
     }
 
-    std::int64_t number(std::string_view text) const {
-        std::int64_t v = 0;
-        if (!core::tryStrToInt64(text, v)) fail("not a whole number: " + std::string(text));
-        return v;
-    }
+    std::int64_t number(std::string_view text) const { return scriptNumber(std::string(text), lineNo_); }
 
-    double decimal(std::string_view text) const {
-        double v = 0;
-        if (!core::tryStrToFloat(text, v, fs_) || !std::isfinite(v))
-            fail("not a number: " + std::string(text));
-        return v;
-    }
+    double decimal(std::string_view text) const { return decimalAt(text, lineNo_); }
 
-    // The line without its comment and its rider prefix; `rider` gets 1 or 2
-    // ("rider2" names rider 2 as well).
-    static std::string_view body(std::string_view raw, std::int32_t& rider) {
-        std::string_view line = trim(raw.substr(0, raw.find('#')));
-        rider = 1;
-        if (line.size() > 3 && line[0] == 'r' && (line[1] == '1' || line[1] == '2') && line[2] == ' ') {
-            rider = line[1] - '0';
-            line = trim(line.substr(3));
-        } else if (line.substr(0, 6) == "rider2" && (line.size() == 6 || line[6] == ' ')) {
-            rider = 2;
-        }
-        return line;
-    }
+    static std::string_view body(std::string_view raw, std::int32_t& rider) { return lineBody(raw, rider); }
 
     // Rider 2 takes part when a line names it; headers are read first.
     void readHeaders(const std::vector<std::string>& lines) {
-        std::int32_t count = 1;
-        std::vector<RiderSetup> setups(2);
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            lineNo_ = i + 1;
-            std::int32_t rider = 1;
-            const std::string_view line = body(lines[i], rider);
-            if (line.empty()) continue;
-            count = std::max(count, rider);
-            const Words w(line);
-            if (w.overflow) fail("too many words");
-            RiderSetup& s = setups[static_cast<std::size_t>(rider - 1)];
-            if (w[0] == "rider" || w[0] == "rider2") {
-                if (w.size % 2 == 0) fail("rider needs pairs of a name and a value");
-                for (std::size_t k = 1; k + 1 < w.size; k += 2) {
-                    if (w[k] == "ftp")
-                        s.ftp = static_cast<std::int32_t>(number(w[k + 1]));
-                    else if (w[k] == "weight")
-                        s.weightKg = decimal(w[k + 1]);
-                    else if (w[k] == "hrmax")
-                        s.hrmax = static_cast<std::int32_t>(number(w[k + 1]));
-                    else
-                        fail("unknown rider value: " + std::string(w[k]));
-                }
-            } else if (w[0] == "sport") {
-                if (w.size != 2) fail("sport needs one sport type");
-                s.sport = std::string(w[1]);
-            }
-        }
-        for (std::int32_t nr = 1; nr <= count; ++nr) {
+        const std::vector<RiderSetup> setups = readRiderSetups(lines);
+        for (std::int32_t nr = 1; nr <= static_cast<std::int32_t>(setups.size()); ++nr) {
             Rider r;
             r.nr = nr;
             r.setup = setups[static_cast<std::size_t>(nr - 1)];
@@ -287,29 +264,17 @@ private:
             const auto watt = static_cast<std::int32_t>(number(argument()));
             ++r.legs;
             if (!r.down) r.ride->setTargets(0, watt, -1, -99, 0, -1, -1, true, false, position(r));
-        } else if (command == "watt" || command == "rpm" || command == "bpm" || command == "pace") {
-            const auto value = static_cast<std::int32_t>(number(argument()));
+        } else if (isSampleCommand(std::string(command))) {
+            const std::string value(argument());
+            // The value is read even when no ride takes it.
+            if (command == "speed")
+                decimal(value);
+            else
+                number(value);
             sample(r, [&](TTraining& ride, TDateTime now) {
-                if (command == "watt")
-                    ride.addWatt(now, value, -1);
-                else if (command == "rpm")
-                    ride.addRPM(now, value);
-                else if (command == "bpm")
-                    ride.addBPM(now, value);
-                else
-                    ride.addRun(now, value, 0, -1.0);
-            });
-        } else if (command == "speed") {
-            const double kmh = decimal(argument());
-            sample(r, [&](TTraining& ride, TDateTime now) {
-                auto speed = std::make_unique<TMySpeed>();
-                const TDateTime last = r.power->lastSpeedTimeExt();
-                speed->millis =
-                    last > 0 ? static_cast<std::int32_t>(std::llround((now - last) * kMsPerDay)) : 0;
-                speed->curKmH = kmh;
-                speed->lastDistance = kmh / 3.6 * speed->millis / 1000.0;
-                ride.addSpeed(now, std::move(speed), true, false);
-                r.power->setLastSpeedTimeExt(now);
+                TDateTime last = r.power->lastSpeedTimeExt();
+                addSample(ride, std::string(command), value, now, last, lineNo_);
+                r.power->setLastSpeedTimeExt(last);
             });
         } else {
             fail("unknown command: " + std::string(command));
@@ -393,6 +358,82 @@ private:
 };
 
 }  // namespace
+
+ScriptLine readScriptLine(const std::string& raw, std::size_t lineNo) {
+    ScriptLine result;
+    const std::string_view line = lineBody(raw, result.rider);
+    if (line.empty()) return result;
+    const Words w(line);
+    if (w.overflow) failAt(lineNo, "too many words");
+    for (std::size_t k = 0; k < w.size; ++k) result.words.emplace_back(w[k]);
+    return result;
+}
+
+std::int64_t scriptNumber(const std::string& word, std::size_t lineNo) {
+    std::int64_t v = 0;
+    if (!core::tryStrToInt64(word, v)) failAt(lineNo, "not a whole number: " + word);
+    return v;
+}
+
+std::vector<RiderSetup> readRiderSetups(const std::vector<std::string>& lines) {
+    std::int32_t count = 1;
+    std::vector<RiderSetup> setups(2);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::size_t lineNo = i + 1;
+        const ScriptLine line = readScriptLine(lines[i], lineNo);
+        if (line.words.empty()) continue;
+        count = std::max(count, line.rider);
+        const std::vector<std::string>& w = line.words;
+        RiderSetup& s = setups[static_cast<std::size_t>(line.rider - 1)];
+        if (w[0] == "rider" || w[0] == "rider2") {
+            if (w.size() % 2 == 0) failAt(lineNo, "rider needs pairs of a name and a value");
+            for (std::size_t k = 1; k + 1 < w.size(); k += 2) {
+                if (w[k] == "ftp")
+                    s.ftp = static_cast<std::int32_t>(scriptNumber(w[k + 1], lineNo));
+                else if (w[k] == "weight")
+                    s.weightKg = decimalAt(w[k + 1], lineNo);
+                else if (w[k] == "hrmax")
+                    s.hrmax = static_cast<std::int32_t>(scriptNumber(w[k + 1], lineNo));
+                else
+                    failAt(lineNo, "unknown rider value: " + w[k]);
+            }
+        } else if (w[0] == "sport") {
+            if (w.size() != 2) failAt(lineNo, "sport needs one sport type");
+            s.sport = w[1];
+        }
+    }
+    setups.resize(static_cast<std::size_t>(count));
+    return setups;
+}
+
+bool isSampleCommand(const std::string& command) {
+    return command == "watt" || command == "rpm" || command == "bpm" || command == "pace" || command == "speed";
+}
+
+void addSample(TTraining& ride, const std::string& command, const std::string& value, TDateTime now,
+               TDateTime& lastSpeedTime, std::size_t lineNo) {
+    if (command == "speed") {
+        const double kmh = decimalAt(value, lineNo);
+        auto speed = std::make_unique<TMySpeed>();
+        speed->millis = lastSpeedTime > 0 ? static_cast<std::int32_t>(std::llround((now - lastSpeedTime) * kMsPerDay)) : 0;
+        speed->curKmH = kmh;
+        speed->lastDistance = kmh / 3.6 * speed->millis / 1000.0;
+        ride.addSpeed(now, std::move(speed), true, false);
+        lastSpeedTime = now;
+        return;
+    }
+    const auto v = static_cast<std::int32_t>(scriptNumber(value, lineNo));
+    if (command == "watt")
+        ride.addWatt(now, v, -1);
+    else if (command == "rpm")
+        ride.addRPM(now, v);
+    else if (command == "bpm")
+        ride.addBPM(now, v);
+    else if (command == "pace")
+        ride.addRun(now, v, 0, -1.0);
+    else
+        failAt(lineNo, "unknown command: " + command);
+}
 
 std::vector<std::string> scriptLines(std::istream& script) {
     std::vector<std::string> lines;

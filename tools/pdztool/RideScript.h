@@ -63,6 +63,28 @@ struct Result {
     std::int64_t endMs = 0;                         // time of the last line
 };
 
+// ---- Reading the lines, for the drivers of the script format
+
+// One script line: its rider (1 or 2; "r2 ..." and "rider2" name rider 2) and its words
+// without the comment. No words: an empty or comment line.
+struct ScriptLine {
+    std::int32_t rider = 1;
+    std::vector<std::string> words;
+};
+
+// Reads one line; lineNo names it in errors (more words than a line has: ScriptError).
+ScriptLine readScriptLine(const std::string& raw, std::size_t lineNo);
+// The rider headers of the lines: rider 1 always, rider 2 when a line names it.
+std::vector<RiderSetup> readRiderSetups(const std::vector<std::string>& lines);
+// A time or whole number of a line.
+std::int64_t scriptNumber(const std::string& word, std::size_t lineNo);
+// "watt", "rpm", "bpm", "pace" and "speed" are sample lines.
+bool isSampleCommand(const std::string& command);
+// Adds a sample line's value to the ride at now. lastSpeedTime is the time of the previous
+// speed reading (0 before the first) and moves on with a speed sample.
+void addSample(TTraining& ride, const std::string& command, const std::string& value, TDateTime now,
+               TDateTime& lastSpeedTime, std::size_t lineNo);
+
 // Runs the script. The clock is the script's own while it runs. Throws
 // ScriptError for a line it cannot read, or a "crash" without a journal.
 Result runRideScript(const std::vector<std::string>& lines, const Options& options);

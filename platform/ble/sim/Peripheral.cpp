@@ -1,5 +1,7 @@
 #include "platform/ble/sim/Peripheral.h"
 
+#include <cstdio>
+
 namespace ble::sim {
 
 Peripheral::Peripheral(std::string identifier, std::string name)
@@ -124,6 +126,25 @@ bool Peripheral::subscribedLocked(const Uuid& service, const Uuid& characteristi
 void Peripheral::notifyLocked(Link& link, const Uuid& service, const Uuid& characteristic,
                               const Bytes& value) {
     if (subscribedLocked(service, characteristic)) link.notify(service, characteristic, value);
+}
+
+void Peripheral::setCommandLog(CommandLog log) {
+    std::lock_guard lock(mutex_);
+    commandLog_ = std::move(log);
+}
+
+void Peripheral::logCommandLocked(const std::string& text) const {
+    if (commandLog_) commandLog_(name_ + ": " + text);
+}
+
+std::string commandNumber(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.2f", value);
+    std::string text = buffer;
+    while (!text.empty() && text.back() == '0') text.pop_back();
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    if (text == "-0") text = "0";
+    return text;
 }
 
 }  // namespace ble::sim

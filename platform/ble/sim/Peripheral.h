@@ -3,6 +3,7 @@
 // GATT table and how it answers reads, writes and subscriptions.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -26,6 +27,10 @@ struct GattService {
     std::string name;
     std::vector<GattCharacteristic> characteristics;
 };
+
+// Receives one line per command a device applies ("SIM Trainer: target power 210 W").
+// Called while the device is locked: it must not call back into the device.
+using CommandLog = std::function<void(const std::string& line)>;
 
 // How a peripheral sends notifications and indications while the simulator calls it.
 class Link {
@@ -53,6 +58,8 @@ public:
 
     bool isSubscribed(const Uuid& service, const Uuid& characteristic) const;
     void setBatteryLevel(uint8_t percent);
+    // Where the device logs the commands it applies; empty: nowhere.
+    void setCommandLog(CommandLog log);
 
     // Called by the simulator.
     GattStatus read(const Uuid& service, const Uuid& characteristic, Bytes& value);
@@ -83,6 +90,8 @@ protected:
     bool subscribedLocked(const Uuid& service, const Uuid& characteristic) const;
     // Sends only when the central subscribed to the characteristic.
     void notifyLocked(Link& link, const Uuid& service, const Uuid& characteristic, const Bytes& value);
+    // Logs an applied command as the device's name, ": " and the text.
+    void logCommandLocked(const std::string& text) const;
 
     mutable std::mutex mutex_;
 
@@ -93,7 +102,11 @@ private:
     std::map<uint16_t, Bytes> manufacturerData_;
     std::vector<GattService> gatt_;
     std::set<std::pair<Uuid, Uuid>> subscribed_;
+    CommandLog commandLog_;
 };
+
+// A number as a command log writes it: at most two decimals, no trailing zeros.
+std::string commandNumber(double value);
 
 // Little-endian field writers for GATT values.
 inline void putU8(Bytes& b, uint32_t v) { b.push_back(static_cast<uint8_t>(v)); }

@@ -146,6 +146,7 @@ void FitnessMachineTrainer::controlPoint(const Bytes& value, Link& link) {
         case kOpRequestControl:
             if (!expectLength(1)) return;
             control_ = true;
+            logCommandLocked("request control");
             respond(kResultSuccess);
             return;
         case kOpReset:
@@ -155,6 +156,7 @@ void FitnessMachineTrainer::controlPoint(const Bytes& value, Link& link) {
             road_.setWindResistance(kDefaultCw);
             road_.setGrade(0);
             started_ = false;
+            logCommandLocked("reset");
             respond(kResultSuccess);
             statusLocked(link, {kStatusReset});
             return;
@@ -166,6 +168,7 @@ void FitnessMachineTrainer::controlPoint(const Bytes& value, Link& link) {
                 return;
             }
             road_.setTargetPower(watts);
+            logCommandLocked("target power " + std::to_string(watts) + " W");
             respond(kResultSuccess);
             statusLocked(link, {kStatusTargetPower, value[1], value[2]});
             return;
@@ -173,6 +176,7 @@ void FitnessMachineTrainer::controlPoint(const Bytes& value, Link& link) {
         case kOpStart:
             if (!expectLength(1)) return;
             started_ = true;
+            logCommandLocked("start");
             respond(kResultSuccess);
             statusLocked(link, {kStatusStarted});
             return;
@@ -183,6 +187,7 @@ void FitnessMachineTrainer::controlPoint(const Bytes& value, Link& link) {
                 return;
             }
             started_ = false;
+            logCommandLocked(value[1] == 1 ? "stop" : "pause");
             respond(kResultSuccess);
             statusLocked(link, {kStatusStopped, value[1]});
             return;
@@ -192,6 +197,7 @@ void FitnessMachineTrainer::controlPoint(const Bytes& value, Link& link) {
             road_.setRollingResistance(value[5] * 0.0001);
             road_.setWindResistance(value[6] * 0.01);
             road_.setGrade(s16(value, 3) * 0.01);
+            logCommandLocked("grade " + commandNumber(road_.grade()) + " %");
             respond(kResultSuccess);
             statusLocked(link,
                          {kStatusSimulation, value[1], value[2], value[3], value[4], value[5], value[6]});

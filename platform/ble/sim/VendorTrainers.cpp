@@ -239,6 +239,7 @@ bool TacxTrainer::controlFrameLocked(const Bytes& v, Link&) {
             const uint32_t quarter = u16At(page, 6);
             if (quarter > 4u * kMaxPower) return false;
             road_.setTargetPower(static_cast<int>(toInt(quarter / 4.0)));
+            logCommandLocked("target power " + std::to_string(road_.targetPower()) + " W");
             return true;
         }
         case 0x33: {  // track resistance: grade 0.01 % from -200 %, rolling resistance 5e-5
@@ -246,6 +247,7 @@ bool TacxTrainer::controlFrameLocked(const Bytes& v, Link&) {
             if (grade != 0xFFFF && grade > 40000) return false;
             if (page[7] != 0xFF) road_.setRollingResistance(page[7] * 0.00005);
             road_.setGrade(grade == 0xFFFF ? road_.grade() : grade * 0.01 - 200.0);
+            logCommandLocked("grade " + commandNumber(road_.grade()) + " %");
             return true;
         }
         case 0x37: {  // user configuration
@@ -254,6 +256,7 @@ bool TacxTrainer::controlFrameLocked(const Bytes& v, Link&) {
             bikeMass_ = bike == 0xFFF ? RoadModel::kBikeMass : bike * 0.05;
             wheelDiameter_ = page[6] == 0xFF ? 0 : page[6] * 0.01;
             road_.setMass((rider == 0xFFFF ? kDefaultRider : rider * 0.01) + bikeMass_);
+            logCommandLocked("mass " + commandNumber(road_.mass()) + " kg");
             return true;
         }
         default:
@@ -269,6 +272,7 @@ bool TacxTrainer::otherWriteLocked(const Uuid& service, const Uuid& characterist
     if (!std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= 0x20 && c < 0x7F; }))
         return false;
     addOnMode_ = text;
+    logCommandLocked("mode " + text);
     return true;
 }
 
@@ -317,10 +321,12 @@ bool WahooTrainer::controlFrameLocked(const Bytes& v, Link&) {
             if (v.size() != 2) return false;
             ++startStop_;
             started_ = !started_;
+            logCommandLocked(started_ ? "start" : "stop");
             return true;
         case 0x42: {  // target power, W
             if (v.size() != 3 || u16At(v, 1) > kMaxPower) return false;
             road_.setTargetPower(static_cast<int>(u16At(v, 1)));
+            logCommandLocked("target power " + std::to_string(road_.targetPower()) + " W");
             return true;
         }
         case 0x43: {  // simulation: rider weight 0.01 kg, rolling resistance 1e-4, wind resistance 1e-3
@@ -329,15 +335,18 @@ bool WahooTrainer::controlFrameLocked(const Bytes& v, Link&) {
             road_.setRollingResistance(u16At(v, 3) * 0.0001);
             road_.setWindResistance(u16At(v, 5) * 0.001);
             road_.setGrade(road_.grade());
+            logCommandLocked("mass " + commandNumber(road_.mass()) + " kg");
             return true;
         }
         case 0x46:  // grade, fraction of 1 in 1/32768 from 32768
             if (v.size() != 3) return false;
             road_.setGrade((static_cast<double>(u16At(v, 1)) - 32768.0) / 32768.0 * 100.0);
+            logCommandLocked("grade " + commandNumber(road_.grade()) + " %");
             return true;
         case 0x47:  // wind speed, mm/s from 32768
             if (v.size() != 3) return false;
             road_.setWindSpeed((static_cast<double>(u16At(v, 1)) - 32768.0) / 1000.0);
+            logCommandLocked("wind " + commandNumber(road_.windSpeed()) + " m/s");
             return true;
         default:
             return false;
@@ -363,15 +372,18 @@ bool CycleopsTrainer::controlFrameLocked(const Bytes& v, Link&) {
         case 0x00:  // start
             if (!zeros(v, 3, 10)) return false;
             started_ = true;
+            logCommandLocked("start");
             return true;
         case 0x01:  // target power, W
             if (!zeros(v, 5, 10) || u16At(v, 3) > kMaxPower) return false;
             road_.setTargetPower(static_cast<int>(u16At(v, 3)));
+            logCommandLocked("target power " + std::to_string(road_.targetPower()) + " W");
             return true;
         case 0x02:  // mass 0.01 kg, grade 0.1 % (0..25.5)
             if (!zeros(v, 6, 10)) return false;
             road_.setMass(u16At(v, 3) * 0.01);
             road_.setGrade(v[5] / 10.0);
+            logCommandLocked("grade " + commandNumber(road_.grade()) + " %");
             return true;
         default:
             return false;
@@ -397,6 +409,7 @@ bool BkoolTrainer::controlFrameLocked(const Bytes& v, Link&) {
         case 0x31: {  // target power, 0.25 W
             if (!zeros(v, 2, 6) || u16At(v, 6) > 4u * kMaxPower) return false;
             road_.setTargetPower(static_cast<int>(toInt(u16At(v, 6) / 4.0)));
+            logCommandLocked("target power " + std::to_string(road_.targetPower()) + " W");
             return true;
         }
         case 0x33: {  // grade 0.01 % from -200 %, rider weight kg
@@ -404,6 +417,7 @@ bool BkoolTrainer::controlFrameLocked(const Bytes& v, Link&) {
             if (!zeros(v, 2, 5) || grade > 40000 || v[7] == 0) return false;
             road_.setMass(v[7] + RoadModel::kBikeMass);
             road_.setGrade(grade * 0.01 - 200.0);
+            logCommandLocked("grade " + commandNumber(road_.grade()) + " %");
             return true;
         }
         default:

@@ -1,0 +1,194 @@
+#pragma once
+// The state of a workout run: position in the workout, times and distances, the riders'
+// thresholds and grids, control modes, clock and tick bookkeeping, course position and the
+// start flags. Read and written on the UI thread; the few values the Bluetooth LE service
+// thread shares are atomics (a payload is stored before the flag or time that announces it).
+
+#include <atomic>
+#include <cstdint>
+
+#include "core/Clock.h"
+#include "core/IntegerUtils.h"
+#include "model/RiderGrid.h"
+
+class TLeg;
+class TRider;
+class TSequence;
+namespace ui {
+class Control;
+}
+
+struct RunState {
+    // ---- Workout and position
+    // Sequence index, pass of the sequence (0 = first) and leg index; -1 without a leg.
+    std::int32_t curSeqNr = 0;
+    std::int32_t curLoopNr = 0;
+    std::int32_t curLegNr = 0;
+    // The position that follows; a nextSeqNr equal to the number of sequences ends the
+    // workout after the current leg.
+    std::int32_t nextSeqNr = 0;
+    std::int32_t nextLoopNr = 0;
+    std::int32_t nextLegNr = 0;
+    TSequence* curSeq = nullptr;  // owned by the workout
+    TLeg* curLeg = nullptr;       // owned by curSeq
+    // Free training: one open leg without a planned end.
+    bool simpleExercise = false;
+    bool testXExercise = false;
+    // The legs' levels are shares of the threshold power.
+    bool ratioExercise = false;
+    // A course workout resumes inside a course part: sequence, course point and seconds.
+    std::int32_t skipCurSeqNr = -1;
+    std::int32_t skipCurGPXZoom = -1;
+    double skipCurGPXTime = 0;
+
+    // ---- Times (seconds) and distances (metres)
+    double exerciseDurationPlanned = 0;
+    double exerciseDurationReal = 0;
+    double exerciseDurationRest = 0;
+    double exerciseDurationGonePlanned = 0;
+    double exerciseDurationGoneReal = 0;
+    double legDuration = 0;
+    double legDurationRest = 0;
+    double legDurationGone = 0;
+    double legDurationGoneReal = 0;
+    double legDurationStart = 0;
+    double diffLegGone = 0;
+    double finishedDistanceInSeq = 0;
+    double legDistanceGone = 0;
+    double legDistanceRest = 0;
+    double legDistanceTarget = 0;
+    double tr1DistanceAtStart = 0;
+    double tr2DistanceAtStart = 0;
+    bool isTargetDistance = false;
+    bool distanceDisplay = false;
+    bool noTextForExerciseTimer = false;
+    bool dynamicDurationDisplay = false;
+    double exerciseDoneStart = 0;
+    double exerciseDoneStart1 = 0;
+    double exerciseDoneStart2 = 0;
+
+    // ---- Riders
+    TRider* rider1 = nullptr;  // owned by the rider list
+    TRider* rider2 = nullptr;
+    // Threshold power (a runner's threshold pace in s/km), 5-second and 1-minute reference
+    // powers and maximum heart rate; below 1 means unknown.
+    std::int32_t ftp1 = -1;
+    std::int32_t ftp1s = -1;
+    std::int32_t ftp1m = -1;
+    std::int32_t maxBPM1 = -1;
+    std::int32_t ftp2 = -1;
+    std::int32_t ftp2s = -1;
+    std::int32_t ftp2m = -1;
+    std::int32_t maxBPM2 = -1;
+    TRiderGrid riderGrid1;
+    TRiderGrid riderGrid2;
+    // Last power reading of each rider's power meter (sensor intake); -1 before the first.
+    std::atomic<std::int32_t> lastWatt1{-1};
+    std::atomic<std::int32_t> lastWatt2{-1};
+
+    // ---- Control modes
+    bool forceSIMMode1 = false;
+    bool forceSIMMode2 = false;
+    // -1 not asked, 0 ERG, 1 mixed, 2 SIM for legs with alternative levels.
+    std::int32_t useLevelResistanceAlt = -1;
+    // -1 not asked, 0 fixed course durations, 1 or 2 they follow rider 1's or 2's speed.
+    std::int32_t useOfGPXData = -1;
+    bool gpxUsePace = false;
+    bool virtShift1 = false;
+    bool virtShift2 = false;
+    // Resistance targets and ramp, tenths of a per cent.
+    std::int32_t curResistance1 = 0;
+    std::int32_t curResistance2 = 0;
+    std::int32_t nextResistance1 = 0;
+    std::int32_t nextResistance2 = 0;
+    bool startWithResistance = false;
+    std::int32_t startWithResistanceDiff = 20;
+    std::int32_t startWithResistanceFirstSeg = 2;
+    TDateTime nextResistanceCheck = 0;
+    // The workout is run as a treadmill run (targets are paces).
+    bool runDisplay = false;
+
+    // ---- Clock and tick bookkeeping
+    // The workout clock runs.
+    bool exerciseTimerEnabled = false;
+    bool playerTimerEnabled = false;
+    TDateTime lastStepTimer = 0;
+    // Trainer upkeep interval of the clock, ms.
+    std::int32_t trainingRefresh = 5000;
+    // Last trainer upkeep; last combination of sensor samples into ride values.
+    TDateTime lastTrainingValueCombination = 0;
+    std::atomic<TDateTime> lastTrainingValueCombinationX{0};
+    bool doWriteCrashFile = false;
+    TDateTime nextCrashFileWrite = 0;
+    TDateTime nextAutoPauseCheck = 0;
+    std::atomic<TDateTime> nextBPMERGCheck1{0};
+    std::atomic<TDateTime> nextBPMERGCheck2{0};
+    std::atomic<TDateTime> nextCheckRunDisplay{0};
+    double nextTimeDiff = 0;
+    bool nextTimeDiffSet = false;
+    TDateTime lastChangeWattForRamp = 0;
+    bool alarmOn = true;
+    bool playedAlarm = false;
+    // When an information opened by the trainer upkeep closes itself; 0 when none.
+    TDateTime hideInfoAt = 0;
+    // The ride result page must be redrawn (set by the value combination).
+    std::atomic<bool> doTrainingRefresh{false};
+    // Pending position of the course distance line; -1 when none.
+    std::atomic<float> newDistanceLineGPXPos{-1};
+    bool inTimerStep = false;
+    bool inTimerStepDistanceChange = false;
+
+    // ---- Course position
+    std::int32_t curGpxData = -1;
+    double curGpxData2 = -1;
+    double curGpxDiff = -1;
+    double curGpxDiff2 = 0;
+    double curGpxGradient = -1000;
+    std::int32_t curGPXZoomIndex = -1;
+    double curGpxZoomIndexDistance = 0;
+    double curGpxKmh = -1;
+    double skipDistance = 0;
+    double curDistance = 0;
+    bool inSkipSeq = false;
+    bool nextSkipSeq = false;
+    bool addPart1 = false;
+    bool addPart2 = false;
+    std::atomic<bool> skipSetCurrentGPXStep{false};
+    bool useOfGPXDataShowDiff = false;
+    TDateTime compareNextGpxSpeed = 0;
+    TDoubleList speedRatioList;
+    TIntegerList wattRatioList;
+    TIntegerPairList legPlaylist;
+    bool newMap = false;
+    std::int32_t mapZoomChanged = 0;
+    bool centerBike = false;
+    bool doRecreateGPXZoom = false;
+    std::uint32_t curDurationLineColor = 0;
+
+    // ---- Start bookkeeping
+    // -1 while a button's action may still ask; 1 or 0 after Yes or No.
+    std::int32_t modalResultGiven = -1;
+    ui::Control* modalResultObject = nullptr;
+    bool checkedProfiles = false;
+    bool skipPlaylistCheck = false;
+    bool trainingDevicesCheckYet = false;
+    bool autoPauseForStart = false;
+    bool autoPause = false;
+    bool autoPauseEnter = false;
+    bool autoPauseContinued = false;
+    bool autoPause1 = false;
+    bool autoPauseEnter1 = false;
+    bool autoPauseContinued1 = false;
+    bool autoPause2 = false;
+    bool autoPauseEnter2 = false;
+    bool autoPauseContinued2 = false;
+    bool autoPauseCheck1 = false;
+    bool autoPauseCheck2 = false;
+    std::int32_t replayCountImage = 0;
+    std::int32_t replayCountVideo = 0;
+    std::int32_t restartCountImage = 0;
+    std::int32_t restartCountVideo = 0;
+    bool gpxOnlyExercise = false;
+    bool distanceLineDisplay = false;
+    bool playlistsDeactivated = false;
+};

@@ -1,0 +1,172 @@
+// Runs the built pdztool's "run": a workout on the headless main window with a simulated
+// trainer, 100 ms ticks and the events it prints.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+#include "tests/tools/ToolRun.h"
+
+namespace {
+
+using tooltest::RunResult;
+using tooltest::runTool;
+
+const std::string kData = PEDALZON_TEST_DATA;
+const std::string kPlan = kData + "/run/run-plan.pdzx";
+const std::string kSteady = kData + "/run/run-steady.pdzx";
+const std::string kSixPercent = kData + "/run/steady-6-percent.ride";
+
+struct Event {
+    double second;
+    std::string text;
+};
+
+std::vector<Event> events(const std::string& out) {
+    std::vector<Event> list;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        Event e;
+        if (!(words >> e.second)) continue;
+        std::getline(words >> std::ws, e.text);
+        list.push_back(e);
+    }
+    return list;
+}
+
+std::vector<Event> matching(const std::vector<Event>& all, const std::string& text) {
+    std::vector<Event> found;
+    for (const Event& e : all)
+        if (e.text.find(text) != std::string::npos) found.push_back(e);
+    return found;
+}
+
+std::vector<double> seconds(const std::vector<Event>& list) {
+    std::vector<double> s;
+    for (const Event& e : list) s.push_back(e.second);
+    return s;
+}
+
+TEST(PdzToolRun, PlanChangesLegsAtTheirTimesWithTheTargetsTheTrainerHolds) {
+    const RunResult r = runTool({"run", kPlan, "--ftp", "250"});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const auto all = events(r.out);
+
+    const auto legs = matching(all, "leg ");
+    EXPECT_EQ(seconds(legs), (std::vector<double>{60, 90, 120, 150, 180})) << r.out;
+    std::vector<std::string> positions;
+    for (const Event& e : legs) positions.push_back(e.text.substr(4, 5));
+    EXPECT_EQ(positions, (std::vector<std::string>{"2.1.1", "2.1.2", "2.2.1", "2.2.2", "3.1.1"}));
+
+    // The power the simulated trainer holds, each new target once, in the tick of its leg.
+    std::vector<int> held;
+    std::vector<double> heldAt;
+    for (const Event& e : matching(all, "SIM Trainer: target power ")) {
+        const int watt = std::stoi(e.text.substr(std::string("SIM Trainer: target power ").size()));
+        if (watt == 0 || (!held.empty() && held.back() == watt)) continue;
+        held.push_back(watt);
+        heldAt.push_back(e.second);
+    }
+    EXPECT_EQ(held, (std::vector<int>{125, 300, 150, 300, 150, 250})) << r.out;
+    EXPECT_EQ(heldAt, (std::vector<double>{0, 60, 90, 120, 150, 180}));
+
+    EXPECT_EQ(seconds(matching(all, "announce ")), (std::vector<double>{55, 85, 115, 145, 175}));
+    const auto finish = matching(all, "finishExercise");
+    ASSERT_EQ(finish.size(), 1u);
+    EXPECT_DOUBLE_EQ(finish[0].second, 210);
+
+    // The run has its own clock: a second run prints the same.
+    EXPECT_EQ(runTool({"run", kPlan, "--ftp", "250"}).out, r.out);
+}
+
+TEST(PdzToolRun, WahooOffItsTargetGetsTheForcedKeepAliveStandardTheTargetOnceAMinute) {
+    const RunResult wahoo = runTool({"run", kSteady, "--trainer", "wahoo", "--script", kSixPercent});
+    ASSERT_EQ(wahoo.exitCode, 0) << wahoo.out;
+    const auto w = events(wahoo.out);
+    const auto forced = matching(w, "keep alive*");
+    const auto plain = matching(w, "Keep alive");
+    ASSERT_GE(forced.size(), 2u) << wahoo.out;
+    ASSERT_EQ(plain.size(), forced.size()) << wahoo.out;
+    for (std::size_t i = 0; i < forced.size(); ++i) {
+        EXPECT_GE(plain[i].second - forced[i].second, 2.0) << wahoo.out;
+        if (i + 1 < forced.size()) EXPECT_GE(forced[i + 1].second - plain[i].second, 60.0) << wahoo.out;
+    }
+    // Each keep-alive is followed in its tick by what the trainer then holds.
+    for (std::size_t i = 0; i + 1 < w.size(); ++i) {
+        if (w[i].text == "keep alive*") {
+            EXPECT_EQ(w[i + 1].text, "SIM CP Trainer: target power 251 W");
+            EXPECT_DOUBLE_EQ(w[i + 1].second, w[i].second);
+        }
+        if (w[i].text == "Keep alive") EXPECT_EQ(w[i + 1].text, "SIM CP Trainer: target power 250 W");
+    }
+
+    const RunResult standard = runTool({"run", kSteady, "--trainer", "standard", "--script", kSixPercent});
+    ASSERT_EQ(standard.exitCode, 0) << standard.out;
+    const auto s = events(standard.out);
+    EXPECT_TRUE(matching(s, "keep alive*").empty()) << standard.out;
+    const auto once = matching(s, "Keep alive");
+    ASSERT_GE(once.size(), 4u) << standard.out;
+    for (std::size_t i = 0; i + 1 < once.size(); ++i) EXPECT_GT(once[i + 1].second - once[i].second, 60.0);
+    for (const Event& e : matching(s, "SIM Trainer: target power "))
+        EXPECT_TRUE(e.text == "SIM Trainer: target power 250 W" || e.text == "SIM Trainer: target power 0 W")
+            << e.text;
+}
+
+TEST(PdzToolRun, StepLinesJumpAndTheJournalNotesEachLeg) {
+    testsupport::TempDir dir("pdz-run");
+    const std::string script = dir.write("steps.txt", "# steps\n1000 step forward\n70000 step back60\n");
+    const std::string journal = dir.file("journal");
+    const RunResult r = runTool({"run", kPlan, "--ftp", "250", "--script", script, "--journal", journal});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const auto all = events(r.out);
+    const auto legs = matching(all, "leg ");
+    ASSERT_GE(legs.size(), 2u) << r.out;
+    EXPECT_DOUBLE_EQ(legs[0].second, 1);
+    EXPECT_EQ(legs[0].text, "leg 2.1.1 power 300 W");
+    // The jump at 1 s skipped 59.1 s of the first leg (0.9 s were ridden): 2.1.2 from 30.9 s,
+    // 2.2.1 from 60.9 s; back a minute at 70 s (planned 129 s) returns into 2.1.1.
+    ASSERT_GE(legs.size(), 4u) << r.out;
+    EXPECT_DOUBLE_EQ(legs[1].second, 30.9);
+    EXPECT_EQ(legs[2].text, "leg 2.2.1 power 300 W");
+    EXPECT_DOUBLE_EQ(legs[3].second, 70);
+    EXPECT_EQ(legs[3].text, "leg 2.1.1 power 300 W");
+    EXPECT_FALSE(matching(all, "journal rider 1 W|59").empty()) << r.out;
+    EXPECT_FALSE(matching(all, "journal rider 1 W|-60|").empty()) << r.out;
+    EXPECT_GE(matching(all, "journal rider 1 I|").size(), legs.size());
+    const auto finish = matching(all, "finishExercise");
+    ASSERT_EQ(finish.size(), 1u);
+    EXPECT_DOUBLE_EQ(finish[0].second, 210.9);
+    EXPECT_TRUE(std::filesystem::exists(journal + "/rider-1.pdzt.tmp"));
+}
+
+TEST(PdzToolRun, RejectsWhatItCannotRun) {
+    testsupport::TempDir dir("pdz-run-bad");
+    const std::string badLine = dir.write("bad.txt", "100 watt 200\n200 jump 3\n");
+    const std::string badStep = dir.write("step.txt", "100 step sideways\n");
+    const std::string back = dir.write("back.txt", "500 watt 200\n400 watt 100\n");
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string message;
+    } cases[] = {
+        {{"run"}, 64, "usage: pdztool run"},
+        {{"run", kPlan, "--trainer", "treadmill"}, 64, "unknown trainer family treadmill"},
+        {{"run", kPlan, "--ftp", "0"}, 64, "--ftp needs a number above 0"},
+        {{"run", dir.file("none.pdzx")}, 1, "no such file"},
+        {{"run", kPlan, "--script", badLine}, 2, "line 2: unknown command: jump"},
+        {{"run", kPlan, "--script", badStep}, 2, "line 1: step needs back, forward, back60 or forward60"},
+        {{"run", kPlan, "--script", back}, 2, "line 2: the time goes back: 400"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = runTool(c.args, true);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    }
+}
+
+}  // namespace
