@@ -5,6 +5,7 @@
 #include <string>
 
 #include "QtTestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "mainform/MainWindow.h"
 #include "mainform/PedalzonF.h"
 #include "ui/App.h"
@@ -26,6 +27,14 @@ TPedalzonF* mainForm() {
 // first one over the background picture.
 TEST(StartUpWindowTest, AfterTheStartThePagesAreFree) {
     ensureQtApp();
+    // A home of its own: a first start.
+    testsupport::TempDir home;
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedConfig = oldConfig ? oldConfig : "";
+    setenv("HOME", home.dir().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", home.file(".config").c_str(), 1);
     ui::Bitmap shot;
     bool statusGone = false;
     bool layoutEnabled = false;
@@ -62,4 +71,6 @@ TEST(StartUpWindowTest, AfterTheStartThePagesAreFree) {
 
     ui::App::instance().reset();
     ui::qt::installBackend();
+    if (oldHome) setenv("HOME", savedHome.c_str(), 1); else unsetenv("HOME");
+    if (oldConfig) setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
 }
