@@ -1,6 +1,7 @@
 // The ride file (".pdzt"): writing a ride as XML text and reading it back.
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <optional>
@@ -19,15 +20,13 @@
 
 namespace {
 
-using ride::msBetween;
-
-
-// Characters that replaceSpecialCharactersForXML leaves alone: printable ASCII
-// other than & ' < > " and the backquote.
+// Characters that replaceSpecialCharactersForXML leaves alone: ASCII other than
+// & ' < > " and the backquote; NUL, which the writer leaves out, needs handling too.
 bool needsEscape(std::string_view text) {
     for (char c : text) {
         const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x80 || c == '&' || c == '\'' || c == '<' || c == '>' || c == '"' || c == '`') return true;
+        if (u >= 0x80 || c == '\0' || c == '&' || c == '\'' || c == '<' || c == '>' || c == '"' || c == '`')
+            return true;
     }
     return false;
 }
@@ -60,10 +59,15 @@ public:
         text += ">\r\n";
     }
     void escaped(int indent, std::string_view name, std::string_view value) {
-        if (needsEscape(value))
-            raw(indent, name, TStringUtils::replaceSpecialCharactersForXML(value));
-        else
+        if (!needsEscape(value)) {
             raw(indent, name, value);
+            return;
+        }
+        // A NUL character (from a journal cut off by a power failure) would end
+        // the document for every reader: it is left out.
+        std::string text(value);
+        std::erase(text, '\0');
+        raw(indent, name, TStringUtils::replaceSpecialCharactersForXML(text));
     }
     void integer(int indent, std::string_view name, std::int64_t value) {
         char buffer[24];
@@ -87,10 +91,12 @@ public:
     void positive(int indent, std::string_view name, std::int64_t value) {
         if (value > 0) integer(indent, name, value);
     }
-    // A ride or lap distance: "dist" when positive, "distErr" when negative, in millimetres.
+    // A ride or lap distance: "dist" when positive, "distErr" when negative, in
+    // millimetres; one too large to round to them (read from a damaged file) as it is.
     void distance(int indent, double value) {
         if (value == 0) return;
-        const double metres = static_cast<double>(core::roundHalfEven(value * 1000)) / 1000;
+        const double metres =
+            std::fabs(value) < 1e15 ? static_cast<double>(core::roundHalfEven(value * 1000)) / 1000 : value;
         number(indent, value > 0 ? "dist" : "distErr", metres);
     }
 
@@ -380,7 +386,8 @@ std::unique_ptr<TTrainingValue> readValueEntry(const pugi::xml_node& node, const
 std::unique_ptr<TLap> readLap(const TMyXMLNode& node, TDateTime rideStarted, const TFormatSettings& fs) {
     auto lap = std::make_unique<TLap>(0, -1);
     const TDateTime lapBegin = node.findDatetimeProperty("lapBegin", 0, fs);
-    lap->started = lapBegin > 0 ? msBetween(rideStarted, lapBegin) : -1;
+    // Signed: a lap stored as beginning before the ride is written back where it was.
+    lap->started = lapBegin > 0 ? core::roundHalfEven((lapBegin - rideStarted) * core::kMSecsPerDay) : -1;
     lap->durationNetto = node.findIntProperty("durationNetto", -1);
     lap->durationBrutto = node.findIntProperty("durationBrutto", -1);
     lap->speedDuration = node.findIntProperty("speedDuration", -1);

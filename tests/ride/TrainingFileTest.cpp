@@ -628,6 +628,46 @@ TEST(TrainingFileTest, ValueThatDoesNotConvertEndsTheRead) {
     EXPECT_FALSE(ride.isStored);
 }
 
+// Ride files fuzzing found: each is read, stored again and read back with its
+// laps where they were and its distance.
+TEST(TrainingFileTest, FoundInputsAreStoredAndReadBack) {
+    struct Case {
+        const char* file;
+        std::int64_t firstLapStart;  // ms from the ride's start
+        double distance;
+    };
+    const Case cases[] = {
+        {"two-laps.pdzt", 0, 91.25},
+        // A distance too large to be rounded to millimetres.
+        {"huge-distance.pdzt", 0, 4.1111111111111111e102},
+        // A lap that begins a minute before the ride stays there; it came back a
+        // minute after the start.
+        {"lap-before-start.pdzt", -60000, 91.25},
+    };
+    testsupport::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TTraining ride(std::string(PEDALZON_TEST_DATA) + "/rides/" + c.file);
+        ASSERT_EQ(readRide(ride), "");
+        ASSERT_NE(ride.lapList, nullptr);
+        ASSERT_EQ(ride.lapList->count(), 2);
+        EXPECT_EQ(ride.lapList->items(0)->started, c.firstLapStart);
+
+        ride.isStored = false;
+        saveRide(ride, dir.file("again.pdzt"));
+        ASSERT_TRUE(ride.isStored);
+        TTraining again(dir.file("again.pdzt"));
+        ASSERT_EQ(readRide(again), "");
+        ASSERT_NE(again.lapList, nullptr);
+        ASSERT_EQ(again.lapList->count(), 2);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(again.lapList->items(i)->started, ride.lapList->items(i)->started) << i;
+        EXPECT_EQ(again.started, ride.started);
+        // Written with 15 significant digits.
+        EXPECT_NEAR(again.distance, c.distance, c.distance * 1e-14);
+    }
+}
+
 TEST(TrainingFileTest, FailedWriteKeepsTheRideUnstored) {
     testsupport::TempDir dir;
     testsupport::LogCapture log;

@@ -462,6 +462,54 @@ TEST(CrashJournalReplayTest, BrokenJournalsFailWithTheirStep) {
     }
 }
 
+// Journals as the program leaves them and as fuzzing found them: each is
+// replayed, resumed, stopped and stored, and the stored ride file reads back
+// with the laps and entries of the ride.
+TEST(CrashJournalReplayTest, FoundInputsAreResumedAndStored) {
+    struct Case {
+        const char* file;
+        int laps;
+    };
+    const Case cases[] = {
+        {"laps-pause.pdzt.tmp", 2},
+        {"course.pdzt.tmp", 2},
+        // NUL bytes in a reason and a block of them at the end, as a power
+        // failure leaves a file: the stored ride file must not hold them.
+        {"nul-bytes.pdzt.tmp", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        testsupport::TempDir dir;
+        core::FakeClock clock(kStart + 60.0 / 86400);
+        const std::string path = dir.copy(std::string(PEDALZON_TEST_DATA) + "/journals/" + c.file);
+        Replayed r(TFileUtils::readFileUTF8(path), 1, path);
+        TTraining& ride = *r.ride;
+        ASSERT_EQ(ride.lapList->count(), c.laps);
+        ride.addEmptyLineCrashFile();
+        ride.resume(position(60), ride.isCrashed);
+        clock.set(kStart + 70.0 / 86400);
+        ride.stop(position(70));
+        ride.save(dir.file("ride.pdzt"), core::fileFormatSettings(), false, false, 1, 0, 0, "", "", "", "");
+        ASSERT_TRUE(ride.isStored);
+
+        TTraining stored(dir.file("ride.pdzt"));
+        ASSERT_EQ(stored.read(core::fileFormatSettings(), false, "", "", "", ""), "");
+        ASSERT_NE(stored.lapList, nullptr);
+        ASSERT_EQ(stored.lapList->count(), c.laps);
+        for (int i = 0; i < c.laps; ++i) {
+            const TTrainingValueList& read = *stored.lapList->items(i)->trainingValueList;
+            const TTrainingValueList& replayed = *ride.lapList->items(i)->trainingValueList;
+            ASSERT_EQ(read.count(), replayed.count()) << i;
+            for (int k = 0; k < read.count(); ++k) {
+                std::string reason = replayed.items(k)->reason;
+                std::erase(reason, '\0');
+                EXPECT_EQ(read.items(k)->reason, reason) << i << "." << k;
+                EXPECT_EQ(read.items(k)->milliseconds, replayed.items(k)->milliseconds) << i << "." << k;
+            }
+        }
+    }
+}
+
 TEST(CrashJournalTest, CourseStateLineRoundTrip) {
     TTrainingGPXValueList part;
     part.curPos = 7;
