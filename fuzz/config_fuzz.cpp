@@ -15,6 +15,10 @@
 
 namespace {
 
+// Entries taken through the typed getters per list: each getter that refuses
+// a value throws, and a few hundred throws would make up most of a run.
+constexpr int kMaxTypedReads = 16;
+
 void readTyped(const TConfigList& list, const std::string& key, const TFormatSettings& fs) {
     try {
         list.getIntValue(key, 0);
@@ -44,6 +48,14 @@ void readTyped(const TConfigList& list, const std::string& key, const TFormatSet
     list.getStringValue(key, "", false);
 }
 
+void readTypedAll(const TConfigList& list, const TFormatSettings& fs) {
+    int read = 0;
+    for (const auto& entry : list) {
+        if (++read > kMaxTypedReads) break;
+        readTyped(list, entry->key, fs);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -51,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         TConfigList line;
         line.readFromString(std::string(reinterpret_cast<const char*>(data), size));
-        for (const auto& entry : line) readTyped(line, entry->key, fs);
+        readTypedAll(line, fs);
     }
 
     fuzz::clearFolder();
@@ -62,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const EConfigFileError&) {
         return 0;
     }
-    for (const auto& entry : list) readTyped(list, entry->key, fs);
+    readTypedAll(list, fs);
 
     // What the list writes reads back unchanged.
     const std::string copy = fuzz::TempFolder::path() + "copy.pdzc";
