@@ -1,4 +1,4 @@
-// Reads the input as a settings file, takes every entry through the typed
+// Reads the input as a settings file, takes its entries through the typed
 // getters, and checks that the file the list writes reads back to the same
 // entries. The input is also read as a profile line of "|"-separated items.
 

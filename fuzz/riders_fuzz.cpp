@@ -47,11 +47,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     for (int i = 0; i < written; ++i) {
-        if (again[i]->riderID != riders[i]->riderID) {
-            std::fprintf(stderr, "rider %d written as [%s], read back as [%s]\n", i,
-                         riders[i]->riderID.c_str(), again[i]->riderID.c_str());
+        const TRider& a = *riders[i];
+        const TRider& b = *again[i];
+        const auto same = [&](const char* what, const std::string& x, const std::string& y) {
+            if (x == y) return;
+            std::fprintf(stderr, "rider %d: %s written as [%s], read back as [%s]\n", i, what, x.c_str(),
+                         y.c_str());
             std::abort();
-        }
+        };
+        same("id", a.riderID, b.riderID);
+        // A rider without a name is written with the name for nameless riders.
+        same("name", a.name.empty() ? model::kNamelessRider : a.name, b.name);
+        same("e-mail", a.email, b.email);
+        same("type", a.typeStr, b.typeStr);
+        same("devices", a.trainerDeviceID + "|" + a.powerDeviceID, b.trainerDeviceID + "|" + b.powerDeviceID);
+        const int details = a.riderDetailsList ? a.riderDetailsList->count() : 0;
+        const int detailsAgain = b.riderDetailsList ? b.riderDetailsList->count() : 0;
+        same("body data", std::to_string(details), std::to_string(detailsAgain));
     }
     return 0;
 }
