@@ -463,8 +463,8 @@ TEST(CrashJournalReplayTest, BrokenJournalsFailWithTheirStep) {
 }
 
 // Journals as the program leaves them and as fuzzing found them: each is
-// replayed, resumed, stopped and stored, and the stored ride file reads back
-// with the laps and entries of the ride.
+// replayed, resumed and stopped, its graphs scaled, and stored; the stored
+// ride file reads back with the laps and entries of the ride.
 TEST(CrashJournalReplayTest, FoundInputsAreResumedAndStored) {
     struct Case {
         const char* file;
@@ -476,6 +476,8 @@ TEST(CrashJournalReplayTest, FoundInputsAreResumedAndStored) {
         // NUL bytes in a reason and a block of them at the end, as a power
         // failure leaves a file: the stored ride file must not hold them.
         {"nul-bytes.pdzt.tmp", 2},
+        // Values at the 32-bit limit: the ride's statistics and scalings hold them.
+        {"top-values.pdzt.tmp", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -489,6 +491,13 @@ TEST(CrashJournalReplayTest, FoundInputsAreResumedAndStored) {
         ride.resume(position(60), ride.isCrashed);
         clock.set(kStart + 70.0 / 86400);
         ride.stop(position(70));
+        // The power axis reaches up to the highest power.
+        const std::unique_ptr<TIntegerList> wattAxis = ride.getMinMaxWatt();
+        ASSERT_EQ(wattAxis->count(), 4);
+        EXPECT_GE(wattAxis->getValue(1), ride.getMaxWatt(false));
+        for (auto axis : {&TTraining::getMinMaxBPM, &TTraining::getMinMaxRPM, &TTraining::getMinMaxBalance,
+                          &TTraining::getMinMaxCore, &TTraining::getMinMaxSmo2, &TTraining::getMinMaxClimb})
+            EXPECT_EQ((ride.*axis)()->count(), 4);
         ride.save(dir.file("ride.pdzt"), core::fileFormatSettings(), false, false, 1, 0, 0, "", "", "", "");
         ASSERT_TRUE(ride.isStored);
 
