@@ -196,6 +196,13 @@ void readAverage(const TMyXMLNode& node, const char* name, Int& sum, Int& count)
     }
 }
 
+// A duration in milliseconds, read in 64 bits as it is written (a ride taken up
+// again weeks after its start runs past the 32-bit range); -1 when absent, a
+// text that is no integer raises.
+std::int64_t durationMs(const TMyXMLNode& node, const char* name) {
+    if (!node.node.child(name)) return -1;
+    return core::strToInt64(node.findStringProperty(name, "-1"));
+}
 
 std::unique_ptr<TLevelCounterList> readLevelCounters(const TMyXMLNode& listNode, const std::string& prefix) {
     auto list = std::make_unique<TLevelCounterList>();
@@ -388,9 +395,9 @@ std::unique_ptr<TLap> readLap(const TMyXMLNode& node, TDateTime rideStarted, con
     const TDateTime lapBegin = node.findDatetimeProperty("lapBegin", 0, fs);
     // Signed: a lap stored as beginning before the ride is written back where it was.
     lap->started = lapBegin > 0 ? core::roundHalfEven((lapBegin - rideStarted) * core::kMSecsPerDay) : -1;
-    lap->durationNetto = node.findIntProperty("durationNetto", -1);
-    lap->durationBrutto = node.findIntProperty("durationBrutto", -1);
-    lap->speedDuration = node.findIntProperty("speedDuration", -1);
+    lap->durationNetto = durationMs(node, "durationNetto");
+    lap->durationBrutto = durationMs(node, "durationBrutto");
+    lap->speedDuration = durationMs(node, "speedDuration");
     readAverage(node, "watt", lap->watt, lap->wattCount);
     readAverage(node, "bpm", lap->bpm, lap->bpmCount);
     readAverage(node, "rpm", lap->rpm, lap->rpmCount);
@@ -598,9 +605,9 @@ std::string TTraining::read(const TFormatSettings& pmyFormatSettings, bool heade
     maxBPM = node.findIntProperty("maxBPM", -1);
     weight = node.findIntProperty("weight", -1);
     height = node.findIntProperty("height", -1);
-    durationNetto = node.findIntProperty("durationNetto", -1);
-    durationBrutto = node.findIntProperty("durationBrutto", -1);
-    speedDuration = node.findIntProperty("speedDuration", -1);
+    durationNetto = durationMs(node, "durationNetto");
+    durationBrutto = durationMs(node, "durationBrutto");
+    speedDuration = durationMs(node, "speedDuration");
     started = node.findDatetimeProperty("started", 0, fs);
     ended = node.findDatetimeProperty("ended", 0, fs);
 

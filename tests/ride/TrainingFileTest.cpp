@@ -635,14 +635,18 @@ TEST(TrainingFileTest, FoundInputsAreStoredAndReadBack) {
         const char* file;
         std::int64_t firstLapStart;  // ms from the ride's start
         double distance;
+        std::int64_t durationBrutto;
     };
     const Case cases[] = {
-        {"two-laps.pdzt", 0, 91.25},
+        {"two-laps.pdzt", 0, 91.25, 14000},
         // A distance too large to be rounded to millimetres.
-        {"huge-distance.pdzt", 0, 4.1111111111111111e102},
+        {"huge-distance.pdzt", 0, 4.1111111111111111e102, 14000},
         // A lap that begins a minute before the ride stays there; it came back a
         // minute after the start.
-        {"lap-before-start.pdzt", -60000, 91.25},
+        {"lap-before-start.pdzt", -60000, 91.25, 14000},
+        // A ride of more than 24.8 days, past the 32-bit milliseconds, was
+        // written but could not be read.
+        {"long-durations.pdzt", 0, 91.25, 3000000000},
     };
     testsupport::TempDir dir;
     for (const Case& c : cases) {
@@ -652,6 +656,7 @@ TEST(TrainingFileTest, FoundInputsAreStoredAndReadBack) {
         ASSERT_NE(ride.lapList, nullptr);
         ASSERT_EQ(ride.lapList->count(), 2);
         EXPECT_EQ(ride.lapList->items(0)->started, c.firstLapStart);
+        EXPECT_EQ(ride.durationBrutto, c.durationBrutto);
 
         ride.isStored = false;
         saveRide(ride, dir.file("again.pdzt"));
@@ -663,6 +668,7 @@ TEST(TrainingFileTest, FoundInputsAreStoredAndReadBack) {
         for (int i = 0; i < 2; ++i)
             EXPECT_EQ(again.lapList->items(i)->started, ride.lapList->items(i)->started) << i;
         EXPECT_EQ(again.started, ride.started);
+        EXPECT_EQ(again.durationBrutto, c.durationBrutto);
         // Written with 15 significant digits.
         EXPECT_NEAR(again.distance, c.distance, c.distance * 1e-14);
     }

@@ -478,6 +478,8 @@ TEST(CrashJournalReplayTest, FoundInputsAreResumedAndStored) {
         {"nul-bytes.pdzt.tmp", 2},
         // Values at the 32-bit limit: the ride's statistics and scalings hold them.
         {"top-values.pdzt.tmp", 1},
+        // Entry times far apart: the ride's durations run past the 32-bit range.
+        {"far-times.pdzt.tmp", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
