@@ -179,7 +179,9 @@ std::unique_ptr<TIntegerList> TTraining::getMinMaxClimb() const {
     auto guard = lock();
     const Range r = rangeOf(*this, &TTrainingValue::climb, "getMinMaxClimb", kNoLimit);
     const std::int64_t lo = r.lo > 0 ? 0 : r.lo;
-    const std::int64_t hi = r.hi == lo ? lo + 1 : r.hi;
+    // At least one above the bottom, also when every grade is at the 32-bit
+    // limit and so counts for the bottom only.
+    const std::int64_t hi = r.hi <= lo ? lo + 1 : r.hi;
     const std::int64_t c = ceilDiv(hi - lo, 10);
     return scaling(lo, hi, c, floorDiv(hi - lo, c));
 }
