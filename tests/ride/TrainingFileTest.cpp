@@ -658,6 +658,13 @@ TEST(TrainingFileTest, FoundInputsAreStoredAndReadBack) {
         EXPECT_EQ(ride.lapList->items(0)->started, c.firstLapStart);
         EXPECT_EQ(ride.durationBrutto, c.durationBrutto);
 
+        // The ride history reads the header only, with the same figures.
+        TTraining header(std::string(PEDALZON_TEST_DATA) + "/rides/" + c.file);
+        ASSERT_EQ(readRide(header, true), "");
+        EXPECT_EQ(header.started, ride.started);
+        EXPECT_EQ(header.durationBrutto, c.durationBrutto);
+        EXPECT_EQ(header.distance, ride.distance);
+
         ride.isStored = false;
         saveRide(ride, dir.file("again.pdzt"));
         ASSERT_TRUE(ride.isStored);

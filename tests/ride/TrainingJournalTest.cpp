@@ -480,6 +480,10 @@ TEST(CrashJournalReplayTest, FoundInputsAreResumedAndStored) {
         {"top-values.pdzt.tmp", 1},
         // Entry times far apart: the ride's durations run past the 32-bit range.
         {"far-times.pdzt.tmp", 2},
+        // A journal begun ten years before the ride is taken up again, as in an
+        // input the journal target timed out on: the durations run past the
+        // 32-bit milliseconds.
+        {"years-before.pdzt.tmp", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -507,6 +511,8 @@ TEST(CrashJournalReplayTest, FoundInputsAreResumedAndStored) {
         ASSERT_EQ(stored.read(core::fileFormatSettings(), false, "", "", "", ""), "");
         ASSERT_NE(stored.lapList, nullptr);
         ASSERT_EQ(stored.lapList->count(), c.laps);
+        EXPECT_EQ(stored.durationBrutto, ride.durationBrutto);
+        EXPECT_EQ(stored.durationNetto, ride.durationNetto);
         for (int i = 0; i < c.laps; ++i) {
             const TTrainingValueList& read = *stored.lapList->items(i)->trainingValueList;
             const TTrainingValueList& replayed = *ride.lapList->items(i)->trainingValueList;
