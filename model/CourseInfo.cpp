@@ -3,6 +3,7 @@
 #include "model/CourseInfo.h"
 
 #include <cmath>
+#include <limits>
 
 #include "core/FileUtils.h"
 #include "core/FormatSettings.h"
@@ -20,17 +21,30 @@ std::string TCourseInfo::kmText(double dist, const TFormatSettings& myFormatSett
     return core::floatToStrFixed(km, 4, 1, myFormatSettings);
 }
 
+namespace {
+
+// Whole metres, rounded half to even; a height beyond the 64-bit range (read
+// from a damaged file) in scientific form.
+std::string wholeMetres(double value, const TFormatSettings& fs) {
+    if (std::fabs(value) < 9e18) return std::to_string(core::roundHalfEven(value));
+    return core::floatToStrFixed(value, 15, 0, fs);
+}
+
+}  // namespace
+
 std::string TCourseInfo::heightText(double value, const TFormatSettings& myFormatSettings) {
     return core::floatToStrFixed(value, 4, 1, myFormatSettings);
 }
 
 std::string TCourseInfo::durationText(double seconds) {
-    return TStringUtils::getInHourMinSecs(core::roundHalfEvenInt(seconds));
+    // A course whose times span more than the 32-bit seconds shows the longest.
+    return TStringUtils::getInHourMinSecs(
+        core::roundHalfEvenIntOr(seconds, std::numeric_limits<std::int32_t>::max()));
 }
 
 std::string TCourseInfo::infoStr(const TCourseFacts& f, const TFormatSettings& fs,
                                  const std::string& language) {
-    const std::string start = std::to_string(core::roundHalfEven(f.startHeight));
+    const std::string start = wholeMetres(f.startHeight, fs);
     const std::string km = kmText(f.dist, fs);
     const std::string dur = durationText(f.duration);
     if (language == "DE") {
@@ -107,7 +121,7 @@ TAlphaColor TGPXData::getPaceColor(float max) const {
 std::vector<std::string> TGPXList::info(const TFormatSettings& fs) const {
     std::vector<std::string> lines;
     if (empty()) return lines;
-    const std::string start = std::to_string(core::roundHalfEven(first()->height + minHeight));
+    const std::string start = wholeMetres(first()->height + minHeight, fs);
     lines.push_back(translation::get(6027, "Starts on") + " " + start + "m " + translation::get(6028, "for") +
                     " " + TCourseInfo::kmText(dist, fs) + " km " + translation::get(6029, "in") + " " +
                     TCourseInfo::durationText(duration) + " min");

@@ -1,5 +1,6 @@
 #include "model/ExerciseFile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -333,7 +334,9 @@ void readLeg(TLeg& leg, const TMyXMLNode& node, const std::string& language) {
     if (leg.levelResistanceAlt1 == -1) leg.levelResistanceAlt1 = -99;
     leg.levelResistanceAlt2 = node.findIntProperty("levelResistanceAlt2", -99);
     leg.displayChange = node.findStringProperty("displayChange", "");
-    leg.duration = TStringUtils::parseDurationStr(node.findStringProperty("duration", "5:00"));
+    // A negative duration is never written (the writer stores 0): it counts as 0
+    // instead of taking time off the workout.
+    leg.duration = std::max(0, TStringUtils::parseDurationStr(node.findStringProperty("duration", "5:00")));
     leg.targetMeter = node.findIntProperty("targetMeter", -1);
     leg.rpm = node.findIntProperty("rpm", 80);
     exercisefile::parseBpmText(node.findStringProperty("bpm", "80"), leg.bpmMin, leg.bpmMax);

@@ -27,6 +27,10 @@ namespace {
 constexpr std::int64_t kPauseMs = 30000;
 constexpr double kMaxPlausibleKmH = 50;
 constexpr double kLongSection = 24;
+// Pieces a long section is split into at most: sections up to about 20 km get
+// pieces of about 20 m, a longer one (a jump in the recording, a height that
+// makes no sense) longer pieces instead of millions of points.
+constexpr std::int64_t kMaxSectionParts = 1000;
 
 std::mutex& languageMutex() {
     static std::mutex m;
@@ -419,10 +423,11 @@ private:
         raw_.add(point.release());
     }
 
-    // Inserts points about 20 m apart before a section longer than 24 m.
+    // Inserts points about 20 m apart before a section longer than 24 m (at
+    // most kMaxSectionParts pieces).
     void splitLongSection(const TGPXRawData& prevRef, TGPXRawData& point) {
         if (point.dist <= kLongSection) return;
-        const std::int64_t parts = core::roundHalfEven(point.dist / 20.0) + 1;
+        const std::int64_t parts = std::min(core::roundHalfEven(point.dist / 20.0) + 1, kMaxSectionParts);
         if (parts <= 1) return;
         const TGPXRawData prev = prevRef;
         const TFormatSettings& fs = fileSettings();

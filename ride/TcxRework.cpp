@@ -27,6 +27,11 @@ namespace {
 
 bool has(std::string_view line, std::string_view part) { return line.find(part) != std::string_view::npos; }
 
+// Longest gap that is filled. A longer one (the program was down, the clock
+// jumped) stays as it is: filling it would repeat the last values for every
+// second of it, up to millions of trackpoints.
+constexpr std::int64_t kMaxFilledGapMs = 3600 * 1000;
+
 // UTC milliseconds of an ISO 8601 time text.
 std::int64_t utcMsOf(const std::string& text) {
     TDateTime value = 0;
@@ -128,7 +133,10 @@ bool fillGaps(const std::vector<std::string>& lines, std::vector<std::string>& o
                         time = previous;
                         current.replace(from, length, utcText(time));
                     }
-                    if (hasPrevious && time - previous >= 2000) {
+                    if (hasPrevious && time - previous > kMaxFilledGapMs) {
+                        mlog::info("Gap of " + std::to_string(time - previous) + " ms before " +
+                                   utcText(time) + " not filled");
+                    } else if (hasPrevious && time - previous >= 2000) {
                         changed = true;
                         double nextDistance = -9999;
                         for (std::size_t k = i + 1; k < n && !has(lines[k], "</Trackpoint>"); ++k) {

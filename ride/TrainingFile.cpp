@@ -1,6 +1,7 @@
 // The ride file (".pdzt"): writing a ride as XML text and reading it back.
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <optional>
@@ -19,15 +20,13 @@
 
 namespace {
 
-using ride::msBetween;
-
-
-// Characters that replaceSpecialCharactersForXML leaves alone: printable ASCII
-// other than & ' < > " and the backquote.
+// Characters that replaceSpecialCharactersForXML leaves alone: ASCII other than
+// & ' < > " and the backquote; NUL, which the writer leaves out, needs handling too.
 bool needsEscape(std::string_view text) {
     for (char c : text) {
         const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x80 || c == '&' || c == '\'' || c == '<' || c == '>' || c == '"' || c == '`') return true;
+        if (u >= 0x80 || c == '\0' || c == '&' || c == '\'' || c == '<' || c == '>' || c == '"' || c == '`')
+            return true;
     }
     return false;
 }
@@ -60,10 +59,15 @@ public:
         text += ">\r\n";
     }
     void escaped(int indent, std::string_view name, std::string_view value) {
-        if (needsEscape(value))
-            raw(indent, name, TStringUtils::replaceSpecialCharactersForXML(value));
-        else
+        if (!needsEscape(value)) {
             raw(indent, name, value);
+            return;
+        }
+        // A NUL character (from a journal cut off by a power failure) would end
+        // the document for every reader: it is left out.
+        std::string text(value);
+        std::erase(text, '\0');
+        raw(indent, name, TStringUtils::replaceSpecialCharactersForXML(text));
     }
     void integer(int indent, std::string_view name, std::int64_t value) {
         char buffer[24];
@@ -87,10 +91,12 @@ public:
     void positive(int indent, std::string_view name, std::int64_t value) {
         if (value > 0) integer(indent, name, value);
     }
-    // A ride or lap distance: "dist" when positive, "distErr" when negative, in millimetres.
+    // A ride or lap distance: "dist" when positive, "distErr" when negative, in
+    // millimetres; one too large to round to them (read from a damaged file) as it is.
     void distance(int indent, double value) {
         if (value == 0) return;
-        const double metres = static_cast<double>(core::roundHalfEven(value * 1000)) / 1000;
+        const double metres =
+            std::fabs(value) < 1e15 ? static_cast<double>(core::roundHalfEven(value * 1000)) / 1000 : value;
         number(indent, value > 0 ? "dist" : "distErr", metres);
     }
 
@@ -190,6 +196,13 @@ void readAverage(const TMyXMLNode& node, const char* name, Int& sum, Int& count)
     }
 }
 
+// A duration in milliseconds, read in 64 bits as it is written (a ride taken up
+// again weeks after its start runs past the 32-bit range); -1 when absent, a
+// text that is no integer raises.
+std::int64_t durationMs(const TMyXMLNode& node, const char* name) {
+    if (!node.node.child(name)) return -1;
+    return core::strToInt64(node.findStringProperty(name, "-1"));
+}
 
 std::unique_ptr<TLevelCounterList> readLevelCounters(const TMyXMLNode& listNode, const std::string& prefix) {
     auto list = std::make_unique<TLevelCounterList>();
@@ -380,10 +393,11 @@ std::unique_ptr<TTrainingValue> readValueEntry(const pugi::xml_node& node, const
 std::unique_ptr<TLap> readLap(const TMyXMLNode& node, TDateTime rideStarted, const TFormatSettings& fs) {
     auto lap = std::make_unique<TLap>(0, -1);
     const TDateTime lapBegin = node.findDatetimeProperty("lapBegin", 0, fs);
-    lap->started = lapBegin > 0 ? msBetween(rideStarted, lapBegin) : -1;
-    lap->durationNetto = node.findIntProperty("durationNetto", -1);
-    lap->durationBrutto = node.findIntProperty("durationBrutto", -1);
-    lap->speedDuration = node.findIntProperty("speedDuration", -1);
+    // Signed: a lap stored as beginning before the ride is written back where it was.
+    lap->started = lapBegin > 0 ? core::roundHalfEven((lapBegin - rideStarted) * core::kMSecsPerDay) : -1;
+    lap->durationNetto = durationMs(node, "durationNetto");
+    lap->durationBrutto = durationMs(node, "durationBrutto");
+    lap->speedDuration = durationMs(node, "speedDuration");
     readAverage(node, "watt", lap->watt, lap->wattCount);
     readAverage(node, "bpm", lap->bpm, lap->bpmCount);
     readAverage(node, "rpm", lap->rpm, lap->rpmCount);
@@ -592,9 +606,9 @@ std::string TTraining::read(const TFormatSettings& pmyFormatSettings, bool heade
     maxBPM = node.findIntProperty("maxBPM", -1);
     weight = node.findIntProperty("weight", -1);
     height = node.findIntProperty("height", -1);
-    durationNetto = node.findIntProperty("durationNetto", -1);
-    durationBrutto = node.findIntProperty("durationBrutto", -1);
-    speedDuration = node.findIntProperty("speedDuration", -1);
+    durationNetto = durationMs(node, "durationNetto");
+    durationBrutto = durationMs(node, "durationBrutto");
+    speedDuration = durationMs(node, "speedDuration");
     started = node.findDatetimeProperty("started", 0, fs);
     ended = node.findDatetimeProperty("ended", 0, fs);
 

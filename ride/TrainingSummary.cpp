@@ -40,48 +40,56 @@ Range rangeOf(const TTraining& t, Field field, const char* name, std::int32_t to
     return r;
 }
 
-std::int32_t floorDiv(double a, double b) { return static_cast<std::int32_t>(std::floor(a / b)); }
-std::int32_t ceilDiv(double a, double b) { return static_cast<std::int32_t>(std::ceil(a / b)); }
+// The scalings are worked out in 64 bits: values near the 32-bit limit (read
+// from a damaged ride file or journal) would overflow on the way.
+std::int64_t floorDiv(double a, double b) { return static_cast<std::int64_t>(std::floor(a / b)); }
+std::int64_t ceilDiv(double a, double b) { return static_cast<std::int64_t>(std::ceil(a / b)); }
 
 // The first step that is at least c, else `otherwise`.
-std::int32_t pickStep(std::int32_t c, std::initializer_list<std::int32_t> steps, std::int32_t otherwise) {
+std::int32_t pickStep(std::int64_t c, std::initializer_list<std::int32_t> steps, std::int32_t otherwise) {
     for (std::int32_t s : steps)
         if (s >= c) return s;
     return otherwise;
 }
 
-std::unique_ptr<TIntegerList> scaling(std::int32_t low, std::int32_t high, std::int32_t step,
-                                      std::int32_t gridSteps) {
+// An axis value beyond the 32-bit range stops at its end.
+std::int32_t axisValue(std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+std::unique_ptr<TIntegerList> scaling(std::int64_t low, std::int64_t high, std::int64_t step,
+                                      std::int64_t gridSteps) {
     auto list = std::make_unique<TIntegerList>();
-    for (std::int32_t v : {low, high, step, gridSteps}) list->addValue(v);
+    for (std::int64_t v : {low, high, step, gridSteps}) list->addValue(axisValue(v));
     return list;
 }
 
 // Heart rate and power: ten below the lowest value and ten above the highest, on tens.
-std::unique_ptr<TIntegerList> tensScaling(std::int32_t lo, std::int32_t hi,
+std::unique_ptr<TIntegerList> tensScaling(std::int64_t lo, std::int64_t hi,
                                           std::initializer_list<std::int32_t> steps) {
-    const std::int32_t low = lo > 20 ? floorDiv(lo - 10, 10) * 10 : 0;
-    const std::int32_t high = hi > 0 ? ceilDiv(hi + 10, 10) * 10 : 0;
-    const std::int32_t step = pickStep(ceilDiv(high - low, 10), steps, 250);
+    const std::int64_t low = lo > 20 ? floorDiv(lo - 10, 10) * 10 : 0;
+    const std::int64_t high = hi > 0 ? ceilDiv(hi + 10, 10) * 10 : 0;
+    const std::int64_t step = pickStep(ceilDiv(high - low, 10), steps, 250);
     return scaling(low, high, step, floorDiv(high - low, step));
 }
 
 // Cadence, core temperature and muscle oxygen: a grain that follows the highest value.
 std::unique_ptr<TIntegerList> grainScaling(const Range& r) {
-    const std::int32_t lo = r.lo;
-    const std::int32_t hi = r.hi;
-    const std::int32_t g = hi <= 30 ? 3 : hi > 50 ? 10 : 5;
-    std::int32_t low = 0;
+    const std::int64_t lo = r.lo;
+    const std::int64_t hi = r.hi;
+    const std::int64_t g = hi <= 30 ? 3 : hi > 50 ? 10 : 5;
+    std::int64_t low = 0;
     if ((hi > 50 && lo > 20) || (hi > 30 && lo > 10) || (hi > 20 && lo > 6)) {
         low = floorDiv(lo - g, g) * g;
         if (lo - low > 5) low += 5;
     }
-    std::int32_t high = 0;
+    std::int64_t high = 0;
     if (hi >= 1) {
         high = ceilDiv(hi + g, g) * g;
         if (high - hi > 5) high -= 5;
     }
-    const std::int32_t step = pickStep(ceilDiv(high - low, 10), {3, 5, 10, 15, 20, 25, 50, 100, 200}, 250);
+    const std::int64_t step = pickStep(ceilDiv(high - low, 10), {3, 5, 10, 15, 20, 25, 50, 100, 200}, 250);
     return scaling(low, high, step, floorDiv(high - low, step));
 }
 
@@ -148,15 +156,15 @@ std::unique_ptr<TIntegerList> TTraining::getMinMaxSmo2() const {
 std::unique_ptr<TIntegerList> TTraining::getMinMaxBalance() const {
     auto guard = lock();
     const Range r = rangeOf(*this, &TTrainingValue::balance, "getMinMaxBalance", kNoLimit);
-    std::int32_t lo = std::min(r.lo, 90);
-    std::int32_t hi = std::max(r.hi, 110);
+    std::int64_t lo = std::min(r.lo, 90);
+    std::int64_t hi = std::max(r.hi, 110);
     // Symmetric around 100.
     if (100 - lo > hi - 100) {
         hi = 200 - lo;
     } else if (hi - 100 > 100 - lo) {
         lo = 200 - hi;
     }
-    const std::int32_t c = ceilDiv(hi - lo, 10);
+    const std::int64_t c = ceilDiv(hi - lo, 10);
     return scaling(lo, hi, c, floorDiv(hi - lo, c));
 }
 
@@ -170,9 +178,11 @@ std::unique_ptr<TIntegerList> TTraining::getMinMaxCoreHSI() const {
 std::unique_ptr<TIntegerList> TTraining::getMinMaxClimb() const {
     auto guard = lock();
     const Range r = rangeOf(*this, &TTrainingValue::climb, "getMinMaxClimb", kNoLimit);
-    const std::int32_t lo = r.lo > 0 ? 0 : r.lo;
-    const std::int32_t hi = r.hi == lo ? lo + 1 : r.hi;
-    const std::int32_t c = ceilDiv(hi - lo, 10);
+    const std::int64_t lo = r.lo > 0 ? 0 : r.lo;
+    // At least one above the bottom, also when every grade is at the 32-bit
+    // limit and so counts for the bottom only.
+    const std::int64_t hi = r.hi <= lo ? lo + 1 : r.hi;
+    const std::int64_t c = ceilDiv(hi - lo, 10);
     return scaling(lo, hi, c, floorDiv(hi - lo, c));
 }
 

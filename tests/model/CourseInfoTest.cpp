@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -99,6 +100,29 @@ TEST(CourseInfo, TwoLinesInEnglish) {
     EXPECT_EQ(lines[0], "Starts on 350m for 42.1 km in 1:35:10 min");
     EXPECT_EQ(lines[1],
               "Altitidue difference (asc): 512.0 m, (desc): 498.0 m, min height: 320.0 m, max: 755.0 m");
+}
+
+// Times and heights read from a file can be far beyond any ride; no value makes
+// the text fail.
+TEST(CourseInfo, FiguresBeyondTheIntegerRanges) {
+    struct Case {
+        double duration;
+        double minHeight;
+        const char* line;
+    };
+    const Case cases[] = {
+        {1e10, 100, "Starts on 100m for 1.0 km in 596523:14:07 min"},
+        {-1e10, 100, "Starts on 100m for 1.0 km in 596523:14:07 min"},
+        {std::nan(""), 100, "Starts on 100m for 1.0 km in 596523:14:07 min"},
+        {60, 1.0777777777777777e22, "Starts on 1.07777777777778E22m for 1.0 km in 1:00 min"},
+    };
+    for (const Case& c : cases) {
+        auto list = course(1000, c.duration, 0, 0, c.minHeight, 0, 0);
+        const std::vector<std::string> lines = list->info(core::fileFormatSettings());
+        ASSERT_EQ(lines.size(), 2u) << c.line;
+        EXPECT_EQ(lines[0], c.line);
+        EXPECT_EQ(list->infoStr(core::fileFormatSettings(), "EN").find(c.line), 0u) << c.line;
+    }
 }
 
 TEST(CourseInfo, EmptyCourse) {

@@ -531,6 +531,43 @@ TEST_F(ExerciseFileTest, ReaderConversions) {
     EXPECT_EQ(second.bpmMax, -1);
 }
 
+// Workout files fuzzing found: each workout reads with its duration, and the
+// editor stores it so that it reads back the same.
+TEST_F(ExerciseFileTest, FoundInputsAreStoredAndReadBack) {
+    struct Case {
+        const char* file;
+        std::vector<std::int32_t> durations;
+    };
+    const Case cases[] = {
+        // A leg of -5:00 counts as 0 s, as the writer stores it; it took 300 s off
+        // the workout and came back as 0 s once stored.
+        {"negative-leg.pdzx", {900}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string file = dataPath + "workouts/" + c.file;
+        fs::copy_file(std::string(PEDALZON_TEST_DATA) + "/workouts/" + c.file, file,
+                      fs::copy_options::overwrite_existing);
+        TExerciseList list(true);
+        ASSERT_TRUE(read(list, file));
+        ASSERT_EQ(list.count(), static_cast<int>(c.durations.size()));
+        for (int i = 0; i < list.count(); ++i) {
+            TExercise& ex = *list[i];
+            EXPECT_EQ(ex.getDuration(), c.durations[static_cast<std::size_t>(i)]) << i;
+            ex.filename = dataPath + "workouts/stored.pdzx";
+            ex.nrInFile = 0;
+            save(ex);
+            TExerciseList again(true);
+            ASSERT_TRUE(read(again, ex.filename));
+            ASSERT_EQ(again.count(), 1) << i;
+            EXPECT_EQ(again[0]->name, ex.name) << i;
+            EXPECT_EQ(again[0]->getLegCount(), ex.getLegCount()) << i;
+            EXPECT_EQ(again[0]->getDuration(), ex.getDuration()) << i;
+            fs::remove(ex.filename);
+        }
+    }
+}
+
 TEST_F(ExerciseFileTest, MediaDefaultsFollowTheFolderName) {
     struct Case {
         const char* folder;

@@ -460,6 +460,47 @@ TEST(GPXRead, LongSectionsAreSplit) {
     EXPECT_NEAR(raw[1]->lat, (raw[0]->lat * 2 + raw[3]->lat) / 3, 1e-12);
 }
 
+// Courses fuzzing found, each read in reasonable time and memory to a course
+// whose texts can be shown.
+TEST(GPXRead, FoundInputs) {
+    struct Case {
+        const char* file;
+        void (*check)(const TSequence& seq);
+    };
+    const Case cases[] = {
+        // A point at 0°/0° (a receiver without a fix) between points in Europe:
+        // each jump of about 5600 km is split into 1000 pieces, not into 20 m pieces.
+        {"glitch_jump.gpx",
+         [](const TSequence& seq) {
+             const TGPXRawList& raw = *seq.gpxRawList;
+             EXPECT_EQ(raw.count(), 2 + 2 * 1000);
+             for (int i = 1; i < raw.count(); ++i) EXPECT_LT(raw[i]->dist, 5700) << i;
+             EXPECT_NEAR(seq.gpxList->dist, 11.2e6, 0.1e6);
+         }},
+        // A time a thousand years back makes a course of many years.
+        {"back_in_time.gpx", [](const TSequence& seq) { EXPECT_FALSE(seq.gpxRawList->empty()); }},
+        // Heights beyond the 64-bit range of whole metres.
+        {"far_above.gpx",
+         [](const TSequence& seq) {
+             EXPECT_EQ(seq.gpxRawList->count(), 4);
+             EXPECT_EQ(seq.gpxList->info(core::fileFormatSettings())[0].rfind("Starts on 1.07777777777778E22m", 0),
+                       0u);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempDir dir("pedalzon-course");
+        TMySpeedCalculator model = roadModel();
+        auto seq = courseSequence(dir.copy(fixture(c.file)));
+        ASSERT_TRUE(seq->readGPX(0, 0, true, &model, "Road", false, 0));
+        ASSERT_NE(seq->gpxRawList, nullptr);
+        ASSERT_NE(seq->gpxList, nullptr);
+        c.check(*seq);
+        EXPECT_EQ(seq->gpxList->info(core::fileFormatSettings()).size(), 2u);
+        EXPECT_FALSE(seq->gpxList->infoStr(core::fileFormatSettings(), "DE").empty());
+    }
+}
+
 TEST(GPXRead, DroppedPoints) {
     auto seq = courseSequence(fixture("dropped.gpx"));
     ASSERT_TRUE(seq->readGPX(0, 0, false, nullptr, "Bike", false, 0));

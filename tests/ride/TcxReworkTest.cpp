@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <pugixml.hpp>
@@ -9,6 +11,7 @@
 
 #include "core/FileUtilsPaths.h"
 #include "core/FormatSettings.h"
+#include "model/GPX.h"
 #include "ride/Training.h"
 #include "tests/ride/ExportTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -294,6 +297,45 @@ TEST(TcxReworkTest, FillsTheGapsOfAnExportedRide) {
     EXPECT_EQ(distances(laps[0]),
               (std::vector<std::string>{"", "5", "10", "15", "16.25", "17.5", "18.75", "20", "25"}));
     for (std::size_t i = 4; i <= 6; ++i) EXPECT_TRUE(laps[0][i].heartRate) << i;
+}
+
+// Exported files as fuzzing found them: the gaps of up to an hour are filled,
+// a longer one (a clock that jumped a thousand years back and forth, a ride
+// taken up again the next day) is kept as it is instead of being filled second
+// by second; the speed analysis reads each.
+TEST(TcxReworkTest, FoundInputsFillOnlyGapsOfUpToAnHour) {
+    struct Case {
+        const char* file;
+        int keptGaps;
+    };
+    const Case cases[] = {{"pause-lap.tcx", 0}, {"clock-jump.tcx", 1}, {"day-gap.tcx", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        testsupport::TempDir dir;
+        testsupport::LogCapture log;
+        const std::string path = dir.copy(std::string(PEDALZON_TEST_DATA) + "/tcx/" + c.file, "ride.tcx");
+        const std::string result = TTraining::reworkTcxFile(path, "", kFs, 0);
+        ASSERT_EQ(result, dir.file("ride_td.tcx"));
+        std::vector<std::int64_t> ms;
+        for (const auto& lap : readPoints(result)) {
+            for (const Seen& point : lap) {
+                TDateTime t = 0;
+                ASSERT_TRUE(TGPXReader::parseUtcTime(point.time, t)) << point.time;
+                ms.push_back(std::llround(t * 86400000.0));
+            }
+        }
+        int kept = 0;
+        for (std::size_t i = 1; i < ms.size(); ++i) {
+            const std::int64_t gap = ms[i] - ms[i - 1];
+            EXPECT_TRUE(gap < 2000 || gap > 3600000) << i << ": " << gap;
+            if (gap > 3600000) ++kept;
+        }
+        EXPECT_EQ(kept, c.keptGaps);
+        int logged = 0;
+        for (const std::string& line : log.lines()) logged += line.find(" not filled") != std::string::npos;
+        EXPECT_EQ(logged, c.keptGaps);
+        EXPECT_NO_THROW(TTraining::readTCXFile(path, kFs));
+    }
 }
 
 // ---- Speed analysis --------------------------------------------------------------------

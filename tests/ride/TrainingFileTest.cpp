@@ -628,6 +628,59 @@ TEST(TrainingFileTest, ValueThatDoesNotConvertEndsTheRead) {
     EXPECT_FALSE(ride.isStored);
 }
 
+// Ride files fuzzing found: each is read, stored again and read back with its
+// laps where they were and its distance.
+TEST(TrainingFileTest, FoundInputsAreStoredAndReadBack) {
+    struct Case {
+        const char* file;
+        std::int64_t firstLapStart;  // ms from the ride's start
+        double distance;
+        std::int64_t durationBrutto;
+    };
+    const Case cases[] = {
+        {"two-laps.pdzt", 0, 91.25, 14000},
+        // A distance too large to be rounded to millimetres.
+        {"huge-distance.pdzt", 0, 4.1111111111111111e102, 14000},
+        // A lap that begins a minute before the ride stays there; it came back a
+        // minute after the start.
+        {"lap-before-start.pdzt", -60000, 91.25, 14000},
+        // A ride of more than 24.8 days, past the 32-bit milliseconds, was
+        // written but could not be read.
+        {"long-durations.pdzt", 0, 91.25, 3000000000},
+    };
+    testsupport::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TTraining ride(std::string(PEDALZON_TEST_DATA) + "/rides/" + c.file);
+        ASSERT_EQ(readRide(ride), "");
+        ASSERT_NE(ride.lapList, nullptr);
+        ASSERT_EQ(ride.lapList->count(), 2);
+        EXPECT_EQ(ride.lapList->items(0)->started, c.firstLapStart);
+        EXPECT_EQ(ride.durationBrutto, c.durationBrutto);
+
+        // The ride history reads the header only, with the same figures.
+        TTraining header(std::string(PEDALZON_TEST_DATA) + "/rides/" + c.file);
+        ASSERT_EQ(readRide(header, true), "");
+        EXPECT_EQ(header.started, ride.started);
+        EXPECT_EQ(header.durationBrutto, c.durationBrutto);
+        EXPECT_EQ(header.distance, ride.distance);
+
+        ride.isStored = false;
+        saveRide(ride, dir.file("again.pdzt"));
+        ASSERT_TRUE(ride.isStored);
+        TTraining again(dir.file("again.pdzt"));
+        ASSERT_EQ(readRide(again), "");
+        ASSERT_NE(again.lapList, nullptr);
+        ASSERT_EQ(again.lapList->count(), 2);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(again.lapList->items(i)->started, ride.lapList->items(i)->started) << i;
+        EXPECT_EQ(again.started, ride.started);
+        EXPECT_EQ(again.durationBrutto, c.durationBrutto);
+        // Written with 15 significant digits.
+        EXPECT_NEAR(again.distance, c.distance, c.distance * 1e-14);
+    }
+}
+
 TEST(TrainingFileTest, FailedWriteKeepsTheRideUnstored) {
     testsupport::TempDir dir;
     testsupport::LogCapture log;

@@ -462,6 +462,71 @@ TEST(CrashJournalReplayTest, BrokenJournalsFailWithTheirStep) {
     }
 }
 
+// Journals as the program leaves them and as fuzzing found them: each is
+// replayed, resumed and stopped, its graphs scaled, and stored; the stored
+// ride file reads back with the laps and entries of the ride.
+TEST(CrashJournalReplayTest, FoundInputsAreResumedAndStored) {
+    struct Case {
+        const char* file;
+        int laps;
+    };
+    const Case cases[] = {
+        {"laps-pause.pdzt.tmp", 2},
+        {"course.pdzt.tmp", 2},
+        // NUL bytes in a reason and a block of them at the end, as a power
+        // failure leaves a file: the stored ride file must not hold them.
+        {"nul-bytes.pdzt.tmp", 2},
+        // Values at the 32-bit limit: the ride's statistics and scalings hold them.
+        {"top-values.pdzt.tmp", 1},
+        // Entry times far apart: the ride's durations run past the 32-bit range.
+        {"far-times.pdzt.tmp", 2},
+        // A journal begun ten years before the ride is taken up again, as in an
+        // input the journal target timed out on: the durations run past the
+        // 32-bit milliseconds.
+        {"years-before.pdzt.tmp", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        testsupport::TempDir dir;
+        core::FakeClock clock(kStart + 60.0 / 86400);
+        const std::string path = dir.copy(std::string(PEDALZON_TEST_DATA) + "/journals/" + c.file);
+        Replayed r(TFileUtils::readFileUTF8(path), 1, path);
+        TTraining& ride = *r.ride;
+        ASSERT_EQ(ride.lapList->count(), c.laps);
+        ride.addEmptyLineCrashFile();
+        ride.resume(position(60), ride.isCrashed);
+        clock.set(kStart + 70.0 / 86400);
+        ride.stop(position(70));
+        // The power axis reaches up to the highest power.
+        const std::unique_ptr<TIntegerList> wattAxis = ride.getMinMaxWatt();
+        ASSERT_EQ(wattAxis->count(), 4);
+        EXPECT_GE(wattAxis->getValue(1), ride.getMaxWatt(false));
+        for (auto axis : {&TTraining::getMinMaxBPM, &TTraining::getMinMaxRPM, &TTraining::getMinMaxBalance,
+                          &TTraining::getMinMaxCore, &TTraining::getMinMaxSmo2, &TTraining::getMinMaxClimb})
+            EXPECT_EQ((ride.*axis)()->count(), 4);
+        ride.save(dir.file("ride.pdzt"), core::fileFormatSettings(), false, false, 1, 0, 0, "", "", "", "");
+        ASSERT_TRUE(ride.isStored);
+
+        TTraining stored(dir.file("ride.pdzt"));
+        ASSERT_EQ(stored.read(core::fileFormatSettings(), false, "", "", "", ""), "");
+        ASSERT_NE(stored.lapList, nullptr);
+        ASSERT_EQ(stored.lapList->count(), c.laps);
+        EXPECT_EQ(stored.durationBrutto, ride.durationBrutto);
+        EXPECT_EQ(stored.durationNetto, ride.durationNetto);
+        for (int i = 0; i < c.laps; ++i) {
+            const TTrainingValueList& read = *stored.lapList->items(i)->trainingValueList;
+            const TTrainingValueList& replayed = *ride.lapList->items(i)->trainingValueList;
+            ASSERT_EQ(read.count(), replayed.count()) << i;
+            for (int k = 0; k < read.count(); ++k) {
+                std::string reason = replayed.items(k)->reason;
+                std::erase(reason, '\0');
+                EXPECT_EQ(read.items(k)->reason, reason) << i << "." << k;
+                EXPECT_EQ(read.items(k)->milliseconds, replayed.items(k)->milliseconds) << i << "." << k;
+            }
+        }
+    }
+}
+
 TEST(CrashJournalTest, CourseStateLineRoundTrip) {
     TTrainingGPXValueList part;
     part.curPos = 7;

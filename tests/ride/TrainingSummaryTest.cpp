@@ -167,6 +167,28 @@ TEST(AxisScalingTest, BalanceGradeAndHeatStrain) {
         (std::vector<std::int64_t>{-10, 90, 10, 10}));
 }
 
+// Values up to the 32-bit limit, as a damaged ride file or journal holds them:
+// the axes end at the limit instead of overflowing. (The limit itself counts
+// for the lowest value only where a top limit applies.)
+TEST(AxisScalingTest, ValuesAtTheIntegerLimit) {
+    constexpr std::int32_t kTop = 2147483647;
+    checkScaling(
+        {{"heart rate", {kTop - 1}, {2147483630, kTop, 5, 6}}}, [](Entry& e, std::int32_t v) { e.bpm = v; },
+        &TTraining::getMinMaxBPM);
+    checkScaling(
+        {{"power", {kTop}, {0, kTop, 250, 8589934}}}, [](Entry& e, std::int32_t v) { e.watt = v; },
+        &TTraining::getMinMaxWatt);
+    checkScaling(
+        {{"core temperature", {kTop - 1}, {2147483635, kTop, 3, 6}}},
+        [](Entry& e, std::int32_t v) { e.core = v; }, &TTraining::getMinMaxCore);
+    checkScaling(
+        {{"balance", {kTop - 1}, {-2147483446, kTop - 1, 429496710, 9}}},
+        [](Entry& e, std::int32_t v) { e.balance = v; }, &TTraining::getMinMaxBalance);
+    checkScaling(
+        {{"grade", {kTop - 1}, {0, kTop - 1, 214748365, 9}}, {"grade at the limit", {kTop}, {0, 1, 1, 1}}},
+        [](Entry& e, std::int32_t v) { e.climb = v; }, &TTraining::getMinMaxClimb);
+}
+
 TEST(AxisScalingTest, PauseAndTargetEntriesCount) {
     auto ride = rideWith({120, 130}, [](Entry& e, std::int32_t v) { e.bpm = v; });
     addEntry(*ride->currentLap, {.ms = 5000, .bpm = 175, .pause = true});
