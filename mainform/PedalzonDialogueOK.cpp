@@ -21,7 +21,7 @@ void TPedalzonF::btQuestionOKClick(ui::Control* sender) {
     if (questionDlgHasFullSize) {
         setQuestionMemoHeight(false, false);
     } else if (isWaitingForPlatformLogin()) {
-        tabClickCheck(nullptr, true, true);
+        tabClickCheck(false, true, true);
     }
 }
 

@@ -493,7 +493,7 @@ std::string TPedalzonF::getBLESearchTips() {
                          "- Please do not pair/connect the device in the Windows-Bluetooth-configuration. "
                          "Pedalzon connects the devices itself; remove a pairing made there and search again.");
     bool heartRateFirst = false;
-    if (TMyBluetoothManager* manager = sensorIntake.bluetoothManager) {
+    if (TMyBluetoothManager* manager = sensorIntake.bluetoothManager.get()) {
         const ble::Uuid heartRate = *ble::Uuid::parse("0000180d-0000-1000-8000-00805f9b34fb");
         heartRateFirst = manager->withLists([&](const TBleManagerLists& lists) {
             return !lists.bluetoothLEDeviceTypeList.empty() && lists.bluetoothLEDeviceTypeList.front() == heartRate;
