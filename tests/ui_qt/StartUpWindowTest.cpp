@@ -2,10 +2,13 @@
 
 #include <QTimer>
 #include <cstdlib>
+#include <optional>
+#include <vector>
 
 #include "QtTestSupport.h"
 #include "mainform/MainWindow.h"
 #include "mainform/PedalzonF.h"
+#include "tests/support/TestSupport.h"
 #include "ui/App.h"
 #include "ui/qt/QtCanvas.h"
 
@@ -20,18 +23,37 @@ TPedalzonF* mainForm() {
 
 }  // namespace
 
-// The whole start with simulated devices, pictured once the second start-up step has built
-// the workout library: the start page and the side menu, no status display over them.
+// The whole start with simulated devices on a fresh home folder, pictured once the second
+// start-up step has built the workout library and the first-start questions are answered as a
+// new user would (the proposed folder, then the first rider later): the start page and the
+// side menu, no status display or question over them.
 TEST(StartUpWindowTest, AfterTheStartThePagesAreFree) {
     ensureQtApp();
+    testsupport::TempDir dir("pedalzon-startup");
+    testsupport::EnvVar home("HOME", dir.dir() + "home");
+    testsupport::EnvVar config("XDG_CONFIG_HOME", std::nullopt);
+    testsupport::EnvVar data("XDG_DATA_HOME", std::nullopt);
     ui::Bitmap shot;
     bool statusGone = false;
     bool layoutEnabled = false;
+    std::vector<int> answered;
     QTimer poll;
     poll.setInterval(50);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         TPedalzonF* form = mainForm();
         if (!form || !form->workoutLibrary.firstReadExercisesDone || !form->layout->enabled) return;
+        if (form->pQuestion->visible) {
+            const int n = form->modalFollowUpYes;
+            if (n == 15 && form->btQuestionYes->enabled) {
+                answered.push_back(n);
+                form->btQuestionYes->click();
+            } else if (n == 16 && form->btQuestionNo->enabled) {
+                answered.push_back(n);
+                form->btQuestionNo->click();
+            }
+            return;
+        }
+        if (form->questions.processShowQuestion()) return;
         poll.stop();
         statusGone = form->findChild("pbStatus") == nullptr && form->findChild("lStatus") == nullptr;
         layoutEnabled = form->layout->enabled;
@@ -45,6 +67,9 @@ TEST(StartUpWindowTest, AfterTheStartThePagesAreFree) {
     EXPECT_EQ(runMainWindow(argc, argv), 0);
     EXPECT_TRUE(statusGone);
     EXPECT_TRUE(layoutEnabled);
+    // The first rider is asked once and put off; the folder question comes first when asked.
+    ASSERT_FALSE(answered.empty());
+    EXPECT_EQ(answered.back(), 16);
     ASSERT_EQ(shot.width(), 1280);
     // The start page in the page colour, not the black status display.
     EXPECT_EQ(shot.pixel(700, 640) & 0x00FFFFFF, 0x272727u);
