@@ -12,6 +12,7 @@
 
 #include "QuestionPanelFixture.h"
 #include "core/Clock.h"
+#include "core/MyLog.h"
 #include "core/StringUtilsSystem.h"
 #include "model/Rider.h"
 #include "tests/support/TestSupport.h"
@@ -34,7 +35,7 @@ struct ClosingCase {
     const char* name;
     Answer answer;
     bool rehide;
-    std::vector<std::string> calls;  // recorded until and with the row
+    std::vector<std::string> calls;  // recorded until and with the row, with the shell's state then
     int modalResultGiven;
 };
 
@@ -43,7 +44,7 @@ class AnswerClosingTest : public QuestionPanelFixture, public ::testing::WithPar
 TEST_P(AnswerClosingTest, StepsInOrderThenTheRowOnceWithTheSender) {
     const ClosingCase& c = GetParam();
     form->registerAnswer({7}, c.answer, [this](ui::Control* sender, int n) {
-        record("row(" + nameOf(sender) + "," + std::to_string(n) + ")");
+        record("row(" + nameOf(sender) + "," + std::to_string(n) + ") " + shellState());
     });
     ask("Should I delete rider Anna?", 7, 7);
     okButton().visible = true;
@@ -60,7 +61,8 @@ TEST_P(AnswerClosingTest, StepsInOrderThenTheRowOnceWithTheSender) {
     EXPECT_FALSE(noButton().enabled);
     EXPECT_FALSE(okButton().enabled);
     EXPECT_FALSE(form->btQuestionNoLabel->visible);
-    EXPECT_EQ(form->pExercise->enabled, c.answer == Answer::Yes);
+    EXPECT_TRUE(panelsEnabled());
+    expectStartPageShown();
     // The side menu comes to the front again.
     EXPECT_EQ(form->pMenu->parent()->children().back(), form->pMenu);
 }
@@ -68,16 +70,16 @@ TEST_P(AnswerClosingTest, StepsInOrderThenTheRowOnceWithTheSender) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, AnswerClosingTest,
     ::testing::Values(
-        ClosingCase{"Yes", Answer::Yes, false,
-                    {"enablePanels(true)", "showPanel(pWizard)", "row(btQuestionYes,7)"}, 1},
+        // Yes shows the start page before the riding panel is hidden again; No and OK after.
+        ClosingCase{"Yes", Answer::Yes, false, {"row(btQuestionYes,7) [enabled,pWizard]"}, 1},
         ClosingCase{"YesRehide", Answer::Yes, true,
-                    {"enablePanels(true)", "showPanel(pWizard)", "btHideExerciseClick", "row(btQuestionYes,7)"}, 1},
-        ClosingCase{"No", Answer::No, false, {"enablePanels(true)", "showPanel(pWizard)", "row(btQuestionNo,7)"}, 0},
+                    {"btHideExerciseClick(nil) [enabled,pWizard]", "row(btQuestionYes,7) [enabled,pWizard]"}, 1},
+        ClosingCase{"No", Answer::No, false, {"row(btQuestionNo,7) [enabled,pWizard]"}, 0},
         ClosingCase{"NoRehide", Answer::No, true,
-                    {"enablePanels(true)", "btHideExerciseClick", "showPanel(pWizard)", "row(btQuestionNo,7)"}, 0},
-        ClosingCase{"OK", Answer::OK, false, {"enablePanels(true)", "showPanel(pWizard)", "row(btQuestionOK,7)"}, -1},
+                    {"btHideExerciseClick(nil) [enabled,-]", "row(btQuestionNo,7) [enabled,pWizard]"}, 0},
+        ClosingCase{"OK", Answer::OK, false, {"row(btQuestionOK,7) [enabled,pWizard]"}, -1},
         ClosingCase{"OKRehide", Answer::OK, true,
-                    {"enablePanels(true)", "btHideExerciseClick", "showPanel(pWizard)", "row(btQuestionOK,7)"}, -1}),
+                    {"btHideExerciseClick(nil) [enabled,-]", "row(btQuestionOK,7) [enabled,pWizard]"}, -1}),
     [](const ::testing::TestParamInfo<ClosingCase>& info) { return std::string(info.param.name); });
 
 TEST_F(QuestionPanelFixture, CourseMapComesBackOnlyWhereTheAnswerChecksIt) {
@@ -88,7 +90,7 @@ TEST_F(QuestionPanelFixture, CourseMapComesBackOnlyWhereTheAnswerChecksIt) {
     };
     form->rideDisplay.isMapVisible = [] { return false; };
     control<ui::TabControl>("TabControl").setActiveTab(&control<ui::TabItem>("tiGPX"));
-    activePanel = nullptr;
+    setActivePanel(nullptr);
     for (const Case c : {Case{Answer::Yes, true, true}, Case{Answer::Yes, false, false}, Case{Answer::OK, true, true},
                          Case{Answer::OK, false, false}, Case{Answer::No, false, true}}) {
         form->rideDisplay.allowOSMap = c.provider;
@@ -108,15 +110,15 @@ TEST_F(QuestionPanelFixture, NumberWithoutRowOnlyClosesAndOkEndsWithThePlayerPag
         Answer answer;
         std::vector<std::string> calls;
     };
-    for (const Case& c : {Case{Answer::Yes, {"enablePanels(true)", "showPanel(pWizard)"}},
-                          Case{Answer::No, {"enablePanels(true)", "showPanel(pWizard)"}},
-                          Case{Answer::OK, {"enablePanels(true)", "showPanel(pWizard)", "tiPlayerClick(btQuestionOK)"}}}) {
+    for (const Case& c : {Case{Answer::Yes, {}}, Case{Answer::No, {}}, Case{Answer::OK, {"tiPlayerClick(btQuestionOK)"}}}) {
         ask("Notice", 998, 998);
         okButton().visible = true;
         calls.clear();
         (c.answer == Answer::Yes ? yesButton() : c.answer == Answer::No ? noButton() : okButton()).click();
         EXPECT_EQ(calls, c.calls) << static_cast<int>(c.answer);
         EXPECT_FALSE(form->pQuestion->visible);
+        EXPECT_TRUE(panelsEnabled()) << static_cast<int>(c.answer);
+        expectStartPageShown(std::to_string(static_cast<int>(c.answer)));
     }
 }
 
@@ -155,7 +157,9 @@ TEST_F(QuestionPanelFixture, OkOnAnInformationHidesTheBackgroundOnly) {
     calls.clear();
     okButton().click();
     EXPECT_FALSE(form->rBackground->visible);
-    EXPECT_EQ(calls, (std::vector<std::string>{"enablePanels(true)", "showPanel(pWizard)"}));
+    EXPECT_TRUE(calls.empty()) << calls.front();
+    EXPECT_TRUE(panelsEnabled());
+    expectStartPageShown();
 }
 
 TEST_F(QuestionPanelFixture, LaterRegistrationReplacesTheRow) {
@@ -231,39 +235,58 @@ TEST_F(QuestionPanelFixture, OwnedContextsAreFreedOnce) {
 }
 
 TEST_F(QuestionPanelFixture, FullSizePanelReturnsToItsNormalSizeAfterTheAnswer) {
-    std::vector<std::string> sizes;
-    form->setQuestionMemoHeight = [&sizes](bool full, bool check) {
-        sizes.push_back(std::string(full ? "full" : "normal") + (check ? "+check" : ""));
-    };
+    testsupport::LogCapture log(1);
     struct Case {
         Answer answer;
         bool fullSize;
-        std::vector<std::string> after;
     };
-    for (const Case& c : {Case{Answer::Yes, true, {"normal"}}, Case{Answer::No, true, {"normal"}},
-                          Case{Answer::OK, true, {"normal"}}, Case{Answer::Yes, false, {}}}) {
+    for (const Case& c : {Case{Answer::Yes, true}, Case{Answer::No, true}, Case{Answer::OK, true},
+                          Case{Answer::Yes, false}}) {
+        const std::string name = std::to_string(static_cast<int>(c.answer)) + (c.fullSize ? " full" : "");
         ask("Pedalzon help text", 998, 998);
         okButton().visible = true;
-        form->questionDlgHasFullSize = c.fullSize;
-        sizes.clear();
+        const float normal = form->pQuestion->height;
+        if (c.fullSize) {
+            // The whole window's height over hidden pages.
+            form->setQuestionMemoHeight(true, false);
+            ASSERT_TRUE(form->questionDlgHasFullSize);
+            ASSERT_FLOAT_EQ(form->pQuestion->height, form->xheight);
+            ASSERT_FALSE(form->TabControl->visible);
+        }
+        log.lines();
         (c.answer == Answer::Yes ? yesButton() : c.answer == Answer::No ? noButton() : okButton()).click();
-        EXPECT_EQ(sizes, c.after) << static_cast<int>(c.answer);
-        form->questionDlgHasFullSize = false;
+        const std::vector<std::string> lines = log.lines();
+        const auto resized = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.find("setQuestionMemoHeight not fullsize") != std::string::npos;
+        });
+        EXPECT_EQ(resized, c.fullSize ? 1 : 0) << name;
+        EXPECT_FALSE(form->questionDlgHasFullSize) << name;
+        EXPECT_FLOAT_EQ(form->pQuestion->height, normal) << name;
+        // The page behind the panel is shown again.
+        expectStartPageShown(name);
     }
 }
 
 TEST_F(QuestionPanelFixture, OkChecksTheTabsWhileALoginIsAwaited) {
-    std::vector<std::string> order;
-    form->tabClickCheck = [&order](ui::Control*, bool, bool) { order.push_back("tabClickCheck"); };
-    form->registerAnswer({41}, Answer::OK, [&order](ui::Control*, int) { order.push_back("row"); });
+    testsupport::LogCapture log(1);
+    form->registerAnswer({41}, Answer::OK, [](ui::Control*, int) { mlog::info("row 41"); });
+    auto order = [&log] {
+        std::vector<std::string> out;
+        for (const std::string& line : log.lines()) {
+            if (line.find("row 41") != std::string::npos) out.push_back("row");
+            if (line.find("tabClickCheck false true true") != std::string::npos) out.push_back("tabClickCheck");
+        }
+        return out;
+    };
     ask("TrainingPeaks-Communication not successful", 41, 41);
+    log.lines();
     okButton().click();
-    EXPECT_EQ(order, (std::vector<std::string>{"row"}));
+    EXPECT_EQ(order(), (std::vector<std::string>{"row"}));
     form->planDownloads.waitForIntervalsLogin = true;
     ask("TrainingPeaks-Communication not successful", 41, 41);
-    order.clear();
+    log.lines();
     okButton().click();
-    EXPECT_EQ(order, (std::vector<std::string>{"row", "tabClickCheck"}));
+    EXPECT_EQ(order(), (std::vector<std::string>{"row", "tabClickCheck"}));
 }
 
 TEST_F(QuestionPanelFixture, OkResetsTheNumberedInformation) {

@@ -1,6 +1,7 @@
 #pragma once
 // The headless main window with recorders on the calls the question panel and its answers
-// make into other parts: each call appends one line to `calls`.
+// make into parts that are still hooks: each call appends one line to `calls`. The shell's
+// own operations (panels, tabs, the panel's layout) run for real; tests check their effects.
 
 #include <string>
 #include <vector>
@@ -13,16 +14,11 @@ protected:
     void SetUp() override {
         ShellFormFixture::SetUp();
         TPedalzonF& f = *form;
-        f.enablePanels = [this](bool on) { record(std::string("enablePanels(") + (on ? "true" : "false") + ")"); };
-        f.showPanel = [this](ui::Control* p) { record("showPanel(" + nameOf(p) + ")"); };
-        f.hidePanel = [this](ui::Control* p) { record("hidePanel(" + nameOf(p) + ")"); };
-        f.showTabControl = [this](const std::string& keys, const std::string& active, bool click) {
-            record("showTabControl(" + keys + "," + active + "," + (click ? "true" : "false") + ")");
-        };
-        f.menuItemListActivePanel = [this] { return activePanel; };
-        f.menuItemListFolded = [this] { return menuFolded; };
         f.media.tiPlayerClick = [this](ui::Control* s) { record("tiPlayerClick(" + nameOf(s) + ")"); };
-        f.rideDisplay.btHideExerciseClick = [this](ui::Control*) { record("btHideExerciseClick"); };
+        // With the shell's state when it runs, so that its place among the closing steps shows.
+        f.rideDisplay.btHideExerciseClick = [this](ui::Control* s) {
+            record("btHideExerciseClick(" + nameOf(s) + ") " + shellState());
+        };
         f.rideDisplay.redisplayMap = [this] { record("redisplayMap"); };
         f.settingsHelp.configSaveEnabled = [this](int flag) { record("configSaveEnabled(" + std::to_string(flag) + ")"); };
         f.settingsHelp.btConfigSaveClick = [this](ui::Control* s) { record("btConfigSaveClick(" + nameOf(s) + ")"); };
@@ -30,7 +26,17 @@ protected:
         f.settingsHelp.hideImageVideo = [this](bool b, bool v) {
             record(std::string("hideImageVideo(") + (b ? "true" : "false") + "," + (v ? "true" : "false") + ")");
         };
-        activePanel = f.pWizard;
+        // The start page is the side menu's page.
+        setActivePanel(f.pWizard);
+        // Laid out at the window's size, as after the first activation.
+        layOut();
+        calls.clear();
+    }
+
+    // The main layout pass at the window's current size.
+    void layOut() {
+        form->finishedFormActivated = true;
+        form->handleFormResize(form.get(), true);
     }
 
     void TearDown() override {
@@ -47,11 +53,50 @@ protected:
         form->rideDisplay.riderDisplayStep32();
     }
 
+    void setActivePanel(ui::Control* panel) { form->sideMenu()->activePanel = panel; }
+    ui::Control* activePanel() const { return form->sideMenu()->activePanel; }
+
+    // Whether the pages and the side menu take input.
+    bool panelsEnabled() const {
+        const TPedalzonF& f = *form;
+        return f.pMenu->enabled && f.pWizard->enabled && f.pExercise->enabled && f.pWorkouts->enabled &&
+               f.TabControl->enabled;
+    }
+    bool panelsDisabled() const {
+        const TPedalzonF& f = *form;
+        return !f.pMenu->enabled && !f.pWizard->enabled && !f.pExercise->enabled && !f.pWorkouts->enabled &&
+               !f.TabControl->enabled;
+    }
+
+    // "[enabled|disabled|mixed,pWizard|-]": whether the pages take input and whether the start
+    // page shows, i.e. what the closing steps have done so far.
+    std::string shellState() const {
+        return std::string("[") + (panelsEnabled() ? "enabled" : panelsDisabled() ? "disabled" : "mixed") + "," +
+               (form->pWizard->visible ? "pWizard" : "-") + "]";
+    }
+
+    // The start page shows in place of the tab control, and the menu keeps it as its page.
+    void expectStartPageShown(const std::string& where = "") const {
+        EXPECT_TRUE(form->pWizard->visible) << where;
+        EXPECT_FALSE(form->TabControl->visible) << where;
+        EXPECT_EQ(activePanel(), form->pWizard) << where;
+    }
+
+    // Names of the visible tabs in tab order, joined by ",".
+    std::string visibleTabs() const {
+        std::string out;
+        for (int i = 0; i < form->TabControl->tabCount(); ++i) {
+            const ui::TabItem* t = form->TabControl->tab(i);
+            if (!t->visible) continue;
+            if (!out.empty()) out += ",";
+            out += t->name;
+        }
+        return out;
+    }
+
     ui::CornerButton& yesButton() { return *form->btQuestionYes; }
     ui::CornerButton& noButton() { return *form->btQuestionNo; }
     ui::CornerButton& okButton() { return *form->btQuestionOK; }
 
     std::vector<std::string> calls;
-    ui::Control* activePanel = nullptr;
-    bool menuFolded = false;
 };

@@ -131,8 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(QuestionPanelFixture, TipButtonIsHiddenWhileThePanelIsFullSize) {
     form->questionDlgHasFullSize = true;
-    form->setQuestionMemoHeight = nullptr;
     ask("Should I skip the following device Tacx ?", 94, 94);
+    EXPECT_FLOAT_EQ(form->pQuestion->height, form->xheight);
     EXPECT_FALSE(form->btQuestionTip->visible);
 }
 
@@ -225,20 +225,22 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(QuestionPanelFixture, FieldHiddenForOtherNumbersAndTheMemoTakesItsHeightBack) {
     ui::Edit& field = *form->eQuestion;
     ui::Memo& memo = *form->lQuestion;
-    // A fixed panel whose layout gives the memo all the height above the buttons.
-    const float full = form->pQuestion->height - yesButton().height - memo.y - 10;
-    form->resizeQuestion = nullptr;
-    form->setQuestionMemoHeight = [&memo, full](bool, bool) { memo.setSize(memo.width, full); };
+    // The layout gives the memo all the height above the buttons; it moves the memo after sizing
+    // it, so heights agree within a pixel (the field and its gap are far more).
+    auto full = [this, &memo] { return form->pQuestion->height - yesButton().height - memo.y - 10; };
     ask("Send us your logfile to allow us to analyse a problem.", 73, 73);
     ASSERT_TRUE(field.visible);
-    EXPECT_FLOAT_EQ(memo.height, full - field.height - 20);
+    EXPECT_FLOAT_EQ(memo.width, form->pQuestion->width - 12);
+    EXPECT_NEAR(memo.height, full() - field.height - 20, 1.0);
     EXPECT_LE(field.y + field.height, yesButton().y);
     // Asked again while the field stays shown: the memo still ends above it.
     ask("Wrong code, please check your email again:", 73, 73);
-    EXPECT_FLOAT_EQ(memo.height, full - field.height - 20);
+    EXPECT_NEAR(memo.height, full() - field.height - 20, 1.0);
+    EXPECT_LE(field.y + field.height, yesButton().y);
     ask("Should I connect first the following device?", 1, 1);
     EXPECT_FALSE(field.visible);
-    EXPECT_FLOAT_EQ(memo.height, full);
+    EXPECT_NEAR(memo.height, full(), 1.0);
+    EXPECT_LE(memo.y + memo.height, yesButton().y);
 }
 
 TEST_F(QuestionPanelFixture, EnteringTheFieldRemovesOnlyAGreyHint) {
@@ -289,6 +291,7 @@ TEST_P(BackgroundTest, PictureFillsTheWindowAtSixteenToNine) {
     images.add("Background", picture);
     form->bitmapContainer = &images;
     form->setClientSize(c.width, c.height);
+    layOut();
     ask("Should I store all program-data ...", 15, 15);
     const ui::Control& back = *form->rBackground;
     const ui::Image& image = *form->iBackground;
@@ -330,13 +333,24 @@ TEST_F(QuestionPanelFixture, OnlyTheStartUpQuestionsShowTheBackground) {
 }
 
 TEST_F(QuestionPanelFixture, QuestionDisablesTheOtherPanelsExceptTheLoginHint) {
-    ask("Should I delete rider Anna?", 7, 7);
-    EXPECT_EQ(calls, (std::vector<std::string>{"hideImageVideo(false,false)", "enablePanels(false)",
-                                               "hidePanel(pWizard)"}));
+    form->showPanel(form->pWizard);
+    ASSERT_TRUE(panelsEnabled());
     calls.clear();
-    activePanel = form->pWorkouts;
+    ask("Should I delete rider Anna?", 7, 7);
+    EXPECT_EQ(calls, (std::vector<std::string>{"hideImageVideo(false,false)"}));
+    EXPECT_TRUE(panelsDisabled());
+    // The start page gives way to the panel.
+    EXPECT_FALSE(form->pWizard->visible);
+    EXPECT_TRUE(form->pQuestion->visible);
+    form->btQuestionYes->click();
+    form->showPanel(form->pWorkouts);
+    ASSERT_EQ(activePanel(), form->pWorkouts);
+    ASSERT_TRUE(panelsEnabled());
+    calls.clear();
     ask("you have to log in to TrainingPeaks in Pedalzon-Browser-Dialog once", 116, 116);
     EXPECT_TRUE(calls.empty()) << calls.front();
+    EXPECT_TRUE(panelsEnabled());
+    EXPECT_TRUE(form->pWorkouts->visible);
     EXPECT_TRUE(form->pQuestion->visible);
 }
 
@@ -344,6 +358,9 @@ TEST_F(QuestionPanelFixture, InformationShowsOnlyOkAndKeepsTheAnswerState) {
     ask("Should I delete rider Anna?", 7, 7);
     form->modalResultGiven = 0;
     form->eQuestion->visible = true;
+    // Pages usable and shown again, as a row may leave them.
+    form->enablePanels(true);
+    form->pWizard->visible = true;
     calls.clear();
     form->showInfo("Please stop the running trainings first", mtError);
     form->rideDisplay.riderDisplayStep32();
@@ -359,6 +376,8 @@ TEST_F(QuestionPanelFixture, InformationShowsOnlyOkAndKeepsTheAnswerState) {
                     form->pQuestion->height - yesButton().height - form->lQuestion->y - 10);
     // The panel was already shown: no other view is hidden for it; panels stay usable.
     EXPECT_EQ(calls, (std::vector<std::string>{"hideImageVideo(false,false)"}));
+    EXPECT_TRUE(panelsEnabled());
+    EXPECT_TRUE(form->pWizard->visible);
 }
 
 }  // namespace

@@ -153,7 +153,10 @@ TEST_F(QuestionPanelFixture, ClosingWithADownloadRunning) {
     calls.clear();
     noButton().click();
     EXPECT_EQ(closeRequests, 0);
-    EXPECT_EQ(calls.back(), "showPanel(pWorkouts)");
+    // The workout list comes back in place of the tab control.
+    EXPECT_TRUE(form->pWorkouts->visible);
+    EXPECT_FALSE(form->TabControl->visible);
+    EXPECT_EQ(activePanel(), form->pWorkouts);
     EXPECT_TRUE(form->contentCloud.inDownloadFiles);
     ask("There is a download running at the moment. Do you really want to close the app?", 114, 114);
     yesButton().click();
@@ -272,8 +275,13 @@ TEST_F(QuestionPanelFixture, SettingsRowsOfTheShell) {
     ask("MyTrainings-Directory /x does not exists, should I´ve create it?", 13, 13);
     calls.clear();
     noButton().click();
-    EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()),
-              (std::vector<std::string>{"selectSetup", "showTabControl(config,config,true)"}));
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "selectSetup"), calls.end());
+    // The settings page alone, active and shown.
+    EXPECT_TRUE(form->TabControl->visible);
+    ASSERT_NE(form->TabControl->activeTab(), nullptr);
+    EXPECT_EQ(form->TabControl->activeTab()->name, "tiConfig");
+    EXPECT_EQ(visibleTabs(), "tiConfig");
+    EXPECT_EQ(activePanel(), form->TabControl->activeTab());
 
     form->workoutRun.useLevelResistanceAlt = 1;
     ask("As we don´t know your current FTP, you have to control the target-resistance with the shifter.", 59, 59);

@@ -39,6 +39,8 @@ protected:
 
     // A first start: no settings, the proposed folder in the documents folder, no rider.
     void useForm(TPedalzonF& f) {
+        // The version the activation shows in the caption.
+        f.currentVersion = f.versionStr + f.versionBuild;
         f.emptyCfgListAtStart = true;
         f.appPathRefInit = dir_.dir() + "home/.config/Pedalzon/";
         f.appPathRef = documentsData();
@@ -69,7 +71,7 @@ TEST_F(StartUpDialogueTest, NewUserAnswersProceedThenLaterAndTheNextStartAsksOnl
     ASSERT_TRUE(form->checkFirstStartDialogue());
     EXPECT_TRUE(log.contains("Finished FormActivate (0)"));
     EXPECT_EQ(form->getFormCaption(), " Pedalzon v2.3.48b: Choose program-directory");
-    form->rideDisplay.questionTickStandIn();
+    form->rideDisplay.riderDisplayTimer(nullptr);
     EXPECT_EQ(form->modalFollowUpYes, 15);
     EXPECT_TRUE(form->rBackground->visible);
     EXPECT_NE(form->lQuestion->text().find("\r\n" + documentsData() + "\r\n(Windows-Profile-Path)?"), std::string::npos);
@@ -78,25 +80,29 @@ TEST_F(StartUpDialogueTest, NewUserAnswersProceedThenLaterAndTheNextStartAsksOnl
 
     calls.clear();
     yesButton().click();
-    EXPECT_EQ(calls, (std::vector<std::string>{"enablePanels(true)", "showPanel(pWizard)", "configSaveEnabled(2)",
+    EXPECT_EQ(calls, (std::vector<std::string>{"configSaveEnabled(2)",
                                                "btConfigSaveClick(btConfigSave)", "checkForUpdates"}));
+    EXPECT_TRUE(panelsEnabled());
+    expectStartPageShown();
     EXPECT_TRUE(std::filesystem::exists(documentsData() + "Pedalzon.pdzc"));
     EXPECT_TRUE(std::filesystem::exists(documentsData() + "Pedalzon.cfg"));
     EXPECT_EQ(form->getFormCaption(), " Pedalzon v2.3.48b: Check first user profile");
 
-    form->rideDisplay.questionTickStandIn();
+    form->rideDisplay.riderDisplayTimer(nullptr);
     EXPECT_EQ(form->modalFollowUpYes, 16);
     EXPECT_TRUE(form->rBackground->visible);
     EXPECT_EQ(noButton().text, "Later");
     calls.clear();
     noButton().click();
-    EXPECT_EQ(calls, (std::vector<std::string>{"enablePanels(true)", "showPanel(pWizard)", "configSaveEnabled(1)",
+    EXPECT_EQ(calls, (std::vector<std::string>{"configSaveEnabled(1)",
                                                "btConfigSaveClick(btConfigSave)", "tiWizardClick"}));
+    EXPECT_TRUE(panelsEnabled());
+    expectStartPageShown();
     EXPECT_FALSE(form->rBackground->visible);
     EXPECT_FALSE(form->pQuestion->visible);
     EXPECT_EQ(form->skipConfigureRiderQuestion, 1);
     EXPECT_EQ(form->getFormCaption(), " Pedalzon v2.3.48b");
-    form->rideDisplay.questionTickStandIn();
+    form->rideDisplay.riderDisplayTimer(nullptr);
     EXPECT_FALSE(form->pQuestion->visible);
 
     // The next start finds the settings: only the first rider is asked, until skipped three times.
@@ -138,9 +144,11 @@ TEST_F(StartUpDialogueTest, UnwritableDocumentsFolderFallsBackToTheUsersDataFold
     EXPECT_EQ(form->appPathRef, ownData());
     EXPECT_EQ(form->programDataDirectory, ownData());
     EXPECT_TRUE(std::filesystem::is_directory(ownData()));
-    EXPECT_EQ(calls, (std::vector<std::string>{"enablePanels(true)", "showPanel(pWizard)", "configSaveEnabled(2)",
+    EXPECT_EQ(calls, (std::vector<std::string>{"configSaveEnabled(2)",
                                                "btConfigSaveClick(btConfigSave)",
                                                "changeProgramDataDirectory(" + ownData() + ")"}));
+    EXPECT_TRUE(panelsEnabled());
+    expectStartPageShown();
     EXPECT_EQ(pendingYes(), 16);
 }
 
@@ -173,8 +181,10 @@ TEST_F(StartUpDialogueTest, IndividualPathOpensTheChooserThenGoesOnUnlessARestar
         ask("Should I store all program-data", 15, 15);
         calls.clear();
         noButton().click();
-        EXPECT_EQ(calls, (std::vector<std::string>{"enablePanels(true)", "showPanel(pWizard)", "configSaveEnabled(2)",
+        EXPECT_EQ(calls, (std::vector<std::string>{"configSaveEnabled(2)",
                                                    "btConfigSaveClick(nil)", "chooseProgramData"}));
+        EXPECT_TRUE(panelsEnabled());
+        expectStartPageShown();
         EXPECT_EQ(pendingYes(), c.chooserAsksRestart ? 118 : 16);
         form->rideDisplay.riderDisplayStep32();
     }

@@ -42,7 +42,7 @@ TEST_F(QuestionPanelFixture, QueuedQuestionsShowOneAfterAnotherOnceTheListWasRea
         if (TRider* r = form->questions.modalResultObjectAs<TRider>(n)) riders.push_back(r->name);
     });
     // Not before the workout list has been read.
-    form->rideDisplay.questionTickStandIn();
+    form->rideDisplay.riderDisplayTimer(nullptr);
     EXPECT_FALSE(form->pQuestion->visible);
     form->workoutLibrary.firstReadExercisesDone = true;
     log.lines();
@@ -62,18 +62,18 @@ TEST_F(QuestionPanelFixture, QueuedQuestionsShowOneAfterAnotherOnceTheListWasRea
     };
     bool first = true;
     for (const Step& s : steps) {
-        form->rideDisplay.questionTickStandIn();
+        form->rideDisplay.riderDisplayTimer(nullptr);
         EXPECT_TRUE(log.contains(s.logged)) << s.logged;
         EXPECT_EQ(shownText(*form), s.text);
         EXPECT_EQ(form->questions.modalResultString(), s.platformBit);
         // It stays until answered.
-        form->rideDisplay.questionTickStandIn();
+        form->rideDisplay.riderDisplayTimer(nullptr);
         EXPECT_FALSE(log.contains("show Question from Queue"));
         // No clears the queue's block; Yes leaves that to the platform's download.
         if (first) {
             yesButton().click();
             EXPECT_TRUE(form->questions.inQuestionQueue());
-            form->rideDisplay.questionTickStandIn();
+            form->rideDisplay.riderDisplayTimer(nullptr);
             EXPECT_FALSE(log.contains("show Question from Queue"));
             form->questions.setInQuestionQueue(false);
             first = false;
@@ -103,6 +103,7 @@ TEST_F(QuestionPanelFixture, InformationAndQuestionOfOneTickShowOverTwoTicks) {
 }
 
 TEST_F(QuestionPanelFixture, TimedInformationClosesAtTheFirstTickAtOrAfterItsTime) {
+    testsupport::LogCapture log(1);
     core::FakeClock clock(45000.5);
     const double ms = 1 / core::kMSecsPerDay;
     struct Case {
@@ -125,12 +126,14 @@ TEST_F(QuestionPanelFixture, TimedInformationClosesAtTheFirstTickAtOrAfterItsTim
         form->hideInfoAt = clock.now() + 15000 * ms;
         const TDateTime start = clock.now();
         clock.set(start + c.tickAfterMs * ms);
-        calls.clear();
+        form->enablePanels(false);
+        log.lines();
         form->rideDisplay.riderDisplayStep60();
         EXPECT_EQ(!form->pQuestion->visible, c.closed) << c.name;
         EXPECT_EQ(form->hideInfoAt == 0, c.closed) << c.name;
-        // The close is an OK answer.
-        EXPECT_EQ(!calls.empty() && calls.front() == "enablePanels(true)", c.closed) << c.name;
+        // The close is an OK answer: it makes the pages usable again.
+        EXPECT_EQ(log.contains("Answer OK " + std::to_string(c.number)), c.closed) << c.name;
+        EXPECT_EQ(panelsEnabled(), c.closed) << c.name;
         form->hideInfoAt = 0;
         form->pQuestion->visible = false;
     }

@@ -302,12 +302,14 @@ TEST_F(ToolTick, RideDisplayShowsQueuedQuestionsAfterTheLibrary) {
     form->questions.addToQueue(std::make_unique<TQuestionEntry>("Import zones . Now .", 125, 125, TModalObject{}, ""));
     form->rideDisplay.riderDisplayTimer(nullptr);
     EXPECT_FALSE(form->questions.processShowQuestion());
+    EXPECT_FALSE(form->pQuestion->visible);
     form->workoutLibrary.firstReadExercisesDone = true;
     form->rideDisplay.riderDisplayTimer(nullptr);
-    const auto question = form->questions.takeQuestion();
-    ASSERT_TRUE(question.has_value());
-    EXPECT_EQ(question->text, "Import zones. Now .");
-    EXPECT_EQ(question->yes, 125);
+    // The same tick's display step puts it on screen.
+    EXPECT_FALSE(form->questions.takeQuestion().has_value());
+    EXPECT_TRUE(form->pQuestion->visible);
+    EXPECT_EQ(form->modalFollowUpYes, 125);
+    EXPECT_NE(form->lQuestion->text().find("Import zones. Now ."), std::string::npos);
 }
 
 TEST(ToolTimerThread, TicksUntilFinishedAndSurvivesAFailingTick) {

@@ -33,16 +33,29 @@ TEST(QuestionPanelShot, ProgramDataQuestionOverTheBackground) {
     ASSERT_EQ(shot.width(), 1280);
     ASSERT_EQ(shot.height(), 800);
 
+    // The layout pass zooms the form: positions below are in form units, pixels are `px` of them.
+    const float scale = form.layout->scaleX;
+    ASSERT_GT(scale, 0);
+    auto px = [scale](float units) { return static_cast<int>(units * scale); };
+    const float width = form.xwidth;
+    const float height = form.xheight;
+    EXPECT_NEAR(width * scale, 1280, 0.5);
+    EXPECT_NEAR(height * scale, 800, 0.5);
+
     // The panel: 0.6 of the width, centred on the background.
     const ui::Control& panel = *form.pQuestion;
     ASSERT_TRUE(panel.visible);
-    EXPECT_FLOAT_EQ(panel.width, 768);
-    EXPECT_FLOAT_EQ(panel.x, 256);
-    EXPECT_FLOAT_EQ(panel.y, (800 - panel.height) / 2);
-    const int top = static_cast<int>(panel.y);
-    const int bottom = static_cast<int>(panel.y + panel.height);
+    EXPECT_FLOAT_EQ(panel.width, 0.6f * width);
+    EXPECT_FLOAT_EQ(panel.x, (width - panel.width) / 2);
+    EXPECT_FLOAT_EQ(panel.y, (height - panel.height) / 2);
+    EXPECT_NEAR(panel.width * scale, 768, 0.5);
+    EXPECT_NEAR(panel.x * scale, 256, 0.5);
+    const int left = px(panel.x);
+    const int right = px(panel.x + panel.width);
+    const int top = px(panel.y);
+    const int bottom = px(panel.y + panel.height);
     // Panel colour inside, the background picture outside (its dark sky, not the page colour).
-    EXPECT_GT(shareNear(shot, 262, top + 4, 1018, top + 10, 0xFF343638, 4), 0.95);
+    EXPECT_GT(shareNear(shot, left + 6, top + 4, right - 6, top + 10, 0xFF343638, 4), 0.95);
     EXPECT_GT(shareNear(shot, 0, 0, 240, 120, 0xFF1C1C20, 10), 0.9);
     EXPECT_LT(shareNear(shot, 0, 0, 240, 120, 0xFF272727, 2), 0.1);
     // The lower part of the picture shows its hills, left and right of the panel.
@@ -54,20 +67,30 @@ TEST(QuestionPanelShot, ProgramDataQuestionOverTheBackground) {
     EXPECT_TRUE(yes.visible);
     EXPECT_TRUE(no.visible);
     EXPECT_FALSE(form.btQuestionOK->visible);
-    EXPECT_FLOAT_EQ(yes.width, 216);
-    EXPECT_FLOAT_EQ(yes.x, 112);
-    EXPECT_FLOAT_EQ(no.x, 440);
+    const float buttonWidth = (panel.width - 120) / 3;
+    EXPECT_FLOAT_EQ(yes.width, buttonWidth);
+    EXPECT_FLOAT_EQ(yes.x, (panel.width - 2 * buttonWidth) / 3);
+    EXPECT_FLOAT_EQ(no.x, panel.width - yes.x - buttonWidth);
     EXPECT_EQ(yes.y, no.y);
     EXPECT_GT(yes.y, form.lQuestion->y + 40);
-    EXPECT_LT(panel.y + yes.y + yes.height, bottom);
-    const int buttonTop = static_cast<int>(panel.y + yes.y) + 8;
-    const int buttonBottom = static_cast<int>(panel.y + yes.y + yes.height) - 8;
+    EXPECT_LT(panel.y + yes.y + yes.height, panel.y + panel.height);
+    const int buttonTop = px(panel.y + yes.y) + 8;
+    const int buttonBottom = px(panel.y + yes.y + yes.height) - 8;
+    const int yesLeft = px(panel.x + yes.x);
+    const int yesRight = px(panel.x + yes.x + yes.width);
+    const int noLeft = px(panel.x + no.x);
+    const int noRight = px(panel.x + no.x + no.width);
     // Yes in the program's pink, No in grey; white captions on both.
-    EXPECT_GT(shareNear(shot, 256 + 112 + 20, buttonTop, 256 + 112 + 60, buttonBottom, 0xFFDF2D8E, 12), 0.6);
-    EXPECT_GT(shareNear(shot, 256 + 440 + 20, buttonTop, 256 + 440 + 60, buttonBottom, 0xFF41484F, 12), 0.6);
-    EXPECT_GT(shareNear(shot, 256 + 112, buttonTop, 256 + 112 + 216, buttonBottom, 0xFFFFFFFF, 60), 0.02);
-    EXPECT_GT(shareNear(shot, 256 + 440, buttonTop, 256 + 440 + 216, buttonBottom, 0xFFFFFFFF, 60), 0.02);
+    EXPECT_GT(shareNear(shot, yesLeft + 20, buttonTop, yesLeft + 60, buttonBottom, 0xFFDF2D8E, 12), 0.6);
+    EXPECT_GT(shareNear(shot, noLeft + 20, buttonTop, noLeft + 60, buttonBottom, 0xFF41484F, 12), 0.6);
+    EXPECT_GT(shareNear(shot, yesLeft, buttonTop, yesRight, buttonBottom, 0xFFFFFFFF, 60), 0.02);
+    EXPECT_GT(shareNear(shot, noLeft, buttonTop, noRight, buttonBottom, 0xFFFFFFFF, 60), 0.02);
+    // Both buttons inside the panel, apart.
+    EXPECT_GE(yesLeft, left);
+    EXPECT_LT(yesRight, noLeft);
+    EXPECT_LE(noRight, right);
+    EXPECT_LE(px(panel.y + yes.y + yes.height), bottom);
     // The question's text in white inside the panel, above the buttons.
-    EXPECT_GT(shareNear(shot, 262, top + 20, 1018, static_cast<int>(panel.y + yes.y) - 4, 0xFFFFFFFF, 60), 0.005);
+    EXPECT_GT(shareNear(shot, left + 6, top + 20, right - 6, px(panel.y + yes.y) - 4, 0xFFFFFFFF, 60), 0.005);
     EXPECT_EQ(form.getFormCaption(), " Pedalzon v2.3.48b: Choose program-directory");
 }

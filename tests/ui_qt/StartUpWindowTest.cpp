@@ -2,12 +2,13 @@
 
 #include <QTimer>
 #include <cstdlib>
-#include <string>
+#include <optional>
+#include <vector>
 
 #include "QtTestSupport.h"
-#include "tests/support/TestSupport.h"
 #include "mainform/MainWindow.h"
 #include "mainform/PedalzonF.h"
+#include "tests/support/TestSupport.h"
 #include "ui/App.h"
 #include "ui/qt/QtCanvas.h"
 
@@ -22,34 +23,40 @@ TPedalzonF* mainForm() {
 
 }  // namespace
 
-// The whole start with simulated devices, pictured once the second start-up step has built
-// the workout library: no status display is left, and a start without riders asks for the
-// first one over the background picture.
+// The whole start with simulated devices on a fresh home folder, pictured once the second
+// start-up step has built the workout library and the first-start questions are answered as a
+// new user would (the proposed folder, then the first rider later): the start page and the
+// side menu, no status display or question over them.
 TEST(StartUpWindowTest, AfterTheStartThePagesAreFree) {
     ensureQtApp();
-    // A home of its own: a first start.
-    testsupport::TempDir home;
-    const char* oldHome = std::getenv("HOME");
-    const std::string savedHome = oldHome ? oldHome : "";
-    const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
-    const std::string savedConfig = oldConfig ? oldConfig : "";
-    setenv("HOME", home.dir().c_str(), 1);
-    setenv("XDG_CONFIG_HOME", home.file(".config").c_str(), 1);
+    testsupport::TempDir dir("pedalzon-startup");
+    testsupport::EnvVar home("HOME", dir.dir() + "home");
+    testsupport::EnvVar config("XDG_CONFIG_HOME", std::nullopt);
+    testsupport::EnvVar data("XDG_DATA_HOME", std::nullopt);
     ui::Bitmap shot;
     bool statusGone = false;
     bool layoutEnabled = false;
-    bool questionShown = false;
-    std::string question;
+    std::vector<int> answered;
     QTimer poll;
     poll.setInterval(50);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         TPedalzonF* form = mainForm();
         if (!form || !form->workoutLibrary.firstReadExercisesDone || !form->layout->enabled) return;
+        if (form->pQuestion->visible) {
+            const int n = form->modalFollowUpYes;
+            if (n == 15 && form->btQuestionYes->enabled) {
+                answered.push_back(n);
+                form->btQuestionYes->click();
+            } else if (n == 16 && form->btQuestionNo->enabled) {
+                answered.push_back(n);
+                form->btQuestionNo->click();
+            }
+            return;
+        }
+        if (form->questions.processShowQuestion()) return;
         poll.stop();
         statusGone = form->findChild("pbStatus") == nullptr && form->findChild("lStatus") == nullptr;
         layoutEnabled = form->layout->enabled;
-        questionShown = form->pQuestion->visible && form->rBackground->visible;
-        question = form->lQuestion->text();
         shot = ui::qt::renderControl(*form);
         form->close();
     });
@@ -60,17 +67,18 @@ TEST(StartUpWindowTest, AfterTheStartThePagesAreFree) {
     EXPECT_EQ(runMainWindow(argc, argv), 0);
     EXPECT_TRUE(statusGone);
     EXPECT_TRUE(layoutEnabled);
+    // The first rider is asked once and put off; the folder question comes first when asked.
+    ASSERT_FALSE(answered.empty());
+    EXPECT_EQ(answered.back(), 16);
     ASSERT_EQ(shot.width(), 1280);
-    EXPECT_TRUE(questionShown);
-    EXPECT_NE(question.find("Would configure the first rider?"), std::string::npos) << question;
-    // Not the black status display: the background picture with the question panel centred
-    // at 0.6 of the width, its pink Yes button in the left half.
-    EXPECT_LT(shareNear(shot, 0, 0, 1280, 800, 0xFF000000, 4), 0.2);
-    EXPECT_GT(shareNear(shot, 256, 300, 640, 520, 0xFFDF2D8E, 50), 0.02);
+    // The start page in the page colour, not the black status display.
+    EXPECT_EQ(shot.pixel(700, 640) & 0x00FFFFFF, 0x272727u);
+    EXPECT_LT(shareNear(shot, 160, 0, 1280, 800, 0xFF000000, 4), 0.2);
+    // The greeting over the start picture and the selected entry of the side menu.
+    EXPECT_GT(shareNear(shot, 216, 42, 664, 76, 0xFFFFFFFF, 50), 0.02);
+    EXPECT_GT(shareNear(shot, 16, 36, 44, 64, 0xFFDF2D8E, 50), 0.1);
     if (const char* out = std::getenv("PEDALZON_STARTUP_SHOT")) ui::qt::wrapBitmap(shot).save(out);
 
     ui::App::instance().reset();
     ui::qt::installBackend();
-    if (oldHome) setenv("HOME", savedHome.c_str(), 1); else unsetenv("HOME");
-    if (oldConfig) setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
 }
