@@ -132,6 +132,19 @@ void WorkoutRun::setImage(ui::Image* image, const std::string& name) {
     image->repaint();
 }
 
+void WorkoutRun::setRiderArrows(bool enabled) {
+    for (int r = 0; r < 2; ++r) {
+        for (ui::Image* arrow : c.riderArrows[r])
+            if (arrow) arrow->enabled = enabled;
+        const bool shift = r == 0 ? virtShift1 : virtShift2;
+        const std::string off = enabled ? "" : "G";
+        setImage(c.riderArrows[r][0], "WattPP" + off);
+        setImage(c.riderArrows[r][3], "WattMM" + off);
+        setImage(c.riderArrows[r][1], shift ? (enabled ? "ShiftPlus" : "ShiftPlusD") : "WattP" + off);
+        setImage(c.riderArrows[r][2], shift ? (enabled ? "ShiftMinus" : "ShiftMinusD") : "WattM" + off);
+    }
+}
+
 bool WorkoutRun::hasCourse(const TSequence* sequence) {
     return sequence && sequence->gpxList && sequence->gpxList->count() > 0;
 }

@@ -234,6 +234,8 @@ public:
     void legEndLoop(double remaining);
     void writeCrashFileEntry();
     void setImage(ui::Image* image, const std::string& name);
+    // Both riders' power arrows on or off: the arrow images with their on or off look.
+    void setRiderArrows(bool enabled);
     void drawCourseDiagram();
     void initCoursePart(bool force);
     void initStructuredPart();

@@ -105,15 +105,7 @@ void WorkoutRun::InitExercise() {
         riderGrid2.riderHeader = form.rideDisplay.getRiderLabel(rider2, 2);
         riderGrid2.hasHeaderChanges = true;
         step = 9;
-        for (int r = 0; r < 2; ++r) {
-            for (ui::Image* arrow : c.riderArrows[r])
-                if (arrow) arrow->enabled = false;
-            const bool shift = r == 0 ? virtShift1 : virtShift2;
-            setImage(c.riderArrows[r][0], "WattPPG");
-            setImage(c.riderArrows[r][3], "WattMMG");
-            setImage(c.riderArrows[r][1], shift ? "ShiftPlusD" : "WattPG");
-            setImage(c.riderArrows[r][2], shift ? "ShiftMinusD" : "WattMG");
-        }
+        setRiderArrows(false);
         updateQuickButtons();
         step = 10;
         if (exercise->isEmpty()) {

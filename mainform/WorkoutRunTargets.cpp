@@ -242,15 +242,7 @@ void WorkoutRun::setTargetValues(TRiderGrid& grid, const std::shared_ptr<TTraini
                 c.pQuick->enabled = true;
                 for (ui::Control* b : quick)
                     if (b) b->enabled = true;
-                for (int r = 0; r < 2; ++r) {
-                    for (ui::Image* arrow : c.riderArrows[r])
-                        if (arrow) arrow->enabled = true;
-                    const bool shift = r == 0 ? virtShift1 : virtShift2;
-                    setImage(c.riderArrows[r][0], "WattPP");
-                    setImage(c.riderArrows[r][3], "WattMM");
-                    setImage(c.riderArrows[r][1], shift ? "ShiftPlus" : "WattP");
-                    setImage(c.riderArrows[r][2], shift ? "ShiftMinus" : "WattM");
-                }
+                setRiderArrows(true);
             }
         } else {
             if (c.pQuick) c.pQuick->enabled = false;

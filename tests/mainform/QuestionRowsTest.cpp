@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "FakeXdgOpen.h"
 #include "QuestionPanelFixture.h"
 #include "core/Clock.h"
 #include "core/FileLists.h"
@@ -27,31 +28,6 @@ namespace {
 using Answer = TPedalzonF::Answer;
 using testsupport::EnvVar;
 using testsupport::TempDir;
-
-// A stand-in for xdg-open, first on PATH, that writes its arguments one per line.
-class FakeXdgOpen {
-public:
-    FakeXdgOpen() : path_("PATH", dir_.dir() + "bin:" + (std::getenv("PATH") ? std::getenv("PATH") : "")) {
-        const std::string script = dir_.write("bin/xdg-open",
-                                              "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
-                                                  dir_.file("args.tmp") + "\"\nmv \"" + dir_.file("args.tmp") +
-                                                  "\" \"" + dir_.file("args") + "\"\n");
-        ::chmod(script.c_str(), 0755);
-    }
-    // The arguments of the first run (waits up to five seconds).
-    std::optional<std::string> arguments() const {
-        for (int i = 0; i < 500; ++i) {
-            if (std::filesystem::exists(dir_.file("args"))) return testsupport::readFile(dir_.file("args"));
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return std::nullopt;
-    }
-    bool ran() const { return std::filesystem::exists(dir_.file("args")); }
-
-private:
-    TempDir dir_;
-    EnvVar path_;
-};
 
 TEST_F(QuestionPanelFixture, H265VideosAreDeletedOnlyInsideTheProgramFolders) {
     TempDir data("pedalzon-data");

@@ -7,6 +7,7 @@
 #include <optional>
 #include <thread>
 
+#include "FakeXdgOpen.h"
 #include "ShellFormFixture.h"
 #include "platform/Folders.h"
 #include "tests/support/TestSupport.h"
@@ -224,31 +225,6 @@ TEST(DesktopEntryTest, ProgramPathQuotedAsTheEntryRulesSay) {
             << c.path;
     }
 }
-
-// A stand-in for xdg-open, first on PATH, that writes its arguments one per line.
-class FakeXdgOpen {
-public:
-    FakeXdgOpen() : path_("PATH", dir_.dir() + "bin:" + (std::getenv("PATH") ? std::getenv("PATH") : "")) {
-        const std::string script = dir_.write("bin/xdg-open",
-                                              "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
-                                                  dir_.file("args.tmp") + "\"\nmv \"" + dir_.file("args.tmp") +
-                                                  "\" \"" + dir_.file("args") + "\"\n");
-        ::chmod(script.c_str(), 0755);
-    }
-    // The arguments of the first run (waits up to five seconds).
-    std::optional<std::string> arguments() const {
-        for (int i = 0; i < 500; ++i) {
-            if (std::filesystem::exists(dir_.file("args"))) return testsupport::readFile(dir_.file("args"));
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return std::nullopt;
-    }
-    bool ran() const { return std::filesystem::exists(dir_.file("args")); }
-
-private:
-    TempDir dir_;
-    EnvVar path_;
-};
 
 TEST_F(ShellFormFixture, ContactOpensTheContactPage) {
     FakeXdgOpen xdg;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "QtTestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "mainform/MainWindow.h"
 #include "mainform/PedalzonF.h"
 #include "ui/App.h"
@@ -23,6 +24,11 @@ TPedalzonF* findMainForm() {
 
 TEST(MainWindowTest, StartsShowsStartPageAndEndsWhenClosed) {
     ensureQtApp();
+    // A home of its own; the first-start questions are answered as a new user would.
+    testsupport::TempDir dir("pedalzon-mainwindow");
+    testsupport::EnvVar home("HOME", dir.dir() + "home");
+    testsupport::EnvVar config("XDG_CONFIG_HOME", std::nullopt);
+    testsupport::EnvVar data("XDG_DATA_HOME", std::nullopt);
     ui::Bitmap shot;
     std::string helloText;
     QImage windowImage;
@@ -32,9 +38,15 @@ TEST(MainWindowTest, StartsShowsStartPageAndEndsWhenClosed) {
     poll.setInterval(50);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         TPedalzonF* form = findMainForm();
-        // The first activation has ended (and the second start-up step not begun, or done).
-        if (!form || !(form->doFinishInit || (form->workoutLibrary.firstReadExercisesDone && form->layout->enabled)))
+        // The second start-up step is done and no question is left.
+        if (!form || !form->workoutLibrary.firstReadExercisesDone || !form->layout->enabled) return;
+        if (form->pQuestion->visible) {
+            const int n = form->modalFollowUpYes;
+            if (n == 15 && form->btQuestionYes->enabled) form->btQuestionYes->click();
+            if (n == 16 && form->btQuestionNo->enabled) form->btQuestionNo->click();
             return;
+        }
+        if (form->questions.processShowQuestion()) return;
         poll.stop();
         formCount = static_cast<int>(ui::App::instance().forms().size());
         helloText = dynamic_cast<ui::TextControl*>(form->findChild("lWizardHelloActiveRider"))->text;
