@@ -7,6 +7,14 @@
 #include "core/MyLog.h"
 #include "mainform/PedalzonF.h"
 #include "ui/App.h"
+#include "ui/Timer.h"
+
+namespace {
+std::atomic<bool> gTickOnUiTimer{false};
+}
+
+void TToolTimer::setTickOnUiTimer(bool value) { gTickOnUiTimer = value; }
+bool TToolTimer::tickOnUiTimer() { return gTickOnUiTimer.load(); }
 
 TToolTimer::TToolTimer(TPedalzonF& mainForm, std::int32_t pinterval)
     : TToolTimer(
@@ -29,7 +37,25 @@ TToolTimer::~TToolTimer() {
 }
 
 void TToolTimer::start() {
-    if (thread_.joinable()) return;
+    if (thread_.joinable() || uiTimer_) return;
+    if (gTickOnUiTimer) {
+        uiTimer_ = std::make_unique<ui::Timer>("toolTimer");
+        uiTimer_->onTimer = [this](ui::Timer* timer) {
+            if (finished) {
+                timer->setEnabled(false);
+                return;
+            }
+            try {
+                tick_();
+            } catch (const std::exception& e) {
+                mlog::error(std::string("toolTimerTimer error: ") + e.what());
+            }
+            if (timer->interval() != interval.load()) timer->setInterval(interval.load());
+        };
+        uiTimer_->setInterval(interval.load());
+        uiTimer_->setEnabled(true);
+        return;
+    }
     thread_ = std::thread([this] { Execute(); });
 }
 

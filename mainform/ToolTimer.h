@@ -6,7 +6,12 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <thread>
+
+namespace ui {
+class Timer;
+}
 
 class TPedalzonF;
 
@@ -26,7 +31,7 @@ public:
     TToolTimer& operator=(const TToolTimer&) = delete;
 
     void start();
-    bool started() const { return thread_.joinable(); }
+    bool started() const { return thread_.joinable() || uiTimer_ != nullptr; }
     // Waits until the loop has ended; call after setting `finished` (no-op when not started
     // or called on the loop's own thread).
     void waitFor();
@@ -36,9 +41,16 @@ public:
     // The loop ends when it finds this set after a sleep.
     std::atomic<bool> finished{false};
 
+    // ---- Ticks on the settable clock
+    // While set, start() ticks from a UI timer instead of a thread: every interval of
+    // core::Clock, from the UI thread's pending work (window scenarios on a settable clock).
+    static void setTickOnUiTimer(bool value);
+    static bool tickOnUiTimer();
+
 private:
     void Execute();
 
     Tick tick_;
     std::thread thread_;
+    std::unique_ptr<ui::Timer> uiTimer_;
 };

@@ -365,3 +365,49 @@ TEST(ToolTimerThread, FormTickRunsOnTheUiThread) {
 }
 
 }  // namespace
+
+// On the settable clock the ticks come from the UI thread's pending work, one per interval
+// of the clock, and stop when the timer is finished.
+TEST(ToolTimerOnClock, TicksFollowTheClockUntilFinished) {
+    testsupport::LogCapture log;
+    ui::App::instance().reset();
+    ui::App::instance().attachUiThread();
+    core::FakeClock clock(46054.375, 5000000);
+    TToolTimer::setTickOnUiTimer(true);
+    int ticks = 0;
+    {
+        TToolTimer timer(
+            [&ticks] {
+                if (++ticks == 2) throw std::runtime_error("tick broke");
+            },
+            100);
+        timer.start();
+        TToolTimer::setTickOnUiTimer(false);
+        EXPECT_TRUE(timer.started());
+        ui::App::instance().runPending();
+        EXPECT_EQ(ticks, 0);
+        for (int ms = 0; ms < 350; ms += 10) {
+            clock.advanceMs(10);
+            ui::App::instance().runPending();
+        }
+        EXPECT_EQ(ticks, 3);
+        // A new interval applies from the next period.
+        timer.interval = 200;
+        clock.advanceMs(100);
+        ui::App::instance().runPending();
+        EXPECT_EQ(ticks, 4);
+        clock.advanceMs(100);
+        ui::App::instance().runPending();
+        EXPECT_EQ(ticks, 4);
+        clock.advanceMs(100);
+        ui::App::instance().runPending();
+        EXPECT_EQ(ticks, 5);
+        timer.finished = true;
+        timer.waitFor();
+        clock.advanceMs(1000);
+        ui::App::instance().runPending();
+        EXPECT_EQ(ticks, 5);
+    }
+    EXPECT_TRUE(log.contains("toolTimerTimer error: tick broke"));
+    ui::App::instance().reset();
+}

@@ -1,0 +1,115 @@
+// Runs the built pdztool's "window": scenarios on the real main window with the simulated
+// devices and the settable clock, and how the runner reports a failed or wrong line.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+#include "tests/tools/ToolRun.h"
+
+namespace {
+
+using tooltest::RunResult;
+using tooltest::runTool;
+
+const std::string kStartClose = std::string(PEDALZON_TEST_DATA) + "/../scenarios/start-close.scn";
+
+class PdzToolWindow : public ::testing::Test {
+protected:
+    testsupport::TempDir dir{"pdztool-window-test"};
+
+    std::string scenario(const std::string& text) {
+        const std::string path = dir.dir() + "test.scn";
+        std::ofstream(path) << text;
+        return path;
+    }
+    std::string shots() const { return dir.dir() + "shots"; }
+    RunResult window(const std::string& path, bool withErrors = true) {
+        return runTool({"window", path, "--shots", shots()}, withErrors);
+    }
+};
+
+// A wrong expect ends the run with its line, a screenshot of that moment and exit code 1;
+// the lines after it do not run.
+TEST_F(PdzToolWindow, WrongExpectEndsWithItsLineAndAScreenshot) {
+    const RunResult r = window(scenario("wait 3000\n"
+                                        "# the first-start question is there, not hidden\n"
+                                        "expect pQuestion hidden\n"
+                                        "shot never.png\n"));
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.out.find("    3.000 line 1: wait 3000\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("line 3: expect pQuestion hidden: pQuestion is visible\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(std::filesystem::is_regular_file(shots() + "/fail-3.png"));
+    EXPECT_GT(std::filesystem::file_size(shots() + "/fail-3.png"), 1000u);
+    EXPECT_FALSE(std::filesystem::exists(shots() + "/never.png"));
+    EXPECT_EQ(r.out.find("line 4"), std::string::npos) << r.out;
+}
+
+// What a user could not do fails with a message naming the control.
+TEST_F(PdzToolWindow, ImpossibleActionsFailNamingTheControl) {
+    struct Case {
+        std::string line;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"click teStartPos", "line 2: click teStartPos: teStartPos is hidden\n"},
+        {"type lWizardHelloActiveRider Hello", "line 2: type lWizardHelloActiveRider Hello: "
+                                               "lWizardHelloActiveRider is a label, not a field to type into\n"},
+        {"click btNoSuchButton", "line 2: click btNoSuchButton: no control named btNoSuchButton\n"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = window(scenario("wait 100\n" + c.line + "\n"));
+        EXPECT_EQ(r.exitCode, 1) << c.line << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.line << "\n" << r.out;
+        EXPECT_TRUE(std::filesystem::is_regular_file(shots() + "/fail-2.png")) << c.line;
+        std::filesystem::remove(shots() + "/fail-2.png");
+    }
+}
+
+// A line the runner does not understand stops the run before the window starts.
+TEST_F(PdzToolWindow, SyntaxErrorsFailBeforeTheWindowStarts) {
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"wait 10\nfrobnicate pMenu\n", "line 2: frobnicate pMenu: unknown command frobnicate\n"},
+        {"wait soon\n", "line 1: wait soon: expected wait MS\n"},
+        {"# comment\n\nexpect pMenu purple\n", "line 3: expect pMenu purple: expected expect NAME "},
+        {"type eName \"open\n", "line 1: type eName \"open: unclosed quote\n"},
+        {"check cbA maybe\n", "line 1: check cbA maybe: expected check NAME on|off\n"},
+        {"expect log \"(\"\n", "line 1: expect log \"(\": not a regular expression"},
+        {"shot ../out.png\n", "line 1: shot ../out.png: expected shot NAME.png [CONTROL]\n"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = window(scenario(c.text));
+        EXPECT_EQ(r.exitCode, 1) << c.text << r.out;
+        EXPECT_EQ(r.out.rfind(c.message, 0), 0u) << c.text << r.out;
+        // Nothing ran: no step line, no log line of a start.
+        EXPECT_EQ(r.out.find(" line "), std::string::npos) << r.out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(shots()));
+}
+
+// The settable clock makes the run repeatable: the same step lines, with the same times.
+TEST_F(PdzToolWindow, TwoRunsOfAScenarioPrintTheSameSteps) {
+    const RunResult first = runTool({"window", kStartClose, "--shots", shots()});
+    const RunResult second = runTool({"window", kStartClose, "--shots", shots()});
+    ASSERT_EQ(first.exitCode, 0) << first.out;
+    ASSERT_EQ(second.exitCode, 0) << second.out;
+    EXPECT_NE(first.out.find("    9.000 line 24: shot start-page.png\n"), std::string::npos) << first.out;
+    EXPECT_EQ(first.out, second.out);
+    EXPECT_TRUE(std::filesystem::is_regular_file(shots() + "/start-page.png"));
+}
+
+TEST_F(PdzToolWindow, BadOptionsAndMissingScenario) {
+    EXPECT_EQ(runTool({"window"}).exitCode, 64);
+    EXPECT_EQ(runTool({"window", kStartClose, "--size", "big"}).exitCode, 64);
+    EXPECT_EQ(runTool({"window", dir.dir() + "missing.scn"}).exitCode, 1);
+}
+
+}  // namespace
