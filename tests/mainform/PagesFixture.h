@@ -36,18 +36,6 @@ protected:
 
     ui::TabItem& tab(const char* name) { return control<ui::TabItem>(name); }
 
-    // Names of the visible tabs in tab order, joined by ",".
-    std::string visibleTabs() const {
-        std::string out;
-        for (int i = 0; i < form->TabControl->tabCount(); ++i) {
-            const ui::TabItem* t = form->TabControl->tab(i);
-            if (!t->visible) continue;
-            if (!out.empty()) out += ",";
-            out += t->name;
-        }
-        return out;
-    }
-
     std::string activeTabName() const {
         const ui::TabItem* t = form->TabControl->activeTab();
         return t ? t->name : "";

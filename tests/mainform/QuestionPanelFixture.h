@@ -82,18 +82,6 @@ protected:
         EXPECT_EQ(activePanel(), form->pWizard) << where;
     }
 
-    // Names of the visible tabs in tab order, joined by ",".
-    std::string visibleTabs() const {
-        std::string out;
-        for (int i = 0; i < form->TabControl->tabCount(); ++i) {
-            const ui::TabItem* t = form->TabControl->tab(i);
-            if (!t->visible) continue;
-            if (!out.empty()) out += ",";
-            out += t->name;
-        }
-        return out;
-    }
-
     ui::CornerButton& yesButton() { return *form->btQuestionYes; }
     ui::CornerButton& noButton() { return *form->btQuestionNo; }
     ui::CornerButton& okButton() { return *form->btQuestionOK; }

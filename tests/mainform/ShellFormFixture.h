@@ -28,5 +28,17 @@ protected:
         return *c;
     }
 
+    // Names of the visible tabs in tab order, joined by ",".
+    std::string visibleTabs() const {
+        std::string out;
+        for (int i = 0; i < form->TabControl->tabCount(); ++i) {
+            const ui::TabItem* t = form->TabControl->tab(i);
+            if (!t->visible) continue;
+            if (!out.empty()) out += ",";
+            out += t->name;
+        }
+        return out;
+    }
+
     std::unique_ptr<TPedalzonF> form;
 };
