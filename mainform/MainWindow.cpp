@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/Clock.h"
 #include "core/FormatSettings.h"
 #include "core/MyLog.h"
 #include "core/Numbers.h"
@@ -51,7 +52,8 @@ std::unique_ptr<ble::Central> makeBleCentral(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--simulate") {
             mlog::info("Bluetooth LE: simulated devices");
-            auto central = ble::makeSimulator();
+            // The devices follow the program's clock, so a settable clock moves them too.
+            auto central = ble::makeSimulator([] { return core::Clock::tickMs(); });
             if (auto* simulator = dynamic_cast<ble::Simulator*>(central.get()))
                 simulator->setCommandLog([](const std::string& line) { mlog::connectionsInfo(line); });
             return central;

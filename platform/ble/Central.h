@@ -181,8 +181,9 @@ public:
 };
 
 // The simulator with its default set of devices (trainer, power meter,
-// cadence/speed sensor, heart-rate strap), running on the wall clock. Like
-// every backend it starts switched off (setEnabled).
-std::unique_ptr<Central> makeSimulator();
+// cadence/speed sensor, heart-rate strap), following clockMs (monotonic
+// milliseconds; empty: the wall clock). Like every backend it starts switched
+// off (setEnabled).
+std::unique_ptr<Central> makeSimulator(std::function<int64_t()> clockMs = {});
 
 }  // namespace ble

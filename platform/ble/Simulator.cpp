@@ -63,6 +63,15 @@ sim::Peripheral* Simulator::peripheral(const std::string& identifier) const {
     return d ? d->peripheral.get() : nullptr;
 }
 
+sim::Peripheral* Simulator::peripheralNamed(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& id : order_) {
+        const Device& d = devices_.at(id);
+        if (d.peripheral->name() == name) return d.peripheral.get();
+    }
+    return nullptr;
+}
+
 void Simulator::setAdapterState(AdapterState state) {
     std::lock_guard lock(mutex_);
     adapter_ = state;
@@ -110,6 +119,15 @@ void Simulator::advance(int64_t ms) {
 }
 
 void Simulator::flush() { events_.flush(); }
+
+void Simulator::catchUp() {
+    if (clock_) {
+        const int64_t t = clock_();
+        std::lock_guard lock(mutex_);
+        if (t > now_) advanceToLocked(t);
+    }
+    flush();
+}
 
 void Simulator::dropLink(const std::string& identifier) {
     std::lock_guard lock(mutex_);

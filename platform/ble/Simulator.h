@@ -33,6 +33,8 @@ public:
     // Adds a device (in range, not paired). Returns it; the simulator owns it.
     sim::Peripheral& addPeripheral(std::unique_ptr<sim::Peripheral> peripheral);
     sim::Peripheral* peripheral(const std::string& identifier) const;
+    // The device with this name, nullptr when none.
+    sim::Peripheral* peripheralNamed(const std::string& name) const;
     // Every device, present and added later, logs the commands it applies there.
     void setCommandLog(sim::CommandLog log);
     template <class T>
@@ -53,6 +55,9 @@ public:
     void advance(int64_t ms);
     // Returns when every event raised so far is delivered.
     void flush();
+    // On a followed clock: runs the devices up to the clock's time now and returns
+    // when their events are delivered (the polling thread would do it later).
+    void catchUp();
 
     // The device drops the link now.
     void dropLink(const std::string& identifier);

@@ -782,6 +782,38 @@ TEST(BleSimulatorClockThreadTest, FollowsItsClockFromItsOwnThread) {
     EXPECT_EQ(rec.reads[0].value, (Bytes{0x06, 120}));
 }
 
+// catchUp runs the devices to the clock's time at once and delivers their values, without
+// waiting for the polling thread (here polling only every ten minutes).
+TEST(BleSimulatorClockThreadTest, CatchUpRunsTheDevicesToTheClockNow) {
+    std::atomic<int64_t> clock{5000};
+    ble::Simulator sim([&] { return clock.load(); }, 600000);
+    sim.addPeripheral(std::make_unique<HeartRateStrap>(kHeartRateId, "SIM HRM"));
+    Recorder rec;
+    rec.attach(sim);
+    ASSERT_TRUE(sim.setEnabled(true));
+    ASSERT_TRUE(sim.connect(kHeartRateId));
+    ASSERT_TRUE(sim.discoverServices(kHeartRateId));
+    ASSERT_TRUE(sim.subscribe(kHeartRateId, kHr, kHrMeasurement));
+    clock = 8000;
+    sim.catchUp();
+    EXPECT_EQ(sim.nowMs(), 8000);
+    std::lock_guard lock(rec.m);
+    EXPECT_EQ(rec.reads.size(), 3u);
+}
+
+TEST(BleSimulatorDefaultThreadTest, DevicesByNameOnAGivenClock) {
+    std::atomic<int64_t> clock{123456};
+    auto central = ble::makeSimulator([&] { return clock.load(); });
+    auto* sim = dynamic_cast<ble::Simulator*>(central.get());
+    ASSERT_NE(sim, nullptr);
+    EXPECT_EQ(sim->nowMs(), 123456);
+    ASSERT_NE(sim->peripheralNamed("SIM HRM"), nullptr);
+    EXPECT_EQ(sim->peripheralNamed("SIM HRM")->identifier(), kHeartRateId);
+    EXPECT_EQ(sim->peripheralNamed("SIM Trainer")->identifier(), kTrainerId);
+    EXPECT_EQ(sim->peripheralNamed("SIM hrm"), nullptr);
+    EXPECT_EQ(sim->peripheralNamed(""), nullptr);
+}
+
 TEST(BleSimulatorDefaultThreadTest, OffersTheFourDevices) {
     auto central = ble::makeSimulator();
     Recorder rec;

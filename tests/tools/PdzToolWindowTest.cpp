@@ -70,6 +70,39 @@ TEST_F(PdzToolWindow, ImpossibleActionsFailNamingTheControl) {
     }
 }
 
+// The simulated devices take values and lose their link; what the trainer holds is checked.
+TEST_F(PdzToolWindow, SimulatedDevicesTakeValuesAndAreChecked) {
+    const RunResult ok = window(scenario("wait 2000\n"
+                                         "sim \"SIM Power\" watt 250\n"
+                                         "sim \"SIM Power\" rpm 92\n"
+                                         "sim \"SIM HRM\" bpm 141\n"
+                                         "sim \"SIM Cadence\" speed 31.5\n"
+                                         "sim \"SIM Trainer\" rpm 88\n"
+                                         "sim \"SIM Trainer\" drop\n"
+                                         "wait 500\n"
+                                         "sim \"SIM Trainer\" return\n"
+                                         "expect sim \"SIM Trainer\" target 0\n"
+                                         "expect sim \"SIM Trainer\" slope 0\n"));
+    EXPECT_EQ(ok.exitCode, 0) << ok.out;
+    EXPECT_NE(ok.out.find("line 11: expect sim \"SIM Trainer\" slope 0\n"), std::string::npos) << ok.out;
+
+    struct Case {
+        std::string line;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"sim \"SIM HRM\" watt 200", "line 2: sim \"SIM HRM\" watt 200: SIM HRM takes no watt\n"},
+        {"sim \"SIM Nowhere\" bpm 100", "line 2: sim \"SIM Nowhere\" bpm 100: no simulated device named \"SIM Nowhere\"\n"},
+        {"expect sim \"SIM Power\" target 0", "line 2: expect sim \"SIM Power\" target 0: SIM Power is not a trainer\n"},
+        {"expect sim \"SIM Trainer\" target 150", "line 2: expect sim \"SIM Trainer\" target 150: SIM Trainer holds target 0\n"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = window(scenario("wait 100\n" + c.line + "\n"));
+        EXPECT_EQ(r.exitCode, 1) << c.line << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.line << "\n" << r.out;
+    }
+}
+
 // A line the runner does not understand stops the run before the window starts.
 TEST_F(PdzToolWindow, SyntaxErrorsFailBeforeTheWindowStarts) {
     struct Case {
@@ -84,6 +117,10 @@ TEST_F(PdzToolWindow, SyntaxErrorsFailBeforeTheWindowStarts) {
         {"check cbA maybe\n", "line 1: check cbA maybe: expected check NAME on|off\n"},
         {"expect log \"(\"\n", "line 1: expect log \"(\": not a regular expression"},
         {"shot ../out.png\n", "line 1: shot ../out.png: expected shot NAME.png [CONTROL]\n"},
+        {"sim \"SIM Power\" watt lots\n", "line 1: sim \"SIM Power\" watt lots: expected sim DEVICE watt|rpm|bpm|speed"},
+        {"sim \"SIM Power\" vanish\n", "line 1: sim \"SIM Power\" vanish: expected sim DEVICE watt|rpm|bpm|speed"},
+        {"expect sim \"SIM Trainer\" gear 3\n",
+         "line 1: expect sim \"SIM Trainer\" gear 3: expected expect sim DEVICE target|slope VALUE\n"},
     };
     for (const Case& c : cases) {
         const RunResult r = window(scenario(c.text));

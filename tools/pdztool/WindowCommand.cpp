@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,9 @@
 #include "mainform/MainWindow.h"
 #include "mainform/PedalzonF.h"
 #include "mainform/ToolTimer.h"
+#include "platform/ble/Simulator.h"
+#include "platform/ble/sim/Devices.h"
+#include "sensors/MyBluetoothManager.h"
 #include "tools/pdztool/Command.h"
 #include "tools/pdztool/WindowScenario.h"
 #include "ui/App.h"
@@ -441,8 +445,67 @@ private:
             std::int64_t step = std::min(left, kWaitStepMs);
             if (due && *due > 0) step = std::min(step, *due);
             clock->advanceMs(step);
+            if (ble::Simulator* sim = simulator()) sim->catchUp();
             left -= step;
         }
+    }
+
+    // The program's simulated devices (the start path was given --simulate).
+    ble::Simulator* simulator() const {
+        TPedalzonF* form = mainForm();
+        if (!form || !form->sensorIntake.bluetoothManager) return nullptr;
+        return dynamic_cast<ble::Simulator*>(form->sensorIntake.bluetoothManager->bleComponent());
+    }
+
+    ble::sim::Peripheral& simDevice(const std::string& name) const {
+        ble::Simulator* sim = simulator();
+        if (!sim) throw ScenarioError("no simulated devices (the Bluetooth LE manager has not started)");
+        ble::sim::Peripheral* p = sim->peripheralNamed(name);
+        if (!p) throw ScenarioError("no simulated device named " + quoted(name));
+        return *p;
+    }
+
+    void simSet(const std::vector<std::string>& w) {
+        namespace sim = ble::sim;
+        sim::Peripheral& p = simDevice(w[1]);
+        const std::string& what = w[2];
+        if (what == "drop" || what == "return") {
+            simulator()->setInRange(p.identifier(), what == "return");
+            return;
+        }
+        double v = 0;
+        core::tryStrToFloat(w[3], v, core::fileFormatSettings());
+        const auto refuse = [&]() { throw ScenarioError(w[1] + " takes no " + what); };
+        if (what == "watt") {
+            if (auto* pm = dynamic_cast<sim::PowerMeter*>(&p)) pm->setPower(static_cast<int>(core::roundHalfEven(v)));
+            else refuse();
+        } else if (what == "rpm") {
+            if (auto* t = dynamic_cast<sim::FitnessMachineTrainer*>(&p)) t->setCadence(v);
+            else if (auto* vt = dynamic_cast<sim::VendorTrainer*>(&p)) vt->setCadence(v);
+            else if (auto* pm = dynamic_cast<sim::PowerMeter*>(&p)) pm->setCadence(v);
+            else if (auto* cs = dynamic_cast<sim::SpeedCadenceSensor*>(&p)) cs->setCadence(v);
+            else refuse();
+        } else if (what == "bpm") {
+            if (auto* hr = dynamic_cast<sim::HeartRateStrap*>(&p)) hr->setHeartRate(static_cast<int>(core::roundHalfEven(v)));
+            else refuse();
+        } else if (what == "speed") {
+            if (auto* cs = dynamic_cast<sim::SpeedCadenceSensor*>(&p)) cs->setSpeedKmh(v);
+            else refuse();
+        }
+    }
+
+    void simExpect(const std::vector<std::string>& w) {
+        namespace sim = ble::sim;
+        sim::Peripheral& p = simDevice(w[2]);
+        double want = 0;
+        core::tryStrToFloat(w[4], want, core::fileFormatSettings());
+        double held = 0;
+        if (auto* t = dynamic_cast<sim::FitnessMachineTrainer*>(&p)) held = w[3] == "target" ? t->targetPower() : t->grade();
+        else if (auto* vt = dynamic_cast<sim::VendorTrainer*>(&p)) held = w[3] == "target" ? vt->targetPower() : vt->grade();
+        else throw ScenarioError(w[2] + " is not a trainer");
+        // Targets are whole watts; slopes are sent in steps of 0.01 %.
+        if (std::abs(held - want) > (w[3] == "target" ? 0.5 : 0.005))
+            throw ScenarioError(w[2] + " holds " + w[3] + " " + core::floatToStr(held, core::fileFormatSettings()));
     }
 
     std::vector<std::string> logLinesSinceStart() const {
@@ -457,6 +520,10 @@ private:
 
     void expect(const std::vector<std::string>& w) {
         const std::string& name = w[1];
+        if (name == "sim") {
+            simExpect(w);
+            return;
+        }
         if (name == "log") {
             const std::regex re(w[2]);
             const auto lines = logLinesSinceStart();
@@ -607,6 +674,8 @@ private:
             mouseClick(*button, ui::MouseButton::Left, false);
         } else if (c == "file") {
             files_ = std::vector<std::string>(w.begin() + 1, w.end());
+        } else if (c == "sim") {
+            simSet(w);
         } else if (c == "expect") {
             expect(w);
         } else if (c == "shot") {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <regex>
 
+#include "core/FormatSettings.h"
 #include "core/Numbers.h"
 
 namespace windowscenario {
@@ -29,6 +30,11 @@ bool isCount(const std::string& word) {
 bool isInteger(const std::string& word) {
     std::int32_t v = 0;
     return core::tryStrToInt(word, v);
+}
+
+bool isNumber(const std::string& word) {
+    double v = 0;
+    return core::tryStrToFloat(word, v, core::fileFormatSettings());
 }
 
 bool isOneOf(const std::string& word, std::initializer_list<const char*> options) {
@@ -68,9 +74,18 @@ void checkStep(const Step& step) {
         need(n == 1 && isOneOf(w[1], {"yes", "no", "ok"}), "answer yes|no|ok");
     } else if (c == "file") {
         // Any number of paths; none: the dialog is cancelled.
+    } else if (c == "sim") {
+        if (n == 2) {
+            need(isOneOf(w[2], {"drop", "return"}), "sim DEVICE watt|rpm|bpm|speed VALUE or sim DEVICE drop|return");
+        } else {
+            need(n == 3 && isOneOf(w[2], {"watt", "rpm", "bpm", "speed"}) && isNumber(w[3]),
+                 "sim DEVICE watt|rpm|bpm|speed VALUE or sim DEVICE drop|return");
+        }
     } else if (c == "expect") {
         need(n >= 2, "expect NAME WHAT");
-        if (w[1] == "log") {
+        if (w[1] == "sim") {
+            need(n == 4 && isOneOf(w[3], {"target", "slope"}) && isNumber(w[4]), "expect sim DEVICE target|slope VALUE");
+        } else if (w[1] == "log") {
             need(n == 2, "expect log REGEX");
             checkRegex(step, w[2]);
         } else if (w[1] == "file") {

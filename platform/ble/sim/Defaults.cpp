@@ -5,12 +5,15 @@
 
 namespace ble {
 
-std::unique_ptr<Central> makeSimulator() {
-    auto simulator = std::make_unique<Simulator>([] {
-        using namespace std::chrono;
-        return static_cast<int64_t>(
-            duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-    });
+std::unique_ptr<Central> makeSimulator(std::function<int64_t()> clockMs) {
+    if (!clockMs) {
+        clockMs = [] {
+            using namespace std::chrono;
+            return static_cast<int64_t>(
+                duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+        };
+    }
+    auto simulator = std::make_unique<Simulator>(std::move(clockMs));
     simulator->addPeripheral(std::make_unique<sim::FitnessMachineTrainer>(sim::kTrainerId, "SIM Trainer"));
     simulator->addPeripheral(std::make_unique<sim::PowerMeter>(sim::kPowerMeterId, "SIM Power"));
     simulator->addPeripheral(std::make_unique<sim::SpeedCadenceSensor>(sim::kSpeedCadenceId, "SIM Cadence"));
