@@ -42,6 +42,18 @@ protected:
         RideTickHarness::TearDown();
     }
     TMyBluetoothManager& manager() { return *form->sensorIntake.bluetoothManager; }
+    // The simulated trainer, as a discovery has listed it.
+    std::shared_ptr<TBluetoothLETrainer> foundTrainer() {
+        sim->setEnabled(true);
+        manager().withLists([](TBleManagerLists& l) {
+            ble::Advertisement found;
+            found.identifier = ble::sim::kTrainerId;
+            found.name = "SIM Trainer";
+            l.bleDiscoveredListAll[ble::sim::kTrainerId] = found;
+        });
+        return std::make_shared<TBluetoothLETrainer>(&manager(), ble::sim::kTrainerId, nullptr, form->bleForm.get(),
+                                                     TProvider::STANDARD);
+    }
     // Ticks until the worker has returned (at most two seconds of ticks).
     void tickUntil(const std::atomic<bool>& done) {
         for (int i = 0; i < 200 && !done; ++i) {
@@ -147,9 +159,7 @@ TEST_F(RideBleSteps, ARequestWithoutAComponentFreesItsList) {
 }
 
 TEST_F(RideBleSteps, GearButtonsShiftTheRidersTrainerAndShowTheGear) {
-    sim->setEnabled(true);
-    auto trainer = std::make_shared<TBluetoothLETrainer>(&manager(), ble::sim::kTrainerId, nullptr,
-                                                         form->bleForm.get(), TProvider::STANDARD);
+    auto trainer = foundTrainer();
     auto ride = std::make_shared<TTraining>("gear.pdzt");
     ride->trainerDevice = trainer;
     form->workoutRun.trainingRider1 = ride;
@@ -169,12 +179,11 @@ TEST_F(RideBleSteps, GearButtonsShiftTheRidersTrainerAndShowTheGear) {
     tick();
     EXPECT_EQ(gear1.text, std::to_string(start));
     EXPECT_FALSE(rd.doZwiftClickActionDown1);
-    form->workoutRun.trainingRider1 = nullptr;
+    form->workoutRun.trainingRider1.store(nullptr);
 }
 
 TEST_F(RideBleSteps, StaleTrainersAndNewDevicesStartTheInitialisation) {
-    auto trainer = std::make_shared<TBluetoothLETrainer>(&manager(), ble::sim::kTrainerId, nullptr,
-                                                         form->bleForm.get(), TProvider::STANDARD);
+    auto trainer = foundTrainer();
     form->sensorIntake.trainer2BLEDevice = trainer;
     trainer->finishedInitialisation = true;
     trainer->lastKeepAlive = clock->now();
@@ -182,7 +191,7 @@ TEST_F(RideBleSteps, StaleTrainersAndNewDevicesStartTheInitialisation) {
     EXPECT_EQ(tick(30001), Calls{"processBLEInitialisation"});
     trainer->finishedInitialisation = false;
     EXPECT_EQ(tick(), Calls{});
-    form->sensorIntake.trainer2BLEDevice = nullptr;
+    form->sensorIntake.trainer2BLEDevice.store(nullptr);
 }
 
 TEST_F(RideBleSteps, ReconnectAllShowsItsProgressAndEndsThePreSearch) {

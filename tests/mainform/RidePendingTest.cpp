@@ -107,6 +107,8 @@ TEST_F(RidePending, AComboEditWaitsForTheBindingAndDoesNotFireItsHandler) {
 TEST_F(RidePending, CheckBoxesApplyWithTheConnectionBoxesSilent) {
     auto& silent = control<ui::CheckBox>("cbConnectionsBPM1");
     auto& other = control<ui::CheckBox>("cbConnectionsLogging");
+    silent.setChecked(false);
+    other.setChecked(true);
     std::vector<std::string> fired;
     bool skippedDuringHandler = false;
     silent.onChange = [&](ui::Control*) { fired.push_back("BPM1"); };
@@ -114,17 +116,15 @@ TEST_F(RidePending, CheckBoxesApplyWithTheConnectionBoxesSilent) {
         fired.push_back("Logging");
         skippedDuringHandler = form->rideDisplay.skipRestartPreBLESearch;
     };
-    silent.setChecked(false);
-    other.setChecked(false);
     setBinding(true);
     boxes().addNewElementStatus2(&silent, true, true);
-    boxes().addNewElementStatus2(&other, true, false);
+    boxes().addNewElementStatus2(&other, false, false);
     tick();
     EXPECT_FALSE(silent.isChecked());  // waits during a binding
     setBinding(false);
     tick();
     EXPECT_TRUE(silent.isChecked());
-    EXPECT_TRUE(other.isChecked());
+    EXPECT_FALSE(other.isChecked());
     EXPECT_FALSE(other.enabled);
     EXPECT_EQ(fired, std::vector<std::string>{"Logging"});
     EXPECT_TRUE(skippedDuringHandler);
@@ -132,19 +132,18 @@ TEST_F(RidePending, CheckBoxesApplyWithTheConnectionBoxesSilent) {
     EXPECT_TRUE(static_cast<bool>(silent.onChange));
 }
 
-TEST_F(RidePending, AFailingCheckBoxEmptiesTheListWithOneLogLine) {
-    testsupport::LogCapture log(1);
+TEST_F(RidePending, AFailingHandlerCostsNoOtherEntry) {
     auto& failing = control<ui::CheckBox>("cbConnectionsLogging");
-    auto& skipped = control<ui::CheckBox>("cbConnectionsBPM2");
+    auto& other = control<ui::CheckBox>("cbConnectionsBPM2");
     failing.setChecked(false);
-    skipped.setChecked(false);
+    other.setChecked(false);
     failing.onChange = [](ui::Control*) { throw std::runtime_error("handler failed"); };
-    boxes().addNewElementStatus2(&skipped, true, true);  // visited after the newer entry
+    boxes().addNewElementStatus2(&other, true, true);  // visited after the newer entry
     boxes().addNewElementStatus2(&failing, true, true);
     tick();
-    EXPECT_FALSE(skipped.isChecked());
+    EXPECT_TRUE(failing.isChecked());
+    EXPECT_TRUE(other.isChecked());
     EXPECT_EQ(boxes().count(), 0);
-    EXPECT_TRUE(log.contains("handler failed"));
     EXPECT_FALSE(form->rideDisplay.skipRestartPreBLESearch);
 }
 

@@ -342,6 +342,7 @@ TEST_F(RideTickHarness, TheMapScreenshotLogsTheMapsSevenStates) {
 
 TEST_F(RideTickHarness, TheBlinkingBorderTogglesUntilItsTime) {
     auto& box = control<ui::Rectangle>("rExerciseDescription");
+    box.stroke.color = 0;
     form->rideDisplay.blinkExerciseDescriptionUntil = msFromNow(1000);
     form->rideDisplay.blinkExerciseDescription = true;
     std::vector<ui::Color> colours;
@@ -358,8 +359,10 @@ TEST_F(RideTickHarness, RequestsFromTwoThreadsWhileTicksRun) {
     std::vector<std::string> codes;
     form->settingsHelp.processCode = [&](ui::Control*, int, const std::string& code) { codes.push_back(code); };
     std::atomic<bool> stop{false};
+    std::atomic<int> made{0};
     auto requester = [&](const std::string& code) {
         while (!stop) {
+            ++made;
             rd.requestProcessCode(code);
             rd.showPlayerControl = true;
             rd.doShowReconnectInfo = 1;
@@ -368,6 +371,7 @@ TEST_F(RideTickHarness, RequestsFromTwoThreadsWhileTicksRun) {
     };
     std::thread a(requester, std::string(40, 'a'));
     std::thread b(requester, std::string(40, 'b'));
+    while (made < 100) std::this_thread::yield();
     for (int i = 0; i < 200; ++i) tick(10);
     stop = true;
     a.join();
