@@ -51,4 +51,7 @@ public:
     // The active riders of the riders list (not owned).
     TRider* rider1 = nullptr;
     TRider* rider2 = nullptr;
+    // ---- Called by the ride display tick
+    mainform::Hook<void(ui::Control* button, const std::string& caption)> animateButtonDots;
+    mainform::Hook<void(std::int32_t row)> deleteDeviceOfGridRow;
 };

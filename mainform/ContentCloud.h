@@ -42,4 +42,7 @@ public:
     // A content download runs (for an event start).
     std::atomic<bool> inDownloadFiles{false};
     std::atomic<bool> inEventDownloadFiles{false};
+    // ---- Called by the ride display tick
+    mainform::Hook<void(TRider* rider, bool isRider1)> updateWizardPlatformDownload;
+    mainform::Hook<void()> displayDownloadList;
 };

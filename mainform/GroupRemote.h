@@ -56,4 +56,8 @@ public:
     std::int32_t myRole = 0;
     // The finished workout's report to the session rows (durations -1: none).
     mainform::Hook<void(double hostDuration, double memberDuration)> reportExerciseFinished;
+    // ---- Called by the ride display tick
+    mainform::Hook<void(bool show)> displayRaceBackground;
+    mainform::Hook<void()> doSendRemoteInfo;
+    mainform::Hook<void()> displayRaceLanes;
 };

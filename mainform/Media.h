@@ -119,4 +119,10 @@ public:
     bool endReached = false;
     bool endReached2 = false;
     TDateTime playDurationStart2 = 0;
+    // ---- Called and read by the ride display tick
+    // An entry of the first or second playlist is a video file.
+    mainform::Hook<bool()> playlistHasVideo;
+    mainform::Hook<void()> placeGroupSessionPanel;
+    mainform::Hook<void()> showMediaControl;
+    bool isDisplayedLyrics = false;
 };

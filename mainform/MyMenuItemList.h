@@ -137,4 +137,9 @@ private:
 
     std::vector<std::unique_ptr<TMyMenuItem>> items_;
     bool painted_ = false;
+
+public:
+    // ---- The side menu's clock (read by the ride display tick)
+    bool showTime = false;
+    int timeMinutes = -1;
 };

@@ -47,4 +47,9 @@ public:
     std::atomic<bool> waitForAthleticaLogin{false};
     std::atomic<bool> waitForHumangoLogin{false};
     std::atomic<bool> waitForXertLogin{false};
+    // ---- Called by the ride display tick
+    mainform::Hook<void(bool enabled)> enabledDownloadButtons;
+    mainform::Hook<void(ui::Control* sender)> btWizardDownloadRider1TPClick;
+    mainform::Hook<void()> resetDownloadCode;
+    mainform::Hook<void()> clearDownloadInfoMessage;
 };

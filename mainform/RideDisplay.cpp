@@ -1,5 +1,9 @@
 #include "mainform/RideDisplay.h"
 
+#include "core/MyLog.h"
 #include "mainform/PedalzonF.h"
 
-RideDisplay::RideDisplay(TPedalzonF& owner) : FormPart(owner) {}
+RideDisplay::RideDisplay(TPedalzonF& owner)
+    : FormPart(owner),
+      takeDebugMemoLines(&mlog::drainMemoLines),
+      takeConnectionsMemoLines(&mlog::drainConnectionsMemoLines) {}

@@ -1,9 +1,13 @@
 #pragma once
-// Ride display and course maps: what the window shell calls. The operations are hooks
-// until the ride display lands.
+// Ride display and course maps: the ride display tick with its requests and intervals, and
+// what the window shell calls (hooks until their parts land).
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "core/Clock.h"
 #include "mainform/FormPart.h"
@@ -19,8 +23,6 @@ public:
     // The ride display tick, run by the tool timer tick: its numbered steps in order, each
     // guarded on its own (a failure is logged and the tick goes on).
     void riderDisplayTimer(ui::Control* sender);
-    // Tool timer interval, service thread sleep and display pace from the video mode.
-    mainform::Hook<void()> setDisplayIntervals;
 
     // ---- The riding screen
     mainform::Hook<void(bool warmUp, bool coolDown)> addWarmUpCoolDown;
@@ -66,24 +68,207 @@ public:
     std::int64_t tickMark = 0;
     // The course zoom buttons made by the start-up.
     mainform::Hook<void(ui::Control* sender)> rGPXZoomClick;
-    // 1: the second start-up step, once.
+    // Controls the tick touches, bound once by name (none when the form has no such control).
+    struct TickControls {
+        ui::Control* btPlay = nullptr;
+        ui::Control* btPause = nullptr;
+        ui::Control* btStop = nullptr;
+        ui::TabItem* tiPlayer = nullptr;
+        ui::TabItem* tiTrainings = nullptr;
+        ui::TabItem* tiConnections = nullptr;
+        ui::TabItem* tiWizard = nullptr;
+        ui::Rectangle* rExerciseDescription = nullptr;
+        ui::Control* rCountdown = nullptr;
+        ui::Control* rPlaylistInfo = nullptr;
+        ui::Control* mMediaInfo = nullptr;
+        ui::Grid* sgPlayList = nullptr;
+        ui::Grid* sgDownloads = nullptr;
+        ui::Control* sgGroupSession = nullptr;
+        ui::Control* cbDownloadsChoosePlatform = nullptr;
+        ui::Control* eWizardCode = nullptr;
+        ui::TextControl* lConnectionsStatus = nullptr;
+        ui::Memo* mDebug = nullptr;
+        ui::Memo* mConnections = nullptr;
+        ui::CheckBox* cbDebugAutoScroll = nullptr;
+        ui::CheckBox* cbConnectionsLogging = nullptr;
+        ui::CheckBox* cbConfigSlowHardware = nullptr;
+        ui::Control* btReconnectSome = nullptr;
+        ui::Control* lRider1Gear = nullptr;
+        ui::Control* lRider2Gear = nullptr;
+    } c;
+    void bindControls() override;
+
+    // Requests to the tick, set on any thread. A flag is stored after the values it
+    // announces and taken with an exchange; the texts sit under requestMutex.
+    std::atomic<bool> reloadVideoChat{false};
+    std::atomic<TDateTime> reloadVideoChatTime{0};
+    std::atomic<bool> doDisplayRaceBackground{false};
+    std::atomic<bool> doZwiftClickActionUp1{false}, doZwiftClickActionDown1{false};
+    std::atomic<bool> doZwiftClickActionUp2{false}, doZwiftClickActionDown2{false};
+    std::atomic<bool> doReadAllPlayfiles{false};
+    // The deferred run-control action: its index is stored before the flag.
+    std::atomic<std::int32_t> doButtonClickIndex{0};
+    std::atomic<bool> doButtonClickProcess{false};
+    std::atomic<bool> doProcessCode{false};
+    std::atomic<bool> doResizeConnectionsProgressBar{false};
+    // Level requests: 1 show, 2 hide, 0 nothing; never reset by the tick.
+    std::atomic<std::int32_t> doShowReconnectInfo{0};
+    std::atomic<std::int32_t> doShowReconnectSome{0};
+    std::atomic<bool> doHideGearRect{false};
+    std::atomic<bool> doRedisplaySimpleExercise{false};
+    std::atomic<bool> doRecolorButtons{false};
+    std::atomic<TDateTime> recolorButtons{0};
+    std::atomic<bool> doEnableDownloadButtons{false};
+    std::atomic<bool> doShareScreenshot{false};
+    std::atomic<TDateTime> doShareScreenshotEarliest{0};
+    std::atomic<bool> doReadExerciseFromFilename{false};
+    std::atomic<bool> blinkExerciseDescription{false};
+    std::atomic<TDateTime> blinkExerciseDescriptionUntil{0};
+    std::atomic<TDateTime> revertToPlayer{0};
+    std::atomic<TDateTime> startPreBLESearchEmpty{0};
+    std::atomic<std::int32_t> lastConCounter{0};
+    std::atomic<bool> doReloadWorkoutOfTheDay{false};
+    std::atomic<TDateTime> reloadWorkoutOfTheDayTime{0};
+    std::atomic<bool> doRechoosePlatform{false};
+    // 1 a start waits for the connections, 2 all were found: start now.
+    std::atomic<std::int32_t> startAfterReconnectAll{0};
+    std::atomic<bool> checkNavigateToVideoChatUrlTime{false};
+    std::atomic<TDateTime> doNavigateToVideoChatUrlTime{0};
+    std::atomic<bool> checkNavigateToBrowserUrlTime{false};
+    std::atomic<TDateTime> doNavigateToBrowserUrlTime{0};
+    std::atomic<bool> doHidePlaylistInfo{false};
+    std::atomic<TDateTime> doHidePlaylistInfoTime{0};
+    std::atomic<TDateTime> nextGroupSessionInfo{0};
+    std::atomic<bool> showHelp{false};
+    std::atomic<bool> doUpdateExerciseGrid{false};
+    std::atomic<bool> doProcessProfile{false};
+    std::atomic<std::int32_t> doProcessProfileRow{0}, doProcessProfileCol{0};
+    std::atomic<bool> doDeleteDevice{false};
+    std::atomic<std::int32_t> doDeleteDeviceRow{0};
+    std::atomic<bool> showDownloadList{false};
+    std::atomic<bool> hasDownloadErrors{false};
+    std::atomic<bool> showUpdateInfo{false};
+    std::atomic<bool> showPlayerControl{false};
+    std::atomic<bool> addNewDevice{false};
+    std::atomic<bool> processDisplaySaveOpenGrid{false};
+    // The pre-search restart does nothing while a check box is applied.
+    std::atomic<bool> skipRestartPreBLESearch{false};
+    std::mutex requestMutex;
+    std::string doProcessCodeStr;
+    std::string doReadExerciseFromFilenameValue;
+    std::string doNavigateToVideoChatUrl;
+    std::string doNavigateToBrowserUrl;
+    std::string downloadPDZXFilename;
+    std::string showDownloadCode;
+    std::string saveOpenGridSelection;
+    // Text requests (any thread): stores the value under requestMutex.
+    void setRequestText(std::string RideDisplay::*field, std::string value);
+    std::string requestText(std::string RideDisplay::*field);
+    // Program update found: version and date for the offer.
+    std::string programVersion;
+    std::string programDate;
+    // A text request set with its flag (any thread).
+    void requestProcessCode(const std::string& code);
+    void requestReadExerciseFromFilename(const std::string& fileAndSelection);
+
+    // Sets the tool timer interval, the service sleep and the display pace from the video mode.
+    void setDisplayIntervals(bool hasVideo);
+    // The debug page's performance check: +50 ms on the service sleep or the tool timer
+    // interval; above 1000 ms everything is set back by setDisplayIntervals.
+    void raiseIntervalForCheck(bool toolThread);
+
+    // Applies the queued label texts (tick step 25).
+    void processUpdateLabelList();
+    // The log lines for the debug and connections memos (step 38), taken from these
+    // sources: the log's two pending lists (tests that read those lists themselves swap
+    // them).
+    void processMemoLines();
+    std::function<std::vector<std::string>()> takeDebugMemoLines;
+    std::function<std::vector<std::string>()> takeConnectionsMemoLines;
+    // The queued check-box states (step 41).
+    void processEnableCheckBoxList();
+    // True for the connection boxes whose change handlers stay silent while applied.
+    static bool isSilentConnectionBox(const std::string& name);
+
+    // The steps, in the tick's order; a step that ends the tick returns false.
     void step01FinishInit();
-    // 2: full screen requested by the start-up or a display switch.
     void step02ShowFullScreen(ui::Control* sender);
-    // 10: a layout pass held back within a second of the previous one.
+    void step03ReloadVideoChat();
+    void step04EnableBLE();
+    void step05CancelDiscoverBLE();
+    void step06CheckStartPreBLESearch();
+    void step07DisplayRaceBackground();
+    void step08DiscoverBLE();
+    void step09GearButtons();
     void step10HeldBackLayout();
-    // 16: the next queued question becomes the pending one.
+    void step11SendRemoteInfo();
+    void step12RecreateGPXZoom();
+    void step13ReadAllPlayfiles();
+    void step14ButtonClickProcess();
+    void step15StartRamp();
     void step16QuestionQueue();
-    // 22: the countdown box hides at its time.
+    void step17ProcessCode();
+    void step18ResizeConnectionsProgressBar();
+    void step19ShowReconnectInfo();
+    void step20ShowReconnectSome();
+    void step21HideGearRect();
     void step22HideCountDown();
-    // 32: the pending information, else the pending question, goes on screen.
+    void step23ProcessANTHRM();
+    void step24RedisplaySimpleExercise();
+    void step26EnableDownloadButtons();
+    void step27ShareScreenshot();
+    void step28AutoPause();
+    void step29Diagnostics();
+    void step30CourseMarkers();
+    void step31ReadExerciseFromFilename(ui::Control* sender);
     void riderDisplayStep32();
-    // 60: an information with only OK closes itself once hideInfoAt has come.
+    void step33BlinkExerciseDescription();
+    void step34VideoSpeed();
+    void step35CourseStep();
+    void step36ChangeWattForRamp();
+    void step37RevertToPlayer();
+    void step39ReconnectAllProgress();
+    void step40RiderGrids();
+    void step42SyncDownloadProgress();
+    bool step43PreSearchTimeOut();
+    bool step44RepeatSearch(ui::Control* sender);
+    void step45Uploads();
+    void step46ReloadWorkoutOfTheDay();
+    void step47RechoosePlatform();
+    void step48StartAfterReconnectAll(ui::Control* sender);
+    void step49Navigate();
+    void step50HidePlaylistInfo();
+    void step51GroupSession();
+    void step52ShowHelp();
+    void step53UpdateExerciseGrid();
+    void step54ProcessProfile();
+    void step55DeleteDevice();
+    bool step56DownloadList();
+    void step57UpdateOffer();
+    void step58HideMediaInfo();
+    void step59ShowPlayerControl();
     void riderDisplayStep60();
-    // 63: a resize waiting for its pass.
+    void step61MenuTime();
+    void step62BLEInitialisation();
     void step63ProcessFormResize();
-    // 64: the tick's duration in the performance entries.
     void step64PerformanceEntry();
+    // Parts of step 56: the code filter of the download list, the finished download.
+    void filterDownloadsByCode(const std::string& code);
+    bool offerFinishedDownload();
+
+    // Operations of this subsystem the tick calls (their own parts fill them).
+    mainform::Hook<void()> processAutoPause;         // step 28
+    mainform::Hook<void()> displayCourseMarkers;     // step 30
+    mainform::Hook<void()> checkCourseVideoSpeed;    // step 34
+    mainform::Hook<void()> processCourseStep;        // step 35
+    mainform::Hook<void(std::int32_t leg)> updateSimpleExerciseLeg;
+    mainform::Hook<void()> resetWattButtonColors;
+    // The course map (none until it is created): asks for its screenshot (answered by its
+    // event); whether a page load runs and whether the map has been initialised.
+    ui::NativeView* mapY = nullptr;
+    mainform::Hook<void()> requestMapScreenshot;
+    mainform::Hook<bool()> mapPageLoading;
+    mainform::Hook<bool()> mapInitialised;
 
     // ---- Leg information and the start ramp of the run
     // Shows one leg as the current leg or the upcoming segment; as the current leg with

@@ -1,17 +1,31 @@
-// The ride display tick's steps of the question panel: the display step, which puts one
-// pending request on screen per tick (an information before a question), and the timed
-// close of an information.
+// The ride display tick's steps of the question panel: the queue step, the display step,
+// which puts one pending request on screen per tick (an information before a question,
+// then a fill of the save/open grid), the update offer and the timed close of an
+// information.
 
+#include "core/MyTranslate.h"
 #include "mainform/PedalzonF.h"
 #include "mainform/RideDisplay.h"
 #include "ui/App.h"
+
+void RideDisplay::step16QuestionQueue() { form.questions.queueStep(form.workoutLibrary.firstReadExercisesDone); }
 
 void RideDisplay::riderDisplayStep32() {
     if (auto info = form.questions.takeInfo()) {
         form.showInfoDlg(info->text, info->type);
     } else if (auto question = form.questions.takeQuestion()) {
         form.showQuestionPanel(question->text, question->yes, question->no);
+    } else if (processDisplaySaveOpenGrid.exchange(false)) {
+        form.rideHistory.doDisplaySaveOpenGrid(requestText(&RideDisplay::saveOpenGridSelection));
     }
+}
+
+void RideDisplay::step57UpdateOffer() {
+    if (!showUpdateInfo.exchange(false)) return;
+    const std::string text = translation::get(3019, "There is a new program version") + " (" + programVersion +
+                             " " + translation::get(3021, "from") + " " + programDate + "). " +
+                             translation::get(3020, "Should I start the update?");
+    form.showQuestion(text, 21, 21);
 }
 
 void RideDisplay::riderDisplayStep60() {
@@ -21,4 +35,3 @@ void RideDisplay::riderDisplayStep60() {
     form.hideInfoAt = 0;
     form.btQuestionOKClick(form.btQuestionOK);
 }
-

@@ -65,4 +65,6 @@ public:
     // Opens the save panel for the riders' rides.
     mainform::Hook<void()> storeTraining;
     bool displayTrainingInCompressedView = false;
+    // ---- Called by the ride display tick
+    mainform::Hook<void(const std::string& selection)> doDisplaySaveOpenGrid;
 };

@@ -82,4 +82,13 @@ public:
     std::atomic<std::shared_ptr<TBluetoothLEPower>> power2IIBLEDevice;
     std::atomic<std::shared_ptr<TBluetoothLETrainer>> trainer1BLEDevice;
     std::atomic<std::shared_ptr<TBluetoothLETrainer>> trainer2BLEDevice;
+    // ---- Called by the ride display tick
+    mainform::Hook<void()> CheckStartPreBLESearch;
+    mainform::Hook<void(bool show)> showReconnectSomePanel;
+    mainform::Hook<void(bool show)> showReconnectSomeButton;
+    mainform::Hook<void()> processANTHRM;
+    // Starts the Bluetooth LE initialisation thread.
+    mainform::Hook<void()> processBLEInitialisation;
+    // Scrolls a connection or debug log memo to its end.
+    mainform::Hook<void(ui::Memo* memo)> scrollConnectionsLog;
 };

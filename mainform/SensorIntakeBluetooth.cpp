@@ -35,7 +35,7 @@ void SensorIntake::createBluetoothManager() {
     TBleMainForm* bleForm = form.bleForm.get();
     bluetoothManager = std::make_unique<TMyBluetoothManager>(bleForm, std::move(bleCentral));
     bluetoothManager->isUiThread = [] { return ui::App::instance().isUiThread(); };
-    bluetoothManager->uiPost = [](std::function<void()> fn) { ui::App::instance().queue(std::move(fn)); };
+    // No uiPost: the ride display tick serves the requests in its order.
     if (!cbConnectionsOverwriteDTChange(nullptr)) {
         if (auto* box = control<ui::CheckBox>("cbConnectionsOverwriteDT"))
             bluetoothManager->overwriteDeviceType = box->isChecked();

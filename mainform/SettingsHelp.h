@@ -126,4 +126,10 @@ public:
     // The settings page's zoom buttons; the sender (btConfigScalePlus or btConfigScaleMinus)
     // tells the direction.
     mainform::Hook<void(ui::Control* sender)> btConfigScaleMinusClick;
+    // ---- Called by the ride display tick
+    mainform::Hook<void(ui::Control* sender)> bVideoChatReloadClick;
+    mainform::Hook<void(ui::Control* sender, int mode, const std::string& code)> processCode;
+    mainform::Hook<void(ui::Control* sender)> btHelpLocaleClick;
+    // The side menu's clock shows the new minute.
+    mainform::Hook<void()> updateTime;
 };

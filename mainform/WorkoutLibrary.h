@@ -88,4 +88,10 @@ public:
     mainform::Hook<void()> updateSimpleEditorButtons;
     mainform::Hook<void(bool showTargetDistance)> showLegTargetLabels;
     mainform::Hook<std::string(const std::string& description)> getGpxSummaryText;
+    // ---- Called by the ride display tick
+    mainform::Hook<void(const std::string& file, const std::string& selection, bool a, bool b, bool c, bool d,
+                        bool e, bool f)>
+        readExerciseFromFilename;
+    // The workout grid for the workout of the current download.
+    mainform::Hook<void()> updateExerciseGrid;
 };

@@ -244,4 +244,10 @@ public:
     // Ramp and mode text of step 16 of the target setting for one rider.
     void resistanceStep(int rider, TRiderGrid& grid, std::int32_t F, std::int32_t& R, bool isGPXPart,
                         bool forceSIM);
+    // ---- Called by the ride display tick
+    mainform::Hook<void()> changeWattForRamp;
+    mainform::Hook<void(ui::Control* sender)> btPauseClickX;
+    // Replaces the group-session worker thread by a new one.
+    mainform::Hook<void()> startGroupSessionThread;
+    mainform::Hook<void(std::int32_t row, std::int32_t col)> processProfile;
 };

@@ -31,4 +31,17 @@ public:
     // Address of the session's video chat; written on the UI thread before the session's
     // tabs are shown, read there too.
     std::string videoChatUrl;
+
+    // ---- Requests of the session worker to the ride display tick
+    // Command from the group: 3 start or resume, 4 pause, 5 stop (0: none).
+    std::atomic<int> nextGroupSessionTodo{0};
+    // Time correction in seconds summed by the worker, and when it was measured.
+    std::atomic<double> nextGroupSessionTimeStep{0};
+    std::atomic<TDateTime> nextGroupSessionTimeStepAt{0};
+    // Seconds between two runs of the worker.
+    std::atomic<int> diffNextInfo{10};
+    // The race lanes have new data to paint.
+    struct TGsGrid {
+        std::atomic<bool> readyToPaint{false};
+    } gsGrid;
 };

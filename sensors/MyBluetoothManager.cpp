@@ -125,15 +125,23 @@ void TMyBluetoothManager::switchOn(bool direct) {
     const std::string suffix = direct ? " (direct)" : "";
     ui::Control* status = mainForm ? mainForm->connectionsStatusLabel() : nullptr;
     TUpdateLabelList* labels = mainForm ? mainForm->updateLabelList() : nullptr;
+    const bool wasEnabled = ble_->isEnabled();
     for (int attempt = 0; !ble_->isEnabled() && attempt < std::max(1, maxEnableAttempts.load()); ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         connLog("Try to enable BluetoothLE" + suffix);
         if (labels) labels->addNewElement(status, "Try to enable BluetoothLE");
         ble_->setEnabled(true);
     }
-    if (!ble_->isEnabled()) return;
-    connLog("enabled BluetoothLE" + suffix);
-    if (labels) labels->addNewElement(status, "enabled BluetoothLE");
+    if (!ble_->isEnabled()) {
+        // Bounded tries: the UI thread does not wait for an adapter that stays off.
+        connLog("BluetoothLE could not be enabled" + suffix);
+        if (labels) labels->addNewElement(status, "BluetoothLE could not be enabled");
+        return;
+    }
+    if (!wasEnabled) {
+        connLog("enabled BluetoothLE" + suffix);
+        if (labels) labels->addNewElement(status, "enabled BluetoothLE");
+    }
     if (auto service = bluetoothLEService()) service->startWork();
     connLog("bluetoothLEService started work" + suffix);
 }

@@ -802,6 +802,8 @@ struct FilterCondition {
     // "*" matches any run of characters, "?" one character; otherwise the whole text.
     std::string condition;
     bool caseSensitive = false;
+    // The whole text equals the condition; "*" and "?" are plain characters.
+    bool exact = false;
 };
 
 class Grid : public Control {

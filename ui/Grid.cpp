@@ -34,6 +34,18 @@ bool wildcardMatch(std::string_view text, std::string_view pattern, bool caseSen
     return p == pattern.size();
 }
 
+bool conditionHolds(std::string_view text, const FilterCondition& f) {
+    if (!f.exact) return wildcardMatch(text, f.condition, f.caseSensitive);
+    if (text.size() != f.condition.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char a = text[i], b = f.condition[i];
+        if (f.caseSensitive ? a != b
+                            : std::tolower(static_cast<unsigned char>(a)) != std::tolower(static_cast<unsigned char>(b)))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 Grid::Grid(std::string controlName) : Control(std::move(controlName), Kind::Grid) {
@@ -162,7 +174,7 @@ void Grid::applyFilter() {
     std::fill(filtered_.begin(), filtered_.end(), 0);
     for (int r = fixedRows; r < rows_; ++r) {
         for (const auto& f : filter) {
-            if (!wildcardMatch(cellText(f.column, r), f.condition, f.caseSensitive)) {
+            if (!conditionHolds(cellText(f.column, r), f)) {
                 filtered_[r] = 1;
                 break;
             }

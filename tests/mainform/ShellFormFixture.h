@@ -14,6 +14,9 @@ protected:
         ui::App::instance().reset();
         ui::App::instance().attachUiThread();
         form = std::make_unique<TPedalzonF>();
+        // The log's pending lines stay for the tests' log captures.
+        form->rideDisplay.takeDebugMemoLines = nullptr;
+        form->rideDisplay.takeConnectionsMemoLines = nullptr;
         form->setClientSize(1280, 800);
     }
     void TearDown() override {

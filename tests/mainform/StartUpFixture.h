@@ -57,6 +57,9 @@ protected:
 
     TPedalzonF& makeForm() {
         form = std::make_unique<TPedalzonF>();
+        // The log's pending lines stay for the tests' log captures.
+        form->rideDisplay.takeDebugMemoLines = nullptr;
+        form->rideDisplay.takeConnectionsMemoLines = nullptr;
         form->setClientSize(1280, 800);
         return *form;
     }

@@ -294,7 +294,7 @@ TEST_F(ToolTick, RideDisplayStepsRunInOrderAndEachFailureStaysInItsStep) {
     EXPECT_FALSE(form->doMyResize);
     // The steps after the failing one still ran.
     EXPECT_FALSE(control<ui::Control>("rCountdown").visible);
-    EXPECT_TRUE(log->contains("riderDisplayTimer step 10 error: layout broke"));
+    EXPECT_TRUE(log->contains("riderDisplayTimer step 10: layout broke"));
     EXPECT_EQ(form->performanceInfo->entry("RiderDisplay-Timer").counter, 2);
 }
 
