@@ -4,7 +4,13 @@
 
 #include "mainform/FormPart.h"
 
+#include <atomic>
+#include <cstdint>
+
 class TRider;
+class TRiderGrid;
+class TTraining;
+class TTrainingResult;
 
 class Connections : public mainform::FormPart {
 public:
@@ -51,4 +57,14 @@ public:
     // The active riders of the riders list (not owned).
     TRider* rider1 = nullptr;
     TRider* rider2 = nullptr;
+
+    // ---- Sensor value percentage and zone colour
+    // Writes a value's current, lap and total cells with the zone colours of the value
+    // against its targets (power 0, cadence 1, heart rate 2). Any thread.
+    void displaySensorValuePercent(TRiderGrid& grid, const TTraining* ride, const TTrainingResult& result,
+                                   int column, std::int32_t curTarget, std::int32_t lapTarget);
+    // The zone colour of a rounded percentage of the target.
+    static std::uint32_t zoneColor(std::int64_t percent);
+    // The group-session grid is shown (set by the group session on the UI thread).
+    std::atomic<bool> groupSessionGridShown{false};
 };
