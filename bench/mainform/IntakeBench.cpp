@@ -46,6 +46,11 @@ struct Window {
         auto& in = form->sensorIntake;
         in.bluetoothManager = std::make_unique<TMyBluetoothManager>(form->bleForm.get(), std::move(sim));
         in.bluetoothManager->init();
+        in.bluetoothManager->enableLE();
+        in.bluetoothManager->withLists([](TBleManagerLists& l) {
+            namespace u = ble::sim::uuids;
+            l.bluetoothLEDeviceTypeList = {ble::Uuid(), u::u16(u::kHeartRate), u::u16(u::kCyclingPower)};
+        });
         in.bluetoothManager->startDiscovery(ble::Uuid());
         simulator->flush();
         in.bpm1BLEDevice.store(std::make_shared<TBluetoothLEHeartbeat>(
