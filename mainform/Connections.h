@@ -4,7 +4,13 @@
 
 #include "mainform/FormPart.h"
 
+#include <atomic>
+#include <cstdint>
+
 class TRider;
+class TRiderGrid;
+class TTraining;
+class TTrainingResult;
 
 class Connections : public mainform::FormPart {
 public:
@@ -54,4 +60,14 @@ public:
     // ---- Called by the ride display tick
     mainform::Hook<void(ui::Control* button, const std::string& caption)> animateButtonDots;
     mainform::Hook<void(std::int32_t row)> deleteDeviceOfGridRow;
+
+    // ---- Sensor value percentage and zone colour
+    // Writes a value's current, lap and total cells with the zone colours of the value
+    // against its targets (power 0, cadence 1, heart rate 2). Any thread.
+    void displaySensorValuePercent(TRiderGrid& grid, const TTraining* ride, const TTrainingResult& result,
+                                   int column, std::int32_t curTarget, std::int32_t lapTarget);
+    // The zone colour of a rounded percentage of the target.
+    static std::uint32_t zoneColor(std::int64_t percent);
+    // The group-session grid is shown (set by the group session on the UI thread).
+    std::atomic<bool> groupSessionGridShown{false};
 };

@@ -18,6 +18,7 @@ R onUiThread(F&& read) {
 
 std::string ownText(const ui::Control* control) {
     if (const auto* text = dynamic_cast<const ui::TextControl*>(control)) return text->text;
+    if (const auto* edit = dynamic_cast<const ui::ComboEdit*>(control)) return edit->text;
     return {};
 }
 

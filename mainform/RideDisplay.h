@@ -12,9 +12,12 @@
 #include "core/Clock.h"
 #include "mainform/FormPart.h"
 
+#include <memory>
+
 class TExercise;
 class TRiderGrid;
 class TRider;
+class TTraining;
 
 class RideDisplay : public mainform::FormPart {
 public:
@@ -292,7 +295,17 @@ public:
     mainform::Hook<void()> splitCurrentLeg;
     mainform::Hook<void(std::int32_t rider)> calcLevelPercent;
     mainform::Hook<std::string(std::int32_t seconds, std::int32_t slope)> getDurationWithSlope;
-    mainform::Hook<std::string(double kmh)> getSpeedValue;
     // Shows (1) or hides (0) the quick panel under the workout diagram.
     mainform::Hook<void(std::int32_t show)> showQuickPanelMode;
+
+    // ---- Display units of the form (any thread): mainform/DisplayUnits.h with the form's
+    // unit system and number format.
+    std::string getSpeedValue(double kmh) const;
+    std::string getDistanceWithUnit(double metres) const;
+
+    // ---- Run target check (service thread, from the treadmill intake)
+    // The pace against the target pace in the grid's wattInfo, at most every 0.5 s in a
+    // ramp leg, else every 10 s (one next-check time for both riders).
+    void checkRunDisplay(const std::shared_ptr<TTraining>& training, TRiderGrid& riderGrid, double climb,
+                         std::int32_t ftp, TRider* rider);
 };

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "core/Clock.h"
 #include "core/IntegerUtils.h"
@@ -156,6 +157,9 @@ struct RunState {
     std::atomic<bool> skipSetCurrentGPXStep{false};
     bool useOfGPXDataShowDiff = false;
     TDateTime compareNextGpxSpeed = 0;
+    // ---- Course speed ratios: appended by the sensor intake, read and emptied by the tick,
+    // both under ratioListMutex.
+    std::mutex ratioListMutex;
     TDoubleList speedRatioList;
     TIntegerList wattRatioList;
     TIntegerPairList legPlaylist;

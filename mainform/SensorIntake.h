@@ -1,10 +1,14 @@
 #pragma once
-// Sensor intake and auto-reconnect: what the window shell calls and reads. The
-// operations are hooks until the intake lands.
+// Sensor intake and auto-reconnect: every notification and characteristic read of the
+// riders' sensors into their rides, grid models and the connections page labels (service
+// thread), with the auto-reconnect calls of the window shell.
 
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "core/Clock.h"
@@ -19,6 +23,11 @@ class TBluetoothLEHeartbeat;
 class TBluetoothLERPM;
 class TBluetoothLEPower;
 class TBluetoothLETrainer;
+class TDevice;
+enum class TDeviceType;
+class TRiderGrid;
+class TTraining;
+struct TMySpeed;
 
 class SensorIntake : public mainform::FormPart {
 public:
@@ -30,8 +39,14 @@ public:
     // Fills the rider page and the riding screen for rider slot 0 or 1 (none: empty).
     mainform::Hook<void(TRider* rider, int riderIndex)> displayRider;
     mainform::Hook<void()> enableBLETimer;
-    // Marks riders and devices as changed and enables "Save Connections".
-    mainform::Hook<void()> enableConnectionsSave;
+    // Once the form is active: marks riders and devices as changed, enables "Save
+    // Connections" (queued to the UI thread) and clears the connections status text unless
+    // it reads "Saved changes.".
+    void enableConnectionsSave();
+    // Records that the ride display tick shows (true) or hides the Reconnect Some button.
+    void requestReconnectSomeButton(bool show);
+    // The text inside "(" ")" and then "[" "]" when present, else the text.
+    static std::string parseIdentifier(const std::string& text);
     mainform::Hook<void()> enableReconnectRemoveButtons;
     // Records a pending show or hide of the Reconnect Some panel.
     mainform::Hook<void(bool show)> requestReconnectSomePanel;
@@ -56,11 +71,10 @@ public:
     std::unique_ptr<TMyBluetoothManager> bluetoothManager;
     mainform::Hook<void()> showSecondPowerDeviceControls;
     mainform::Hook<void(ui::Control* sender)> cbConnectionsOverwriteDTChange;
-    // Sensor intake on the service thread.
-    mainform::Hook<void(TDateTime date, const std::string& sender, const std::string& identifier,
-                        const std::string& serviceUUID, const std::string& serviceUUIDName,
-                        const std::string& status, const ble::Bytes& value, bool success)>
-        processBLECharacteristicRead;
+    // Sensor intake on the service thread: one notification or completed read.
+    void processBLECharacteristicRead(TDateTime date, const std::string& sender, const std::string& identifier,
+                                      const std::string& serviceUUID, const std::string& serviceUUIDName,
+                                      const std::string& status, const ble::Bytes& value, bool success);
     mainform::Hook<void(TDateTime beginTime)> setCurrentGPXStep;
     mainform::Hook<void(const std::string& identifier, const std::string& deviceName, int deviceIndex)>
         processNewDevice;
@@ -91,4 +105,110 @@ public:
     mainform::Hook<void()> processBLEInitialisation;
     // Scrolls a connection or debug log memo to its end.
     mainform::Hook<void(ui::Memo* memo)> scrollConnectionsLog;
+
+    // ---- Intake state (service thread writes, the ride display tick reads and clears)
+    void bindControls() override;
+    // A rider's speed sample: auto-pause evidence and the course speed ratios.
+    void processSpeedSample(const TMySpeed* speed, const std::shared_ptr<TTraining>& ride, std::int32_t power);
+    // Merges the running rides' samples at most every trainingRefresh ms (unless forced).
+    void combineRideValues(TDateTime now, bool force);
+    // The short manufacturer name of a cleaned Manufacturer Name String.
+    static std::string shortManufacturer(const std::string& cleaned);
+    // The Speed/Cur text of a power meter's speed: a rower's time per 500 m (swim: 100 m),
+    // else the speed.
+    std::string speedCellText(const TBluetoothLEPower* power, double kmh) const;
+    // A treadmill pace in s/km: round(3600 / km/h); 0 at 0 km/h.
+    static std::int32_t paceOf(double kmh);
+    // The ascent and descent done of the current course part, against the coming segment.
+    void updateAscDscDisplay(float ascent, float descent);
+
+    // First-value flags, reset when a device is bound to the rider's RPM or Power slot.
+    std::atomic<bool> initRPM_RPM1{false}, initRPM_RPM2{false};
+    std::atomic<bool> initRPM_Speed1{false}, initRPM_Speed2{false};
+    std::atomic<bool> initPW_RPM1{false}, initPW_RPM2{false};
+    std::atomic<bool> initPW_RPM1X{false}, initPW_RPM2X{false};
+    std::atomic<bool> initPW_Balance1{false}, initPW_Balance2{false};
+    std::atomic<bool> initPW_CheckedRPMBalance1{false}, initPW_CheckedRPMBalance2{false};
+    // Riders and devices changed since the last save.
+    std::atomic<bool> connectionsChanged{false};
+    // Rider n's heart rate comes over ANT+.
+    std::atomic<bool> antPlusHRM1{false}, antPlusHRM2{false};
+    // Texts of the coming course segment's ascent and descent totals.
+    std::string labelTimeAscDscPart2;
+    std::string labelTimeAscDscPart3;
+
+    // Guards the value combination and its moments (two threads call it).
+    std::mutex combineMutex;
+
+    // Controls of the connections page per rider (0, 1).
+    struct SlotControls {
+        ui::Control* lBPM = nullptr;
+        ui::Control* lBPMStatus = nullptr;
+        ui::Control* eBPM = nullptr;
+        ui::Control* lRPM = nullptr;
+        ui::Control* lRPMStatus = nullptr;
+        ui::Control* eRPM = nullptr;
+        ui::Control* cbRPM = nullptr;
+        ui::Control* lRPMII = nullptr;
+        ui::Control* lRPMIIStatus = nullptr;
+        ui::Control* eRPMII = nullptr;
+        ui::Control* cbRPMII = nullptr;
+        ui::Control* lPower = nullptr;
+        ui::Control* lPowerStatus = nullptr;
+        ui::Control* ePower = nullptr;
+        ui::Control* cbPower = nullptr;
+        ui::Control* lPowerII = nullptr;
+        ui::Control* lPowerIIStatus = nullptr;
+        ui::Control* lTrainer = nullptr;
+        ui::Control* lTrainerStatus = nullptr;
+        ui::Control* eTrainer = nullptr;
+        ui::Control* btBPMERG = nullptr;
+    };
+    struct Controls {
+        SlotControls rider[2];
+        ui::CheckBox* cbConnectionsMoreLogs = nullptr;
+        ui::Control* btConnectionsSave = nullptr;
+        ui::Control* lConnectionsStatus = nullptr;
+        ui::Control* btReconnectSome = nullptr;
+        ui::Control* btPlay = nullptr;
+    } c;
+    // "Log details" as last seen on the UI thread (the intake reads no control).
+    std::atomic<bool> logDetails{false};
+    // The Reconnect Some button is shown (kept by the UI thread that shows or hides it).
+    std::atomic<bool> reconnectSomeVisible{false};
+
+    struct Call;
+
+private:
+    // Kinds of the intake (SensorIntakeValues.cpp, SensorIntakePower.cpp,
+    // SensorIntakeSpecial.cpp, SensorIntakeInfo.cpp).
+    void heartRateKind(Call& call);
+    void indoorBikeHeartRateKind(Call& call);
+    void cadenceKind(Call& call);
+    void powerKind(Call& call);
+    void treadmillKind(Call& call);
+    void buttonKind(Call& call, bool shimano);
+    void gearKind(Call& call);
+    void coreKind(Call& call);
+    void muscleOxygenKind(Call& call);
+    void informationReads(Call& call);
+    void manufacturerRead(Call& call);
+    void heartRateDisplay(Call& call);
+    void cadenceDisplay(Call& call);
+    void powerDisplay(Call& call);
+    void treadmillDisplay(Call& call);
+    // Shared steps.
+    void riderDisplay();
+    void reconnectionNotice(Call& call, std::atomic<std::int32_t>& counter, ui::Control* entry, ui::Control* status);
+    void debugLine(const Call& call, const char* prefix);
+    void raiseColumn(Call& call, std::atomic<bool>& flag);
+    // rearrangeRiderGridLabels on the UI thread (queued from other threads).
+    void rearrangeRiderGrid(TRiderGrid& grid, int rider);
+    void queueStatusItem(ui::Control* label, int item, const std::string& value);
+    std::string currentText(const ui::Control* control) const;
+    void queueText(ui::Control* control, const std::string& text);
+    bool genuineCadenceSensor(const Call& call, bool crankData) const;
+    ui::Control* findControlNamed(const char* name) const;
+    // Runs fn on the UI thread with the known device of that kind and entry text, if any.
+    void onKnownDevice(TDeviceType type, const std::string& entryText, std::function<void(TDevice&)> fn);
 };

@@ -143,6 +143,18 @@ public:
     std::shared_ptr<TTraining> ride(int rider) const;
     std::shared_ptr<TBluetoothLETrainer> trainer(int rider) const;
 
+    // ---- Run steps the sensor intake calls (service thread)
+    // The heart-rate ERG step of rider n: grid, the rider's ERG button, ride.
+    mainform::Hook<void(TRiderGrid& grid, ui::Control* button, const std::shared_ptr<TTraining>& ride)> BPMERG;
+    mainform::Hook<void(TDateTime date, bool isRider1)> detectAutoPause;
+    mainform::Hook<void(bool isRider1)> detectAutoResume;
+    // The box with a rider's gears (front, rear and their details); UI thread.
+    mainform::Hook<void(const std::vector<std::int32_t>& gears)> displayGearRect;
+    // Widens the workout diagram when the target exceeds it; UI thread.
+    mainform::Hook<void(const std::shared_ptr<TTraining>& ride, std::int32_t ftp, TRiderGrid& grid)>
+        adjustDiagramMaxToTarget;
+    std::atomic<bool> doRedisplaySimpleExercise{false};
+
     // Calls into the manual trainer control of the run, not built yet.
     mainform::Hook<void()> updateWattButtons;
     mainform::Hook<void()> updateQuickButtons;

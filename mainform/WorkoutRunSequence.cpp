@@ -181,8 +181,11 @@ void WorkoutRun::initCurSeq(bool force) {
 
     useOfGPXDataShowDiff = false;
     compareNextGpxSpeed = 0;
-    speedRatioList.clear();
-    wattRatioList.clear();
+    {
+        std::lock_guard<std::mutex> lock(ratioListMutex);
+        speedRatioList.clear();
+        wattRatioList.clear();
+    }
     legPlaylist.clear();
 
     if (seq->gpxList)

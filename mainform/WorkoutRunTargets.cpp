@@ -184,7 +184,7 @@ void WorkoutRun::setTargetValues(TRiderGrid& grid, const std::shared_ptr<TTraini
                     grid.setCell(3, 0, speed);
                     if (ui::TextControl* lap = c.lRiderValue3Lap[rider - 1])
                         lap->setText(pace < 1 ? std::string()
-                                              : form.rideDisplay.getSpeedValue(3600.0 / pace).value_or(""));
+                                              : form.rideDisplay.getSpeedValue(3600.0 / pace));
                 }
             } else if (ftp < 1) {
                 grid.setCell(0, 1, cell(std::to_string(leg->levelRatio), leg->levelRatio, 0, grid, 0, 1));

@@ -30,8 +30,11 @@ std::string lower(std::string text) {
 void WorkoutRun::initTrainings(ui::Control*) {
     TExercise* exercise = form.workoutLibrary.exercise.get();
     mlog::info(exercise ? "check initTrainings for " + exercise->name : "check initTrainings for empy exercise");
-    speedRatioList.clear();
-    wattRatioList.clear();
+    {
+        std::lock_guard<std::mutex> lock(ratioListMutex);
+        speedRatioList.clear();
+        wattRatioList.clear();
+    }
 
     for (int r = 1; r <= 2; ++r) {
         auto& setFlag = r == 1 ? trainingRider1Set : trainingRider2Set;

@@ -76,6 +76,27 @@ std::vector<std::vector<TRiderGridCell>> TRiderGrid::snapshot() const {
     return cells;
 }
 
+std::string TRiderGrid::header(Header which) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    switch (which) {
+        case Header::Watt: return wattHeader;
+        case Header::WattInfo: return wattInfo;
+        case Header::Speed: return speedHeader;
+        case Header::Rider: return riderHeader;
+    }
+    return {};
+}
+
+void TRiderGrid::setHeader(Header which, const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    switch (which) {
+        case Header::Watt: wattHeader = text; break;
+        case Header::WattInfo: wattInfo = text; break;
+        case Header::Speed: speedHeader = text; break;
+        case Header::Rider: riderHeader = text; break;
+    }
+}
+
 // ---- Group-session grid ------------------------------------------------------------
 
 TRiderGroupSessionGrid::PaintScope::PaintScope(TRiderGroupSessionGrid& grid)

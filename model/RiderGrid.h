@@ -77,12 +77,13 @@ public:
     std::vector<std::vector<TRiderGridCell>> snapshot() const;
 
     bool visible = true;
-    bool hasWatt = false;
-    bool hasRPM = false;
-    bool hasBPM = false;
-    bool hasSpeed = false;
-    bool hasCoreOrSmo2 = false;
-    bool hasBalance = false;
+    // Which value kinds the table shows; raised by the sensor intake (service thread).
+    std::atomic<bool> hasWatt{false};
+    std::atomic<bool> hasRPM{false};
+    std::atomic<bool> hasBPM{false};
+    std::atomic<bool> hasSpeed{false};
+    std::atomic<bool> hasCoreOrSmo2{false};
+    std::atomic<bool> hasBalance{false};
     bool tableVisible = false;
     bool altTextVisible = false;
     TDateTime lastDisplay = 0;
@@ -91,8 +92,13 @@ public:
     std::string speedHeader;  // the speed unit
     std::string riderHeader;  // the rider's name line
     TAlphaColor wattHeaderFontColor = 0;
-    std::int32_t maxValue = 0;  // scale of the progress display
-    std::int32_t balanceValue = 0;
+    std::atomic<std::int32_t> maxValue{0};  // scale of the progress display
+    std::atomic<std::int32_t> balanceValue{0};
+    // The header texts above under the grid's lock, for writers and readers on different
+    // threads.
+    enum class Header { Watt, WattInfo, Speed, Rider };
+    std::string header(Header which) const;
+    void setHeader(Header which, const std::string& text);
     // Rows or headers changed since the last paint.
     std::atomic<bool> hasRow0Changes{false};
     std::atomic<bool> hasRow1Changes{false};
@@ -100,6 +106,8 @@ public:
     std::atomic<bool> hasRow3Changes{false};
     std::atomic<bool> hasHeaderChanges{false};
     std::atomic<bool> hasSpecialChanges{false};
+    // A rearrangement of the labels was queued to the UI thread and has not run yet.
+    std::atomic<bool> rearrangePending{false};
     // Labels of the compact display, not owned.
     ui::Control* lRiderName = nullptr;
     ui::Control* lRiderWattInfo = nullptr;

@@ -848,3 +848,23 @@ void TBluetoothLEPower::writeValue(const ble::Bytes& value) {
         mlog::connectionsError(std::string("WriteError a: ") + e.what(), true);
     }
 }
+
+std::unique_ptr<TMySpeed> TBluetoothLEPowerDecoder::getSpeedForWattRPM(TDateTime newDate, std::int32_t P,
+                                                                       std::int32_t rpm) {
+    std::lock_guard<std::mutex> lock(speedCalculatorMutex);
+    TDateTime last = lastSpeedTimeExt;
+    auto speed = speedSampleForPower(*speedCalculator, last, newDate, P, rpm);
+    lastSpeedTimeExt = last;
+    return speed;
+}
+
+void TBluetoothLEPowerDecoder::setGradeHeight(double grade, double height) {
+    std::lock_guard<std::mutex> lock(speedCalculatorMutex);
+    speedCalculator->setGradeHeight(grade, height);
+}
+
+void TBluetoothLEPowerDecoder::setSpeedCalculatorRider(std::int32_t weight, std::int32_t height, bool isRoad,
+                                                       bool isTri, bool isMTB, std::int32_t ftp) {
+    std::lock_guard<std::mutex> lock(speedCalculatorMutex);
+    speedCalculator->setRider(weight, height, isRoad, isTri, isMTB, ftp);
+}

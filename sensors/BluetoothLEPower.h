@@ -9,6 +9,7 @@
 #include <deque>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -52,6 +53,16 @@ public:
 
     // The decoding state of a fresh set-up.
     void resetDecoder();
+
+    // The speed that a power gives on the current slope, since the previous sample of
+    // either power slot of the rider (lastSpeedTimeExt); none for the first or P < 0.
+    std::unique_ptr<TMySpeed> getSpeedForWattRPM(TDateTime newDate, std::int32_t P, std::int32_t rpm);
+    // The speed model's slope and rider; other threads call these while the intake runs.
+    void setGradeHeight(double grade, double height);
+    void setSpeedCalculatorRider(std::int32_t weight, std::int32_t height, bool isRoad, bool isTri, bool isMTB,
+                                 std::int32_t ftp);
+    // Guards speedCalculator.
+    std::mutex speedCalculatorMutex;
 
     std::int32_t rpmFlag = -1;
     std::int32_t speedFlag = -1;

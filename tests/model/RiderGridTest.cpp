@@ -80,8 +80,8 @@ TEST(RiderGridTest, NewGridHasFourByFourDefaultCells) {
         }
     }
     EXPECT_TRUE(grid.visible);
-    for (bool flag : {grid.hasWatt, grid.hasRPM, grid.hasBPM, grid.hasSpeed, grid.hasCoreOrSmo2,
-                      grid.hasBalance, grid.tableVisible, grid.altTextVisible, grid.hasRow0Changes.load(),
+    for (bool flag : {grid.hasWatt.load(), grid.hasRPM.load(), grid.hasBPM.load(), grid.hasSpeed.load(),
+                      grid.hasCoreOrSmo2.load(), grid.hasBalance.load(), grid.tableVisible, grid.altTextVisible, grid.hasRow0Changes.load(),
                       grid.hasRow1Changes.load(), grid.hasRow2Changes.load(), grid.hasRow3Changes.load(),
                       grid.hasHeaderChanges.load(), grid.hasSpecialChanges.load()}) {
         EXPECT_FALSE(flag);

@@ -131,6 +131,9 @@ public:
     void setPower(int watts);
     void setCadence(double rpm);
     void setCrankRevolutions(uint32_t revolutions);
+    // A meter in the left pedal that measures one leg: it reports the left pedal as its
+    // location and half the power, without a balance.
+    void setOneSided(bool on);
 
 protected:
     void onConnect(int64_t nowMs) override;
@@ -139,6 +142,7 @@ protected:
 private:
     int power_ = 200;
     double cadence_ = 90;
+    bool oneSided_ = false;
     RevolutionCounter crank_;
     int64_t lastTickMs_ = 0;
     int64_t nextNotifyMs_ = 0;
@@ -415,7 +419,29 @@ void addVendorTrainers(Simulator& simulator);
 void addSpecialSensors(Simulator& simulator);
 
 // Identifiers of the default devices of makeSimulator().
+// Treadmill (fitness machine): speed, total distance, inclination and heart rate.
+class Treadmill : public Peripheral {
+public:
+    Treadmill(std::string identifier, std::string name);
+    void setSpeedKmh(double kmh);
+    void setInclinePercent(double percent);
+    void setHeartRate(int bpm);
+
+protected:
+    void onConnect(int64_t nowMs) override;
+    void onTick(int64_t nowMs, Link& link) override;
+
+private:
+    double speedKmh_ = 10;
+    double incline_ = 0;
+    int heartRate_ = 0;
+    double distanceM_ = 0;
+    int64_t lastTickMs_ = 0;
+    int64_t nextNotifyMs_ = 0;
+};
+
 constexpr const char* kTrainerId = "5A:17:00:00:00:01";
+constexpr const char* kTreadmillId = "5A:17:00:00:00:26";
 constexpr const char* kPowerMeterId = "5A:17:00:00:00:02";
 constexpr const char* kSpeedCadenceId = "5A:17:00:00:00:03";
 constexpr const char* kHeartRateId = "5A:17:00:00:00:04";

@@ -73,6 +73,12 @@ void PowerMeter::setCrankRevolutions(uint32_t revolutions) {
     crank_.set(revolutions);
 }
 
+void PowerMeter::setOneSided(bool on) {
+    std::lock_guard lock(mutex_);
+    oneSided_ = on;
+    if (auto* c = characteristicLocked(u16(kCyclingPower), u16(kSensorLocation))) c->value = {on ? uint8_t{7} : uint8_t{6}};
+}
+
 void PowerMeter::onConnect(int64_t nowMs) {
     lastTickMs_ = nowMs;
     nextNotifyMs_ = nowMs + kNotifyIntervalMs;
@@ -84,10 +90,67 @@ void PowerMeter::onTick(int64_t nowMs, Link& link) {
     if (!due(nowMs, nextNotifyMs_)) return;
     Bytes data;
     putU16(data, 0x0020);  // crank revolution data present
-    putS16(data, power_);
+    putS16(data, oneSided_ ? power_ / 2 : power_);
     putU16(data, crank_.revolutions() & 0xFFFF);
     putU16(data, crank_.lastEventTime1024());
     notifyLocked(link, u16(kCyclingPower), u16(kPowerMeasurement), data);
+}
+
+// ---- treadmill
+
+namespace {
+constexpr uint16_t kTreadmillData = 0x2ACD;
+}  // namespace
+
+Treadmill::Treadmill(std::string identifier, std::string name) : Peripheral(std::move(identifier), std::move(name)) {
+    auto& ftms = addService(u16(kFitnessMachine), "Fitness Machine");
+    Bytes feature;
+    putU32(feature, 0x00000400 | 0x00000008 | 0x00000004);  // heart rate, inclination, total distance
+    putU32(feature, 0);
+    addCharacteristic(ftms, u16(kFitnessMachineFeature), "Fitness Machine Feature", propertyBit(Property::Read),
+                      feature);
+    addCharacteristic(ftms, u16(kTreadmillData), "Treadmill Data", propertyBit(Property::Notify));
+    addCommonServices("Pedalzon Sim", 100);
+    advertise(u16(kFitnessMachine));
+    setManufacturerData(0xFFFF, {0x06, 0x10});
+}
+
+void Treadmill::setSpeedKmh(double kmh) {
+    std::lock_guard lock(mutex_);
+    speedKmh_ = std::max(0.0, kmh);
+}
+
+void Treadmill::setInclinePercent(double percent) {
+    std::lock_guard lock(mutex_);
+    incline_ = percent;
+}
+
+void Treadmill::setHeartRate(int bpm) {
+    std::lock_guard lock(mutex_);
+    heartRate_ = std::max(0, bpm);
+}
+
+void Treadmill::onConnect(int64_t nowMs) {
+    lastTickMs_ = nowMs;
+    nextNotifyMs_ = nowMs + kNotifyIntervalMs;
+}
+
+void Treadmill::onTick(int64_t nowMs, Link& link) {
+    distanceM_ += speedKmh_ / 3.6 * static_cast<double>(nowMs - lastTickMs_) / 1000.0;
+    lastTickMs_ = nowMs;
+    if (!due(nowMs, nextNotifyMs_)) return;
+    // flags: total distance (bit 2), inclination and ramp angle (bit 3), heart rate (bit 8)
+    Bytes data;
+    putU16(data, 0x0004 | 0x0008 | (heartRate_ > 0 ? 0x0100 : 0));
+    putU16(data, static_cast<uint32_t>(std::lround(speedKmh_ * 100)));  // 0.01 km/h
+    const auto metres = static_cast<uint32_t>(distanceM_);
+    putU8(data, metres & 0xFF);
+    putU8(data, (metres >> 8) & 0xFF);
+    putU8(data, (metres >> 16) & 0xFF);
+    putS16(data, static_cast<int32_t>(std::lround(incline_ * 10)));  // 0.1 %
+    putS16(data, static_cast<int32_t>(std::lround(std::atan(incline_ / 100.0) * 1800.0 / 3.14159265358979)));
+    if (heartRate_ > 0) putU8(data, static_cast<uint32_t>(heartRate_));
+    notifyLocked(link, u16(kFitnessMachine), u16(kTreadmillData), data);
 }
 
 // ---- speed and cadence sensor
