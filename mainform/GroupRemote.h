@@ -56,4 +56,9 @@ public:
     std::int32_t myRole = 0;
     // The finished workout's report to the session rows (durations -1: none).
     mainform::Hook<void(double hostDuration, double memberDuration)> reportExerciseFinished;
+
+    // ---- Called by the run's stop in a race
+    mainform::Hook<void()> showEventForm;
+    // This computer has a lane in the race's current run.
+    mainform::Hook<bool()> myRunHasLane;
 };

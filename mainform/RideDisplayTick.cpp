@@ -29,8 +29,10 @@ void RideDisplay::riderDisplayTimer(ui::Control* sender) {
     guarded("step 1", [&] { step01FinishInit(); });
     guarded("step 2", [&] { step02ShowFullScreen(sender); });
     guarded("step 10", [&] { step10HeldBackLayout(); });
+    guarded("step 14", [&] { form.workoutRun.serveDeferredAction(); });
     guarded("step 16", [&] { step16QuestionQueue(); });
     guarded("step 22", [&] { step22HideCountDown(); });
+    guarded("step 28", [&] { form.workoutRun.serveAutoPauseMarks(); });
     guarded("step 32", [&] { riderDisplayStep32(); });
     guarded("step 60", [&] { riderDisplayStep60(); });
     guarded("step 63", [&] { step63ProcessFormResize(); });

@@ -65,4 +65,6 @@ public:
     // Opens the save panel for the riders' rides.
     mainform::Hook<void()> storeTraining;
     bool displayTrainingInCompressedView = false;
+    // ---- Called by the run's start: drops a loaded ride result.
+    mainform::Hook<void()> freeLoadTraining;
 };

@@ -82,4 +82,7 @@ public:
     std::atomic<std::shared_ptr<TBluetoothLEPower>> power2IIBLEDevice;
     std::atomic<std::shared_ptr<TBluetoothLETrainer>> trainer1BLEDevice;
     std::atomic<std::shared_ptr<TBluetoothLETrainer>> trainer2BLEDevice;
+
+    // ---- Called by the run's start checks
+    mainform::Hook<void()> startAutoReconnect;
 };

@@ -10,6 +10,7 @@
 
 class TDisplayExerciseBase;
 class TExercise;
+class TTraining;
 class TMySpeedCalculator;
 class TRider;
 class TStatusF;
@@ -88,4 +89,12 @@ public:
     mainform::Hook<void()> updateSimpleEditorButtons;
     mainform::Hook<void(bool showTargetDistance)> showLegTargetLabels;
     mainform::Hook<std::string(const std::string& description)> getGpxSummaryText;
+
+    // ---- Called by the run's start and stop
+    mainform::Hook<void(TExercise* exercise)> setExerciseSportFromRider;
+    mainform::Hook<void(TTraining* ride)> storeExercise;
+    // Saves the workout under a file name in a folder.
+    mainform::Hook<void(const std::string& name, const std::string& folder)> saveExercise;
+    // Loads the workout of a file name or code ("0": the free training).
+    mainform::Hook<void(const std::string& name)> readExercise;
 };
