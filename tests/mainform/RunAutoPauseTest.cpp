@@ -143,8 +143,9 @@ TEST_F(AutoPauseTest, MarksFromASecondThread) {
     std::atomic<bool> done{false};
     std::thread sensor([&] {
         TDateTime t = kStart;
+        // Steps of 0.9 s: the due checks fall to either rider.
         for (int i = 0; i < 2000; ++i) {
-            t += kSecond;
+            t += 0.9 * kSecond;
             run().detectAutoPause(t, i % 2 == 0);
             run().detectAutoResume(i % 2 == 0);
         }
@@ -197,9 +198,14 @@ TEST_F(AutoPauseTest, DeferredActionsLastRequestWinsAndUnknownOnesAreDropped) {
         ASSERT_EQ(calls.size(), 1u) << c.index;
         EXPECT_EQ(calls[0], c.call) << c.index;
         EXPECT_FALSE(run().doButtonClick.pending()) << c.index;
-        if (c.index >= 4 && c.index <= 10) EXPECT_TRUE(run().c.pPlay->enabled) << c.index;
-        if (c.index == 4 || c.index == 5 || c.index == 8 || c.index == 9 || c.index == 13 || c.index == 14)
+        if (c.index >= 4 && c.index <= 10) {
+            EXPECT_TRUE(run().c.pPlay->enabled) << c.index;
+        }
+        const bool resetsAnswer =
+            c.index == 4 || c.index == 5 || c.index == 8 || c.index == 9 || c.index == 13 || c.index == 14;
+        if (resetsAnswer) {
             EXPECT_EQ(run().modalResultGiven, -1) << c.index;
+        }
     }
     // Two requests before a tick: only the second runs.
     calls.clear();
@@ -241,8 +247,9 @@ TEST_F(AutoPauseTest, LapButtons) {
     // No ride started: nothing happens.
     run().btLap1Click(nullptr);
     auto ride = recordedRide(1, std::make_shared<RecordingTrainer>(), false);
+    const int before = ride->lapList->count();
     run().btLap1Click(nullptr);
-    EXPECT_EQ(ride->lapList->count(), 0);
+    EXPECT_EQ(ride->lapList->count(), before);
     auto r1 = recordedRide(1, std::make_shared<RecordingTrainer>());
     auto r2 = recordedRide(2, std::make_shared<RecordingTrainer>());
     const int laps1 = r1->lapList->count();

@@ -144,7 +144,9 @@ TEST_F(PlayStopTest, StopQuestionAnswers) {
         EXPECT_EQ(savePanels, c.stopped ? 1 : 0) << c.name;
         EXPECT_EQ(run().askForStop, c.askForStop) << c.name;
         EXPECT_EQ(run().c.cbConfigAskForStop->isChecked(), c.boxChecked) << c.name;
-        if (c.answer == Answer::OK) EXPECT_EQ(form->configList.getStringValue("AskForStop", ""), "2") << c.name;
+        if (c.answer == Answer::OK) {
+            EXPECT_EQ(form->configList.getStringValue("AskForStop", ""), "2") << c.name;
+        }
         if (!c.stopped) {
             // Paused with Play and Stop offered; the next Stop asks again.
             EXPECT_TRUE(ride1->isPause) << c.name;
@@ -193,7 +195,7 @@ TEST_F(PlayStopTest, PauseAndPlayResumeTheRun) {
     EXPECT_NEAR(run().exerciseDurationGonePlanned, gone + 1, 1e-6);
     // A resume keeps the ride: no second start.
     EXPECT_EQ(run().ride(1), ride1);
-    EXPECT_EQ(log.count("PlayInner: TrainingRider1.Start"), 1);
+    EXPECT_EQ(log.count("PlayInner: TrainingRider1.Started"), 1);
 }
 
 // The rider's own control in the three states of a rider, with two riders on the screen.
@@ -374,7 +376,7 @@ TEST_F(PlayStopTest, TreadmillStartsAfterTheCountdown) {
 }
 
 TEST_F(PlayStopTest, FreeTrainingGetsItsFileName) {
-    clock = std::make_unique<core::FakeClock>(core::encodeDateTime(2026, 3, 4, 5, 6, 7, 0));
+    clock->set(core::encodeDateTime(2026, 3, 4, 5, 6, 7, 0));
     load(workout({{{{600, 50}}}}));
     run().simpleExercise = true;
     control<ui::Edit>("eConfigMyExerciseDirectory").setText("{programData}\\MyExercises");
