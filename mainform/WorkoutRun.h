@@ -138,7 +138,8 @@ public:
         std::vector<std::string> missing;
         std::vector<std::string> downloadable;
     };
-    static MediaCheck checkMediaFiles(const std::vector<std::string>& names, const std::string& appPathRef);
+    static MediaCheck checkMediaFiles(const std::vector<std::string>& names, const std::string& appPath,
+                                      const std::string& appPathRef);
     // The files the missing-media question offers for download.
     std::vector<std::string> pendingDownloads;
     mainform::Hook<void()> resetWizardOpenLast;

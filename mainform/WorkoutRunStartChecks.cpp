@@ -34,16 +34,28 @@ std::string lower(std::string text) {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// A stored name as a real path: the folder placeholders resolved, the separators the system's.
+std::string resolve(const std::string& name, const std::string& appPath, const std::string& appPathRef) {
+    std::string out = name;
+    for (const auto& [mark, folder] : {std::pair<std::string, std::string>{"{programDataPath}\\", appPathRef},
+                                       {"{programData}\\", appPathRef},
+                                       {"{appPath}\\", appPath}}) {
+        const auto pos = out.find(mark);
+        if (pos != std::string::npos) out.replace(pos, mark.size(), folder);
+    }
+    return TFileUtils::adjustFilenameToOS(out);
+}
+
 }  // namespace
 
-WorkoutRun::MediaCheck WorkoutRun::checkMediaFiles(const std::vector<std::string>& names,
+WorkoutRun::MediaCheck WorkoutRun::checkMediaFiles(const std::vector<std::string>& names, const std::string& appPath,
                                                    const std::string& appPathRef) {
     MediaCheck result;
     const std::string downloads = appPathRef + "downloads";
     for (const std::string& name : names) {
         const std::string low = lower(name);
         if (low == "pause.p" || contains(low, "https://") || contains(low, "http://")) continue;
-        const std::string path = TFileUtils::adjustFilenameToOS(name);
+        const std::string path = resolve(name, appPath, appPathRef);
         std::error_code ec;
         // A tiny media file in the downloads folder is a broken download; only a file that
         // really lies there is deleted.
@@ -65,7 +77,7 @@ WorkoutRun::MediaCheck WorkoutRun::checkMediaFiles(const std::vector<std::string
             target = name;
         }
         // Offered for download only when the download would land inside the program's folders.
-        if (!target.empty() && TFileUtils::isInsideProgramFolders(TFileUtils::adjustFilenameToOS(target))) {
+        if (!target.empty() && TFileUtils::isInsideProgramFolders(resolve(target, appPath, appPathRef))) {
             if (std::find(result.downloadable.begin(), result.downloadable.end(), target) == result.downloadable.end())
                 result.downloadable.push_back(target);
         } else if (!target.empty()) {
@@ -129,7 +141,7 @@ bool WorkoutRun::runCheckStartPossible() {
         std::vector<std::string> names = form.media.playListFileNames(1).value_or(std::vector<std::string>{});
         for (const std::string& n : form.media.playListFileNames(2).value_or(std::vector<std::string>{}))
             names.push_back(n);
-        const MediaCheck media = checkMediaFiles(names, form.appPathRef);
+        const MediaCheck media = checkMediaFiles(names, form.appPath, form.appPathRef);
         if (!media.missing.empty()) {
             const std::string lf = "\n";
             std::string list;
