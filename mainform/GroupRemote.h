@@ -60,4 +60,9 @@ public:
     mainform::Hook<void(bool show)> displayRaceBackground;
     mainform::Hook<void()> doSendRemoteInfo;
     mainform::Hook<void()> displayRaceLanes;
+
+    // ---- Called by the run's stop in a race
+    mainform::Hook<void()> showEventForm;
+    // This computer has a lane in the race's current run.
+    mainform::Hook<bool()> myRunHasLane;
 };

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/Clock.h"
 #include "mainform/FormPart.h"
@@ -125,4 +126,13 @@ public:
     mainform::Hook<void()> placeGroupSessionPanel;
     mainform::Hook<void()> showMediaControl;
     bool isDisplayedLyrics = false;
+
+    // ---- Called by the run's play, pause and stop
+    mainform::Hook<void(ui::Control* sender)> startPlayer;
+    mainform::Hook<void(ui::Control* sender)> pausePlayer;
+    mainform::Hook<void()> resetMediaPlayer;
+    mainform::Hook<void()> clearImageFile;
+    bool firstRealImageLoaded = false;
+    // The stored file names of the entries of playlist 1 or 2.
+    mainform::Hook<std::vector<std::string>(int playlist)> playListFileNames;
 };

@@ -109,9 +109,6 @@ public:
     std::atomic<bool> doZwiftClickActionUp1{false}, doZwiftClickActionDown1{false};
     std::atomic<bool> doZwiftClickActionUp2{false}, doZwiftClickActionDown2{false};
     std::atomic<bool> doReadAllPlayfiles{false};
-    // The deferred run-control action: its index is stored before the flag.
-    std::atomic<std::int32_t> doButtonClickIndex{0};
-    std::atomic<bool> doButtonClickProcess{false};
     std::atomic<bool> doProcessCode{false};
     std::atomic<bool> doResizeConnectionsProgressBar{false};
     // Level requests: 1 show, 2 hide, 0 nothing; never reset by the tick.
@@ -260,7 +257,6 @@ public:
     bool offerFinishedDownload();
 
     // Operations of this subsystem the tick calls (their own parts fill them).
-    mainform::Hook<void()> processAutoPause;         // step 28
     mainform::Hook<void()> displayCourseMarkers;     // step 30
     mainform::Hook<void()> checkCourseVideoSpeed;    // step 34
     mainform::Hook<void()> processCourseStep;        // step 35

@@ -95,7 +95,7 @@ void RideDisplay::step13ReadAllPlayfiles() {
 }
 
 void RideDisplay::step14ButtonClickProcess() {
-    if (take(doButtonClickProcess)) form.workoutRun.doPendingAction(doButtonClickIndex);
+    form.workoutRun.serveDeferredAction();
 }
 
 void RideDisplay::step15StartRamp() { stepStartRamp(tickTime); }
@@ -154,7 +154,7 @@ void RideDisplay::step27ShareScreenshot() {
     form.enablePanels(true);
 }
 
-void RideDisplay::step28AutoPause() { processAutoPause(); }
+void RideDisplay::step28AutoPause() { form.workoutRun.serveAutoPauseMarks(); }
 
 void RideDisplay::step30CourseMarkers() { displayCourseMarkers(); }
 

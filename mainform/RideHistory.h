@@ -67,4 +67,6 @@ public:
     bool displayTrainingInCompressedView = false;
     // ---- Called by the ride display tick
     mainform::Hook<void(const std::string& selection)> doDisplaySaveOpenGrid;
+    // ---- Called by the run's start: drops a loaded ride result.
+    mainform::Hook<void()> freeLoadTraining;
 };

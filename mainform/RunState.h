@@ -121,7 +121,8 @@ struct RunState {
     std::atomic<TDateTime> lastTrainingValueCombinationX{0};
     bool doWriteCrashFile = false;
     TDateTime nextCrashFileWrite = 0;
-    TDateTime nextAutoPauseCheck = 0;
+    // Auto-pause marks and check time: written by the sensor thread too.
+    std::atomic<TDateTime> nextAutoPauseCheck{0};
     std::atomic<TDateTime> nextBPMERGCheck1{0};
     std::atomic<TDateTime> nextBPMERGCheck2{0};
     std::atomic<TDateTime> nextCheckRunDisplay{0};
@@ -180,14 +181,14 @@ struct RunState {
     bool autoPause = false;
     bool autoPauseEnter = false;
     bool autoPauseContinued = false;
-    bool autoPause1 = false;
-    bool autoPauseEnter1 = false;
-    bool autoPauseContinued1 = false;
-    bool autoPause2 = false;
-    bool autoPauseEnter2 = false;
-    bool autoPauseContinued2 = false;
-    bool autoPauseCheck1 = false;
-    bool autoPauseCheck2 = false;
+    std::atomic<bool> autoPause1{false};
+    std::atomic<bool> autoPauseEnter1{false};
+    std::atomic<bool> autoPauseContinued1{false};
+    std::atomic<bool> autoPause2{false};
+    std::atomic<bool> autoPauseEnter2{false};
+    std::atomic<bool> autoPauseContinued2{false};
+    std::atomic<bool> autoPauseCheck1{false};
+    std::atomic<bool> autoPauseCheck2{false};
     std::int32_t replayCountImage = 0;
     std::int32_t replayCountVideo = 0;
     std::int32_t restartCountImage = 0;

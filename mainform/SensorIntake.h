@@ -211,4 +211,7 @@ private:
     ui::Control* findControlNamed(const char* name) const;
     // Runs fn on the UI thread with the known device of that kind and entry text, if any.
     void onKnownDevice(TDeviceType type, const std::string& entryText, std::function<void(TDevice&)> fn);
+
+    // ---- Called by the run's start checks
+    mainform::Hook<void()> startAutoReconnect;
 };

@@ -166,8 +166,7 @@ void SensorIntake::powerDisplay(Call& call) {
             const bool otherReady =
                 !other || !other->finishedInitialisation || (m == 0 ? run.lastWatt1 : run.lastWatt2) > 0;
             if (otherReady) {
-                form.rideDisplay.doButtonClickIndex = 6;
-                form.rideDisplay.doButtonClickProcess = true;
+                form.workoutRun.doButtonClick.set(6, c.btPlay);
             }
         }
         grid.hasRow0Changes = true;

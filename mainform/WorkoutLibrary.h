@@ -10,6 +10,7 @@
 
 class TDisplayExerciseBase;
 class TExercise;
+class TTraining;
 class TMySpeedCalculator;
 class TRider;
 class TStatusF;
@@ -94,4 +95,12 @@ public:
         readExerciseFromFilename;
     // The workout grid for the workout of the current download.
     mainform::Hook<void()> updateExerciseGrid;
+
+    // ---- Called by the run's start and stop
+    mainform::Hook<void(TExercise* exercise)> setExerciseSportFromRider;
+    mainform::Hook<void(TTraining* ride)> storeExercise;
+    // Saves the workout under a file name in a folder.
+    mainform::Hook<void(const std::string& name, const std::string& folder)> saveExercise;
+    // Loads the workout of a file name or code ("0": the free training).
+    mainform::Hook<void(const std::string& name)> readExercise;
 };

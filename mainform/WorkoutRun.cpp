@@ -19,6 +19,22 @@ WorkoutRun::WorkoutRun(TPedalzonF& owner) : FormPart(owner) {
     doPlayerStepForward = [this](ui::Control* sender) { runPlayerStep(1, sender); };
     enabledWardButtons = [this](bool enabled) { runEnabledWardButtons(enabled); };
     hidePopupInfo = [this] { runHidePopupInfo(); };
+    // Play, pause, stop and the deferred actions.
+    btPlayClick = [this](ui::Control* sender) { btPlayClickX(sender); };
+    btPlayClickX = [this](ui::Control* sender) { runBtPlayClickX(sender); };
+    btPlayClickInner = [this](ui::Control* sender) { runBtPlayClickInner(sender); };
+    btStopClick = [this](ui::Control* sender) { btStopClickX(sender); };
+    btStopClickX = [this](ui::Control* sender) { runBtStopClickX(sender); };
+    initPlay = [this] { runInitPlay(); };
+    checkStartPossible = [this] { return runCheckStartPossible(); };
+    checkAutoPauseForStart = [this] { return runCheckAutoPauseForStart(); };
+    resetForceSIMMode = [this] { runResetForceSIMMode(); };
+    hideNextLegInfo = [this] { runHideNextLegInfo(); };
+    showCountdown = [this](float width) { runShowCountdown(width); };
+    doPendingAction = [this](int index) { runDoPendingAction(index, nullptr); };
+    setRideScreenColors = [this](ui::Color panel, ui::Color menu, bool overlay) {
+        runSetRideScreenColors(panel, menu, overlay);
+    };
 }
 
 void WorkoutRun::bindControls() {
@@ -85,6 +101,7 @@ void WorkoutRun::bindControls() {
     c.gearRect = control<ui::Control>("gearRect");
     c.lGoneTimeExercise = control<ui::TextControl>("lGoneTimeExercise");
     c.lResTimeExercise = control<ui::TextControl>("lResTimeExercise");
+    bindRunControls();
 
     // Step buttons: the image and its frame run the jump; the images follow the mouse.
     struct StepButton {

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,27 @@ class TLeg;
 class TRiderGrid;
 class TWorkoutInfo;
 class TBluetoothLETrainer;
+class TRider;
+
+// The one-slot request for a run action carried out by the ride display tick on the UI
+// thread. Several threads may ask; a new request replaces one not yet taken.
+class TDeferredRunAction {
+public:
+    struct Request {
+        int index = 0;
+        ui::Control* sender = nullptr;
+    };
+    void set(int index, ui::Control* sender);
+    // The pending request, which the slot then forgets; none when nothing is pending.
+    std::optional<Request> take();
+    bool pending() const;
+    void clear();
+
+private:
+    mutable std::mutex mutex_;
+    Request request_;
+    bool process_ = false;
+};
 
 class WorkoutRun : public mainform::FormPart, public RunState {
 public:
@@ -68,6 +91,62 @@ public:
     mainform::Hook<void(bool force)> hideGearRect;
     mainform::Hook<void()> hidePopupInfo;
     mainform::Hook<void()> hideNextLegInfo;
+
+    // ---- Run lifecycle: play, pause, stop, auto pause, deferred actions
+    // The Pause button and its rectangle; the pause of the run (sender: who ordered it).
+    void btPauseClick(ui::Control* sender);
+    void btPauseClickX(ui::Control* sender);
+    // A rider's own pause control: pauses or resumes that rider, or the whole run when
+    // only one rider is on the screen.
+    void btRider1PlayClick(ui::Control* sender);
+    void btRider2PlayClick(ui::Control* sender);
+    void doRiderPlay1();
+    void doRiderPlay2();
+    void doRiderPlay(int rider);
+    // True when it asked the course-duration question (the start stops there).
+    bool askGPXDurationMode();
+    // Marks of the per-rider auto pause, set from the sensor thread.
+    bool detectAutoPause(TDateTime now, bool isRider1);
+    bool detectAutoResume(bool isRider1);
+    // Ride display tick: one auto-pause mark is acted on; the deferred action runs.
+    void serveAutoPauseMarks();
+    void serveDeferredAction();
+    // The deferred run action slot (doButtonClickIndex, doButtonClickSender,
+    // doButtonClickProcess).
+    TDeferredRunAction doButtonClick;
+    // Lap buttons of the riders and of the ride result page.
+    void btLap1Click(ui::Control* sender);
+    void btLap2Click(ui::Control* sender);
+    void btTrainingLapClick(ui::Control* sender);
+    void rExerciseClick(ui::Control* sender);
+    static bool isSameSportType(const TRider* a, const TRider* b);
+    // Position of the stop for the course resume (-1: none).
+    std::int32_t storeCurSeqNr = -1;
+    std::int32_t storeCurGPXZoom = -1;
+    // The run waits for "Reconnect All" (1) or it ended (2).
+    std::int32_t startAfterReconnectAll = 0;
+    bool previewUsed = false;
+    bool redoPrepareGroupSession = false;
+    // The treadmill countdown is still to be shown before the start.
+    bool checkPreRestart = false;
+    // Rides keep a crash journal.
+    bool doCrashFileStoring = true;
+    // Start checks; crash resume (not built yet).
+    mainform::Hook<bool()> checkAutoPauseForStart;
+    // The media check of the start: the missing entries and those offered for download.
+    struct MediaCheck {
+        std::vector<std::string> missing;
+        std::vector<std::string> downloadable;
+    };
+    static MediaCheck checkMediaFiles(const std::vector<std::string>& names, const std::string& appPath,
+                                      const std::string& appPathRef);
+    // The files the missing-media question offers for download.
+    std::vector<std::string> pendingDownloads;
+    mainform::Hook<void()> resetWizardOpenLast;
+    // Colours of a rider's ERG/SIM switch (trainer control, not built yet).
+    mainform::Hook<void(int rider)> displayERGSIMButtons;
+    // The controls locked while a run rides, in the order they are added.
+    static const std::vector<const char*>& lockedWhileRiding();
 
     // ---- State the shell reads
     // 1: stop without asking.
@@ -227,10 +306,56 @@ public:
         ui::Line* distanceLineGPX = nullptr;
         ui::TextControl* lGoneTimeExercise = nullptr;
         ui::TextControl* lResTimeExercise = nullptr;
+        // ---- Run lifecycle
+        ui::TextControl* btRiderPlay[2] = {};
+        ui::Image* btRiderPause[2] = {};
+        ui::Control* pRider[2] = {};
+        ui::Control* rRider[2] = {};
+        ui::Control* btLap[2] = {};
+        ui::Control* btTrainingLap = nullptr;
+        ui::Control* pPlay = nullptr;
+        ui::Control* rCountdown = nullptr;
+        ui::TextControl* lCountdown = nullptr;
+        ui::TextControl* lNextInfo[5] = {};
+        ui::Control* cbPlayDynamicVideoSpeed = nullptr;
+        ui::CheckBox* cbConfigAskForStop = nullptr;
+        ui::CheckBox* iWizardRiderCheck[2] = {};
+        ui::Control* sgGroupSession = nullptr;
+        ui::Control* btPlayerPlay = nullptr;
+        ui::Control* btPlayerPause = nullptr;
+        ui::Control* ImageControl = nullptr;
     } c;
     // The number of entries of playlist 1 and 2 (the player fills them in).
     std::int32_t playListCount = 0;
     std::int32_t playList2Count = 0;
+
+    // Steps of the run lifecycle.
+    void runBtPlayClickX(ui::Control* sender);
+    void runBtPlayClickInner(ui::Control* sender);
+    void runBtStopClickX(ui::Control* sender);
+    void runInitPlay();
+    void runHideNextLegInfo();
+    void runShowCountdown(float width);
+    void runDoPendingAction(int index, ui::Control* sender);
+    void runSetRideScreenColors(ui::Color panel, ui::Color menu, bool videoFullScreen);
+    void registerRunAnswers();
+    void registerStartCheckAnswers();
+    bool runCheckStartPossible();
+    bool runCheckAutoPauseForStart();
+    void runResetForceSIMMode();
+    void bindRunControls();
+    void startRide(int rider, bool firstStart);
+    void stopQuestionAnswer(int askValue);
+    void showStartPicture();
+    // The workout clock on or off (the run's flag and the tick's).
+    void setClock(bool on);
+    void setPlayButtons(bool playEnabled);
+    bool raceOpen() const;
+    bool groupParticipant() const;
+    bool twoRidersShown() const;
+    std::string riderPlayCaption(int rider) const;
+    void setRiderPlayLook(int rider, bool riding);
+    bool lapClick(int rider);
 
     // Steps of the operations above.
     enum class Jump { StepBackward, StepForward, Backward, Forward };

@@ -48,7 +48,7 @@ protected:
         form->groupRemote.doSendRemoteInfo = rec("doSendRemoteInfo");
         rd.recreateRGPXZoom = rec("recreateRGPXZoom");
         form->media.readPlayFiles = rec("readPlayFiles");
-        form->workoutRun.doPendingAction = rec("doPendingAction");
+        form->workoutRun.btPlayClickX = rec("btPlayClickX");
         form->settingsHelp.processCode = [this](ui::Control*, int, const std::string& code) {
             calls.push_back("processCode " + code);
         };
@@ -64,7 +64,6 @@ protected:
         rd.resetWattButtonColors = rec("resetWattButtonColors");
         form->planDownloads.enabledDownloadButtons = rec("enabledDownloadButtons");
         rd.requestMapScreenshot = rec("requestMapScreenshot");
-        rd.processAutoPause = rec("processAutoPause");
         rd.displayCourseMarkers = rec("displayCourseMarkers");
         form->workoutLibrary.readExerciseFromFilename = [this](const std::string& file, const std::string& sel, bool,
                                                                 bool, bool, bool, bool, bool) {
@@ -107,7 +106,7 @@ protected:
 
     // The operations that run in every tick without a request.
     static bool everyTick(const std::string& call) {
-        static const char* const names[] = {"processAutoPause", "displayCourseMarkers", "checkCourseVideoSpeed",
+        static const char* const names[] = {"displayCourseMarkers", "checkCourseVideoSpeed",
                                             "processCourseStep", "syncDownloadProgress"};
         return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return call == n; });
     }

@@ -50,8 +50,8 @@ TEST_F(RideTickHarness, EachStepRunsOnlyWhenItsRequestIsSet) {
          {"recreateRGPXZoom"}, {}},
         {"play files", [](TPedalzonF& f, TDateTime) { f.rideDisplay.doReadAllPlayfiles = true; },
          {"readPlayFiles"}, {}},
-        {"pending run action", [](TPedalzonF& f, TDateTime) { f.rideDisplay.doButtonClickProcess = true; },
-         {"doPendingAction"}, {}},
+        {"pending run action", [](TPedalzonF& f, TDateTime) { f.workoutRun.doButtonClick.set(6, nullptr); },
+         {"btPlayClickX"}, {}},
         {"code", [](TPedalzonF& f, TDateTime) { f.rideDisplay.requestProcessCode("PZ-42"); },
          {"processCode PZ-42"}, {}},
         {"reconnect panel level 1", [](TPedalzonF& f, TDateTime) { f.rideDisplay.doShowReconnectInfo = 1; },
@@ -126,7 +126,7 @@ TEST_F(RideTickHarness, OneTickWithEveryRequestCallsThemInTheStepOrder) {
     form->groupRemote.sendRemoteInfo = true;
     form->workoutRun.doRecreateGPXZoom = true;
     rd.doReadAllPlayfiles = true;
-    rd.doButtonClickProcess = true;
+    form->workoutRun.doButtonClick.set(6, nullptr);
     rd.requestProcessCode("C");
     rd.doShowReconnectInfo = 1;
     rd.doShowReconnectSome = 1;
@@ -156,7 +156,7 @@ TEST_F(RideTickHarness, OneTickWithEveryRequestCallsThemInTheStepOrder) {
         "doSendRemoteInfo",               // 11
         "recreateRGPXZoom",               // 12
         "readPlayFiles",                  // 13
-        "doPendingAction",                // 14
+        "btPlayClickX",                   // 14
         "processCode C",                  // 17
         "showReconnectSomePanel 1",       // 19
         "showReconnectSomeButton 1",      // 20
@@ -165,7 +165,6 @@ TEST_F(RideTickHarness, OneTickWithEveryRequestCallsThemInTheStepOrder) {
         "resetWattButtonColors",          // 24
         "enabledDownloadButtons",         // 26
         "requestMapScreenshot",           // 27
-        "processAutoPause",               // 28
         "displayCourseMarkers",           // 30
         "readExerciseFromFilename W.pdzx|x",  // 31
         "tiTrainingsClick",               // 31

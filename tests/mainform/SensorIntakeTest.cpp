@@ -97,8 +97,10 @@ TEST_F(SensorIntakeTest, PowerMinusOneShowsAQuestionMarkAndFirstPowerMayStartThe
     (void)other;
     form->sensorIntake.power2BLEDevice.store(nullptr);
     notify(sim::kPowerMeterId, kCyclingPower, cp(150));
-    EXPECT_TRUE(form->rideDisplay.doButtonClickProcess);
-    EXPECT_EQ(form->rideDisplay.doButtonClickIndex, 6);
+    const auto request = form->workoutRun.doButtonClick.take();
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(request->index, 6);
+    EXPECT_EQ(request->sender, form->workoutRun.c.btPlay);
 }
 
 TEST_F(SensorIntakeTest, AutomaticStartWaitsForABoundSecondRider) {
@@ -107,7 +109,7 @@ TEST_F(SensorIntakeTest, AutomaticStartWaitsForABoundSecondRider) {
     form->sensorIntake.power2BLEDevice.store(second);  // ready, never pedalled
     run().autoPauseForStart = true;
     notify(sim::kPowerMeterId, kCyclingPower, cp(150));
-    EXPECT_FALSE(form->rideDisplay.doButtonClickProcess);
+    EXPECT_FALSE(form->workoutRun.doButtonClick.pending());
 }
 
 TEST_F(SensorIntakeTest, SpeedCellOfRowersSwimErgometersAndBikes) {
