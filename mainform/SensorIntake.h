@@ -62,8 +62,6 @@ public:
                         const std::string& status, const ble::Bytes& value, bool success)>
         processBLECharacteristicRead;
     mainform::Hook<void(TDateTime beginTime)> setCurrentGPXStep;
-    mainform::Hook<void(const std::string& identifier, const std::string& deviceName, int deviceIndex)>
-        processNewDevice;
     mainform::Hook<void(TDateTime step, const std::string& device)> checkLastCon;
     mainform::Hook<std::array<std::shared_ptr<TMyBluetoothLE>, 4>()> writeTargets;
 
@@ -82,4 +80,20 @@ public:
     std::atomic<std::shared_ptr<TBluetoothLEPower>> power2IIBLEDevice;
     std::atomic<std::shared_ptr<TBluetoothLETrainer>> trainer1BLEDevice;
     std::atomic<std::shared_ptr<TBluetoothLETrainer>> trainer2BLEDevice;
+
+    // ---- Services of the rider page's runs (SensorIntakeConnections.cpp)
+    // Fills the hooks above that these services build.
+    void bindRiderPageServices();
+    void disableBLETimer();
+    // The bare device identifier of a slot or combo text; empty for an empty text.
+    static std::string parseIdentifier(const std::string& text);
+    // Pending show (1) or hide (2) of the Reconnect Some button and of its panel, applied by
+    // the ride display tick.
+    void requestReconnectSomeButton(bool show);
+    std::atomic<int> doShowReconnectSome{0};
+    std::atomic<int> doShowReconnectInfo{0};
+    void disableConnectionsButtons(bool withReconnectAll);
+    void scrollConnectionsLog(ui::Control* memo);
+    mainform::Hook<bool(bool forceFirst, bool force)> newPower1DeviceTrainer;
+    mainform::Hook<bool(bool forceFirst, bool force)> newPower2DeviceTrainer;
 };
