@@ -47,7 +47,7 @@ const std::vector<SearchTarget>& searchTargets() {
 
 using mainform::ConnectionSlot;
 
-const std::vector<ConnectionSlot>& Connections::slots() {
+const std::vector<ConnectionSlot>& Connections::slotTable() {
     using T = TDeviceType;
     static const std::vector<ConnectionSlot> table = {
         {"1", 1, T::HEARTBEAT, "cbConnectionsRider1", "cbConnectionsBPM1", "lConnectionsBPM1", "eConnectionsBPM1",
@@ -79,7 +79,7 @@ const std::vector<ConnectionSlot>& Connections::slots() {
 }
 
 const ConnectionSlot* Connections::slotByLabel(std::string_view label) {
-    for (const ConnectionSlot& s : slots())
+    for (const ConnectionSlot& s : slotTable())
         if (label == s.label) return &s;
     return nullptr;
 }

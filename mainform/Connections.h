@@ -198,7 +198,7 @@ public:
     mainform::Hook<void()> writePlatformTokens;
 
     // The slots in the order of the disconnect table.
-    static const std::vector<mainform::ConnectionSlot>& slots();
+    static const std::vector<mainform::ConnectionSlot>& slotTable();
     static const mainform::ConnectionSlot* slotByLabel(std::string_view label);
 
     // Current state of a check box and current text of a control (queued values first).

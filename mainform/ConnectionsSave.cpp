@@ -213,6 +213,11 @@ void Connections::btConnectionsSaveClickImpl(ui::Control* sender) {
         }
     }
 
+    if (form.programDataDirectory.empty()) {
+        // No program-data folder yet: nothing is written (never into the working folder).
+        mlog::error("can´t write user-profile-config: no program-data folder");
+        return;
+    }
     const std::string file = form.programDataDirectory + "Pedalzon.pzcc";
     try {
         list.saveAs(file, form.deviceList.get(), form.riderList.get(), form.myFormatSettings);
