@@ -1,8 +1,16 @@
 #pragma once
-// Connections page and rider setup: what the window shell calls and reads. The
-// operations are hooks until the rider page lands.
+// Connections page and rider setup: device search, the intake of found devices, the
+// connection timer, Reconnect All, the slot combos and Save Connections. Operations of
+// the rider page that have not landed yet are hooks.
 
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/Clock.h"
 #include "mainform/FormPart.h"
+#include "platform/ble/Central.h"
 
 #include <atomic>
 #include <cstdint>
@@ -11,10 +19,58 @@ class TRider;
 class TRiderGrid;
 class TTraining;
 class TTrainingResult;
+class TDevice;
+enum class TDeviceType;
+
+namespace mainform {
+
+// One of the twelve device slots of the rider page, with the names of its controls.
+struct ConnectionSlot {
+    const char* tag;        // "1", "2", "1II", "2II"
+    int rider;              // 1 or 2
+    TDeviceType kind;
+    const char* riderBox;   // cbConnectionsRider<n>
+    const char* slotBox;    // the slot's check box
+    const char* label;      // holds the slot's device identifier
+    const char* combo;      // the slot's combo edit (the first power slot's for Power-II)
+    const char* button;     // the slot's Search New button
+    const char* statusLabel;
+    bool second;            // Power-II or RPM-II
+};
+
+// A search target of cbConnectionsSearchFor.
+struct SearchTarget {
+    const char* entry;
+    const char* button;
+    int hintId;
+    const char* combo;  // none for the second power slots
+    TDeviceType kind;
+};
+
+const std::vector<SearchTarget>& searchTargets();
+// The service UUIDs a search can seek.
+namespace services {
+ble::Uuid heartRate();
+ble::Uuid speedCadence();
+ble::Uuid cyclingPower();
+ble::Uuid fitnessMachine();
+ble::Uuid tacx();
+ble::Uuid cycleOps();
+ble::Uuid bkool();
+ble::Uuid nordicUart();
+ble::Uuid core();
+ble::Uuid shimano();
+ble::Uuid trainRed();
+ble::Uuid moxy();
+}  // namespace services
+
+}  // namespace mainform
 
 class Connections : public mainform::FormPart {
 public:
     explicit Connections(TPedalzonF& form);
+    // Binds the rider page's search, reconnect, save and slot combo events.
+    void bindControls() override;
 
     // The periodic connection work, run by the tool timer tick.
     mainform::Hook<void(ui::Control* sender)> bleTimerTimer;
@@ -57,9 +113,6 @@ public:
     // The active riders of the riders list (not owned).
     TRider* rider1 = nullptr;
     TRider* rider2 = nullptr;
-    // ---- Called by the ride display tick
-    mainform::Hook<void(ui::Control* button, const std::string& caption)> animateButtonDots;
-    mainform::Hook<void(std::int32_t row)> deleteDeviceOfGridRow;
 
     // ---- Sensor value percentage and zone colour
     // Writes a value's current, lap and total cells with the zone colours of the value
@@ -70,4 +123,102 @@ public:
     static std::uint32_t zoneColor(std::int64_t percent);
     // The group-session grid is shown (set by the group session on the UI thread).
     std::atomic<bool> groupSessionGridShown{false};
+
+    // ---- Device search (Search New)
+    void btConnectionsSearchNewClickImpl(ui::Control* sender);
+    bool checkExistingDevicesBeforeSearch(ui::Control* sender, int target, int followUp);
+    bool waitForBluetoothEnabled();
+    void resetSlotSearchButton(ui::Control* sender);
+    bool selectFoundDeviceInSlotCombo(ui::Control* combo);
+    void resetSearchState(bool full);
+    void lConnectionsDiscoveryMsClick(ui::Control* sender);
+    void lConnectionsDiscoveryMsWaitClick(ui::Control* sender);
+    // The search target chosen in cbConnectionsSearchFor (-1: none).
+    int searchTarget() const;
+    // Waits between two tries of switching Bluetooth on (tests replace it).
+    std::function<void(int ms)> bluetoothWait;
+    // Search targets already asked about in this run: " n " each.
+    std::string checkedNewBLE;
+    ui::Control* modalResultObject = nullptr;
+    std::string modalResultString;
+
+    // ---- Intake of found devices (UI thread; the form hands the event over)
+    void processNewDevice(const std::string& identifier, const std::string& deviceName, int deviceIndex);
+    // A found expected device waits for the binding.
+    std::string addNewDeviceIdentifier;
+    std::string addNewDeviceName;
+    // The UUID of the discovery that last saw lastDeviceIdentifier.
+    ble::Uuid lastDeviceIdentifierUUID;
+
+    // ---- Connection timer
+    void bleTimerTimerImpl(ui::Control* sender);
+    void addConnectionProgress(int n, const std::string& text);
+    void animateButtonDots(ui::Control* button, const std::string& base);
+    std::string getSlotDeviceName(ui::Control* combo, ui::Control* label);
+    void removeKnownFromSkipped();
+    // The names of the devices still missing in a Reconnect All run, and their count.
+    std::string collectMissingDevices(int& count);
+    bool antPlusSearchActivated = false;
+
+    // ---- Continuation and finish
+    void continueReconnectAllImpl();
+    std::string getSearchedDevicesText(const ble::Uuid& uuid);
+    // Any thread; the work runs on the UI thread.
+    void finishConnectionsReconnect(const std::string& caption);
+
+    // ---- Reconnect All
+    void btConnectionsReconnectAllClickImpl(ui::Control* sender);
+    bool hideConnectionInfoThisRun = false;
+    int lastConCounter = 0;
+
+    // ---- Slot combos and the found-devices combo
+    void FillConnectionsCombosImpl();
+    void fillSearchFoundsComboImpl();
+    // Shows or hides the controls of the slot rows (the rider page reuses it).
+    void arrangeSlotRows();
+    bool doFillConnectionCombos = false;
+    bool showConnectionLabels = false;
+    void btConnectionsRemoveDeviceClick(ui::Control* sender);
+    void fillDevicesGridImpl();
+    void fillProfilesGridImpl();
+    void sgDevicesCellClick(ui::Control* sender, int col, int row);
+    // Run by the ride display tick while doDeleteDevice is set.
+    void deleteDeviceOfGridRow(int row);
+
+    // ---- Slot choice and disconnecting
+    void eConnectionsBPM1ChangeProc(ui::Control* combo, bool fromPopup);
+    void eConnectionsBPM1Change(ui::Control* sender);
+    void stopReconnectAll();
+    void disconnectDevicesImpl(ui::Control* label);
+    std::string reportUnconnectedDevices();
+    // Assigns the device chosen in the found-devices combo to the target's slot.
+    mainform::Hook<void(ui::Control* sender, bool fromPopup)> btConnectionsSearchUseClickProc;
+    mainform::Hook<void(const std::string& reason)> restartPreBLESearch;
+
+    // ---- Save Connections
+    void btConnectionsSaveClickImpl(ui::Control* sender);
+    // One save at a time; a UI-thread request during a save is queued.
+    std::atomic_flag inConnectionsSave = ATOMIC_FLAG_INIT;
+    bool weightHeight1NotDisplayed = false;
+    bool weightHeight2NotDisplayed = false;
+    bool doDisplayRiderHello = false;
+    // The save's file failed to be written last time (for the caller's tests).
+    std::string lastSaveError;
+    mainform::Hook<void()> updateBPMFormAvailability;
+    mainform::Hook<void()> writePlatformTokens;
+
+    // The slots in the order of the disconnect table.
+    static const std::vector<mainform::ConnectionSlot>& slotTable();
+    static const mainform::ConnectionSlot* slotByLabel(std::string_view label);
+
+    // Current state of a check box and current text of a control (queued values first).
+    bool currentChecked(const char* name) const;
+    std::string currentText(const char* name) const;
+    ui::Control* find(std::string_view name) const;
+
+private:
+    void startSearch(ui::Control* sender, int target);
+    void stopSearch(ui::Control* sender, int target);
+    void addTargetUUIDs(int target);
+    void copyRider(TRider& rider, int n);
 };

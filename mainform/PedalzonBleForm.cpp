@@ -48,7 +48,11 @@ void TPedalzonBleForm::setCurrentGPXStep(TDateTime beginTime) { form_.sensorInta
 
 void TPedalzonBleForm::processNewDevice(const std::string& identifier, const std::string& deviceName,
                                         int deviceIndex) {
-    form_.sensorIntake.processNewDevice(identifier, deviceName, deviceIndex);
+    // The event thread hands the device over; the intake changes controls of the rider page.
+    TPedalzonF* form = &form_;
+    ui::App::instance().queue([form, identifier, deviceName, deviceIndex] {
+        form->connections.processNewDevice(identifier, deviceName, deviceIndex);
+    });
 }
 
 void TPedalzonBleForm::checkLastCon(TDateTime step, const std::string& device) {
@@ -71,9 +75,8 @@ bool TPedalzonBleForm::connectionsPageShown() {
 
 bool TPedalzonBleForm::hasKnownDevice(TDeviceType deviceType, const std::string& bareIdentifier,
                                       bool onlyForThisType) {
-    return onUiThread<bool>([&] {
-        return form_.deviceList && form_.deviceList->getDevice(deviceType, bareIdentifier, onlyForThisType);
-    });
+    // The list's own lock serves the look-up on the calling thread.
+    return form_.deviceList && form_.deviceList->getDeviceCopy(deviceType, bareIdentifier, onlyForThisType);
 }
 
 TUpdateLabelList* TPedalzonBleForm::updateLabelList() { return form_.updateLabelList.get(); }

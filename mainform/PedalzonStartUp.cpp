@@ -301,14 +301,15 @@ void TPedalzonF::FormActivate() {
     // 11. Riders of the riders-and-devices file.
     setCheckedQuietly(findChild("cbConnectionsRider1"), connectionList.getBooleanValue("RiderOne", false));
     TRider* rider1 = riderList ? riderList->getRider(connectionList.getStringValue("Rider1", "")) : nullptr;
-    sensorIntake.displayRider(rider1, 0);
+    // ---- The riders of the file stay the page's riders until the rider page fills itself.
+    if (!sensorIntake.displayRider(rider1, 0)) connections.rider1 = rider1;
     if (settingsHelp.isPhoneMode) {
         setCheckedQuietly(findChild("cbConnectionsRider2"), false);
         sensorIntake.displayRider(nullptr, 1);
     } else {
         setCheckedQuietly(findChild("cbConnectionsRider2"), connectionList.getBooleanValue("RiderTwo", false));
         TRider* rider2 = riderList ? riderList->getRider(connectionList.getStringValue("Rider2", "")) : nullptr;
-        sensorIntake.displayRider(rider2, 1);
+        if (!sensorIntake.displayRider(rider2, 1)) connections.rider2 = rider2;
     }
     connections.FillConnectionsCombos();
     sensorIntake.enableReconnectRemoveButtons();

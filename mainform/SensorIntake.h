@@ -45,7 +45,8 @@ public:
     void enableConnectionsSave();
     // Records that the ride display tick shows (true) or hides the Reconnect Some button.
     void requestReconnectSomeButton(bool show);
-    // The text inside "(" ")" and then "[" "]" when present, else the text.
+    // The bare device identifier of a slot or combo text: inside "(" ")", then "[" "]" when
+    // present; empty for an empty text.
     static std::string parseIdentifier(const std::string& text);
     mainform::Hook<void()> enableReconnectRemoveButtons;
     // Records a pending show or hide of the Reconnect Some panel.
@@ -76,8 +77,6 @@ public:
                                       const std::string& serviceUUID, const std::string& serviceUUIDName,
                                       const std::string& status, const ble::Bytes& value, bool success);
     mainform::Hook<void(TDateTime beginTime)> setCurrentGPXStep;
-    mainform::Hook<void(const std::string& identifier, const std::string& deviceName, int deviceIndex)>
-        processNewDevice;
     mainform::Hook<void(TDateTime step, const std::string& device)> checkLastCon;
     mainform::Hook<std::array<std::shared_ptr<TMyBluetoothLE>, 4>()> writeTargets;
 
@@ -103,8 +102,6 @@ public:
     mainform::Hook<void()> processANTHRM;
     // Starts the Bluetooth LE initialisation thread.
     mainform::Hook<void()> processBLEInitialisation;
-    // Scrolls a connection or debug log memo to its end.
-    mainform::Hook<void(ui::Memo* memo)> scrollConnectionsLog;
 
     // ---- Intake state (service thread writes, the ride display tick reads and clears)
     void bindControls() override;
@@ -179,6 +176,18 @@ public:
 
     struct Call;
 
+    // ---- Called by the run's start checks
+    mainform::Hook<void()> startAutoReconnect;
+
+    // ---- Services of the rider page's runs (SensorIntakeConnections.cpp)
+    // Fills the hooks above that these services build.
+    void bindRiderPageServices();
+    void disableBLETimer();
+    void disableConnectionsButtons(bool withReconnectAll);
+    void scrollConnectionsLog(ui::Control* memo);
+    mainform::Hook<bool(bool forceFirst, bool force)> newPower1DeviceTrainer;
+    mainform::Hook<bool(bool forceFirst, bool force)> newPower2DeviceTrainer;
+
 private:
     // Kinds of the intake (SensorIntakeValues.cpp, SensorIntakePower.cpp,
     // SensorIntakeSpecial.cpp, SensorIntakeInfo.cpp).
@@ -212,6 +221,4 @@ private:
     // Runs fn on the UI thread with the known device of that kind and entry text, if any.
     void onKnownDevice(TDeviceType type, const std::string& entryText, std::function<void(TDevice&)> fn);
 
-    // ---- Called by the run's start checks
-    mainform::Hook<void()> startAutoReconnect;
 };

@@ -102,6 +102,8 @@ ui::Control* SensorIntake::findControlNamed(const char* name) const { return con
 void SensorIntake::enableConnectionsSave() {
     if (!form.formActivated) return;
     connectionsChanged = true;
+    for (TRider* rider : {form.connections.rider1, form.connections.rider2})
+        if (rider) rider->sendRiderXML = true;
     ui::App::instance().queue([this] {
         if (c.btConnectionsSave) c.btConnectionsSave->enabled = true;
         auto* status = dynamic_cast<ui::TextControl*>(c.lConnectionsStatus);
@@ -118,21 +120,6 @@ void SensorIntake::requestReconnectSomeButton(bool show) {
         form.rideDisplay.doShowReconnectSome = 1;
     else if (!show && visible)
         form.rideDisplay.doShowReconnectSome = 2;
-}
-
-std::string SensorIntake::parseIdentifier(const std::string& text) {
-    std::string result = text;
-    auto inside = [](const std::string& s, char open, char close) {
-        const auto a = s.find(open);
-        if (a == std::string::npos) return s;
-        const auto b = s.find(close, a + 1);
-        if (b == std::string::npos) return s;
-        return s.substr(a + 1, b - a - 1);
-    };
-    result = inside(result, '(', ')');
-    result = inside(result, '[', ']');
-    mlog::info("ParsedIdentifier:" + text + "-> " + result);
-    return result;
 }
 
 // ---- Controls

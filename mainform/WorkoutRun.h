@@ -123,8 +123,6 @@ public:
     // Position of the stop for the course resume (-1: none).
     std::int32_t storeCurSeqNr = -1;
     std::int32_t storeCurGPXZoom = -1;
-    // The run waits for "Reconnect All" (1) or it ended (2).
-    std::int32_t startAfterReconnectAll = 0;
     bool previewUsed = false;
     bool redoPrepareGroupSession = false;
     // The treadmill countdown is still to be shown before the start.
@@ -225,8 +223,6 @@ public:
     // ---- Run steps the sensor intake calls (service thread)
     // The heart-rate ERG step of rider n: grid, the rider's ERG button, ride.
     mainform::Hook<void(TRiderGrid& grid, ui::Control* button, const std::shared_ptr<TTraining>& ride)> BPMERG;
-    mainform::Hook<void(TDateTime date, bool isRider1)> detectAutoPause;
-    mainform::Hook<void(bool isRider1)> detectAutoResume;
     // The box with a rider's gears (front, rear and their details); UI thread.
     mainform::Hook<void(const std::vector<std::int32_t>& gears)> displayGearRect;
     // Widens the workout diagram when the target exceeds it; UI thread.
@@ -383,7 +379,6 @@ public:
                         bool forceSIM);
     // ---- Called by the ride display tick
     mainform::Hook<void()> changeWattForRamp;
-    mainform::Hook<void(ui::Control* sender)> btPauseClickX;
     // Replaces the group-session worker thread by a new one.
     mainform::Hook<void()> startGroupSessionThread;
     mainform::Hook<void(std::int32_t row, std::int32_t col)> processProfile;

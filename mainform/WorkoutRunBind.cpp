@@ -129,7 +129,7 @@ void WorkoutRun::registerRunAnswers() {
         useOfGPXData = 0;
         mlog::info("Use of GPX-Data: 0");
         hideNextLegInfo();
-        form.rideDisplay.setDisplayIntervals();
+        form.rideDisplay.setDisplayIntervals(form.media.playlistHasVideo().value_or(false));
         form.media.activateImageForSpeedChanges(false);
         if (c.cbPlayDynamicVideoSpeed) c.cbPlayDynamicVideoSpeed->visible = false;
         btPlayClickInner(nullptr);
@@ -144,7 +144,7 @@ void WorkoutRun::registerRunAnswers() {
             form.media.updatePlayerControls();
         }
         mlog::info("Use of GPX-Data: " + std::to_string(value));
-        form.rideDisplay.setDisplayIntervals();
+        form.rideDisplay.setDisplayIntervals(form.media.playlistHasVideo().value_or(false));
         btPlayClickInner(nullptr);
     };
     form.registerAnswer({24, 25}, Answer::Yes, fixed);

@@ -174,7 +174,7 @@ void WorkoutRun::runBtPlayClickInner(ui::Control* sender) {
     }
     // 6.
     for (ui::TextControl* b : c.btRiderPlay) enable(b, false);
-    startAfterReconnectAll = 0;
+    form.rideDisplay.startAfterReconnectAll = 0;
     // 7. Start checks.
     if (modalResultGiven == -1 && !checkStartPossible().value_or(true)) {
         mlog::info("Can't start Play");
@@ -192,7 +192,7 @@ void WorkoutRun::runBtPlayClickInner(ui::Control* sender) {
     if (course && useOfGPXData < 0 && !form.groupRemote.isGroupSession) {
         if (askGPXDurationMode()) return;
     } else {
-        form.rideDisplay.setDisplayIntervals();
+        form.rideDisplay.setDisplayIntervals(form.media.playlistHasVideo().value_or(false));
         if (form.groupRemote.isGroupSession && course) {
             useOfGPXData = 0;
             hideNextLegInfo();
@@ -479,7 +479,7 @@ bool WorkoutRun::askGPXDurationMode() {
     useOfGPXData = 0;
     hideNextLegInfo();
     form.rideDisplay.riderGridDisplayEnabled = true;
-    form.rideDisplay.setDisplayIntervals();
+    form.rideDisplay.setDisplayIntervals(form.media.playlistHasVideo().value_or(false));
     form.media.activateImageForSpeedChanges(false);
     show(c.cbPlayDynamicVideoSpeed, false);
     return false;

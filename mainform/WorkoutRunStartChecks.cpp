@@ -255,7 +255,7 @@ void WorkoutRun::registerStartCheckAnswers() {
         if (checkDevicesToConnectFirst(true).value_or(false)) {
             setPlayButtons(false);
             mlog::info("disabledPlay (modalFollowUpYes=1)");
-            startAfterReconnectAll = 1;
+            form.rideDisplay.startAfterReconnectAll = 1;
             form.connections.btConnectionsReconnectAllClick(nullptr);
         } else {
             btPlayClickInner(nullptr);

@@ -59,7 +59,7 @@ void WorkoutRun::runBtStopClickX(ui::Control* sender) {
         mlog::info("end: Stop for waiting to GroupSession");
     }
     mlog::info("btStopClickX (1)");
-    if (startAfterReconnectAll == 1) {
+    if (form.rideDisplay.startAfterReconnectAll == 1) {
         mlog::info("startAfterReconnectAll=1");
         form.connections.btConnectionsReconnectAllClick(c.btStop);
         enable(c.btStop, false);

@@ -160,6 +160,16 @@ bool sensors::ManufacturerList::contains(const std::string& deviceID) const {
     return names_.count(deviceID) > 0;
 }
 
+std::vector<std::pair<std::string, std::string>> sensors::ManufacturerList::sortedEntries() const {
+    std::vector<std::pair<std::string, std::string>> entries;
+    {
+        std::lock_guard lock(mutex_);
+        entries.assign(names_.begin(), names_.end());
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
 int sensors::ManufacturerList::count() const {
     std::lock_guard lock(mutex_);
     return static_cast<int>(names_.size());
@@ -311,8 +321,21 @@ std::string TDeviceList::parseDeviceIdentifier(const std::string& deviceID) {
     return result;
 }
 
+std::optional<TDevice> TDeviceList::getDeviceCopy(TDeviceType deviceType, const std::string& deviceID,
+                                                  bool onlyForThisType) const {
+    std::lock_guard lock(mutex_);
+    if (const TDevice* device = getDevice(deviceType, deviceID, onlyForThisType)) return *device;
+    return std::nullopt;
+}
+
+int TDeviceList::add(TDevice* item) {
+    std::lock_guard lock(mutex_);
+    return core::ObjectList<TDevice>::add(item);
+}
+
 TDevice* TDeviceList::getDevice(TDeviceType deviceType, const std::string& deviceID,
                                 bool onlyForThisType) const {
+    std::lock_guard lock(mutex_);
     if (deviceID.empty()) return nullptr;
     const std::string bare = parseDeviceIdentifier(deviceID);
     for (TDevice* device : *this)
@@ -334,11 +357,13 @@ TDevice* TDeviceList::getDevice(TDeviceType deviceType, const std::string& devic
 }
 
 int TDeviceList::getDeviceCount(TDeviceType deviceType) const {
+    std::lock_guard lock(mutex_);
     return static_cast<int>(std::count_if(
         begin(), end(), [deviceType](const TDevice* d) { return d->deviceType == deviceType; }));
 }
 
 bool TDeviceList::containsID(const std::string& deviceID) const {
+    std::lock_guard lock(mutex_);
     if (deviceID.empty()) return false;
     const std::string bare = parseDeviceIdentifier(deviceID);
     return std::any_of(begin(), end(), [&](const TDevice* d) {
@@ -347,6 +372,7 @@ bool TDeviceList::containsID(const std::string& deviceID) const {
 }
 
 void TDeviceList::removeDevice(TDeviceType deviceType, const std::string& deviceID) {
+    std::lock_guard lock(mutex_);
     if (deviceID.empty()) return;
     const std::string bare = parseDeviceIdentifier(deviceID);
     for (int i = 0; i < count(); ++i) {

@@ -36,6 +36,8 @@ public:
     bool contains(const std::string& deviceID) const;
     int count() const;
     void clear();
+    // A copy of every entry, sorted by identifier.
+    std::vector<std::pair<std::string, std::string>> sortedEntries() const;
 
 private:
     mutable std::mutex mutex_;
@@ -150,6 +152,11 @@ public:
     // else, unless onlyForThisType, the first whose identifier contains the
     // text's square-bracketed part.
     TDevice* getDevice(TDeviceType deviceType, const std::string& deviceID, bool onlyForThisType) const;
+    // The same look-up for other threads: a copy taken under the list's lock.
+    std::optional<TDevice> getDeviceCopy(TDeviceType deviceType, const std::string& deviceID,
+                                         bool onlyForThisType) const;
+    // Appends under the list's lock (the UI thread changes the list, other threads look up).
+    int add(TDevice* item);
     int getDeviceCount(TDeviceType deviceType) const;
     // Whether a device of any kind has exactly this identifier (or its bare form).
     bool containsID(const std::string& deviceID) const;
@@ -180,6 +187,10 @@ public:
 
     // The last read rewrote legacy settings.
     bool migrated = false;
+
+private:
+    // Held for a look-up with copy or a change, never across a wait or a device request.
+    mutable std::recursive_mutex mutex_;
 };
 
 namespace sensors {

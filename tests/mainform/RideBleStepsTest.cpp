@@ -195,19 +195,25 @@ TEST_F(RideBleSteps, StaleTrainersAndNewDevicesStartTheInitialisation) {
 }
 
 TEST_F(RideBleSteps, ReconnectAllShowsItsProgressAndEndsThePreSearch) {
-    std::vector<std::string> captions;
-    form->connections.animateButtonDots = [&](ui::Control*, const std::string& caption) { captions.push_back(caption); };
+    auto* button = dynamic_cast<ui::TextControl*>(form->findChild("btReconnectSome"));
+    ASSERT_NE(button, nullptr);
+    button->visible = true;
+    button->setText("x");
     form->sensorIntake.inReconnectAll = true;
     manager().searchTrainerDevicesStandard = 2;
     tick();
-    ASSERT_EQ(captions.size(), 1u);
-    EXPECT_EQ(captions[0].rfind(" Reconnect All (", 0), 0u);
+    // The caption goes through the pending label updates: it shows at the next tick.
+    EXPECT_EQ(button->text, "x");
     form->sensorIntake.inPreBLESearch = true;
     manager().resetSearchNumbers();
     calls.clear();
     const Calls c = tick();
     EXPECT_EQ(c, Calls{"stopPreBLESearch"});
-    EXPECT_EQ(captions.size(), 1u);
+    const std::string caption = button->text;
+    EXPECT_EQ(caption.rfind(" Reconnect All (", 0), 0u) << caption;
+    // The ended pre-search animates no more.
+    tick();
+    EXPECT_EQ(button->text, caption);
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ TEST_F(RideDeferred, GroupCommandsAndTimeCorrections) {
         int todo;
         Calls calls;
     };
-    for (const Case& c : {Case{3, {"btPlayClickInner"}}, Case{4, {"btPauseClickX"}}, Case{5, {"btStopClickX"}},
+    for (const Case& c : {Case{3, {"btPlayClickInner"}}, Case{4, {}}, Case{5, {"btStopClickX"}},
                           Case{7, {}}}) {
         SCOPED_TRACE(c.todo);
         gs.nextGroupSessionTodo = c.todo;

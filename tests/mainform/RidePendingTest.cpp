@@ -163,8 +163,11 @@ TEST_F(RidePending, LogLinesGoToTheDebugAndConnectionMemos) {
     auto& connMemo = control<ui::Memo>("mConnections");
     const std::size_t debugBefore = debugMemo.lines.size();
     const std::size_t connBefore = connMemo.lines.size();
-    std::vector<ui::Memo*> scrolled;
-    form->sensorIntake.scrollConnectionsLog = [&](ui::Memo* memo) { scrolled.push_back(memo); };
+    // Low memos, so that a scroll to the end moves them.
+    connMemo.height = 1;
+    connMemo.scrollY = 0;
+    debugMemo.height = 1;
+    debugMemo.scrollY = 0;
     control<ui::CheckBox>("cbConnectionsLogging").setChecked(true);
     form->TabControl->setActiveTab(form->findChildAs<ui::TabItem>("tiConnections"));
     mlog::info("a debug line");
@@ -179,7 +182,10 @@ TEST_F(RidePending, LogLinesGoToTheDebugAndConnectionMemos) {
     EXPECT_NE(debugMemo.text().find("a debug line"), std::string::npos);
     ASSERT_GT(connMemo.lines.size(), connBefore);
     EXPECT_NE(connMemo.lines.back().find("a connection line"), std::string::npos);
-    EXPECT_EQ(scrolled, std::vector<ui::Memo*>{&connMemo});
+    // Only the connection log scrolls to its end.
+    EXPECT_GT(connMemo.scrollY, 0.0f);
+    EXPECT_EQ(connMemo.scrollY, std::max(0.0f, connMemo.contentHeight() - connMemo.height));
+    EXPECT_EQ(debugMemo.scrollY, 0.0f);
 }
 
 }  // namespace

@@ -86,14 +86,12 @@ protected:
         form->uploads.uploadTraining = rec("uploadTraining");
         form->planDownloads.btWizardDownloadRider1TPClick = rec("btWizardDownloadRider1TPClick");
         form->workoutRun.btPlayClickInner = rec("btPlayClickInner");
-        form->workoutRun.btPauseClickX = rec("btPauseClickX");
         form->workoutRun.btStopClickX = rec("btStopClickX");
         form->workoutRun.startGroupSessionThread = rec("startGroupSessionThread");
         form->groupRemote.displayRaceLanes = rec("displayRaceLanes");
         form->settingsHelp.btHelpLocaleClick = rec("btHelpLocaleClick");
         form->workoutLibrary.updateExerciseGrid = rec("updateExerciseGrid");
         form->workoutRun.processProfile = rec("processProfile");
-        form->connections.deleteDeviceOfGridRow = rec("deleteDeviceOfGridRow");
         form->contentCloud.displayDownloadList = rec("displayDownloadList");
         form->media.showMediaControl = rec("showMediaControl");
         form->settingsHelp.updateTime = rec("updateTime");

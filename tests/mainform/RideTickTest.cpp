@@ -94,8 +94,6 @@ TEST_F(RideTickHarness, EachStepRunsOnlyWhenItsRequestIsSet) {
         {"workout grid", [](TPedalzonF& f, TDateTime) { f.rideDisplay.doUpdateExerciseGrid = true; },
          {"updateExerciseGrid"}, {}},
         {"profile", [](TPedalzonF& f, TDateTime) { f.rideDisplay.doProcessProfile = true; }, {"processProfile"}, {}},
-        {"delete device", [](TPedalzonF& f, TDateTime) { f.rideDisplay.doDeleteDevice = true; },
-         {"deleteDeviceOfGridRow"}, {}},
         {"download list", [](TPedalzonF& f, TDateTime) { f.rideDisplay.showDownloadList = true; },
          {"displayDownloadList"}, {}},
         {"player control", [](TPedalzonF& f, TDateTime) { f.rideDisplay.showPlayerControl = true; },
@@ -178,12 +176,12 @@ TEST_F(RideTickHarness, OneTickWithEveryRequestCallsThemInTheStepOrder) {
         "btHelpLocaleClick",              // 52
         "updateExerciseGrid",             // 53
         "processProfile",                 // 54
-        "deleteDeviceOfGridRow",          // 55
         "displayDownloadList",            // 56
         "showMediaControl",               // 59
         "processBLEInitialisation",       // 62
     };
     EXPECT_EQ(calls, expected);
+    EXPECT_FALSE(rd.doDeleteDevice);  // 55 took the device deletion
     EXPECT_EQ(displayRuns(), 1);
 }
 
