@@ -68,16 +68,11 @@ void TPedalzonF::arrangeEditorButtons() {
             placeBefore(pause, autoMusic);
         }
     } else {
-        // The row below the open and save buttons, in their column.
         ui::Control* autoMusic2 = findChild("btEditorAutoMusic2");
         for (ui::Control* c : {upload, autoMusic2, session})
-            if (c) c->setSize(open->width, open->height);
-        upload->setPosition(open->x, upload->y);
-        if (autoMusic2) {
-            autoMusic2->setPosition(autoMusic2->x, upload->y);
-            placeBefore(autoMusic2, upload);
-        }
-        session->setPosition(session->x, upload->y);
+            if (c) c->setBounds(c->x, open->y, open->width, open->height);
+        upload->setPosition(open->x, open->y);
+        placeBefore(autoMusic2, upload);
         placeBefore(session, autoMusic2 ? autoMusic2 : upload);
     }
     arrangeSimpleEditorPanel();
@@ -182,7 +177,8 @@ void TPedalzonF::arrangeSimpleEditorPanel() {
     ui::Control* minLabel = c("lSEMin");
     if (!wattLabel || !rpmLabel || !bpmLabel || !minLabel) return;
     const float labelHeight = low ? b : 30;
-    for (ui::Control* l : {wattLabel, rpmLabel, bpmLabel}) l->setSize(l->width, labelHeight);
+    // The labels take the first column; their fields stand in the second.
+    for (ui::Control* l : {wattLabel, rpmLabel, bpmLabel}) l->setSize(g, labelHeight);
 
     wattLabel->setPosition(3, levelBottom + 12);
     const float wattY = low ? wattLabel->y : bottomOf(wattLabel) + 6;

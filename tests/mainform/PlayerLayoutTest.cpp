@@ -109,6 +109,7 @@ TEST_F(PlayerLayout, GridsBackOnThePlayerAndThePlaylistViewChoice) {
         rows("sgPlayList2", k.rows2);
         form->arrangePlayListGrids();
         EXPECT_TRUE(checked(k.checked));
+        EXPECT_FALSE(checked(std::string(k.checked) == "rbPlayImage" ? "rbPlayVideo" : "rbPlayImage"));
         for (const char* grid : {"sgPlayFiles", "sgPlayList", "sgPlayList2"})
             EXPECT_EQ(c(grid).parent()->name, "rPlayer") << grid;
         EXPECT_FLOAT_EQ(c("sgPlayList").x, c("sgPlayList2").x);

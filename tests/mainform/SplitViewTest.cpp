@@ -29,6 +29,12 @@ protected:
         form->setWindowBounds(100, 50, 1280, 1000);
         log->lines();
     }
+    // Leaving split view shows the page again with the riding panel in it; the next round
+    // starts with the panel in the main layout.
+    void panelToLayout() {
+        form->pExerciseParent = "LAYOUT";
+        form->pExercise->setParent(form->layout);
+    }
     void quickPanel(bool shown, float height) {
         ui::Control& quick = c("pQuick");
         quick.visible = shown;
@@ -49,6 +55,7 @@ TEST_F(SplitView, WindowShrinksByTheTabAreaAndGrowsBackByTheSameAmount) {
         quickPanel(k.quick, 60);
         form->layout->scaleX = k.scale;
         form->TabControl->setSize(form->TabControl->width, 600);
+        panelToLayout();
         form->btDisplayViewClick(nullptr);
         EXPECT_FALSE(form->maximized);
         EXPECT_FLOAT_EQ(form->clientHeight(), 1000 - k.shrink);
@@ -106,6 +113,7 @@ TEST_F(SplitView, SplitToDownMovesTheWindowDownAndBack) {
         displays = {display(0, 0, 1920, 1080, k.displayScale, true)};
         form->TabControl->setSize(form->TabControl->width, k.shrink);
         if (k.osFullScreen) form->setWindowState(ui::WindowState::FullScreen);
+        panelToLayout();
         form->btDisplayViewClick(nullptr);
         EXPECT_FLOAT_EQ(form->clientHeight(), 1000 - k.shrink);
         EXPECT_FLOAT_EQ(form->top, 50 + k.moved);
