@@ -131,6 +131,7 @@ TEST_F(PlayerLayout, GridsBackOnThePlayerAndThePlaylistViewChoice) {
 }
 
 TEST_F(PlayerLayout, GroupSessionGridBesideTheRaceViewOrBelowTheDisplayChoice) {
+    form->playListOwner = 0;
     form->groupRemote.isDisplayRaceBackground = false;
     form->arrangePlayListGrids();
     const ui::Control& files = c("sgPlayFiles");

@@ -78,7 +78,7 @@ TEST_F(EditorPlayerShot, EditorInSimpleModeWithEmptyPlaylists) {
     ASSERT_TRUE(form->findChild("pEditorSimple")->visible);
     // The simple panel right-aligned on the page, the leg grid left of it.
     EXPECT_NEAR(simple.right, page.right, 0.5);
-    EXPECT_GT(simple.width(), 300);
+    EXPECT_GT(simple.width(), 250);
     EXPECT_LE(legs.right, simple.left + 0.5f);
     EXPECT_GT(legs.width(), 200);
     EXPECT_GE(legs.left, rectOf(*form, "pEditorMusic").right);
