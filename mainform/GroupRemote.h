@@ -49,6 +49,18 @@ public:
     ui::Control* pProfileSync = nullptr;
     mainform::Hook<void(ui::Control* sender)> btSyncCloseClick;
 
+    // ---- The second-screen window as the player's layout sees it
+    struct SecondScreenGeometry {
+        float width = 0;
+        float height = 0;
+        float clientWidth = 0;
+        float clientHeight = 0;
+        float left = 0;
+        float top = 0;
+    };
+    // None while that window does not exist.
+    mainform::Hook<SecondScreenGeometry()> secondScreenGeometry;
+
     // ---- Group session and race as the workout run sees them
     bool isGroupSession = false;
     bool isGroupSessionHost = false;

@@ -24,6 +24,7 @@ inline float fontSize(const ui::Control* c) {
     if (auto* t = dynamic_cast<const ui::TextControl*>(c)) return t->effectiveFont().size;
     if (auto* m = dynamic_cast<const ui::Memo*>(c)) return m->textSettings.font.size;
     if (auto* b = dynamic_cast<const ui::ComboBox*>(c)) return b->textSettings.font.size;
+    if (auto* e = dynamic_cast<const ui::TimeEdit*>(c)) return e->textSettings.font.size;
     return 0;
 }
 
@@ -41,6 +42,9 @@ inline void setFontSize(ui::Control* c, float size) {
     } else if (auto* b = dynamic_cast<ui::ComboBox*>(c)) {
         ts = &b->textSettings;
         styled = &b->styledSettings;
+    } else if (auto* e = dynamic_cast<ui::TimeEdit*>(c)) {
+        ts = &e->textSettings;
+        styled = &e->styledSettings;
     }
     if (!ts) return;
     ts->font.size = size;

@@ -473,8 +473,23 @@ public:
     // Binds the page, tab, gesture and look events of the form's controls.
     void bindPages();
 
-    // The side menu's display-view item (split view, comes with the settings).
-    mainform::Hook<void(ui::Control* sender)> btDisplayViewClick;
+    // ---- Editor and player page layouts, split view
+    // The three media grids to the page that owns them (playListOwner).
+    void arrangePlayListGrids();
+    // The player's video panel beside the folded or unfolded lists.
+    void myResizeVideoPanel(bool groupSession);
+    // The editor page: rows, panels, leg grid and tools (only while its tab is visible).
+    void myResizeEditor();
+    void arrangeEditorButtons();
+    void showEditorPlaylistControls();
+    void arrangeEditorPlaylist2();
+    void arrangeSimpleEditorPanel();
+    // Split view on and off: the window shrinks to the riding panel and grows back.
+    void btDisplayViewClick(ui::Control* sender);
+    int oldTopBfSplit = 0;
+    int oldLeftBfSplit = 0;
+    // The active page before split view, shown again afterwards.
+    ui::Control* lastPanel = nullptr;
 
     // ---- Start-up, tool timer, tick and shut-down
     // Version and folders (form creation).

@@ -356,4 +356,8 @@ void TPedalzonF::refreshActivePage(ui::Control* sender) {
         rideHistory.tiStorageClick(sender);
     else if (key == "connections")
         tiConnectionsClick(sender);
+    else if (const ui::TabItem* active = TabControl->activeTab(); active && active->name == "tiEditor") {
+        myResizeEditor();
+        workoutLibrary.buildLegGrid(0, 1);
+    }
 }

@@ -448,7 +448,9 @@ void TPedalzonF::FormActivate() {
     try {
         if (deviceList && (deviceList->checkDeviceManufacturer() || deviceList->migrated))
             sensorIntake.enableConnectionsSave();
+        if (firstFormResizeProcessedYet) mlog::info("firstFormResizeProcessedYet");
         handleFormResize(nullptr, true);
+        myResizeEditor();
         layout->visible = true;
         if (ui::Control* load = findChild("btWizardLoadTraining"))
             load->visible = hasFiles(mainform::textOf(findChild("eConfigMyTrainingsDirectory")));

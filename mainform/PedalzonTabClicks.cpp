@@ -309,6 +309,7 @@ void TPedalzonF::tiEditorClick(ui::Control*) {
             moveExerciseIntoTab("editor");
         } else {
             playListOwner = 1;
+            arrangePlayListGrids();
             workoutLibrary.btEditorProModeClick(nullptr);
             mlog::info("tiEditorClick finished");
         }
@@ -317,6 +318,7 @@ void TPedalzonF::tiEditorClick(ui::Control*) {
             if (ui::Control* ergSim = findChild("btEditorERGSIM")) ergSim->visible = bike && !editorLowHeight;
             if (ui::Control* ftp = findChild("btSEFTP2Watt")) ftp->visible = !editorLowHeight;
         }
+        myResizeEditor();
     });
 }
 

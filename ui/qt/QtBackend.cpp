@@ -52,6 +52,7 @@ FormWidget* existingWidget(Form& form) {
 
 // Wakes the loop once per batch of queued work.
 std::atomic<bool> wakePending{false};
+std::atomic<bool> positionsIgnored{false};
 QTimer* timerTick = nullptr;
 
 void runPendingNow() {
@@ -229,7 +230,7 @@ void installHooks() {
         FormWidget* w = existingWidget(form);
         if (!w) return;
         // Some window systems place windows themselves and ignore positions.
-        if (QGuiApplication::platformName().startsWith("wayland")) {
+        if (positionsIgnored || QGuiApplication::platformName().startsWith("wayland")) {
             static std::once_flag logged;
             std::call_once(logged, [] { mlog::info("window position not supported"); });
             return;
@@ -428,6 +429,8 @@ int runEventLoop() {
     armTimerTick();
     return QApplication::exec();
 }
+
+void setWindowPositionsIgnored(bool ignored) { positionsIgnored = ignored; }
 
 QWidget* formWidget(Form& form) {
     if (FormWidget* w = existingWidget(form)) return w;

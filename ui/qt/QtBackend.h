@@ -29,6 +29,10 @@ Bitmap renderControl(Control& control);
 // The widget showing a form (created on first use).
 QWidget* formWidget(Form& form);
 
+// Stands for a window system that places windows itself and ignores positions (as
+// Wayland does): moves are then dropped and logged once.
+void setWindowPositionsIgnored(bool ignored);
+
 // Hosts of native views (browser, map, video): the factory makes the widget shown over
 // a NativeView control of that kind. Without one a plain placeholder is shown.
 using NativeViewFactory = std::function<QWidget*(NativeView& view, QWidget* parent)>;
