@@ -69,6 +69,10 @@ public:
     mainform::Hook<void()> hidePopupInfo;
     mainform::Hook<void()> hideNextLegInfo;
 
+    // ---- Called by the workout library
+    // Shows the workout just made current: playlists, start image, diagram, Play state.
+    mainform::Hook<void(bool interactive, bool flag, bool forStoredRide)> displayInitExercise;
+
     // ---- State the shell reads
     // 1: stop without asking.
     int askForStop = 0;

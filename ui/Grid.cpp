@@ -110,6 +110,47 @@ void Grid::clearRows() {
     selectedRow_ = -1;
 }
 
+void Grid::insertRows(int row, int count) {
+    if (count <= 0 || row < 0 || row > rows_) return;
+    const auto at = static_cast<std::size_t>(row);
+    cells_.insert(cells_.begin() + static_cast<std::ptrdiff_t>(at * cols_), static_cast<std::size_t>(count) * cols_,
+                  GridCell{});
+    rowHeights_.insert(rowHeights_.begin() + row, count, -1);
+    hidden_.insert(hidden_.begin() + row, count, 0);
+    filtered_.insert(filtered_.begin() + row, count, 0);
+    rows_ += count;
+    if (selectedRow_ >= row) selectedRow_ += count;
+    repaint();
+}
+
+void Grid::deleteRow(int row) {
+    if (row < 0 || row >= rows_) return;
+    for (int c = 0; c < cols_; ++c)
+        if (Control* ctl = cells_[index(c, row)].control) delete ctl;
+    const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(index(0, row));
+    cells_.erase(first, first + cols_);
+    rowHeights_.erase(rowHeights_.begin() + row);
+    hidden_.erase(hidden_.begin() + row);
+    filtered_.erase(filtered_.begin() + row);
+    --rows_;
+    if (selectedRow_ == row) selectedRow_ = -1;
+    else if (selectedRow_ > row) --selectedRow_;
+    repaint();
+}
+
+void Grid::copyRow(int from, int to) {
+    if (from < 0 || from >= rows_ || to < 0 || to >= rows_ || from == to) return;
+    for (int c = 0; c < cols_; ++c) {
+        const GridCell& src = cells_[index(c, from)];
+        GridCell& dst = cells_[index(c, to)];
+        dst.text = src.text;
+        dst.bitmap = src.bitmap;
+        dst.data = src.data;
+        dst.controlStretched = src.controlStretched;
+    }
+    repaint();
+}
+
 float Grid::columnWidth(int col) const {
     if (col < 0 || col >= cols_) return 0;
     return colWidths_[col] < 0 ? defaultColumnWidth : colWidths_[col];
