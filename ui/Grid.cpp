@@ -4,37 +4,9 @@
 
 #include "core/MyLog.h"
 #include "ui/Control.h"
+#include "ui/GridFilter.h"
 
 namespace ui {
-
-namespace {
-
-// Wildcard match: "*" any run, "?" one byte.
-bool wildcardMatch(std::string_view text, std::string_view pattern, bool caseSensitive) {
-    auto eq = [&](char a, char b) {
-        return caseSensitive ? a == b
-                             : std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    };
-    std::size_t t = 0, p = 0, star = std::string_view::npos, mark = 0;
-    while (t < text.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || eq(pattern[p], text[t]))) {
-            ++t;
-            ++p;
-        } else if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            mark = t;
-        } else if (star != std::string_view::npos) {
-            p = star + 1;
-            t = ++mark;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
-    return p == pattern.size();
-}
-
-}  // namespace
 
 Grid::Grid(std::string controlName) : Control(std::move(controlName), Kind::Grid) {
     canFocus = true;
@@ -203,7 +175,7 @@ void Grid::applyFilter() {
     std::fill(filtered_.begin(), filtered_.end(), 0);
     for (int r = fixedRows; r < rows_; ++r) {
         for (const auto& f : filter) {
-            if (!wildcardMatch(cellText(f.column, r), f.condition, f.caseSensitive)) {
+            if (!GridFilter::matches(cellText(f.column, r), f.condition, f.caseSensitive)) {
                 filtered_[r] = 1;
                 break;
             }

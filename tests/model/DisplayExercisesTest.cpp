@@ -167,7 +167,9 @@ TEST(LibraryRules, EntryKeysAndTheirSlots) {
         EXPECT_EQ(k.index, c.index) << c.key;
         EXPECT_EQ(k.suppressAudio, c.audioOff) << c.key;
         EXPECT_EQ(k.suppressVideo, c.videoOff) << c.key;
-        if (!k.suffix.empty()) EXPECT_EQ(library::slotForSuffix(entry, k.suffix), c.slot) << c.key;
+        if (!k.suffix.empty()) {
+            EXPECT_EQ(library::slotForSuffix(entry, k.suffix), c.slot) << c.key;
+        }
     }
 }
 
