@@ -9,6 +9,7 @@
 #include "mainform/PedalzonF.h"
 #include "mainform/ShellControls.h"
 #include "mainform/WorkoutLibrary.h"
+#include "mainform/WorkoutLibrarySearch.h"
 #include "ui/Bitmap.h"
 #include "ui/TextMetrics.h"
 
@@ -39,6 +40,12 @@ void WorkoutLibrary::bindControls() {
         grid->onCellDblClick = [this](ui::Grid* g, int, int row) {
             g->selectRow(row);
             sgExercisesCellClick(8, row);
+        };
+    }
+    if (auto* search = control<ui::Edit>("eExerciseSearch")) {
+        search->onChange = [this](ui::Control* sender) { workoutlibrary::eExerciseSearchExit(*this, sender); };
+        search->onKeyDown = [this](ui::Control* sender, std::uint16_t& key, char32_t&, ui::ShiftState) {
+            if (key == 13 || key == 9 || key == 34) workoutlibrary::eExerciseSearchExit(*this, sender);
         };
     }
     if (ui::Control* close = control<ui::Control>("sgExercisesPanelClose"))

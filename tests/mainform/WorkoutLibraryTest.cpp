@@ -8,6 +8,7 @@
 
 #include "ShellFormFixture.h"
 #include "core/PerformanceInfo.h"
+#include "mainform/WorkoutLibrarySearch.h"
 #include "online/GroupSessionInfo.h"
 #include "tests/support/TestSupport.h"
 
@@ -247,4 +248,32 @@ TEST_F(WorkoutLibraryTest, NoWorkoutIsOpenedWhileARideRuns) {
     lib().readExercise(grid().cellText(11, rowOf("Ramp Test")), true, false, false, false, true);
     EXPECT_FALSE(lib().exercise);
     EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(WorkoutLibraryTest, SearchInNamesThenAsCode) {
+    lib().readAllExercises(nullptr);
+    const int total = grid().rowCount() - 1;
+    auto& search = control<ui::Edit>("eExerciseSearch");
+    const struct {
+        const char* text;
+        std::vector<std::string> rows;
+    } cases[] = {{"sweet", {"Sweet Spot 3x10"}},
+                 {"PZRT", {"Ramp Test"}},  // no name holds it: the code
+                 {"nothing-like-it", {}},
+                 {"", {}}};
+    for (const auto& c : cases) {
+        search.setText(c.text);
+        workoutlibrary::eExerciseSearchExit(lib(), &search);
+        std::vector<std::string> shownRows;
+        for (int r = 1; r < grid().rowCount(); ++r)
+            if (!grid().isRowHidden(r)) shownRows.push_back(grid().cellText(0, r));
+        if (*c.text) {
+            EXPECT_EQ(shownRows, c.rows) << c.text;
+            EXPECT_EQ(grid().cellText(0, 0),
+                      "Name (" + std::to_string(c.rows.size()) + "/" + std::to_string(total) + ")");
+        } else {
+            EXPECT_EQ(static_cast<int>(shownRows.size()), total);
+        }
+    }
+    EXPECT_TRUE(control<ui::Control>("btExercisesClearFilter").enabled);
 }
