@@ -130,6 +130,7 @@ void WorkoutLibrary::doReadAllExercises(TStatusF* statusForm) {
     if (auto* image = control<ui::Image>("iExercisesClearFilter"))
         image->bitmap = form.getBitmap(filtered ? "ClearFilter" : "ClearFilterD");
     updateExerciseCountHeader();
+    sgExercisesApplyStyleLookup(grid);
     if (grid) {
         grid->endUpdate();
         grid->selectRow(-1);

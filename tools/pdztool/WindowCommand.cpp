@@ -421,8 +421,7 @@ private:
         if (!form) throw ScenarioError(c.name + " is on no form");
         const ui::RectF cell = grid->cellRect(col, row);
         if (cell.isEmpty()) throw ScenarioError(c.name + " shows no cell " + std::to_string(col) + " " + std::to_string(row));
-        const ui::RectF at = grid->absoluteRect();
-        const ui::PointF p{at.left + (cell.left + cell.right) / 2, at.top + (cell.top + cell.bottom) / 2};
+        const ui::PointF p = grid->localToAbsolute({(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
         ui::Control* hit = form->controlAtAbsolute(p);
         if (hit != grid) throw ScenarioError(c.name + " cell is covered by " + (hit ? hit->name : std::string("nothing")));
         form->mouseMove(0, p.x, p.y);
