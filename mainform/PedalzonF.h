@@ -721,9 +721,6 @@ public:
     // True when it asked or opened something.
     bool checkFirstStartDialogue();
 
-    // ---- Called by the ride display tick
-    mainform::Hook<void()> arrangePlayListGrids;
-
 private:
     void pressPowerButton(const char* kind);
 

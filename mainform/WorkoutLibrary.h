@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mainform/FormPart.h"
+#include "model/DisplayExercises.h"
 
 class TDisplayExerciseBase;
 class TExercise;
@@ -20,15 +21,12 @@ public:
     explicit WorkoutLibrary(TPedalzonF& form);
 
     // ---- The workout list
+    // Filled with the library's own reading; the shell calls it at start-up.
     mainform::Hook<void(TStatusF* status)> readAllExercises;
     mainform::Hook<void()> migrateMyExercises;
-    mainform::Hook<void(ui::Control* sender)> refreshExerciseGrid;
     mainform::Hook<void(ui::Control* sender)> btExercisesClearFilterClick;
     mainform::Hook<void(ui::Control* sender)> btExerciseDescriptionClick;
-    mainform::Hook<void(const std::string& rowText, bool flag)> readExerciseInfo;
-    // Deletes the info rows under a clicked workout; the row they stood under, or -1.
-    mainform::Hook<int(bool refilter)> removeExerciseInfoRows;
-    mainform::Hook<void(ui::Control* sender)> sgExercisesApplyStyleLookup;
+    // Filled with the library's own handlers; the tool timer tick calls them.
     mainform::Hook<void(int row, bool flag)> sgExercisesCellButtonClickInner;
     mainform::Hook<void(int row)> sgExercisesCellClickInner;
     // Moves the list's selection up (iExercisesUp) or down (iExercisesDown).
@@ -36,12 +34,10 @@ public:
     mainform::Hook<void()> showExerciseDownloadProgress;
     mainform::Hook<void()> myResizeExercises;
     mainform::Hook<void()> resizeExerciseFilter;
-    mainform::Hook<TDisplayExerciseBase*(const std::string& index)> getDisplayExerciseByIndex;
     mainform::Hook<int(TDisplayExerciseBase* exercise)> getExerciseScreenshotMaxWidth;
     mainform::Hook<float()> getScrollBarWidth;
 
     // ---- The current workout
-    mainform::Hook<void()> freeExercise;
     mainform::Hook<std::unique_ptr<TMySpeedCalculator>()> createSpeedCalculator;
     mainform::Hook<std::string()> getActiveRiderSportType;
     mainform::Hook<void(ui::Control* sender)> generateStrengthClimb;
@@ -90,9 +86,6 @@ public:
     mainform::Hook<void(bool showTargetDistance)> showLegTargetLabels;
     mainform::Hook<std::string(const std::string& description)> getGpxSummaryText;
     // ---- Called by the ride display tick
-    mainform::Hook<void(const std::string& file, const std::string& selection, bool a, bool b, bool c, bool d,
-                        bool e, bool f)>
-        readExerciseFromFilename;
     // The workout grid for the workout of the current download.
     mainform::Hook<void()> updateExerciseGrid;
 
@@ -101,6 +94,66 @@ public:
     mainform::Hook<void(TTraining* ride)> storeExercise;
     // Saves the workout under a file name in a folder.
     mainform::Hook<void(const std::string& name, const std::string& folder)> saveExercise;
-    // Loads the workout of a file name or code ("0": the free training).
-    mainform::Hook<void(const std::string& name)> readExercise;
+
+    // ---- The library: reading, grid, info rows, opening a workout
+    void bindControls() override;
+    // The library, one entry per workout code.
+    TDisplayExerciseList displayExerciseList{true};
+    std::string exercisePath1;
+    std::string exercisePath2;
+    std::string exercisePath3;
+    std::string exercisePath4;
+    std::string exercisePath5;
+    bool displayTSS = false;
+    // The type filter's items made by the grid build (race, group sessions, favourites, plans).
+    std::vector<std::string> dynamicTypeItems;
+    bool removeExercisesGroup = false;
+    // The grid row taken as selected; the first info row and their count (-1: none).
+    int sgExercisesRow = -1;
+    int sgExercicesLastRow = -1;
+    int sgExercicesLastRowCount = 0;
+    bool inviteForGroupSession = false;
+    bool suppressAudio = false;
+    bool suppressVideo = false;
+    bool testExercise = false;
+    // The riding screen must be laid out again for another kind of workout.
+    bool gpxUsePace = false;
+    int lastRiderCount = -1;
+
+    void doReadAllExercises(TStatusF* statusForm);
+    // Offers of the content download list (none until the download list lands).
+    void addDownloadsToExercises();
+    void readWorkoutOfTheDay(bool firstRider, TRider* rider);
+    // One error report per run; without a support address only logged.
+    void sendErrorReport(const std::string& subject, const std::string& message);
+    bool errorReportSent = false;
+    void readExercises(const std::string& folder, bool first, bool isMy, bool isApp);
+    void buildExerciseGrid();
+    void refreshExerciseGrid(ui::Control* sender);
+    void updateExerciseCountHeader();
+    void sgExercisesApplyStyleLookup(ui::Control* sender);
+    // The language item of the settings page ("EN" without one).
+    std::string chosenLanguage() const;
+
+    TDisplayExercise* getDisplayExerciseByIndex(const std::string& key);
+    TDisplayExercisePtr getDisplayExerciseByCode(const std::string& key, int purpose);
+    int getDisplayExerciseDownloadCount(const std::string& key);
+
+    void sgExercisesCellClick(int col, int row);
+    void doSgExercisesCellClickInner(int row);
+    int removeExerciseInfoRows(bool reapply);
+    void layoutExerciseInfoPanel(bool showMusic, bool showMusicAndVideo, bool showVideo, bool showExerciseOnly,
+                                 int textLength);
+    void readExerciseInfo(const std::string& key, bool fromClick);
+    // A rider follows this plan: the Done button stands in for the favourite button.
+    bool doneButtonApplies(const std::string& plan) const;
+    void doSgExercisesCellButtonClickInner(int row, bool askJoinGroupSession);
+    void selectExercise(const std::string& key, int row, bool askJoinGroupSession, bool askGpxWarmUp);
+
+    void readExercise(const std::string& key, bool interactive, bool forStoredRide, bool askJoinGroupSession,
+                      bool askGpxWarmUp, bool resetCourseStart);
+    void readExerciseFromFilename(std::string fileName, const std::string& sportType, bool fileOnly, bool interactive,
+                                  bool forStoredRide, bool askJoinGroupSession, bool askGpxWarmUp,
+                                  bool resetCourseStart);
+    void freeExercise();
 };

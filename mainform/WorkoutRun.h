@@ -145,6 +145,9 @@ public:
     mainform::Hook<void(int rider)> displayERGSIMButtons;
     // The controls locked while a run rides, in the order they are added.
     static const std::vector<const char*>& lockedWhileRiding();
+    // ---- Called by the workout library
+    // Shows the workout just made current: playlists, start image, diagram, Play state.
+    mainform::Hook<void(bool interactive, bool flag, bool forStoredRide)> displayInitExercise;
 
     // ---- State the shell reads
     // 1: stop without asking.

@@ -161,7 +161,7 @@ void WorkoutRun::runBtStopClickX(ui::Control* sender) {
             mlog::info("Stopped training (0o)");
             form.workoutLibrary.freeExercise();
             mlog::info("Stopped training (0q)");
-            form.workoutLibrary.readExercise("0");
+            form.workoutLibrary.readExercise("0", false, false, false, false, false);
             mlog::info("Stopped training (0r)");
         }
     }

@@ -832,6 +832,12 @@ public:
     // Puts a control into a cell (it becomes a child of the grid).
     void setCellControl(int col, int row, Control* control);
     void clearRows();  // keeps the fixed rows
+    // Inserts `count` empty rows before `row` (0..rowCount); the rows below move down.
+    void insertRows(int row, int count);
+    // Deletes one row (its cell controls with it); the rows below move up.
+    void deleteRow(int row);
+    // Copies every cell of row `from` (texts, pictures, data; not controls) into row `to`.
+    void copyRow(int from, int to);
 
     float columnWidth(int col) const;
     void setColumnWidth(int col, float w);

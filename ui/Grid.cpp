@@ -4,38 +4,14 @@
 
 #include "core/MyLog.h"
 #include "ui/Control.h"
+#include "ui/GridFilter.h"
 
 namespace ui {
 
 namespace {
 
-// Wildcard match: "*" any run, "?" one byte.
-bool wildcardMatch(std::string_view text, std::string_view pattern, bool caseSensitive) {
-    auto eq = [&](char a, char b) {
-        return caseSensitive ? a == b
-                             : std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    };
-    std::size_t t = 0, p = 0, star = std::string_view::npos, mark = 0;
-    while (t < text.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || eq(pattern[p], text[t]))) {
-            ++t;
-            ++p;
-        } else if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            mark = t;
-        } else if (star != std::string_view::npos) {
-            p = star + 1;
-            t = ++mark;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
-    return p == pattern.size();
-}
-
 bool conditionHolds(std::string_view text, const FilterCondition& f) {
-    if (!f.exact) return wildcardMatch(text, f.condition, f.caseSensitive);
+    if (!f.exact) return GridFilter::matches(text, f.condition, f.caseSensitive);
     if (text.size() != f.condition.size()) return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char a = text[i], b = f.condition[i];
@@ -120,6 +96,47 @@ void Grid::clearRows() {
             if (Control* ctl = cells_[index(c, r)].control) delete ctl;
     setRowCount(std::min(rows_, fixedRows));
     selectedRow_ = -1;
+}
+
+void Grid::insertRows(int row, int count) {
+    if (count <= 0 || row < 0 || row > rows_) return;
+    const auto at = static_cast<std::size_t>(row);
+    cells_.insert(cells_.begin() + static_cast<std::ptrdiff_t>(at * cols_), static_cast<std::size_t>(count) * cols_,
+                  GridCell{});
+    rowHeights_.insert(rowHeights_.begin() + row, count, -1);
+    hidden_.insert(hidden_.begin() + row, count, 0);
+    filtered_.insert(filtered_.begin() + row, count, 0);
+    rows_ += count;
+    if (selectedRow_ >= row) selectedRow_ += count;
+    repaint();
+}
+
+void Grid::deleteRow(int row) {
+    if (row < 0 || row >= rows_) return;
+    for (int c = 0; c < cols_; ++c)
+        if (Control* ctl = cells_[index(c, row)].control) delete ctl;
+    const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(index(0, row));
+    cells_.erase(first, first + cols_);
+    rowHeights_.erase(rowHeights_.begin() + row);
+    hidden_.erase(hidden_.begin() + row);
+    filtered_.erase(filtered_.begin() + row);
+    --rows_;
+    if (selectedRow_ == row) selectedRow_ = -1;
+    else if (selectedRow_ > row) --selectedRow_;
+    repaint();
+}
+
+void Grid::copyRow(int from, int to) {
+    if (from < 0 || from >= rows_ || to < 0 || to >= rows_ || from == to) return;
+    for (int c = 0; c < cols_; ++c) {
+        const GridCell& src = cells_[index(c, from)];
+        GridCell& dst = cells_[index(c, to)];
+        dst.text = src.text;
+        dst.bitmap = src.bitmap;
+        dst.data = src.data;
+        dst.controlStretched = src.controlStretched;
+    }
+    repaint();
 }
 
 float Grid::columnWidth(int col) const {

@@ -808,7 +808,7 @@ const KindCase kKinds[] = {
     {"bVideoChatReload", "rectangle"},
     {"sgExercisesPanel", "panel"},
     {"sgExercisesImage", "image"},
-    {"sgExercisesMemo", "memo"},
+    {"sgExercisesMemo", "richLabel"},
     {"sgExercisesPlaylist", "memo"},
     {"sgExercisesGroup", "cornerButton"},
     {"sgExercisesDelete", "cornerButton"},

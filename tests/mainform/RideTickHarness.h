@@ -65,10 +65,6 @@ protected:
         form->planDownloads.enabledDownloadButtons = rec("enabledDownloadButtons");
         rd.requestMapScreenshot = rec("requestMapScreenshot");
         rd.displayCourseMarkers = rec("displayCourseMarkers");
-        form->workoutLibrary.readExerciseFromFilename = [this](const std::string& file, const std::string& sel, bool,
-                                                                bool, bool, bool, bool, bool) {
-            calls.push_back("readExerciseFromFilename " + file + "|" + sel);
-        };
         form->rideHistory.tiTrainingsClick = rec("tiTrainingsClick");
         rd.checkCourseVideoSpeed = rec("checkCourseVideoSpeed");
         rd.processCourseStep = rec("processCourseStep");

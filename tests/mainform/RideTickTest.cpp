@@ -78,7 +78,7 @@ TEST_F(RideTickHarness, EachStepRunsOnlyWhenItsRequestIsSet) {
          }, {"requestMapScreenshot"}, {}},
         {"read workout file", [](TPedalzonF& f, TDateTime) {
              f.rideDisplay.requestReadExerciseFromFilename("Ramp.pdzx|3|b");
-         }, {"readExerciseFromFilename Ramp.pdzx|3|b", "tiTrainingsClick"}, {}},
+         }, {"tiTrainingsClick"}, {}},
         {"ramp while a workout runs", [](TPedalzonF& f, TDateTime) { f.findChild("btPause")->enabled = true; },
          {"changeWattForRamp"}, {"changeWattForRamp"}},
         {"rider grids", [](TPedalzonF& f, TDateTime) { f.rideDisplay.riderGridDisplayEnabled = true; },
@@ -164,7 +164,6 @@ TEST_F(RideTickHarness, OneTickWithEveryRequestCallsThemInTheStepOrder) {
         "enabledDownloadButtons",         // 26
         "requestMapScreenshot",           // 27
         "displayCourseMarkers",           // 30
-        "readExerciseFromFilename W.pdzx|x",  // 31
         "tiTrainingsClick",               // 31
         "checkCourseVideoSpeed",          // 34
         "processCourseStep",              // 35

@@ -416,6 +416,27 @@ private:
         }
     }
 
+    // A click into one cell of a grid (column and row as the grid counts them).
+    void cellClick(ui::Control& c, int col, int row, ui::MouseButton button, bool twice) {
+        auto* grid = dynamic_cast<ui::Grid*>(&c);
+        if (!grid) throw ScenarioError(c.name + " is " + kindText(c) + ", not a grid");
+        requireUsable(c);
+        ui::Form* form = formOf(&c);
+        if (!form) throw ScenarioError(c.name + " is on no form");
+        const ui::RectF cell = grid->cellRect(col, row);
+        if (cell.isEmpty()) throw ScenarioError(c.name + " shows no cell " + std::to_string(col) + " " + std::to_string(row));
+        const ui::PointF p = grid->localToAbsolute({(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
+        ui::Control* hit = form->controlAtAbsolute(p);
+        if (hit != grid) throw ScenarioError(c.name + " cell is covered by " + (hit ? hit->name : std::string("nothing")));
+        form->mouseMove(0, p.x, p.y);
+        form->mouseDown(button, 0, p.x, p.y);
+        form->mouseUp(button, 0, p.x, p.y);
+        if (twice) {
+            form->mouseDblClick(button, 0, p.x, p.y);
+            form->mouseUp(button, 0, p.x, p.y);
+        }
+    }
+
     void saveShot(ui::Control& c, const std::string& name) const {
         std::error_code ec;
         fs::create_directories(o_.shots, ec);
@@ -604,7 +625,11 @@ private:
             core::tryStrToInt(w[1], ms);
             wait(ms);
         } else if (c == "click" || c == "dblclick" || c == "rclick") {
-            mouseClick(*find(w[1]), c == "rclick" ? ui::MouseButton::Right : ui::MouseButton::Left, c == "dblclick");
+            const ui::MouseButton button = c == "rclick" ? ui::MouseButton::Right : ui::MouseButton::Left;
+            if (w.size() == 4)
+                cellClick(*find(w[1]), std::stoi(w[2]), std::stoi(w[3]), button, c == "dblclick");
+            else
+                mouseClick(*find(w[1]), button, c == "dblclick");
         } else if (c == "type") {
             ui::Control& target = *find(w[1]);
             auto* edit = dynamic_cast<ui::Edit*>(&target);

@@ -59,7 +59,7 @@ void checkStep(const Step& step) {
     if (c == "wait") {
         need(n == 1 && isCount(w[1]), "wait MS");
     } else if (c == "click" || c == "dblclick" || c == "rclick") {
-        need(n == 1, c + " NAME");
+        need(n == 1 || (n == 3 && isCount(w[2]) && isCount(w[3])), c + " NAME [COLUMN ROW]");
     } else if (c == "type") {
         need(n == 2, "type NAME TEXT");
     } else if (c == "key") {

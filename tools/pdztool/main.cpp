@@ -44,9 +44,10 @@ int main(int argc, char** argv) {
     }
     // A name of two words ("ride replay") takes the first two arguments.
     const std::string twoWords = args.size() > 1 ? args[0] + " " + args[1] : std::string();
-    for (const auto& c : pdztool::commands()) {
-        const bool two = !twoWords.empty() && c.name == twoWords;
-        if (two || c.name == args[0]) {
+    // Two-word names are tried first, so "workout library" never reaches "workout".
+    for (const bool two : {true, false}) {
+        for (const auto& c : pdztool::commands()) {
+            if (two ? twoWords.empty() || c.name != twoWords : c.name != args[0]) continue;
             try {
                 const auto first = args.begin() + (two ? 2 : 1);
                 return c.run(std::vector<std::string>(first, args.end()), std::cout, std::cerr);

@@ -1,0 +1,280 @@
+// The workout library on the real main window: reading the folders into the grid, the info
+// rows of a clicked row and opening a workout so that it is ready to ride.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ShellFormFixture.h"
+#include "core/PerformanceInfo.h"
+#include "mainform/WorkoutLibrarySearch.h"
+#include "online/GroupSessionInfo.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class WorkoutLibraryTest : public ShellFormFixture {
+protected:
+    void SetUp() override {
+        ShellFormFixture::SetUp();
+        form->performanceInfo = std::make_unique<TPerformanceInfo>();
+        form->gs = std::make_unique<TGroupSessionInfo>();
+        for (const char* dir : {"app", "data"}) fs::create_directories(root.file(dir));
+        // The program folder holds the bundled workouts, the data folder the downloaded ones.
+        fs::copy(std::string(PEDALZON_TEST_DATA) + "/../../resources/exercises", root.file("app/exercises"),
+                 fs::copy_options::recursive);
+        const std::string library = std::string(PEDALZON_TEST_DATA) + "/workouts/library";
+        fs::copy(library + "/downloads", root.file("data/downloads"), fs::copy_options::recursive);
+        fs::copy(library + "/my", root.file("my"), fs::copy_options::recursive);
+        form->appPath = root.file("app") + "/";
+        form->programDataDirectory = root.file("data");
+        form->appPathRef = root.file("data") + "/";
+        form->configList.storeStringValue("MyExerciseDirectory", root.file("my"));
+        form->workoutRun.displayInitExercise = [this](bool interactive, bool, bool) {
+            shown.push_back(form->workoutLibrary.exercise ? form->workoutLibrary.exercise->name : "-");
+            (void)interactive;
+        };
+    }
+
+    ui::Grid& grid() { return control<ui::Grid>("sgExercises"); }
+    WorkoutLibrary& lib() { return form->workoutLibrary; }
+
+    int rowOf(const std::string& name) {
+        for (int r = 1; r < grid().rowCount(); ++r)
+            if (grid().cellText(0, r) == name) return r;
+        return -1;
+    }
+
+    std::vector<std::string> column(int col) {
+        std::vector<std::string> out;
+        for (int r = 1; r < grid().rowCount(); ++r) out.push_back(grid().cellText(col, r));
+        return out;
+    }
+
+    void tick() { form->toolTimerTimer(nullptr); }
+
+    testsupport::TempDir root{"pedalzon-library"};
+    testsupport::EnvVar home{"HOME", root.dir()};
+    std::vector<std::string> shown;
+};
+
+}  // namespace
+
+TEST_F(WorkoutLibraryTest, ReadsTheFoldersIntoTheGrid) {
+    lib().readAllExercises(nullptr);
+    const std::vector<std::string> names = column(0);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), "Free Training");
+    EXPECT_EQ(grid().cellText(1, 1), "Free");
+    // One row per code: the downloaded workout replaced the bundled one of the same code.
+    EXPECT_NE(rowOf("Endurance Downloaded"), -1);
+    EXPECT_EQ(rowOf("Endurance 45"), -1);
+    // Tutorials and "music" workouts are never listed.
+    EXPECT_EQ(rowOf("Tutorial One"), -1);
+    EXPECT_EQ(rowOf("Background Music"), -1);
+    const struct {
+        const char* name;
+        const char* group;
+    } groups[] = {{"Week Day One", "My\\Week_1"}, {"Tempo From Plan", "My\\TrainingPeaks"},
+                  {"Group Without Code", "My"},   {"Group With Code", "My\\Group"},
+                  {"Plain Own", "My"},            {"Planned Week", "Base Week"},
+                  {"Ramp Test", "noMedia"},       {"Sweet Spot 3x10", "noMedia"}};
+    for (const auto& g : groups) {
+        const int row = rowOf(g.name);
+        ASSERT_NE(row, -1) << g.name;
+        EXPECT_EQ(grid().cellText(1, row), g.group) << g.name;
+    }
+    // Free first, My before other groups, names within a group: the library's comparer.
+    EXPECT_LT(rowOf("Plain Own"), rowOf("Ramp Test"));
+    EXPECT_LT(rowOf("Ramp Test"), rowOf("Sweet Spot 3x10"));
+    // Hidden columns: content code, code and the entry index as the row's key.
+    const int ramp = rowOf("Ramp Test");
+    EXPECT_EQ(grid().colCount(), 12);
+    EXPECT_EQ(grid().cellText(9, ramp), "/C:1P:X/");
+    EXPECT_EQ(grid().cellText(10, ramp), "pzrt");
+    EXPECT_EQ(grid().cellText(11, ramp), std::to_string(ramp - 1));
+    EXPECT_EQ(grid().cellText(5, ramp), "0:28:00");
+    EXPECT_EQ(grid().cellText(0, 0), "Name (" + std::to_string(grid().rowCount() - 1) + ")");
+    EXPECT_FALSE(lib().updateExerciseList);
+}
+
+TEST_F(WorkoutLibraryTest, UserFolderEqualToTheProgramFolderIsReadOnce) {
+    form->configList.storeStringValue("MyExerciseDirectory", root.file("app/exercises"));
+    lib().readAllExercises(nullptr);
+    EXPECT_EQ(lib().exercisePath3, "");
+    EXPECT_EQ(grid().cellText(0, 1), "Free Training");
+    EXPECT_EQ(grid().cellText(1, rowOf("Recovery 30")), "noMedia");
+    EXPECT_EQ(rowOf("Plain Own"), -1);
+}
+
+TEST_F(WorkoutLibraryTest, NoReadWhileARideRuns) {
+    auto& pause = control<ui::Control>("btPause");
+    pause.visible = true;
+    pause.enabled = true;
+    lib().readAllExercises(nullptr);
+    EXPECT_TRUE(lib().updateExerciseList);
+    EXPECT_EQ(lib().displayExerciseList.count(), 0);
+}
+
+TEST_F(WorkoutLibraryTest, ClickOpensInfoRowsAtTheNextTickAndTheSameRowClosesThem) {
+    lib().readAllExercises(nullptr);
+    const int rows = grid().rowCount();
+    const int ramp = rowOf("Ramp Test");
+    grid().onCellClick(&grid(), 0, ramp);
+    EXPECT_EQ(form->selectSGExercisesInfoRow, ramp);
+    tick();
+    EXPECT_EQ(form->selectSGExercisesInfoRow, -1);
+    const int n = lib().sgExercicesLastRowCount;
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(lib().sgExercicesLastRow, ramp + 1);
+    EXPECT_EQ(grid().rowCount(), rows + n);
+    for (int r = ramp + 1; r <= ramp + n; ++r)
+        for (int c = 0; c < grid().colCount(); ++c) EXPECT_EQ(grid().cellText(c, r), grid().cellText(c, ramp));
+    auto& panel = control<ui::Control>("sgExercisesPanel");
+    EXPECT_TRUE(panel.visible);
+    EXPECT_FLOAT_EQ(panel.height, n * grid().defaultRowHeight);
+    const std::string memo = control<ui::RichLabel>("sgExercisesMemo").plainText();
+    EXPECT_NE(memo.find("Threshold test"), std::string::npos) << memo;
+    EXPECT_NE(memo.find("Code: pzrt"), std::string::npos) << memo;
+    // A bundled workout cannot be deleted; it has no course, so it can be exported.
+    EXPECT_FALSE(control<ui::Control>("sgExercisesDelete").visible);
+    EXPECT_TRUE(control<ui::Control>("sgExercisesZWO").visible);
+    EXPECT_EQ(control<ui::Control>("sgDownloadExerciseOnly").tagString, std::to_string(ramp - 1) + "-E");
+
+    // The info rows are counted in the header.
+    EXPECT_EQ(grid().cellText(0, 0), "Name (" + std::to_string(rows - 1) + ")");
+    lib().updateExerciseCountHeader();
+    EXPECT_EQ(grid().cellText(0, 0), "Name (" + std::to_string(rows - 1 + n) + ")");
+
+    grid().onCellClick(&grid(), 0, ramp);
+    EXPECT_EQ(lib().sgExercicesLastRow, -1);
+    EXPECT_EQ(grid().rowCount(), rows);
+    EXPECT_FALSE(panel.visible);
+}
+
+TEST_F(WorkoutLibraryTest, InfoRowsMoveWhenARowBelowOrAboveIsClicked) {
+    lib().readAllExercises(nullptr);
+    const int rows = grid().rowCount();
+    const int upper = rowOf("Plain Own");
+    const int lower = rowOf("Ramp Test");
+    ASSERT_LT(upper, lower);
+    const std::string lowerName = grid().cellText(0, lower);
+    lib().sgExercisesCellClickInner(upper);
+    const int n = lib().sgExercicesLastRowCount;
+    // The lower row now stands n rows further down.
+    lib().sgExercisesCellClickInner(lower + n);
+    EXPECT_EQ(grid().rowCount(), rows + lib().sgExercicesLastRowCount);
+    EXPECT_EQ(lib().sgExercicesLastRow, lower + 1);
+    EXPECT_EQ(grid().cellText(0, lower), lowerName);
+    EXPECT_EQ(grid().cellText(0, lower + 1), lowerName);
+    // And back to a row above the open block.
+    lib().sgExercisesCellClickInner(upper);
+    EXPECT_EQ(lib().sgExercicesLastRow, upper + 1);
+    EXPECT_EQ(grid().cellText(0, lower + lib().sgExercicesLastRowCount), lowerName);
+    EXPECT_EQ(lib().removeExerciseInfoRows(true), upper + 1);
+    EXPECT_EQ(grid().rowCount(), rows);
+    EXPECT_EQ(lib().removeExerciseInfoRows(true), -1);
+}
+
+TEST_F(WorkoutLibraryTest, ActionIconMakesTheWorkoutCurrentAtTheNextTick) {
+    lib().readAllExercises(nullptr);
+    const int ramp = rowOf("Ramp Test");
+    grid().onCellClick(&grid(), 8, ramp);
+    EXPECT_EQ(form->selectSGExercisesRow, ramp);
+    EXPECT_FALSE(lib().exercise);
+    tick();
+    ASSERT_TRUE(lib().exercise);
+    EXPECT_EQ(lib().exercise->name, "Ramp Test");
+    EXPECT_EQ(shown, (std::vector<std::string>{"Ramp Test"}));
+    EXPECT_TRUE(lib().testExercise);
+    EXPECT_FALSE(form->workoutRun.simpleExercise);
+    EXPECT_EQ(lib().sgExercisesRow, ramp);
+    EXPECT_EQ(grid().selectedRow(), ramp);
+    const std::string title = control<ui::TextControl>("lExercises").text;
+    EXPECT_EQ(title.rfind("Code pzrt: ", 0), 0u) << title;
+    EXPECT_TRUE(control<ui::CheckBox>("cbSync").enabled);
+
+    // The free training row.
+    grid().onCellClick(&grid(), 8, 1);
+    tick();
+    ASSERT_TRUE(lib().exercise);
+    EXPECT_EQ(lib().exercise->name, "Free Training");
+    EXPECT_TRUE(form->workoutRun.simpleExercise);
+    EXPECT_EQ(control<ui::TextControl>("lExercises").text, "Free Training");
+    EXPECT_FALSE(control<ui::CheckBox>("cbSync").enabled);
+    EXPECT_EQ(lib().sgExercisesRow, 1);
+}
+
+TEST_F(WorkoutLibraryTest, ReadingAgainKeepsTheCurrentWorkout) {
+    lib().readAllExercises(nullptr);
+    lib().readExercise(grid().cellText(11, rowOf("Sweet Spot 3x10")), true, false, false, false, true);
+    ASSERT_TRUE(lib().exercise);
+    lib().readAllExercises(nullptr);
+    ASSERT_TRUE(lib().exercise);
+    EXPECT_EQ(lib().exercise->name, "Sweet Spot 3x10");
+    // The re-opened workout is the library's entry, not a second copy.
+    EXPECT_EQ(lib().displayExerciseList.searchForFilename(lib().exercise->filename).empty(), false);
+
+    lib().readExercise("0", true, false, false, false, true);
+    lib().readAllExercises(nullptr);
+    ASSERT_TRUE(lib().exercise);
+    EXPECT_TRUE(form->workoutRun.simpleExercise);
+}
+
+TEST_F(WorkoutLibraryTest, OpeningByKeyAndByFileName) {
+    lib().readAllExercises(nullptr);
+    // A key naming no entry changes nothing.
+    lib().readExercise("999", true, false, false, false, true);
+    EXPECT_FALSE(lib().exercise);
+    // A file outside the library is read by itself and freed with the next workout.
+    const std::string file = root.copy(std::string(PEDALZON_TEST_DATA) + "/run/run-steady.pdzx", "other/steady.pdzx");
+    lib().readExerciseFromFilename(file, "", false, true, false, false, false, true);
+    ASSERT_TRUE(lib().exercise);
+    EXPECT_EQ(lib().exercise->name, "Run Steady");
+    EXPECT_TRUE(lib().exercise->freeAfter);
+    // Missing file: only logged.
+    lib().readExerciseFromFilename(root.file("other/missing.pdzx"), "", false, true, false, false, false, true);
+    EXPECT_FALSE(lib().exercise);
+    // An empty name opens the free training.
+    lib().readExerciseFromFilename("", "", false, true, false, false, false, true);
+    ASSERT_TRUE(lib().exercise);
+    EXPECT_EQ(lib().exercise->name, "Free Training");
+}
+
+TEST_F(WorkoutLibraryTest, NoWorkoutIsOpenedWhileARideRuns) {
+    lib().readAllExercises(nullptr);
+    control<ui::Control>("btStop").enabled = true;
+    lib().readExercise(grid().cellText(11, rowOf("Ramp Test")), true, false, false, false, true);
+    EXPECT_FALSE(lib().exercise);
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(WorkoutLibraryTest, SearchInNamesThenAsCode) {
+    lib().readAllExercises(nullptr);
+    const int total = grid().rowCount() - 1;
+    auto& search = control<ui::Edit>("eExerciseSearch");
+    const struct {
+        const char* text;
+        std::vector<std::string> rows;
+    } cases[] = {{"sweet", {"Sweet Spot 3x10"}},
+                 {"PZRT", {"Ramp Test"}},  // no name holds it: the code
+                 {"nothing-like-it", {}},
+                 {"", {}}};
+    for (const auto& c : cases) {
+        search.setText(c.text);
+        workoutlibrary::eExerciseSearchExit(lib(), &search);
+        std::vector<std::string> shownRows;
+        for (int r = 1; r < grid().rowCount(); ++r)
+            if (!grid().isRowHidden(r)) shownRows.push_back(grid().cellText(0, r));
+        if (*c.text) {
+            EXPECT_EQ(shownRows, c.rows) << c.text;
+            EXPECT_EQ(grid().cellText(0, 0),
+                      "Name (" + std::to_string(c.rows.size()) + "/" + std::to_string(total) + ")");
+        } else {
+            EXPECT_EQ(static_cast<int>(shownRows.size()), total);
+        }
+    }
+}
