@@ -210,6 +210,13 @@ private:
     void riderDisplay();
     void reconnectionNotice(Call& call, std::atomic<std::int32_t>& counter, ui::Control* entry, ui::Control* status);
     void debugLine(const Call& call, const char* prefix);
+    // The sending RPM slot's reconnection notice, its sensor and the time it was last heard.
+    void rpmSlotNotice(Call& call);
+    TBluetoothLERPM* rpmSlotSensor(const Call& call) const;
+    void markRpmSlotHeard(const Call& call);
+    // A power or treadmill sender of rider 1 makes the call rider 1's; then the power slots'
+    // reconnection notices.
+    void powerSlotNotice(Call& call);
     void raiseColumn(Call& call, std::atomic<bool>& flag);
     // rearrangeRiderGridLabels on the UI thread (queued from other threads).
     void rearrangeRiderGrid(TRiderGrid& grid, int rider);

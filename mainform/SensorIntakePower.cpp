@@ -28,22 +28,27 @@ constexpr TAlphaColor kWhite = 0xFFFFFFFF;
 
 }  // namespace
 
-void SensorIntake::powerKind(Call& call) {
-    if (logDetails) mlog::connectionsInfo(std::string("process POWER (") + (call.isCP ? "true" : "false") + ")");
-    call.hasPowerValue = true;
-    riderDisplay();
+void SensorIntake::powerSlotNotice(Call& call) {
     const std::string& sender = *call.sender;
     if ((call.power[0] && call.power[0]->isDevice(sender)) || (call.powerII[0] && call.powerII[0]->isDevice(sender))) {
         call.rider = 1;
         call.grid = &form.workoutRun.riderGrid1;
     }
+    if (!bluetoothManager) return;
     const int i = call.index();
     const SlotControls& sc = c.rider[i];
-    if (bluetoothManager) {
-        if (call.power[i]) reconnectionNotice(call, bluetoothManager->updateConnectPowerDevices, sc.lPower, sc.lPowerStatus);
-        if (call.powerII[i])
-            reconnectionNotice(call, bluetoothManager->updateConnectPowerDevices, sc.lPowerII, sc.lPowerIIStatus);
-    }
+    if (call.power[i]) reconnectionNotice(call, bluetoothManager->updateConnectPowerDevices, sc.lPower, sc.lPowerStatus);
+    if (call.powerII[i])
+        reconnectionNotice(call, bluetoothManager->updateConnectPowerDevices, sc.lPowerII, sc.lPowerIIStatus);
+}
+
+void SensorIntake::powerKind(Call& call) {
+    if (logDetails) mlog::connectionsInfo(std::string("process POWER (") + (call.isCP ? "true" : "false") + ")");
+    call.hasPowerValue = true;
+    riderDisplay();
+    powerSlotNotice(call);
+    const std::string& sender = *call.sender;
+    const int i = call.index();
     debugLine(call, "POWER: ");
     const ble::Bytes& data = *call.data;
     TBluetoothLEPower* power = call.power[i].get();

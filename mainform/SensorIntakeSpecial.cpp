@@ -37,12 +37,31 @@ std::string oneDecimal(double value, const TFormatSettings& fs) { return core::f
 
 }  // namespace
 
+void SensorIntake::rpmSlotNotice(Call& call) {
+    if (!bluetoothManager) return;
+    const SlotControls& sc = c.rider[call.index()];
+    reconnectionNotice(call, bluetoothManager->updateConnectRPMDevices, call.secondSlot ? sc.lRPMII : sc.lRPM,
+                       call.secondSlot ? sc.lRPMIIStatus : sc.lRPMStatus);
+}
+
+TBluetoothLERPM* SensorIntake::rpmSlotSensor(const Call& call) const {
+    const int i = call.index();
+    return (call.secondSlot ? call.rpmII[i] : call.rpm[i]).get();
+}
+
+void SensorIntake::markRpmSlotHeard(const Call& call) {
+    if (!bluetoothManager) return;
+    const int i = call.index();
+    (call.secondSlot ? (i == 0 ? bluetoothManager->rpm1IILastCon : bluetoothManager->rpm2IILastCon)
+                     : (i == 0 ? bluetoothManager->rpm1LastCon : bluetoothManager->rpm2LastCon)) = call.date;
+}
+
 void SensorIntake::buttonKind(Call& call, bool shimano) {
     if (logDetails) mlog::connectionsInfo(shimano ? "process SHIMANO-DFLY" : "process VIRTCLICK");
     resolveRpmSlot(call, form.workoutRun.riderGrid1);
     if (shimano) debugLine(call, "SHIMANO-ACTION: ");
     const int i = call.index();
-    TBluetoothLERPM* sensor = (call.secondSlot ? call.rpmII[i] : call.rpm[i]).get();
+    TBluetoothLERPM* sensor = rpmSlotSensor(call);
     if (!sensor) return;
     std::int32_t button = shimano ? sensor->getShimanoAction(*call.data) : sensor->getZwiftClick(call.date, *call.data);
     const bool virtShift = i == 0 ? form.workoutRun.virtShift1 : form.workoutRun.virtShift2;
@@ -52,9 +71,7 @@ void SensorIntake::buttonKind(Call& call, bool shimano) {
         (i == 0 ? form.rideDisplay.doZwiftClickActionDown1 : form.rideDisplay.doZwiftClickActionDown2) = button == 2;
         button = 0;
     }
-    if (bluetoothManager)
-        (call.secondSlot ? (i == 0 ? bluetoothManager->rpm1IILastCon : bluetoothManager->rpm2IILastCon)
-                         : (i == 0 ? bluetoothManager->rpm1LastCon : bluetoothManager->rpm2LastCon)) = call.date;
+    markRpmSlotHeard(call);
     if (button == 1 || button == 2) {
         // Runs on the UI thread; the intake waits for it.
         form.moveTab(button == 1);
@@ -65,20 +82,14 @@ void SensorIntake::gearKind(Call& call) {
     if (logDetails) mlog::connectionsInfo("process SHIMANO-GEAR");
     riderDisplay();
     resolveRpmSlot(call, form.workoutRun.riderGrid1);
-    const int i = call.index();
-    const SlotControls& sc = c.rider[i];
-    if (bluetoothManager)
-        reconnectionNotice(call, bluetoothManager->updateConnectRPMDevices, call.secondSlot ? sc.lRPMII : sc.lRPM,
-                           call.secondSlot ? sc.lRPMIIStatus : sc.lRPMStatus);
+    rpmSlotNotice(call);
     if (logDetails)
         mlog::connectionsInfo("SHIMANO-GEAR: " +
                               TMyBluetoothLE::getCharacteristicString(*call.uuidName, *call.uuid, *call.data));
-    TBluetoothLERPM* sensor = (call.secondSlot ? call.rpmII[i] : call.rpm[i]).get();
+    TBluetoothLERPM* sensor = rpmSlotSensor(call);
     if (!sensor) return;
     auto gears = sensor->getShimanoGear(*call.data, false);
-    if (bluetoothManager)
-        (call.secondSlot ? (i == 0 ? bluetoothManager->rpm1IILastCon : bluetoothManager->rpm2IILastCon)
-                         : (i == 0 ? bluetoothManager->rpm1LastCon : bluetoothManager->rpm2LastCon)) = call.date;
+    markRpmSlotHeard(call);
     call.valueText = " -> ShimanoDi2";
     if (!gears) return;
     const std::vector<std::int32_t> list = std::move(*gears);
@@ -94,20 +105,14 @@ void SensorIntake::coreKind(Call& call) {
     riderDisplay();
     resolveRpmSlot(call, form.workoutRun.riderGrid1);
     raiseColumn(call, call.grid->hasCoreOrSmo2);
-    const int i = call.index();
-    const SlotControls& sc = c.rider[i];
-    if (bluetoothManager)
-        reconnectionNotice(call, bluetoothManager->updateConnectRPMDevices, call.secondSlot ? sc.lRPMII : sc.lRPM,
-                           call.secondSlot ? sc.lRPMIIStatus : sc.lRPMStatus);
+    rpmSlotNotice(call);
     debugLine(call, "CORE: ");
-    TBluetoothLERPM* sensor = (call.secondSlot ? call.rpmII[i] : call.rpm[i]).get();
+    TBluetoothLERPM* sensor = rpmSlotSensor(call);
     if (!sensor) return;
     const std::vector<std::int32_t> values = sensor->getCore(*call.data);
     const std::int32_t core = values.size() > 0 ? values[0] : -1;
     const std::int32_t hsi = values.size() > 1 ? values[1] : -1;
-    if (bluetoothManager)
-        (call.secondSlot ? (i == 0 ? bluetoothManager->rpm1IILastCon : bluetoothManager->rpm2IILastCon)
-                         : (i == 0 ? bluetoothManager->rpm1LastCon : bluetoothManager->rpm2LastCon)) = call.date;
+    markRpmSlotHeard(call);
     call.valueText = " -> " + std::to_string(core) + " Core";
     if (core < 0) return;
     std::string header;
@@ -127,18 +132,12 @@ void SensorIntake::muscleOxygenKind(Call& call) {
     riderDisplay();
     resolveRpmSlot(call, form.workoutRun.riderGrid1);
     raiseColumn(call, call.grid->hasCoreOrSmo2);
-    const int i = call.index();
-    const SlotControls& sc = c.rider[i];
-    if (bluetoothManager)
-        reconnectionNotice(call, bluetoothManager->updateConnectRPMDevices, call.secondSlot ? sc.lRPMII : sc.lRPM,
-                           call.secondSlot ? sc.lRPMIIStatus : sc.lRPMStatus);
+    rpmSlotNotice(call);
     debugLine(call, "SmO\u00B2: ");
-    TBluetoothLERPM* sensor = (call.secondSlot ? call.rpmII[i] : call.rpm[i]).get();
+    TBluetoothLERPM* sensor = rpmSlotSensor(call);
     if (!sensor) return;
     const std::int32_t saturation = sensor->getMuscleOxygen(*call.data);
-    if (bluetoothManager)
-        (call.secondSlot ? (i == 0 ? bluetoothManager->rpm1IILastCon : bluetoothManager->rpm2IILastCon)
-                         : (i == 0 ? bluetoothManager->rpm1LastCon : bluetoothManager->rpm2LastCon)) = call.date;
+    markRpmSlotHeard(call);
     call.valueText = " -> " + std::to_string(saturation) + " SmO\u00B2";
     if (saturation < 0) return;
     std::string header;
@@ -158,18 +157,9 @@ void SensorIntake::treadmillKind(Call& call) {
     if (logDetails) mlog::connectionsInfo("process TREADMILL");
     call.hasTreadmillValue = true;
     riderDisplay();
+    powerSlotNotice(call);
     const std::string& sender = *call.sender;
-    if ((call.power[0] && call.power[0]->isDevice(sender)) || (call.powerII[0] && call.powerII[0]->isDevice(sender))) {
-        call.rider = 1;
-        call.grid = &form.workoutRun.riderGrid1;
-    }
     const int i = call.index();
-    const SlotControls& sc = c.rider[i];
-    if (bluetoothManager) {
-        if (call.power[i]) reconnectionNotice(call, bluetoothManager->updateConnectPowerDevices, sc.lPower, sc.lPowerStatus);
-        if (call.powerII[i])
-            reconnectionNotice(call, bluetoothManager->updateConnectPowerDevices, sc.lPowerII, sc.lPowerIIStatus);
-    }
     debugLine(call, "TREADMILL: ");
     TBluetoothLEPower* power = call.power[i].get();
     if (!power || !power->isDevice(sender)) {
