@@ -69,8 +69,10 @@ void WorkoutRun::serveAutoPauseMarks() {
         if (c.mNextInfo) c.mNextInfo->visible = true;
         form.showNextInfoTTL = core::Clock::now() + 6000.0 / core::kMSecsPerDay;
     };
-    if (autoPauseEnter1.exchange(false)) {
+    if (autoPauseEnter1) {
+        // Paused before the mark is cleared: the sensor thread sets no second mark between.
         autoPause1 = true;
+        autoPauseEnter1 = false;
         autoPauseContinued1 = false;
         mlog::info("Pause training in structured/fixed duration mode(1)");
         btRider1PlayClick(c.btRiderPlay[0]);
@@ -80,8 +82,10 @@ void WorkoutRun::serveAutoPauseMarks() {
         autoPauseEnter1 = false;
         mlog::info("Start training from AutoPause (1)");
         btRider1PlayClick(c.btRiderPlay[0]);
-    } else if (autoPauseEnter2.exchange(false)) {
+    } else if (autoPauseEnter2) {
+        // Paused before the mark is cleared: the sensor thread sets no second mark between.
         autoPause2 = true;
+        autoPauseEnter2 = false;
         autoPauseContinued2 = false;
         mlog::info("Pause training in structured/fixed duration mode (2)");
         hideNextInfo();

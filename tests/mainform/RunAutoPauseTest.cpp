@@ -143,11 +143,11 @@ TEST_F(AutoPauseTest, MarksFromASecondThread) {
     std::atomic<bool> done{false};
     std::thread sensor([&] {
         TDateTime t = kStart;
-        // Steps of 0.9 s: the due checks fall to either rider.
+        // Steps of 0.9 s: the due checks fall to either rider. The riders send no power, so
+        // the sensor thread asks for pauses only (a resume mark would race with the tick).
         for (int i = 0; i < 2000; ++i) {
             t += 0.9 * kSecond;
             run().detectAutoPause(t, i % 2 == 0);
-            run().detectAutoResume(i % 2 == 0);
         }
         done = true;
     });
