@@ -190,7 +190,7 @@ public:
 
 private:
     // Kinds of the intake (SensorIntakeValues.cpp, SensorIntakePower.cpp,
-    // SensorIntakeSpecial.cpp, SensorIntakeInfo.cpp).
+    // SensorIntakeExtras.cpp, SensorIntakeInfo.cpp).
     void heartRateKind(Call& call);
     void indoorBikeHeartRateKind(Call& call);
     void cadenceKind(Call& call);
