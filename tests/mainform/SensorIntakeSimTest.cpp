@@ -1,6 +1,9 @@
 // The sensor intake against the simulator through the real service thread: two riders'
 // sensors notify, the values reach the rides, the grids and the column flags.
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <gtest/gtest.h>
 
 #include "IntakeRig.h"
@@ -44,7 +47,17 @@ TEST_F(SensorIntakeSimTest, TwoRidersSensorsFillGridsAndRidesThroughTheServiceTh
         return cell(1, 2).rfind("133", 0) == 0 && cell(2, 2).rfind("144", 0) == 0 && !cell(1, 0).empty() &&
                !cell(1, 1).empty();
     })) << cell(1, 2) << "|" << cell(2, 2) << "|" << cell(1, 0) << "|" << cell(2, 0) << "|" << cell(1, 1);
-    service->terminate();
+    // The service thread may be waiting for this (the UI) thread: keep serving it while it ends.
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&] {
+        service->terminate();
+        stopped = true;
+    });
+    while (!stopped) {
+        ui::App::instance().processMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    stopper.join();
     ui::App::instance().processMessages();
 
     EXPECT_TRUE(grid(1).hasBPM && grid(1).hasWatt && grid(1).hasRPM);
