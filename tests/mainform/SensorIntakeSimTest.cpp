@@ -10,6 +10,25 @@
 
 using namespace intaketest;
 
+namespace {
+
+// The service thread may be waiting for this (the UI) thread: keep serving it while it ends.
+template <class Service>
+void endServiceThread(Service& service) {
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&] {
+        service.terminate();
+        stopped = true;
+    });
+    while (!stopped) {
+        ui::App::instance().processMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    stopper.join();
+}
+
+}  // namespace
+
 class SensorIntakeSimTest : public IntakeFixture {};
 
 TEST_F(SensorIntakeSimTest, TwoRidersSensorsFillGridsAndRidesThroughTheServiceThread) {
@@ -47,17 +66,7 @@ TEST_F(SensorIntakeSimTest, TwoRidersSensorsFillGridsAndRidesThroughTheServiceTh
         return cell(1, 2).rfind("133", 0) == 0 && cell(2, 2).rfind("144", 0) == 0 && !cell(1, 0).empty() &&
                !cell(1, 1).empty();
     })) << cell(1, 2) << "|" << cell(2, 2) << "|" << cell(1, 0) << "|" << cell(2, 0) << "|" << cell(1, 1);
-    // The service thread may be waiting for this (the UI) thread: keep serving it while it ends.
-    std::atomic<bool> stopped{false};
-    std::thread stopper([&] {
-        service->terminate();
-        stopped = true;
-    });
-    while (!stopped) {
-        ui::App::instance().processMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    stopper.join();
+    endServiceThread(*service);
     ui::App::instance().processMessages();
 
     EXPECT_TRUE(grid(1).hasBPM && grid(1).hasWatt && grid(1).hasRPM);
@@ -97,7 +106,7 @@ TEST_F(SensorIntakeSimTest, ATreadmillAndAOneSidedMeterThroughTheServiceThread) 
     ASSERT_TRUE(waitUntil([&] { return cell(1, 3) == "12.5" && grid(1).getCell(0, 0).value == 288; }))
         << cell(1, 0) << "|" << cell(1, 3);
     ASSERT_TRUE(waitUntil([&] { return grid(2).getCell(0, 0).value == 240; })) << cell(2, 0);
-    service->terminate();
+    endServiceThread(*service);
     EXPECT_EQ(cell(1, 2), "150") << "the treadmill's heart rate without a strap";
     EXPECT_TRUE(grid(1).hasWatt && grid(1).hasSpeed && grid(1).hasBPM);
     bleServiceInterval = 50;
