@@ -108,6 +108,18 @@ inline std::unique_ptr<TGPXList> course(const std::vector<std::pair<double, doub
 
 class RunFixture : public ShellFormFixture {
 protected:
+    // The pending question, answered.
+    mainform::PendingQuestion answer(mainform::Answer answer) {
+        auto question = form->questions.takeQuestion();
+        EXPECT_TRUE(question.has_value());
+        if (!question) return {};
+        form->modalFollowUpYes = question->yes;
+        form->modalFollowUpNo = question->no;
+        if (answer == mainform::Answer::Yes) form->processAnswerYes(nullptr);
+        if (answer == mainform::Answer::No) form->processAnswerNo(nullptr);
+        if (answer == mainform::Answer::OK) form->processAnswerOK(nullptr);
+        return *question;
+    }
     void SetUp() override {
         clock = std::make_unique<core::FakeClock>(kStart);
         ShellFormFixture::SetUp();

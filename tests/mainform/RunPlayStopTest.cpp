@@ -39,18 +39,6 @@ protected:
     void ride(int seconds) {
         for (int i = 0; i < seconds; ++i) tick(1000);
     }
-    // The pending question, answered.
-    mainform::PendingQuestion answer(Answer answer) {
-        auto question = form->questions.takeQuestion();
-        EXPECT_TRUE(question.has_value());
-        if (!question) return {};
-        form->modalFollowUpYes = question->yes;
-        form->modalFollowUpNo = question->no;
-        if (answer == Answer::Yes) form->processAnswerYes(nullptr);
-        if (answer == Answer::No) form->processAnswerNo(nullptr);
-        if (answer == Answer::OK) form->processAnswerOK(nullptr);
-        return *question;
-    }
     bool contains(const std::vector<std::string>& lines, const std::string& text) {
         for (const auto& l : lines)
             if (l.find(text) != std::string::npos) return true;

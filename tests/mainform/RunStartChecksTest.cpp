@@ -17,17 +17,6 @@ using mainform::Answer;
 
 class StartChecksTest : public RunFixture {
 protected:
-    mainform::PendingQuestion answer(Answer answer) {
-        auto question = form->questions.takeQuestion();
-        EXPECT_TRUE(question.has_value());
-        if (!question) return {};
-        form->modalFollowUpYes = question->yes;
-        form->modalFollowUpNo = question->no;
-        if (answer == Answer::Yes) form->processAnswerYes(nullptr);
-        if (answer == Answer::No) form->processAnswerNo(nullptr);
-        if (answer == Answer::OK) form->processAnswerOK(nullptr);
-        return *question;
-    }
     void prepare(std::unique_ptr<TExercise> exercise) {
         load(std::move(exercise));
         activate(1);
