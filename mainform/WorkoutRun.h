@@ -145,9 +145,15 @@ public:
     mainform::Hook<void(int rider)> displayERGSIMButtons;
     // The controls locked while a run rides, in the order they are added.
     static const std::vector<const char*>& lockedWhileRiding();
-    // ---- Called by the workout library
-    // Shows the workout just made current: playlists, start image, diagram, Play state.
-    mainform::Hook<void(bool interactive, bool flag, bool forStoredRide)> displayInitExercise;
+    // ---- Showing a loaded workout
+    // Puts the riding screen into the state of the workout just made current: run state,
+    // diagram, leg info, playlists, start image, Play enabled, editor fields; without
+    // withLoadedTraining the stopped rides are dropped.
+    void displayInitExercise(bool initDisplay, bool showResults, bool withLoadedTraining);
+    // Run state and diagram anew; with drawDone the ride's ridden stretches are marked.
+    void redisplayExercise(bool drawDone, const std::shared_ptr<TTraining>& ride);
+    // Marks under the workout diagram for the stretches a ride has ridden.
+    void drawExerciseDoneMarks(const std::shared_ptr<TTraining>& ride);
 
     // ---- State the shell reads
     // 1: stop without asking.
