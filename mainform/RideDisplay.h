@@ -35,6 +35,8 @@ public:
     mainform::Hook<void()> arrangeRider2Panel;
     mainform::Hook<void(bool flag)> arrangeRiderPanels;
     mainform::Hook<void(int rider)> bringRiderButtonsToFront;
+    // Lays out a rider's arrows again after their frames were shown or hidden.
+    mainform::Hook<void(int rider)> arrangeRiderUpDownButtons;
     // Shows or hides the riding panel.
     mainform::Hook<void(ui::Control* sender)> btHideExerciseClick;
     mainform::Hook<void(ui::Control* sender)> btWizardGPXReadClick;
