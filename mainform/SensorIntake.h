@@ -79,7 +79,8 @@ public:
                                       const std::string& serviceUUID, const std::string& serviceUUIDName,
                                       const std::string& status, const ble::Bytes& value, bool success);
     mainform::Hook<void(TDateTime beginTime)> setCurrentGPXStep;
-    mainform::Hook<void(TDateTime step, const std::string& device)> checkLastCon;
+    // The lost-slot rule (UI thread; the form's disconnect event posts it).
+    void checkLastCon(TDateTime time, const std::string& device);
     mainform::Hook<std::array<std::shared_ptr<TMyBluetoothLE>, 4>()> writeTargets;
 
     // ---- Device slots
@@ -178,8 +179,11 @@ public:
 
     struct Call;
 
-    // ---- Called by the run's start checks
-    mainform::Hook<void()> startAutoReconnect;
+    // ---- Called by the run's start checks and the lost-slot rule
+    // Reconnect Some without sender, run on the UI thread.
+    void startAutoReconnect();
+    // Reconnect Some (the rider page's slot buttons own it).
+    mainform::Hook<void(ui::Control* sender)> btReconnectSomeClick;
 
     // ---- Services of the rider page's runs (SensorIntakeConnections.cpp)
     // Fills the hooks above that these services build.
@@ -252,8 +256,24 @@ public:
     // repeated Wahoo search.
     std::string showWrongWahooDevice(TMyBluetoothLE& sensor, bool wahooSearch);
 
+    // ---- Pre-search and the Reconnect Some layout (SensorIntakePreSearch.cpp); the hooks
+    // CheckStartPreBLESearch and stopPreBLESearch above and the rider page's
+    // restartPreBLESearch are filled with these.
+    void arrangeReconnectSomeButton();
+
+    // ---- One device per rider (SensorIntakeUnique.cpp)
+    bool checkDeviceOfOtherRider(bool forRider1, bool takeOver, bool showWarning, std::string deviceID,
+                                 std::string identifier, bool& switched);
+    bool checkRiderDevicesUnique(bool forRider1, bool showWarning);
+    // Set while a rider profile is activated.
+    std::atomic<bool> skipCheckDeviceUsage{false};
+
 private:
     struct Binding;
+    void checkStartPreSearch();
+    void stopPreSearch();
+    void restartPreSearch(const std::string& reason);
+    void antHeartRate();
     void runBLEInitialisation();
     void bindingTask();
     void waitForBinding(const std::string& callerName, bool stopPreSearch);

@@ -73,6 +73,11 @@ void SensorIntake::bindBindingServices() {
     writeTargets = [this] { return currentWriteTargets(); };
     newPower1DeviceTrainer = [this](bool fromSearch, bool force) { return newPowerDeviceTrainer(1, fromSearch, force); };
     newPower2DeviceTrainer = [this](bool fromSearch, bool force) { return newPowerDeviceTrainer(2, fromSearch, force); };
+    CheckStartPreBLESearch = [this] { checkStartPreSearch(); };
+    stopPreBLESearch = [this] { stopPreSearch(); };
+    form.connections.restartPreBLESearch = [this](const std::string& reason) { restartPreSearch(reason); };
+    processANTHRM = [this] { antHeartRate(); };
+    form.rideDisplay.setGradeHeight = [this](double grade, double height) { setGradeHeight(grade, height); };
 }
 
 // ---- The request record
