@@ -362,8 +362,8 @@ void SensorIntake::waitForBinding(const std::string& callerName, bool stopPreSea
         // Inside a queued call or a timer tick processMessages returns at once: the
         // binding's synchronised calls are served all the same.
         app.runSynchronized();
-        const std::int64_t until = ui::App::tickMs() + 1000;
-        while (manager->processNewDeviceRunning && ui::App::tickMs() < until) {
+        // One round: 1000 ms in steps of 10 ms.
+        for (int step = 0; step < 100 && manager->processNewDeviceRunning; ++step) {
             if (bindingSleep) bindingSleep(10);
             else std::this_thread::sleep_for(std::chrono::milliseconds(10));
             app.runSynchronized();

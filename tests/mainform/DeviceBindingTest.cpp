@@ -44,8 +44,7 @@ TEST_F(DeviceBinding, ReconnectAllBindsTrainerPowerAndStrapOneAfterTheOther) {
     EXPECT_EQ(manager->isReconnectSome(), 0);
     EXPECT_FALSE(manager->processNewDeviceRunning);
     EXPECT_TRUE(hasLineStarting("start finishConnectionsReconnect for "));
-    EXPECT_NE(caption("lConnectionsStatus").find("Finished Bluetooth-LE-Connect"), std::string::npos)
-        << caption("lConnectionsStatus");
+    EXPECT_EQ(currentText("lConnectionsStatus"), "Finished Bluetooth-LE-Connect");
     // The write release serves the bound trainer and power meter.
     const auto targets = si().writeTargets().value_or(std::array<std::shared_ptr<TMyBluetoothLE>, 4>{});
     EXPECT_EQ(targets[0], trainer);
@@ -113,6 +112,7 @@ TEST_F(DeviceBinding, TheWaitReturnsAtOnceWhileNothingBindsAndServesTheBindingIn
     si().waitForProcessNewDevice("test", false);
     EXPECT_FALSE(logHas("Wait with test"));
     // A binding thread that needs the UI thread while the wait runs inside a queued call.
+    si().bindingSleep = [](std::int64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     manager->processNewDeviceRunning = true;
     std::atomic<bool> served{false};
     std::thread binder([&] {
