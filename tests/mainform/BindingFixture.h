@@ -72,14 +72,22 @@ protected:
             if (e.controlElement == &control<ui::Control>(name)) return e;
         return std::nullopt;
     }
+    // A discovery of every device in range, as a search runs it.
+    void discover(const ble::Uuid& service = mainform::services::heartRate()) {
+        manager->enableLE();
+        deliver();
+        manager->withLists([&](TBleManagerLists& l) { l.bluetoothLEDeviceTypeList = {service}; });
+        manager->startDiscovery(service);
+        deliver();
+        sim->advance(1000);
+        deliver();
+    }
     // Binds rider 1's strap through a first-contact request.
     void bindStrap() {
         setLabel("lConnectionsBPM1", kStrap);
         if (!form->deviceList->getDevice(TDeviceType::HEARTBEAT, kStrap, true))
             addDevice(TDeviceType::HEARTBEAT, kStrap);
-        manager->enableLE();
-        manager->startDiscovery(ble::Uuid());
-        deliver();
+        discover();
         si().fileDeviceRequest("5A:17:00:00:00:04", kStrap, true);
         runTask();
     }

@@ -67,9 +67,7 @@ TEST_F(DeviceBinding, ATrainerWithAnEmptyPowerLabelBecomesThePowerSourceToo) {
 TEST_F(DeviceBinding, AFirstContactRequestBindsWithItsBoxesUnticked) {
     setLabel("lConnectionsBPM1", kStrap);
     addDevice(TDeviceType::HEARTBEAT, kStrap);
-    manager->enableLE();
-    manager->startDiscovery(ble::Uuid());
-    deliver();
+    discover();
     si().fileDeviceRequest("5A:17:00:00:00:04", kStrap, true);
     runTask();
     const auto strap = si().bpm1BLEDevice.load();
@@ -149,9 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, SpeedFix,
                                            SpeedFixCase{"SPFIX1.2.3", 1.2}, SpeedFixCase{"no option", -1}));
 
 TEST_F(DeviceBinding, TreadmillFixReadsAPlainNumberAndIgnoresTheRest) {
-    manager->enableLE();
-    manager->startDiscovery(ble::Uuid());
-    deliver();
+    discover(mainform::services::fitnessMachine());
     struct Case {
         const char* text;
         double expected;

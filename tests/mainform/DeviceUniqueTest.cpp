@@ -24,9 +24,7 @@ protected:
     }
     // A live strap object in rider 2's slot.
     std::shared_ptr<TBluetoothLEHeartbeat> liveStrapOfRider2() {
-        manager->enableLE();
-        manager->startDiscovery(ble::Uuid());
-        deliver();
+        discover();
         auto strap = std::make_shared<TBluetoothLEHeartbeat>(manager, "5A:17:00:00:00:04", nullptr,
                                                              form->bleForm.get(), TProvider::STANDARD);
         si().bpm2BLEDevice.store(strap);
