@@ -61,6 +61,7 @@ TPedalzonF::TPedalzonF(const std::string& formFile) : ui::Form("TPedalzonF") {
 }
 
 TPedalzonF::~TPedalzonF() {
+    sensorIntake.joinBindingThread();
     FormDestroy();
     // The base class raises its events after this part is gone.
     onResize = nullptr;

@@ -151,7 +151,6 @@ public:
     std::atomic<bool> hasDownloadErrors{false};
     std::atomic<bool> showUpdateInfo{false};
     std::atomic<bool> showPlayerControl{false};
-    std::atomic<bool> addNewDevice{false};
     std::atomic<bool> processDisplaySaveOpenGrid{false};
     // The pre-search restart does nothing while a check box is applied.
     std::atomic<bool> skipRestartPreBLESearch{false};

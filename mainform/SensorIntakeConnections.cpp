@@ -116,18 +116,6 @@ void SensorIntake::bindRiderPageServices() {
                                                 translation::get(2195, "Check USB ANT+ Stick"));
         }
     };
-    stopPreBLESearch = [this] {
-        if (inPreBLESearch) {
-            form.preBLESearch = false;
-            inPreBLESearch = false;
-            disableBLETimer();
-            if (bluetoothManager) bluetoothManager->cancelDiscovery(false);
-            form.connections.finishConnectionsReconnect(translation::get(1184, "Stop Reconnect!"));
-            if (bluetoothManager) bluetoothManager->withLists([](TBleManagerLists& l) { l.bleReconnectList.clear(); });
-            enableReconnectRemoveButtons();
-        }
-        requestReconnectSomePanel(false);
-    };
     requestReconnectSomePanel = [this](bool show) {
         ui::Control* panel = form.findChild("pReconnectSome");
         if (!panel) return;
