@@ -248,10 +248,6 @@ public:
     // Operations of other parts the binding calls.
     // Rider n's speed models get the riders' values (rider page).
     mainform::Hook<void()> setSpeedCalculatorRider;
-    // The trainer's virtual gears from its known entry, and their table in the log (manual
-    // trainer control).
-    mainform::Hook<void(TBluetoothLETrainer& trainer, int rider)> setVirtGearSetting;
-    mainform::Hook<void(TBluetoothLETrainer& trainer)> printVirtGears;
     // The hint for a sensor that did not come up; with wahooSearch it also asks for a
     // repeated Wahoo search.
     std::string showWrongWahooDevice(TMyBluetoothLE& sensor, bool wahooSearch);

@@ -22,11 +22,6 @@ namespace sensorintake {
 void setCurrentCell(TRiderGrid& grid, int column, const std::string& text, TAlphaColor color, std::int32_t value);
 bool setUnknownCell(TRiderGrid& grid, int column);
 
-double nextBPMERGCheck(double previous, double now, double intervalMs) {
-    const double step = intervalMs / core::kMSecsPerDay;
-    const double next = previous + step;
-    return next > now ? next : now + step;
-}
 }  // namespace sensorintake
 
 namespace {
@@ -85,9 +80,7 @@ void SensorIntake::antHeartRate() {
                 const std::int32_t target = ride->currentLap ? ride->currentLap->targetBPM : 0;
                 form.connections.displaySensorValuePercent(grid, ride.get(), *result, 2, target, target);
                 result.reset();
-                auto& nextCheck = first ? form.workoutRun.nextBPMERGCheck1 : form.workoutRun.nextBPMERGCheck2;
-                if (exercise->bpmErg && !ride->isPause && now > nextCheck.load()) {
-                    nextCheck = sensorintake::nextBPMERGCheck(nextCheck.load(), now, first ? 10000.0 : 5000.0);
+                if (exercise->bpmErg && !ride->isPause && form.workoutRun.bpmErgCheckDue(first ? 1 : 2, now)) {
                     ui::Control* button = form.findChild("btBPMERG" + r);
                     form.workoutRun.BPMERG(grid, button, ride);
                 }

@@ -229,8 +229,12 @@ bool SensorIntake::newTrainerDevice(int rider, const std::string& name, const st
             if (const TRider* rr = rider == 1 ? form.workoutRun.rider1 : form.workoutRun.rider2) weight = rr->getWeight(ui::App::now());
         });
         trainer->riderWeight = weight;
-        setVirtGearSetting(*trainer, rider);
-        printVirtGears(*trainer);
+        {
+            const auto known = form.deviceList ? form.deviceList->getDeviceCopy(TDeviceType::TRAINER, ownId, true)
+                                               : std::optional<TDevice>{};
+            const auto gears = form.workoutRun.setVirtGearSetting(trainer.get(), known ? &*known : nullptr);
+            WorkoutRun::printVirtGears(gears ? &*gears : nullptr);
+        }
         showWrongWahooDevice(*trainer, m->searchWahooTrainer);
         const std::string display = trainer->getDeviceName();
         if (trainer->finishedInitialisation) {

@@ -29,8 +29,3 @@ inline std::string n(int rider) { return rider == 1 ? "1" : "2"; }
 
 }  // namespace binding
 
-namespace sensorintake {
-// When the heart-rate ERG rule may run next: the previous check plus the interval, or now
-// plus the interval when that is not after now (no catching up after a pause).
-double nextBPMERGCheck(double previous, double now, double intervalMs);
-}  // namespace sensorintake

@@ -120,7 +120,10 @@ INSTANTIATE_TEST_SUITE_P(
                               2,
                               {1, 121, 122, 123, 124, 125, 125.5, 127, 130, 131.5},
                               {1, 121, 127, 131.5}},
-                      GapCase{"2-minute gap, rider 1", 1, {1, 121, 125, 130, 130.9, 132}, {1, 121, 132}}));
+                      GapCase{"2-minute gap, rider 1", 1, {1, 121, 125, 130, 130.9, 132}, {1, 121, 132}},
+                      GapCase{"a beat a second for 30 s after a pause: three checks", 1,
+                              {1, 600, 601, 602, 605, 609, 610, 611, 615, 619, 620, 621, 625, 629},
+                              {1, 600, 611, 621}}));
 
 TEST_F(HeartRateErgTest, CheckFromSecondThreadPressesOnTheUiThread) {
     auto ride = rideAt(200);
