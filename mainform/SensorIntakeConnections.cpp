@@ -97,7 +97,6 @@ void SensorIntake::bindRiderPageServices() {
         if (show && !panel->visible) form.rideDisplay.doShowReconnectInfo = 1;
         else if (!show && panel->visible) form.rideDisplay.doShowReconnectInfo = 2;
     };
-    bindRiderPage();
 }
 
 void SensorIntake::disableBLETimer() {

@@ -88,6 +88,12 @@ void SensorIntake::displayRiderImpl(TRider* rider, int index) {
     TRider*& pageRider = index == 0 ? con.rider1 : con.rider2;
     TRider*& runRider = index == 0 ? run.rider1 : run.rider2;
     TRiderGrid& grid = index == 0 ? run.riderGrid1 : run.riderGrid2;
+    // A device label is set at once and queued too, so that no older queued text wins.
+    auto setLabel = [&](const std::string& name, const std::string& text) {
+        ui::Control* label = find(name);
+        setTextOf(label, text);
+        if (form.updateLabelList && label) form.updateLabelList->addNewElement(label, text);
+    };
     auto setCombo = [&](const std::string& name, const std::string& text) {
         auto* combo = form.findChildAs<ui::ComboEdit>(name);
         if (!combo) return;
@@ -174,10 +180,10 @@ void SensorIntake::displayRiderImpl(TRider* rider, int index) {
             queueBox(find(std::string("cbConnections") + s.kind + ns + s.suffix), rider->*s.active,
                      !id.empty());
             if (s.type == TDeviceType::POWER) {
-                setTextOf(find("lConnectionsPower" + ns), idText(s.type, rider->powerDeviceID));
-                setTextOf(find("lConnectionsPower" + ns + "II"), idText(s.type, rider->power2ndDeviceID));
+                setLabel("lConnectionsPower" + ns, idText(s.type, rider->powerDeviceID));
+                setLabel("lConnectionsPower" + ns + "II", idText(s.type, rider->power2ndDeviceID));
             } else {
-                setTextOf(find(std::string("lConnections") + s.kind + ns + s.suffix), idText(s.type, id));
+                setLabel(std::string("lConnections") + s.kind + ns + s.suffix, idText(s.type, id));
             }
             setCombo(std::string("eConnections") + s.kind + ns + s.suffix, description(s.type, id));
         }
@@ -218,9 +224,9 @@ void SensorIntake::displayRiderImpl(TRider* rider, int index) {
             setEdit(e + ns, "");
         setEdit("eConnectionsTPace" + ns, "0:00");
         for (const char* l : {"lConnectionsBPM", "lConnectionsRPM", "lConnectionsPower", "lConnectionsTrainer"})
-            setTextOf(find(l + ns), "");
-        setTextOf(find("lConnectionsRPM" + ns + "II"), "");
-        setTextOf(find("lConnectionsPower" + ns + "II"), "");
+            setLabel(l + ns, "");
+        setLabel("lConnectionsRPM" + ns + "II", "");
+        setLabel("lConnectionsPower" + ns + "II", "");
         for (const SlotFill& s : slots) setCombo(std::string("eConnections") + s.kind + ns + s.suffix, "");
         if (auto* birthday = form.findChildAs<ui::DateEdit>("eConnectionsBirthday" + ns)) birthday->setDate(0);
         setCheckedQuietly(find("cbConnectionsAutoLap" + ns), false);

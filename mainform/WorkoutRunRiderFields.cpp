@@ -264,7 +264,8 @@ std::string WorkoutRun::bmiText(std::int32_t heightMM, std::int32_t weightTenths
     else if (bmi < 35) cls = translation::get(1444, "(very overweight (Adipositas Grad I), WHO [2008])");
     else if (bmi < 40) cls = translation::get(1445, "(very strong overweight (Adipositas Grad II), WHO [2008])");
     else cls = translation::get(1446, "(extremely overweight (Adipositas Grad III), WHO [2008])");
-    return core::floatToStrFixed(bmi, 4, 1, form.myFormatSettings) + " " + cls;
+    // One rounding to one decimal (a first rounding to four digits would give 23.15 -> 23.2).
+    return core::floatToStrFixed(bmi, 15, 1, form.myFormatSettings) + " " + cls;
 }
 
 void WorkoutRun::eConnectionsHeight1Exit(ui::Control* sender) {

@@ -93,11 +93,16 @@ TEST_F(SearchUse, UseButtonAssignsWithoutConnecting) {
 }
 
 TEST_F(SearchUse, SecondPowerSlotsTakeTheirTexts) {
+    // The texts as Save Connections finds them (the save shows the stored records again).
+    std::vector<std::string> atSave;
+    form->connections.btConnectionsSaveClick = [&](ui::Control*) {
+        atSave.push_back(currentText("lConnectionsPower1II") + "|" + currentText("lConnectionsPower2II"));
+    };
     offer(TDeviceType::POWER, powerID);
     use(5);
     use(7);
-    EXPECT_EQ(currentText("lConnectionsPower1II"), ble::sim::kPowerMeterId);
-    EXPECT_EQ(currentText("lConnectionsPower2II"), powerID);
+    const std::string id = ble::sim::kPowerMeterId;
+    EXPECT_EQ(atSave, (std::vector<std::string>{id + "|", id + "|" + powerID}));
 }
 
 TEST_F(SearchUse, TrainerThatReadsPowerFillsThePowerSlotToo) {

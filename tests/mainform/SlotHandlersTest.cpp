@@ -84,7 +84,7 @@ TEST_F(SlotHandlers, RemoveAnswerAfterTheDeviceWentFreesNothing) {
     clickButton("btConnectionsTrainer1Remove");
     ASSERT_TRUE(form->questions.takeQuestion().has_value());
     // The devices grid deletes the trainer meanwhile.
-    form->deviceList->removeDevice(TDeviceType::TRAINER, ble::sim::kTrainerId);
+    form->deviceList->removeDevice(TDeviceType::TRAINER, std::string("SIM Trainer [") + ble::sim::kTrainerId + "]");
     const int left = form->deviceList->count();
     answer(67, Answer::No);
     EXPECT_EQ(form->deviceList->count(), left);
