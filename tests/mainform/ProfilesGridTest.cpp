@@ -89,6 +89,19 @@ TEST_F(ProfilesGrid, ARunningRideLocksTheGrid) {
     EXPECT_TRUE(grid().enabled);
 }
 
+TEST_F(ProfilesGrid, TheTickLeavesTheActionWhileABindingRuns) {
+    form->workoutRun.sgProfilesCellClick(&grid(), 2, 3);
+    manager->processNewDeviceRunning = true;
+    form->rideDisplay.step54ProcessProfile();
+    EXPECT_TRUE(form->rideDisplay.doProcessProfile);
+    EXPECT_EQ(form->connections.rider1, anna);
+    manager->processNewDeviceRunning = false;
+    form->rideDisplay.step54ProcessProfile();
+    EXPECT_FALSE(form->rideDisplay.doProcessProfile);
+    EXPECT_EQ(form->connections.rider1, carl);
+    EXPECT_TRUE(grid().enabled);
+}
+
 TEST_F(ProfilesGrid, DeleteAsksAndYesMovesRiderTwoUp) {
     anna->dbID = "db-7";
     clickAndRun(0, 4);
