@@ -65,6 +65,9 @@ TEST(RiderPageShot, RiderOnesThreeSlotsAndTheirConnectedStatus) {
     form.riderList->add(rider);
     form.showTabControl("connections;connections2", "connections", false);
     form.sensorIntake.displayRider(rider, 0);
+    // As at the start: the slot combos list the known devices, then the slot rows are laid out.
+    form.connections.FillConnectionsCombos();
+    form.sensorIntake.displayConnectionsMore(1, false, nullptr);
     if (auto* box = form.findChildAs<ui::CheckBox>("cbConnectionsRider1")) box->setChecked(true);
     form.sensorIntake.enableReconnectRemoveButtons();
     form.rideDisplay.processUpdateLabelList();
