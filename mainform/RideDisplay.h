@@ -43,6 +43,8 @@ public:
     mainform::Hook<void(bool withUnits)> clearRider1Values;
     mainform::Hook<void(bool withUnits)> clearRider2Values;
     mainform::Hook<void()> configureRiderDisplay;
+    // ---- Rider value grids (titles of a rider's grid, rider 1 or 2)
+    mainform::Hook<void(TRiderGrid& grid, int rider)> setRiderGridTitles;
     mainform::Hook<void(TExercise* exercise, bool flag)> displayExercise;
     mainform::Hook<void()> displayLegTimes;
     // Height the memo's text needs at its width and font, plus 10.

@@ -264,6 +264,57 @@ public:
     // Set while a rider profile is activated.
     std::atomic<bool> skipCheckDeviceUsage{false};
 
+    // ---- Rider page: filling, slot buttons, layout and slot handlers
+    // (SensorIntakeRiderPage.cpp, SensorIntakeSlotHandlers.cpp, SensorIntakeAssign.cpp)
+    void displayRiderImpl(TRider* rider, int riderIndex);
+    // True while displayRider fills a panel: the page's change handlers then do nothing.
+    bool inDisplayRider = false;
+    // 1: the page was opened for a first rider.
+    int connectionAction = 0;
+    void updateSlotButtons(ui::Control* label, ui::Control* label2, ui::Control* combo, ui::Control* button,
+                           ui::Control* remove, ui::Control* riderBox, ui::Control* slotBox, TRider* rider,
+                           bool sportFlag, int hintId, const char* hint);
+    void enableReconnectRemoveButtonsImpl();
+    void displayConnectionsMore(int rider, bool forceFull, ui::Control* sender);
+    void showConnectionsInfoImpl(bool show, bool force);
+    void arrangeConnectionsButtons();
+    void mConnectionsDblClick(ui::Control* sender);
+    void cbRSBPM1Change(ui::Control* sender);
+    void cbRSRider1Change(ui::Control* sender);
+    void setRunLabels(bool isRun, bool forRider1);
+    void updateAutoLapText(bool firstRider);
+    void cbConnectionsAutoLapChange(int rider, ui::Control* sender);
+    void cbConnectionsBPM1Change(ui::Control* sender);
+    void cbConnectionsRider1ChangeImpl(ui::Control* sender);
+    void cbConnectionsRiderType1Change(ui::Control* sender);
+    void cbConnectionsRenewWattChange(ui::Control* sender);
+    void btConnectionsClearAllClick(ui::Control* sender);
+    void btConnectionsPowerReconnectClick(int rider, ui::Control* sender);
+    void btConnectionsTrainerReconnectClick(int rider, ui::Control* sender);
+    // One slot's Remove button: slot "Power1", "RPM2II" ... (see the slot handlers).
+    void removeSlotClick(const std::string& slot, ui::Control* sender);
+    // The answers of the remove question (kind and identifier of the device in the text).
+    void releaseOnlyAnswer();
+    void removeDeviceAnswer(const std::string& context);
+    // Assigns the found device chosen for the search target.
+    void btConnectionsSearchUseClick(ui::Control* sender);
+    void btConnectionsSearchUseClickProc(ui::Control* sender, bool assignOnly);
+    // Binds the rider page's controls and answers.
+    void bindRiderPage();
+    // Hooks into parts not built here.
+    mainform::Hook<std::string(TRider* rider)> getUploadPlatformsText;
+    mainform::Hook<void(int kind, TRider* rider)> showSensorSelector;
+    mainform::Hook<bool(bool forRider1, bool showWarning)> checkRiderDevicesUnique;
+    // Files a first-contact binding request (the binding serves it at its next run).
+    mainform::Hook<void(int kind, const std::string& identifier, const std::string& name, bool firstContact)>
+        fileDeviceRequest;
+    // One device per rider: true when a live sensor of the other rider moved to this one.
+    mainform::Hook<bool(bool forRider1, bool takeOver, bool showWarning, const std::string& deviceID,
+                        const std::string& identifier)>
+        checkDeviceOfOtherRider;
+    mainform::Hook<bool(const std::string& identifier)> bleDiscoveredListAllContainsKey;
+    mainform::Hook<void()> clearFitnessTestGrid;
+
 private:
     struct Binding;
     void checkStartPreSearch();

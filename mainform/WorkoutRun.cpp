@@ -147,6 +147,7 @@ void WorkoutRun::bindControls() {
         c.btPlayerStepBackward->onClick = [this](ui::Control* sender) { btPlayerStepBackwardClick(sender); };
     if (c.btPlayerStepForward)
         c.btPlayerStepForward->onClick = [this](ui::Control* sender) { btPlayerStepForwardClick(sender); };
+    bindRiderFields();
 }
 
 void WorkoutRun::setImage(ui::Image* image, const std::string& name) {

@@ -497,4 +497,34 @@ public:
     // Replaces the group-session worker thread by a new one.
     mainform::Hook<void()> startGroupSessionThread;
     mainform::Hook<void(std::int32_t row, std::int32_t col)> processProfile;
+
+    // ---- Rider fields and profiles grid (WorkoutRunRiderFields.cpp, WorkoutRunProfiles.cpp)
+    // Fills the rider field and profile hooks and binds the page's field events.
+    void bindRiderFields();
+    // Key filter of the rider page's edits: false drops the typed character.
+    bool riderFieldAccepts(const ui::Control* sender, char32_t keyChar) const;
+    void riderFieldKeyDown(ui::Control* sender, char32_t& keyChar);
+    void eConnectionsRider1Change(ui::Control* sender);
+    void eConnectionsEmail1Change(ui::Control* sender);
+    void eConnectionsEmailExit(int rider, ui::Control* sender);
+    void eConnectionsRPMExit(ui::Control* sender);
+    void ftpExit(int rider);
+    void maxBPMExit(int rider);
+    void tPaceExit(int rider);
+    void eConnectionsHeight1Exit(ui::Control* sender);
+    // The BMI text of a height in millimetres and weight in tenths of a kilogram; empty
+    // when either is not above 0.
+    std::string bmiText(std::int32_t heightMM, std::int32_t weightTenths) const;
+    void setSpeedCalculatorRider();
+    // The zone questions' Yes: drops a rider's own heart-rate or power zones.
+    void dropRiderZones(int followUp);
+    void sgProfilesCellClick(ui::Control* sender, int col, int row);
+    void processProfileImpl(std::int32_t index, std::int32_t col);
+    // Answer to the delete question of a profile.
+    void deleteProfileAnswer(bool yes);
+    bool skipCheckDeviceUsage = false;
+    // Hooks into parts not built here: the start page's rider boxes and greeting, the cloud
+    // rider deletion.
+    mainform::Hook<void(int rider, bool checked)> setWizardRiderCheck;
+    mainform::Hook<void(const std::string& dbID)> processDeleteRider;
 };

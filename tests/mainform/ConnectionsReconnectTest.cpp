@@ -17,6 +17,14 @@ const char* const kStrap = "SIM HRM [5A:17:00:00:00:04]";
 
 class ConnectionsReconnect : public ConnectionsFixture {
 protected:
+    // The page has a rider: without one Search New stays disabled.
+    void SetUp() override {
+        ConnectionsFixture::SetUp();
+        auto* rider = new TRider();
+        rider->riderID = "{00000000-0000-0000-0000-0000000000R1}";
+        form->riderList->add(rider);
+        form->connections.rider1 = rider;
+    }
     // Rider 1's trainer, power and strap slots name the simulated devices.
     void configureRider1() {
         addDevice(TDeviceType::TRAINER, kTrainer)->hasTrainerServiceStandard = true;
