@@ -246,8 +246,6 @@ public:
     void setGradeHeight(double grade, double height);
 
     // Operations of other parts the binding calls.
-    // Rider n's speed models get the riders' values (rider page).
-    mainform::Hook<void()> setSpeedCalculatorRider;
     // The hint for a sensor that did not come up; with wahooSearch it also asks for a
     // repeated Wahoo search.
     std::string showWrongWahooDevice(TMyBluetoothLE& sensor, bool wahooSearch);
@@ -304,15 +302,6 @@ public:
     // Hooks into parts not built here.
     mainform::Hook<std::string(TRider* rider)> getUploadPlatformsText;
     mainform::Hook<void(int kind, TRider* rider)> showSensorSelector;
-    mainform::Hook<bool(bool forRider1, bool showWarning)> checkRiderDevicesUnique;
-    // Files a first-contact binding request (the binding serves it at its next run).
-    mainform::Hook<void(int kind, const std::string& identifier, const std::string& name, bool firstContact)>
-        fileDeviceRequest;
-    // One device per rider: true when a live sensor of the other rider moved to this one.
-    mainform::Hook<bool(bool forRider1, bool takeOver, bool showWarning, const std::string& deviceID,
-                        const std::string& identifier)>
-        checkDeviceOfOtherRider;
-    mainform::Hook<bool(const std::string& identifier)> bleDiscoveredListAllContainsKey;
     mainform::Hook<void()> clearFitnessTestGrid;
 
 private:

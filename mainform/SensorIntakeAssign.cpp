@@ -120,10 +120,12 @@ void SensorIntake::btConnectionsSearchUseClickProc(ui::Control* sender, bool ass
     const Target& t = kTargets[target];
     const bool forRider1 = t.rider == 1;
     active = con.currentChecked(forRider1 ? "cbConnectionsRider1" : "cbConnectionsRider2");
-    const bool switched = checkDeviceOfOtherRider(forRider1, true, false, deviceID, identifier).value_or(false);
+    bool switched = false;
+    checkDeviceOfOtherRider(forRider1, true, false, deviceID, identifier, switched);
 
     bool filed = false;
-    if (!assignOnly && !switched && active && bleDiscoveredListAllContainsKey(identifier).value_or(false)) {
+    if (!assignOnly && !switched && active && bluetoothManager &&
+        bluetoothManager->bleDiscoveredListAllContainsKey(identifier)) {
         disableConnectionsButtons(true);
         try {
             if (form.updateLabelList) form.updateLabelList->addNewElement(form.findChild(t.label), identifier);
@@ -139,7 +141,8 @@ void SensorIntake::btConnectionsSearchUseClickProc(ui::Control* sender, bool ass
                         if (ui::Control* c = form.findChild(name)) c->visible = box->visible;
                 });
             }
-            filed = static_cast<bool>(fileDeviceRequest(static_cast<int>(t.kind), identifier, deviceID, true));
+            fileDeviceRequest(identifier, deviceID, true);
+            filed = true;
         } catch (const std::exception& e) {
             mlog::error(std::string("btConnectionsSearchUseClickProc: ") + e.what());
         }

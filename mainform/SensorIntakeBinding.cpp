@@ -377,7 +377,7 @@ void SensorIntake::newPowerDevice(int rider, const std::string& name, const std:
     slot.store(power);
     try {
         if (const auto training = form.workoutRun.ride(rider)) training->setPowerDevice(power);
-        setSpeedCalculatorRider();
+        binding::onUi([this] { form.workoutRun.setSpeedCalculatorRider(); });
         const std::string label = binding::text(form, "lConnectionsPower" + r);
         bool running = false;
         binding::onUi([&] {
@@ -487,7 +487,7 @@ void SensorIntake::newPowerIIDevice(int rider, const std::string& name, const st
                                                      form.bleForm.get(), TProvider::STANDARD);
     slot.store(power);
     try {
-        setSpeedCalculatorRider();
+        binding::onUi([this] { form.workoutRun.setSpeedCalculatorRider(); });
         ops.requestStep(*power);
         const std::string typeStr = riderTypeStr(form, rider);
         if (!typeStr.empty()) power->sportType = typeStr;

@@ -128,26 +128,27 @@ TEST_F(SearchUse, TrainerThatReadsPowerFillsThePowerSlotToo) {
 }
 
 TEST_F(SearchUse, SearchPickBindsForAnActiveRiderAndAssignsForAnInactiveOne) {
-    std::vector<std::string> requests;
-    form->sensorIntake.fileDeviceRequest = [&](int, const std::string& id, const std::string&, bool first) {
-        requests.push_back(id + (first ? " first" : ""));
-    };
-    form->sensorIntake.bleDiscoveredListAllContainsKey = [](const std::string& id) {
-        return id == ble::sim::kPowerMeterId;
-    };
+    // Only a device the search has seen can be bound at once.
+    manager->withLists([](TBleManagerLists& l) {
+        l.bleDiscoveredListAll.emplace(ble::sim::kPowerMeterId, ble::Advertisement{});
+    });
+    SensorIntake& intake = form->sensorIntake;
     offer(TDeviceType::POWER, powerID);
     use(4, false);
-    EXPECT_EQ(requests, std::vector<std::string>{std::string(ble::sim::kPowerMeterId) + " first"});
+    ASSERT_TRUE(intake.hasDeviceRequest());
+    EXPECT_EQ(intake.pendingDeviceRequest().identifier, ble::sim::kPowerMeterId);
+    EXPECT_TRUE(intake.pendingDeviceRequest().firstContact);
     EXPECT_EQ(currentText("lConnectionsPower1"), ble::sim::kPowerMeterId);
     EXPECT_EQ(countLines("Saved Connections"), 0);
+    intake.clearDeviceRequest();
     // Rider 2 is not active: the pick is only assigned.
     use(6, false);
-    EXPECT_EQ(requests.size(), 1u);
+    EXPECT_FALSE(intake.hasDeviceRequest());
     EXPECT_EQ(currentText("lConnectionsPower2"), powerID);
     EXPECT_EQ(countLines("Saved Connections"), 1);
     // The use button never binds.
     use(4, true);
-    EXPECT_EQ(requests.size(), 1u);
+    EXPECT_FALSE(intake.hasDeviceRequest());
 }
 
 TEST_F(SearchUse, NothingChosenOrNoKnownDevice) {
