@@ -72,6 +72,8 @@ void RideStorage::bindControls() {
         };
         grid->onGetCellLayout = [this](ui::Grid* g, int col, int row, ui::CellLayout& layout, unsigned state) {
             form.sgStandardGetCellLayout(g, col, row, layout, state);
+            // Laid out per drawing: the panel's texts change with every listing.
+            layout.wordWrap = true;
             if (row >= g->fixedRows && col == g->colCount() - 1) {
                 layout.hAlign = ui::TextAlign::Center;
                 layout.fontColor = kLinkColor;
