@@ -391,3 +391,46 @@ TEST_F(RideStoring, QueuedUploadsOfAnEarlierRideAreDropped) {
 
 }  // namespace
 }  // namespace runtest
+
+namespace runtest {
+namespace {
+
+TEST_F(RideStoring, UnwritableRideIsToldAndTheSequenceGoesOnWithoutUpload) {
+    riders[0].useTrainingDataPlatform = 1;
+    fs::create_directories(programData);
+    std::ofstream(programData + "blocker") << "a file, not a folder";
+    ride(1, 60000);
+    form->rideHistory.storeTraining();
+    control<ui::Label>("lSaveOpenDir").setText(programData + "blocker/inside");
+    RideStorage::of(*form).storeRiderTraining(1);
+    const auto info = form->questions.takeInfo();
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->type, mtError);
+    EXPECT_NE(info->text.find("blocker/inside/Anna_20250312_1804_Sweet_Spot_Training.pdzt"), std::string::npos)
+        << info->text;
+    EXPECT_EQ(queued(), 0u);
+    EXPECT_TRUE(form->rideHistory.finishStoreTrainings);
+}
+
+TEST_F(RideStoring, ClosingDuringARideStoresOrDropsAndCloses) {
+    struct Case {
+        int followUp;
+        mainform::Answer answer;
+        bool store;
+    };
+    for (const Case& c : {Case{53, mainform::Answer::Yes, true}, Case{53, mainform::Answer::OK, false},
+                          Case{54, mainform::Answer::Yes, false}}) {
+        std::vector<std::string> calls;
+        form->rideHistory.storeTrainingsOnExit = [&](bool store, bool stop, bool race) {
+            calls.push_back(std::string(store ? "store" : "-") + (stop ? " stop" : "") + (race ? " race" : ""));
+        };
+        ride(1, 60000);
+        form->showQuestion("Your training is running", c.followUp, c.followUp);
+        answer(c.answer);
+        EXPECT_EQ(calls, std::vector<std::string>{c.store ? "store stop" : "- stop"}) << c.followUp;
+        EXPECT_FALSE(run().trainingRider1Set) << c.followUp;
+    }
+}
+
+}  // namespace
+}  // namespace runtest
