@@ -416,7 +416,13 @@ void RideStorage::storeTrainingsOnExit(bool doStore, bool doStop, bool isRace) {
             ride->addExerciseDoneSeconds(r == 1 ? run.exerciseDoneStart1 : run.exerciseDoneStart2,
                                          run.exerciseDurationGonePlanned);
         }
-        if (!doStore || ride->durationBrutto <= 10000) {
+        std::int64_t brutto = 0;
+        {
+            // The sensor thread may still feed a ride that was not stopped here.
+            auto guard = ride->lock();
+            brutto = ride->durationBrutto;
+        }
+        if (!doStore || brutto <= 10000) {
             ride->deleteCrashFile();
             continue;
         }
