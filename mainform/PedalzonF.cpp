@@ -34,6 +34,8 @@ TPedalzonF::TPedalzonF(const std::string& formFile) : ui::Form("TPedalzonF") {
     }
     RideStorage::of(*this).bindControls();
     mainform::dialogue::setUpQuestionPanel(*this);
+    // ---- Workout import (binds answer rows too: after the question panel)
+    workoutImport.bindControls();
     onResize = [this](ui::Control*) { FormResize(); };
     onActivate = [this](ui::Control*) { FormActivate(); };
     onKeyUp = [this](ui::Control* sender, std::uint16_t& key, char32_t& keyChar, ui::ShiftState shift) {

@@ -41,11 +41,6 @@ public:
     mainform::Hook<std::unique_ptr<TMySpeedCalculator>()> createSpeedCalculator;
     mainform::Hook<std::string()> getActiveRiderSportType;
     mainform::Hook<void(ui::Control* sender)> generateStrengthClimb;
-    mainform::Hook<void(ui::Control* sender)> btWizardImportERGClick;
-    mainform::Hook<void(TExercise* exercise, const std::string& file, const std::string& namePrefix,
-                        const std::vector<std::string>& jsonLines, bool constantWarmUp, bool flag2, bool flag3,
-                        TRider* rider)>
-        importTrainingPeaksJson;
     mainform::Hook<std::string(const std::string& folder, const std::string& file)> resolveSaveDirectory;
 
     // ---- The editor

@@ -1,0 +1,45 @@
+#pragma once
+// Workout import and export of the workout list: the import command, the dispatch of one
+// file to its reader, and the ZWO/ERG export of the info rows.
+
+#include <string>
+#include <vector>
+
+#include "core/Clock.h"
+#include "mainform/FormPart.h"
+#include "model/WorkoutImport.h"
+
+class TExercise;
+
+class WorkoutImport : public mainform::FormPart {
+public:
+    explicit WorkoutImport(TPedalzonF& form);
+    void bindControls() override;
+
+    // "Import" of the workout list and "Import ERG" of the start page; an empty sender is
+    // the Yes answer of the import question (then it is not asked again).
+    void btWizardImportERGClick(ui::Control* sender);
+    // Imports one file into the current workout, shows messages and the workout.
+    void importWorkoutFile(const std::string& fileName);
+    // The export button of the info rows: the row's workout as ZWO or ERG file.
+    void sgExercisesZWOClick(ui::Control* sender);
+    // Sets the workout's display maximum and, for the current workout, the editor's choice.
+    void selectEditorMaxRatio(TExercise& workout, std::int32_t highest);
+
+    // The own-workouts folder: setting "MyExerciseDirectory", else the program-data folder
+    // plus "myExercises"; a real path with a trailing separator.
+    std::string myExerciseDirectory() const;
+    // What the readers need of the window now.
+    TWorkoutImportContext importContext();
+
+    // Planned date of the last planned-workout download (0: none yet).
+    TDateTime importExerciseDate = 0;
+    // The outcome of the last importWorkoutFile.
+    TWorkoutImportOutcome lastOutcome;
+    // Offers the media selector for an imported workout (until the media selector lands).
+    mainform::Hook<void()> showMediaSelector;
+
+private:
+    bool importSucceeded() const;
+    void storeImported(std::vector<std::string>& entries, const std::string& file);
+};
