@@ -18,8 +18,7 @@ constexpr int kSteps = 10000;
 
 std::string step(int i) {
     const int watts = 100 + (i * 37) % 250;
-    return R"({"type": "WorkoutStep", "stepOrder": )" + std::to_string(i) +
-           R"(, "intensity": "ACTIVE", "description": "Step )" + std::to_string(i) +
+    return R"({"type": "WorkoutStep", "intensity": "ACTIVE", "description": "Step )" + std::to_string(i) +
            R"( steady", "durationType": "TIME", "durationValue": )" +
            std::to_string(30 + i % 300) + R"(, "extraValueCadence": 90, "targetType": "POWER", "targetValue": )" +
            std::to_string(watts) + R"(, "targetValueType": "WATT"})";
