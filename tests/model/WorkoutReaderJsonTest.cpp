@@ -349,6 +349,27 @@ TEST(WorkoutReaderFinalSurge, RepeatsAndNestedRepeats) {
     EXPECT_EQ(once->e.sequenceList.last()->loops, 1);
 }
 
+TEST(WorkoutReaderFinalSurge, RampStepsWithNestedSteps) {
+    const auto rider = makeRider(200, 180);
+    const auto ramp = [](const std::string& loops) {
+        return R"({"type": "WorkoutRampStep", "repeatValue": )" + loops +
+               R"(, "steps": [{"type": "WorkoutStep", "durationValue": 5}], "durationType": "TIME", "durationValue": 120, "primaryTargetType": "POWER", "primaryTargetValueStart": 100, "primaryTargetValueFinish": 200})";
+    };
+    const auto looped = run(importFinalSurgeJson, garmin({kFsPlain, ramp("2"), kFsPlain}), rider.get());
+    ASSERT_EQ(looped->r.result, 0) << (looped->r.messages.empty() ? "" : looped->r.messages[0]);
+    ASSERT_EQ(looped->e.sequenceList.count(), 3);
+    EXPECT_EQ(looped->e.sequenceList[1]->loops, 2);
+    ASSERT_EQ(looped->legs(1), 1);
+    EXPECT_EQ(looped->leg(1, 0)->duration, 120);
+    EXPECT_EQ(looped->leg(1, 0)->levelRatio, 100);
+    EXPECT_EQ(looped->leg(1, 0)->levelRatioEnd, 200);
+    // Fewer than two loops: the ramp joins the current sequence.
+    const auto once = run(importFinalSurgeJson, garmin({kFsPlain, ramp("null"), kFsPlain}), rider.get());
+    ASSERT_EQ(once->r.result, 0);
+    ASSERT_EQ(once->e.sequenceList.count(), 1);
+    EXPECT_EQ(once->legs(0), 3);
+}
+
 // ---- Humango ---------------------------------------------------------------------------
 
 TEST(WorkoutReaderHumango, BlocksAndGroups) {
@@ -405,6 +426,16 @@ TEST(WorkoutReaderHumango, HeartRateSummaryAndFailures) {
     EXPECT_EQ(hr->leg(0, 1)->bpmMin, 92);
     EXPECT_EQ(hr->leg(0, 1)->bpmMax, -1);
     EXPECT_EQ(hr->leg(0, 1)->levelRatio, 80);
+
+    // A group at the very start uses the first, still empty sequence.
+    const auto first = run(importHumangoJson,
+                           R"({"workout": {"blocks": [{"repeat": 3, "blocks": [{"measurement_unit": "second", "duration": 30}]},
+                               {"measurement_unit": "second", "duration": 60}]}})",
+                           rider.get());
+    ASSERT_EQ(first->r.result, 0);
+    ASSERT_EQ(first->e.sequenceList.count(), 2);
+    EXPECT_EQ(first->e.sequenceList[0]->loops, 3);
+    EXPECT_EQ(first->legs(1), 1);
 
     const auto noSummary =
         run(importHumangoJson, R"({"workout": {"blocks": [{"measurement_unit": "second", "duration": 5}]}})", rider.get());
