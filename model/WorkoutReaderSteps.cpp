@@ -150,17 +150,21 @@ private:
 
     // Reads the nested steps of a repeat starting at `p`; returns the position after it.
     std::size_t readRepeat(std::string_view t, std::size_t p, TSequence* repeat) {
+        const std::size_t stepsKey = require(KeyScan::findKey(t, "steps", p), "steps");
         if (finalSurge_) {
             repeat->loops = repeatValue(t.substr(p));
-        } else if (const std::size_t typePos = findTextValue(t, "repeatType", p); typePos != npos) {
-            const auto loops = KeyScan::number(t.substr(p), "repeatValue", false);
-            repeat->loops = roundChecked(loops.value_or(1));
-            const std::string repeatType(textValueAt(t, typePos));
-            if (repeatType != "REPEAT_UNTIL_STEPS_CMPLT")
-                throw ERejected(2254, rejectText(2254, "repeatType", repeatType));
+        } else {
+            // The repeat's own members stand before its steps.
+            const std::string_view head = t.substr(p, stepsKey - p);
+            if (const std::size_t typePos = findTextValue(head, "repeatType", 0); typePos != npos) {
+                const auto loops = KeyScan::number(head, "repeatValue", false);
+                repeat->loops = roundChecked(loops.value_or(1));
+                const std::string repeatType(textValueAt(head, typePos));
+                if (repeatType != "REPEAT_UNTIL_STEPS_CMPLT")
+                    throw ERejected(2254, rejectText(2254, "repeatType", repeatType));
+            }
         }
-        p = require(KeyScan::findKey(t, "steps", p), "steps");
-        p = require(t.find('[', p), "[") + 1;
+        p = require(t.find('[', stepsKey), "[") + 1;
         const auto at = [&t](char c, std::size_t from) {
             const std::size_t pos = t.find(c, from);
             return pos == npos ? t.size() : pos;

@@ -112,6 +112,16 @@ TEST(WorkoutReaderGarmin, RepeatSequences) {
     ASSERT_EQ(first->e.sequenceList.count(), 2);
     EXPECT_EQ(first->e.sequenceList[0]->loops, 2);
 
+    // Without its own repeat type a repeat keeps one loop; the next repeat's members stay its own.
+    const auto untyped = run(importGarminJson,
+                             garmin({R"({"type": "WorkoutRepeatStep", "repeatValue": 5, "steps": [)" + kPower200 + "]}",
+                                     garminRepeat(2, {kOpen300})}),
+                             rider.get());
+    ASSERT_EQ(untyped->r.result, 0);
+    ASSERT_EQ(untyped->e.sequenceList.count(), 2);
+    EXPECT_EQ(untyped->e.sequenceList[0]->loops, 1);
+    EXPECT_EQ(untyped->e.sequenceList[1]->loops, 2);
+
     const auto other = run(importGarminJson, garmin({garminRepeat(2, {kPower200}, "REPEAT_UNTIL_HR")}), rider.get());
     EXPECT_EQ(other->r.result, -1);
     EXPECT_EQ(other->r.failureId, 2254);
