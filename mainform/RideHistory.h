@@ -33,6 +33,8 @@ public:
     mainform::Hook<void(const std::shared_ptr<TTraining>& ride, bool a, bool b, bool c, const std::string& mode)>
         displayTraining;
     mainform::Hook<void(int view)> displayRBTraining;
+    // ---- Redraws the selected ride (the riding panel folded or unfolded)
+    mainform::Hook<void()> displaySelectedTraining;
     mainform::Hook<void()> ResetLoadedTraining;
     mainform::Hook<void()> resizeTrainingResults;
     mainform::Hook<void(bool flag)> saveShareScreenshot;

@@ -236,6 +236,9 @@ public:
     // Calls into the manual trainer control of the run, not built yet.
     mainform::Hook<void()> updateWattButtons;
     mainform::Hook<void()> updateQuickButtons;
+    // ---- Rider choice of the quick buttons (the riding screen layout calls them)
+    mainform::Hook<void(ui::Control* sender)> rbQuick1Click;
+    mainform::Hook<void(ui::Control* sender)> rbQuick2Click;
     mainform::Hook<void()> resetWattButtons;
     mainform::Hook<void(bool hide)> clearGpxRect;
     mainform::Hook<void(ui::Control* sender)> btRider1ERGSIMClick;
