@@ -299,7 +299,8 @@ void RideDisplay::arrangeRiderUpDownButtons(bool rider1) {
         cell(cUp, bUp, b + g, 0.5f * g);
         cell(cDown, bDown, b + g, 0.5f * g);
         cell(cDoubleDown, bDoubleDown, b + g, 0.5f * g);
-        cell(cSetup, bSetup, b + 2 * g, 0.7f * g);
+        // The setup cell ends at the strip's edge (b + 2g would reach past it).
+        cell(cSetup, bSetup, std::min(b + 2 * g, p - x), 0.7f * g);
         setVisible(gear, false);
     } else if (upAndDouble) {
         const float g = (p - 4 * b) / 5;

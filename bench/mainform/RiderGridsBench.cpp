@@ -10,6 +10,7 @@
 #include "mainform/PedalzonF.h"
 #include "model/Rider.h"
 #include "model/RiderGrid.h"
+#include "mainform/PedalzonBleForm.h"
 #include "model/UpdateLists.h"
 #include "ui/App.h"
 
@@ -25,7 +26,8 @@ struct Screen {
         form = std::make_unique<TPedalzonF>();
         form->setClientSize(1280, 800);
         form->xwidth = 1280;
-        form->enableCheckBoxList = std::make_unique<TEnableCheckBoxList>();
+        form->bleForm = std::make_unique<TPedalzonBleForm>(*form);
+        form->enableCheckBoxList = std::make_unique<TEnableCheckBoxList>(form->bleForm.get());
         anna.name = "Anna";
         anna.powerDeviceID = "P1";
         ben.name = "Ben";

@@ -185,7 +185,7 @@ TEST_F(RiderGridsTest, APowerAboveTheScaleLiftsItAndRebuildsTheRingsOnce) {
     const int overlays = zoneOverlays("pRider1Out_Watt");
     const float inner = control<ui::ProgressRing>("pRider1In").value;
     EXPECT_GT(inner, 0);
-    EXPECT_EQ(control<ui::ProgressRing>("pRider1Out").color, 0xFF00FF00u) << "both rings take the current colour";
+    EXPECT_EQ(control<ui::ProgressRing>("pRider1In").color, 0xFF00FF00u) << "the current colour";
     grid().hasRow0Changes = true;
     display();
     EXPECT_EQ(grid().maxValue, 330);

@@ -9,6 +9,7 @@
 
 #include "ShellFormFixture.h"
 #include "model/Rider.h"
+#include "mainform/PedalzonBleForm.h"
 #include "model/UpdateLists.h"
 
 namespace {
@@ -17,7 +18,8 @@ class RidingLayoutTest : public ShellFormFixture {
 protected:
     void SetUp() override {
         ShellFormFixture::SetUp();
-        form->enableCheckBoxList = std::make_unique<TEnableCheckBoxList>();
+        form->bleForm = std::make_unique<TPedalzonBleForm>(*form);
+        form->enableCheckBoxList = std::make_unique<TEnableCheckBoxList>(form->bleForm.get());
         rider1.name = "Ann";
         rider1.powerDeviceID = "P1";
         rider2.name = "Ben";

@@ -16,6 +16,7 @@
 #include "QtTestSupport.h"
 #include "mainform/PedalzonF.h"
 #include "mainform/Resources.h"
+#include "model/Rider.h"
 #include "ui/App.h"
 #include "ui/Style.h"
 #include "ui/TextMetrics.h"
@@ -127,6 +128,14 @@ TEST_P(RidingScreen, ControlsInsideTheWindowWithoutOverlapsOrCutText) {
         form->findChild(page)->visible = false;
     form->maximized = false;
     form->pExercise->visible = true;
+    // Both riders have a device and their boxes checked, as the rider panels show.
+    static TRider anna, ben;
+    anna.powerDeviceID = "P1";
+    ben.trainerDeviceID = "T2";
+    form->workoutRun.rider1 = &anna;
+    form->workoutRun.rider2 = &ben;
+    form->findChildAs<ui::CheckBox>("cbConnectionsRider1")->setChecked(true);
+    form->findChildAs<ui::CheckBox>("cbConnectionsRider2")->setChecked(true);
     for (const char* rider : {"1", "2"}) {
         const std::string n = rider;
         form->findChild("rRider" + n)->visible = !sc.gridPanels;
