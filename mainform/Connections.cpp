@@ -100,6 +100,7 @@ Connections::Connections(TPedalzonF& owner) : FormPart(owner) {
     fillDevicesGrid = [this] { fillDevicesGridImpl(); };
     fillProfilesGrid = [this] { fillProfilesGridImpl(); };
     form.sensorIntake.bindRiderPageServices();
+    form.sensorIntake.bindBindingServices();
 }
 
 ui::Control* Connections::find(std::string_view name) const { return form.findChild(std::string(name)); }

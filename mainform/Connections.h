@@ -146,9 +146,6 @@ public:
 
     // ---- Intake of found devices (UI thread; the form hands the event over)
     void processNewDevice(const std::string& identifier, const std::string& deviceName, int deviceIndex);
-    // A found expected device waits for the binding.
-    std::string addNewDeviceIdentifier;
-    std::string addNewDeviceName;
     // The UUID of the discovery that last saw lastDeviceIdentifier.
     ble::Uuid lastDeviceIdentifierUUID;
 

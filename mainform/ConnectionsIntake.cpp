@@ -44,7 +44,7 @@ void Connections::processNewDevice(const std::string& identifier, const std::str
             return;
         }
         const bool runGoing = form.bleTimerEnabled || form.sensorIntake.inReconnectAll || form.sensorIntake.inPreBLESearch;
-        if (!runGoing || form.rideDisplay.addNewDevice) {
+        if (!runGoing || form.sensorIntake.hasDeviceRequest()) {
             // Met after the run was cancelled, or while another device waits for its binding:
             // it stays expected.
             manager->withLists([&](TBleManagerLists& l) { l.bleReconnectList.push_back(identifier); });
@@ -55,9 +55,7 @@ void Connections::processNewDevice(const std::string& identifier, const std::str
         manager->processNewDeviceRunning = true;
         manager->cancelDiscovery(false);
         form.sensorIntake.disableBLETimer();
-        addNewDeviceIdentifier = identifier;
-        addNewDeviceName = displayName;
-        form.rideDisplay.addNewDevice = true;
+        form.sensorIntake.fileDeviceRequest(identifier, displayName, false);
         return;
     }
     if (!searching) {

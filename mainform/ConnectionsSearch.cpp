@@ -186,7 +186,7 @@ void Connections::addTargetUUIDs(int target) {
 void Connections::stopSearch(ui::Control* sender, int target) {
     TMyBluetoothManager& manager = *form.sensorIntake.bluetoothManager;
     form.sensorIntake.disableBLETimer();
-    form.rideDisplay.addNewDevice = false;
+    form.sensorIntake.clearDeviceRequest();
     form.modalResultGiven = 0;
     manager.fromSearch = true;
     manager.cancelDiscovery(false);

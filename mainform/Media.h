@@ -137,4 +137,13 @@ public:
     bool firstRealImageLoaded = false;
     // The stored file names of the entries of playlist 1 or 2.
     mainform::Hook<std::vector<std::string>(int playlist)> playListFileNames;
+    // ---- Showing a loaded workout
+    // Empties playlist 1 (music) or 2 (video).
+    mainform::Hook<void(int playlist)> clearPlaylist;
+    // Reads a workout's playlist file into both playlists.
+    mainform::Hook<void(const std::string& file)> openPlaylistFile;
+    // The workout's music or video is not to be played.
+    bool suppressAudio = false;
+    bool suppressVideo = false;
+    std::string playListFilename;
 };

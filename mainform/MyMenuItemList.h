@@ -111,6 +111,8 @@ public:
     void hideSplit();
     void showSwitch();
     void hideSwitch();
+    void showAlarm();
+    void hideAlarm();
     void showMicro();
     void hideMicro();
     void showDebug();

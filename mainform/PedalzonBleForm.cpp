@@ -56,7 +56,9 @@ void TPedalzonBleForm::processNewDevice(const std::string& identifier, const std
 }
 
 void TPedalzonBleForm::checkLastCon(TDateTime step, const std::string& device) {
-    form_.sensorIntake.checkLastCon(step, device);
+    // The event thread never waits: the rule runs later on the UI thread.
+    TPedalzonF* form = &form_;
+    ui::App::instance().queue([form, step, device] { form->sensorIntake.checkLastCon(step, device); });
 }
 
 void TPedalzonBleForm::showInfo(const std::string& info, int infoType) {

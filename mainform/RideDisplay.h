@@ -90,9 +90,6 @@ public:
     void showQuickPanel();
     void rearrangeQuickButtons();
     void arrangeRiderPanels(bool rider1);
-    // The quick buttons' rider choice (set by their clicks).
-    bool rbQuick1Checked = false;
-    bool rbQuick2Checked = false;
     // Side-menu round-button size the rider strips set (and the other grids' least row height).
     float bitmapWidthRound = 0;
     // The fold toggle of the riding panel; its text (">" shown, else hidden) is its state.
@@ -198,7 +195,6 @@ public:
     std::atomic<bool> hasDownloadErrors{false};
     std::atomic<bool> showUpdateInfo{false};
     std::atomic<bool> showPlayerControl{false};
-    std::atomic<bool> addNewDevice{false};
     std::atomic<bool> processDisplaySaveOpenGrid{false};
     // The pre-search restart does nothing while a check box is applied.
     std::atomic<bool> skipRestartPreBLESearch{false};

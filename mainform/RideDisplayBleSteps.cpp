@@ -93,7 +93,7 @@ void RideDisplay::step62BLEInitialisation() {
     const auto stale = [&](const std::shared_ptr<TBluetoothLETrainer>& trainer) {
         return trainer && trainer->finishedInitialisation && olderThan(trainer->lastKeepAlive, now, kStaleKeepAliveMs);
     };
-    if (addNewDevice || stale(form.sensorIntake.trainer1BLEDevice.load()) ||
+    if (form.sensorIntake.hasDeviceRequest() || stale(form.sensorIntake.trainer1BLEDevice.load()) ||
         stale(form.sensorIntake.trainer2BLEDevice.load()))
         form.sensorIntake.processBLEInitialisation();
 }

@@ -80,7 +80,7 @@ void RideDisplay::configureRiderDisplay() {
         setVisible(form.findChild(std::string("btRider") + n + "Pause"), perRider);
     }
     if (shown1 && shown2) {
-        if (!rbQuick1Checked && !rbQuick2Checked) form.workoutRun.rbQuick1Click(rb1);
+        if (!form.workoutRun.rbQuick1Checked && !form.workoutRun.rbQuick2Checked) form.workoutRun.rbQuick1Click(rb1);
     } else if (shown1) {
         form.workoutRun.rbQuick1Click(rb1);
     } else if (shown2) {

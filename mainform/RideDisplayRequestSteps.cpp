@@ -7,6 +7,7 @@
 #include "core/StringUtils.h"
 #include "mainform/MyMenuItemList.h"
 #include "mainform/PedalzonF.h"
+#include "sensors/MyBluetoothManager.h"
 #include "mainform/RideDisplay.h"
 #include "ride/RideTime.h"
 #include "sensors/AntPlusConnector.h"
@@ -227,6 +228,9 @@ void RideDisplay::step53UpdateExerciseGrid() {
 }
 
 void RideDisplay::step54ProcessProfile() {
+    // While a device binding runs the action stays recorded for a later tick (never waited for).
+    const TMyBluetoothManager* manager = form.sensorIntake.bluetoothManager.get();
+    if (manager && manager->processNewDeviceRunning) return;
     if (take(doProcessProfile)) form.workoutRun.processProfile(doProcessProfileRow, doProcessProfileCol);
 }
 

@@ -32,7 +32,8 @@ public:
     // ---- The ride results page
     mainform::Hook<void(const std::shared_ptr<TTraining>& ride, bool a, bool b, bool c, const std::string& mode)>
         displayTraining;
-    mainform::Hook<void(int view)> displayRBTraining;
+    // Lays the result page out for a situation; true when it chose a ride itself.
+    mainform::Hook<bool(int view)> displayRBTraining;
     // ---- Redraws the selected ride (the riding panel folded or unfolded)
     mainform::Hook<void()> displaySelectedTraining;
     mainform::Hook<void()> ResetLoadedTraining;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "core/Clock.h"
 #include "mainform/FormPart.h"
@@ -32,6 +33,7 @@ struct TMySpeed;
 class SensorIntake : public mainform::FormPart {
 public:
     explicit SensorIntake(TPedalzonF& form);
+    ~SensorIntake();
 
     // Creates the Bluetooth LE manager on bleCentral and fills its manufacturer table from
     // "ManufacturerList" of the riders-and-devices settings.
@@ -77,7 +79,8 @@ public:
                                       const std::string& serviceUUID, const std::string& serviceUUIDName,
                                       const std::string& status, const ble::Bytes& value, bool success);
     mainform::Hook<void(TDateTime beginTime)> setCurrentGPXStep;
-    mainform::Hook<void(TDateTime step, const std::string& device)> checkLastCon;
+    // The lost-slot rule (UI thread; the form's disconnect event posts it).
+    void checkLastCon(TDateTime time, const std::string& device);
     mainform::Hook<std::array<std::shared_ptr<TMyBluetoothLE>, 4>()> writeTargets;
 
     // ---- Device slots
@@ -176,8 +179,11 @@ public:
 
     struct Call;
 
-    // ---- Called by the run's start checks
-    mainform::Hook<void()> startAutoReconnect;
+    // ---- Called by the run's start checks and the lost-slot rule
+    // Reconnect Some without sender, run on the UI thread.
+    void startAutoReconnect();
+    // Reconnect Some (the rider page's slot buttons own it).
+    mainform::Hook<void(ui::Control* sender)> btReconnectSomeClick;
 
     // ---- Services of the rider page's runs (SensorIntakeConnections.cpp)
     // Fills the hooks above that these services build.
@@ -185,10 +191,147 @@ public:
     void disableBLETimer();
     void disableConnectionsButtons(bool withReconnectAll);
     void scrollConnectionsLog(ui::Control* memo);
-    mainform::Hook<bool(bool forceFirst, bool force)> newPower1DeviceTrainer;
-    mainform::Hook<bool(bool forceFirst, bool force)> newPower2DeviceTrainer;
+    mainform::Hook<bool(bool fromSearch, bool force)> newPower1DeviceTrainer;
+    mainform::Hook<bool(bool fromSearch, bool force)> newPower2DeviceTrainer;
+
+    // ---- Device binding: requests, the initialisation task and the slot operations
+    // (SensorIntakeDispatch.cpp, SensorIntakeBinding.cpp). The hooks above named
+    // processBLEInitialisation, waitForProcessNewDevice, writeTargets and
+    // newPower<n>DeviceTrainer are filled with these by bindBindingServices.
+    void bindBindingServices();
+    // A binding request, filed and taken whole under its lock (the discovery path and the
+    // manual assignment file, the ride display tick and the task read and take).
+    struct DeviceRequest {
+        bool addNewDevice = false;
+        // From a manual assignment: every slot naming the device takes part.
+        bool firstContact = false;
+        std::string identifier;
+        std::string name;
+    };
+    // Files a request (a pending one is replaced); addNewDevice is set.
+    void fileDeviceRequest(const std::string& identifier, const std::string& name, bool firstContact);
+    DeviceRequest pendingDeviceRequest() const;
+    bool hasDeviceRequest() const;
+    // Takes the request whole and leaves none pending.
+    DeviceRequest takeDeviceRequest();
+    void clearDeviceRequest();
+
+    // Ends the task thread (serving its synchronised calls meanwhile).
+    void joinBindingThread();
+    // An initialisation task runs (claimed before its thread starts).
+    std::atomic<bool> inProcessBLEInitialisation{false};
+    // A request proceedSearch keeps refusing is dropped after this long.
+    std::atomic<std::int64_t> refusedRequestDropMs{10000};
+    // Sleep of the waits (tests replace it; default: the thread sleeps).
+    std::function<void(std::int64_t ms)> bindingSleep;
+
+    // The slot operations (binding thread).
+    bool newTrainer1Device(const std::string& name, const std::string& identifier, bool fromSearch);
+    bool newTrainer2Device(const std::string& name, const std::string& identifier, bool fromSearch);
+    void newPower1Device(const std::string& name, const std::string& identifier, bool fromSearch);
+    void newPower2Device(const std::string& name, const std::string& identifier, bool fromSearch);
+    void newPower1IIDevice(const std::string& name, const std::string& identifier, bool fromSearch);
+    void newPower2IIDevice(const std::string& name, const std::string& identifier, bool fromSearch);
+    void newRPM1Device(const std::string& name, const std::string& identifier, bool fromSearch);
+    void newRPM2Device(const std::string& name, const std::string& identifier, bool fromSearch);
+    void newRPM1IIDevice(const std::string& name, const std::string& identifier, bool fromSearch);
+    void newRPM2IIDevice(const std::string& name, const std::string& identifier, bool fromSearch);
+    void newBPM1Device(const std::string& name, const std::string& identifier, bool fromSearch);
+    void newBPM2Device(const std::string& name, const std::string& identifier, bool fromSearch);
+    // The speed correction after "SPFIX" in a text; -1 without one.
+    static double getSpeedFix(const std::string& text);
+    // The treadmill correction "(fix:<number>)" of a slot text.
+    static void checkTreadmillFix(const std::string& text, TBluetoothLETrainer& trainer);
+    // The speed models of the four power slots, each under its meter's speedCalculatorMutex.
+    void setGradeHeight(double grade, double height);
+
+    // Operations of other parts the binding calls.
+    // The hint for a sensor that did not come up; with wahooSearch it also asks for a
+    // repeated Wahoo search.
+    std::string showWrongWahooDevice(TMyBluetoothLE& sensor, bool wahooSearch);
+
+    // ---- Pre-search and the Reconnect Some layout (SensorIntakePreSearch.cpp); the hooks
+    // CheckStartPreBLESearch and stopPreBLESearch above and the rider page's
+    // restartPreBLESearch are filled with these.
+    void arrangeReconnectSomeButton();
+
+    // ---- One device per rider (SensorIntakeUnique.cpp)
+    bool checkDeviceOfOtherRider(bool forRider1, bool takeOver, bool showWarning, std::string deviceID,
+                                 std::string identifier, bool& switched);
+    bool checkRiderDevicesUnique(bool forRider1, bool showWarning);
+    // Set while a rider profile is activated.
+    std::atomic<bool> skipCheckDeviceUsage{false};
+
+    // ---- Rider page: filling, slot buttons, layout and slot handlers
+    // (SensorIntakeRiderPage.cpp, SensorIntakeSlotHandlers.cpp, SensorIntakeAssign.cpp)
+    void displayRiderImpl(TRider* rider, int riderIndex);
+    // True while displayRider fills a panel: the page's change handlers then do nothing.
+    bool inDisplayRider = false;
+    // 1: the page was opened for a first rider.
+    int connectionAction = 0;
+    void updateSlotButtons(ui::Control* label, ui::Control* label2, ui::Control* combo, ui::Control* button,
+                           ui::Control* remove, ui::Control* riderBox, ui::Control* slotBox, TRider* rider,
+                           bool sportFlag, int hintId, const char* hint);
+    void enableReconnectRemoveButtonsImpl();
+    void displayConnectionsMore(int rider, bool forceFull, ui::Control* sender);
+    void showConnectionsInfoImpl(bool show, bool force);
+    void arrangeConnectionsButtons();
+    void mConnectionsDblClick(ui::Control* sender);
+    void cbRSBPM1Change(ui::Control* sender);
+    void cbRSRider1Change(ui::Control* sender);
+    void setRunLabels(bool isRun, bool forRider1);
+    void updateAutoLapText(bool firstRider);
+    void cbConnectionsAutoLapChange(int rider, ui::Control* sender);
+    void cbConnectionsBPM1Change(ui::Control* sender);
+    void cbConnectionsRider1ChangeImpl(ui::Control* sender);
+    void cbConnectionsRiderType1Change(ui::Control* sender);
+    void cbConnectionsRenewWattChange(ui::Control* sender);
+    void btConnectionsClearAllClick(ui::Control* sender);
+    void btConnectionsPowerReconnectClick(int rider, ui::Control* sender);
+    void btConnectionsTrainerReconnectClick(int rider, ui::Control* sender);
+    // One slot's Remove button: slot "Power1", "RPM2II" ... (see the slot handlers).
+    void removeSlotClick(const std::string& slot, ui::Control* sender);
+    // The answers of the remove question (kind and identifier of the device in the text).
+    void releaseOnlyAnswer();
+    void removeDeviceAnswer(const std::string& context);
+    // Assigns the found device chosen for the search target.
+    void btConnectionsSearchUseClick(ui::Control* sender);
+    void btConnectionsSearchUseClickProc(ui::Control* sender, bool assignOnly);
+    // Binds the rider page's controls and answers.
+    void bindRiderPage();
+    // Hooks into parts not built here.
+    mainform::Hook<std::string(TRider* rider)> getUploadPlatformsText;
+    mainform::Hook<void(int kind, TRider* rider)> showSensorSelector;
+    mainform::Hook<void()> clearFitnessTestGrid;
 
 private:
+    struct Binding;
+    void checkStartPreSearch();
+    void stopPreSearch();
+    void restartPreSearch(const std::string& reason);
+    void antHeartRate();
+    void runBLEInitialisation();
+    void bindingTask();
+    void waitForBinding(const std::string& callerName, bool stopPreSearch);
+    std::array<std::shared_ptr<TMyBluetoothLE>, 4> currentWriteTargets();
+    void restartBoundTrainer(int rider);
+    void finishBinding();
+    void keepAliveTrainers();
+    bool newTrainerDevice(int rider, const std::string& name, const std::string& identifier, bool fromSearch);
+    void newPowerDevice(int rider, const std::string& name, const std::string& identifier, bool fromSearch);
+    void newPowerIIDevice(int rider, const std::string& name, const std::string& identifier, bool fromSearch);
+    void newRPMDevice(int rider, bool second, const std::string& name, const std::string& identifier,
+                      bool fromSearch);
+    void newBPMDevice(int rider, const std::string& name, const std::string& identifier, bool fromSearch);
+    bool newPowerDeviceTrainer(int rider, bool fromSearch, bool force);
+    mutable std::mutex deviceRequestMutex_;
+    DeviceRequest deviceRequest_;
+    // When proceedSearch first refused the pending request (0: not refused).
+    std::atomic<std::int64_t> refusedSinceMs_{0};
+    std::mutex bindingThreadMutex_;
+    std::thread bindingThread_;
+    std::atomic<bool> bindingThreadBusy_{false};
+
     // Kinds of the intake (SensorIntakeValues.cpp, SensorIntakePower.cpp,
     // SensorIntakeExtras.cpp, SensorIntakeInfo.cpp).
     void heartRateKind(Call& call);

@@ -54,10 +54,6 @@ const SlotButton kSlotButtons[] = {
      "cbConnectionsBPM2", 7235, "Search for a new heart rate sensor"},
 };
 
-void setCaption(ui::Control* c, const std::string& text) {
-    if (auto* t = dynamic_cast<ui::TextControl*>(c)) t->setText(text);
-}
-
 }  // namespace
 
 void SensorIntake::bindRiderPageServices() {
@@ -65,39 +61,6 @@ void SensorIntake::bindRiderPageServices() {
         if (form.bleTimerEnabled) return;
         form.bleTimerEnabled = true;
         mlog::connectionsInfo(form.connections.antPlusSearchActivated ? "enable ANT-Timer" : "enable BLE-Timer");
-    };
-    enableReconnectRemoveButtons = [this] {
-        Connections& c = form.connections;
-        bool anyActive = false;
-        for (const SlotButton& s : kSlotButtons) {
-            const bool riderOn = c.currentChecked(s.riderBox);
-            const bool slotOn = c.currentChecked(s.slotBox);
-            const bool hasDevice =
-                !c.currentText(s.label).empty() || (s.label2 && !c.currentText(s.label2).empty());
-            ui::Control* button = form.findChild(s.button);
-            if (button) {
-                if (hasDevice) {
-                    setCaption(button, translation::get(1166, "Reconnect"));
-                    button->hint = translation::get(7236, "Reconnect this device again");
-                    button->tagString = "Reconnect";
-                    button->enabled = riderOn && slotOn;
-                } else {
-                    setCaption(button, translation::get(1164, "Search New"));
-                    button->hint = translation::get(s.hintId, s.hint);
-                    button->tagString = "Search New";
-                    button->enabled = true;
-                }
-            }
-            if (ui::Control* remove = form.findChild(s.remove)) remove->enabled = true;
-            if (riderOn && slotOn && hasDevice) anyActive = true;
-        }
-        const bool anyRider = c.currentChecked("cbConnectionsRider1") || c.currentChecked("cbConnectionsRider2");
-        if (ui::Control* all = form.findChild("btConnectionsReconnectAll")) all->enabled = anyActive;
-        if (ui::Control* battery = form.findChild("btConnectionsBatteryStatusY")) battery->enabled = anyActive;
-        if (ui::Control* clear = form.findChild("btConnectionsClearAll"))
-            clear->enabled = form.deviceList && form.deviceList->count() > 0;
-        for (const char* name : {"btConnectionsSearchNew", "cbConnectionsSearchFor"})
-            if (ui::Control* control = form.findChild(name)) control->enabled = anyRider;
     };
     startOrResetAntPlus = [this] {
         if (form.antPlusConnector && form.antPlusConnector->startOrResetAntPlus()) return;
@@ -115,18 +78,6 @@ void SensorIntake::bindRiderPageServices() {
             form.updateLabelList->addNewElement(form.findChild("lConnectionsBPM" + rider + "Status"),
                                                 translation::get(2195, "Check USB ANT+ Stick"));
         }
-    };
-    stopPreBLESearch = [this] {
-        if (inPreBLESearch) {
-            form.preBLESearch = false;
-            inPreBLESearch = false;
-            disableBLETimer();
-            if (bluetoothManager) bluetoothManager->cancelDiscovery(false);
-            form.connections.finishConnectionsReconnect(translation::get(1184, "Stop Reconnect!"));
-            if (bluetoothManager) bluetoothManager->withLists([](TBleManagerLists& l) { l.bleReconnectList.clear(); });
-            enableReconnectRemoveButtons();
-        }
-        requestReconnectSomePanel(false);
     };
     requestReconnectSomePanel = [this](bool show) {
         ui::Control* panel = form.findChild("pReconnectSome");

@@ -165,4 +165,5 @@ void SensorIntake::bindControls() {
             logDetails = c.cbConnectionsMoreLogs->isChecked();
         };
     }
+    bindRiderPage();
 }

@@ -161,11 +161,8 @@ void SensorIntake::heartRateDisplay(Call& call) {
         form.connections.displaySensorValuePercent(grid, ride, *call.bpmResult, 2, target, target);
         call.bpmResult.reset();
         TExercise* exercise = form.workoutLibrary.exercise.get();
-        auto& nextCheck = i == 0 ? form.workoutRun.nextBPMERGCheck1 : form.workoutRun.nextBPMERGCheck2;
-        if (exercise && exercise->bpmErg && ride && !ride->isPause && call.date > nextCheck.load()) {
-            nextCheck = nextCheck.load() + (i == 0 ? 10000.0 : 5000.0) / core::kMSecsPerDay;
+        if (exercise && exercise->bpmErg && ride && !ride->isPause && form.workoutRun.bpmErgCheckDue(i + 1, call.date))
             form.workoutRun.BPMERG(grid, c.rider[i].btBPMERG, call.ride[i]);
-        }
     } else {
         const std::int32_t maxBPM = i == 0 ? form.workoutRun.maxBPM1 : form.workoutRun.maxBPM2;
         std::string text = std::to_string(call.bpmValue);

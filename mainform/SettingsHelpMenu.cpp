@@ -345,6 +345,12 @@ void TMyMenuItemList::showSwitch() {
 void TMyMenuItemList::hideSwitch() {
     if (hideItem(8011, false)) resizeMenu();
 }
+void TMyMenuItemList::showAlarm() {
+    if (showItem(8009, false)) resizeMenu();
+}
+void TMyMenuItemList::hideAlarm() {
+    if (hideItem(8009, false)) resizeMenu();
+}
 void TMyMenuItemList::showMicro() {
     if (showItem(8007, true)) resizeMenu();
 }

@@ -63,6 +63,10 @@ public:
     mainform::Hook<void(TExercise* exercise)> setCadenceButtonsForSport;
     mainform::Hook<void(bool show)> showLegEditDetails;
     mainform::Hook<void(bool beginUpdate)> sizeLegGridColumns;
+    // The simple editor's unit switch (percent of FTP or watts) and the editor's unit entries.
+    mainform::Hook<void(ui::Control* sender)> btSEFTP2WattClick;
+    mainform::Hook<void()> updateEditorRatioSwitch;
+    mainform::Hook<void()> updateEditorButtonImages;
 
     // ---- State the shell reads and sets
     std::shared_ptr<TExercise> exercise;

@@ -35,6 +35,12 @@ WorkoutRun::WorkoutRun(TPedalzonF& owner) : FormPart(owner) {
     setRideScreenColors = [this](ui::Color panel, ui::Color menu, bool overlay) {
         runSetRideScreenColors(panel, menu, overlay);
     };
+    // Manual trainer control.
+    manualChangeWatt = [this](ui::Control* sender) { runManualChangeWatt(sender); };
+    changeWattForRamp = [this] { runChangeWattForRamp(); };
+    hideGearRect = [this](bool force) { runHideGearRect(force); };
+    btRider1ERGSIMClick = [this](ui::Control* sender) { ergSimSwitch(1, sender); };
+    btRider2ERGSIMClick = [this](ui::Control* sender) { ergSimSwitch(2, sender); };
 }
 
 void WorkoutRun::bindControls() {
@@ -102,6 +108,7 @@ void WorkoutRun::bindControls() {
     c.lGoneTimeExercise = control<ui::TextControl>("lGoneTimeExercise");
     c.lResTimeExercise = control<ui::TextControl>("lResTimeExercise");
     bindRunControls();
+    bindManualControls();
 
     // Step buttons: the image and its frame run the jump; the images follow the mouse.
     struct StepButton {
@@ -140,6 +147,7 @@ void WorkoutRun::bindControls() {
         c.btPlayerStepBackward->onClick = [this](ui::Control* sender) { btPlayerStepBackwardClick(sender); };
     if (c.btPlayerStepForward)
         c.btPlayerStepForward->onClick = [this](ui::Control* sender) { btPlayerStepForwardClick(sender); };
+    bindRiderFields();
 }
 
 void WorkoutRun::setImage(ui::Image* image, const std::string& name) {

@@ -19,6 +19,7 @@ class TRiderGrid;
 class TWorkoutInfo;
 class TBluetoothLETrainer;
 class TRider;
+class TDevice;
 
 // The one-slot request for a run action carried out by the ride display tick on the UI
 // thread. Several threads may ask; a new request replaces one not yet taken.
@@ -82,9 +83,8 @@ public:
     mainform::Hook<void(ui::Control* sender)> eConnectionsMaxBPM2Exit;
 
     // ---- Manual trainer control and the riding screen
-    // The pressed power button (up, down, double up, double down of a rider).
+    // One press of a power button, arrow, quick button or heart-rate ERG button.
     mainform::Hook<void(ui::Control* sender)> manualChangeWatt;
-    mainform::Hook<void(const std::string& change, bool flag)> manualChangeWattRemote;
     mainform::Hook<void()> resetForceSIMMode;
     mainform::Hook<void(ui::Color background, ui::Color menu, bool overlay)> setRideScreenColors;
     mainform::Hook<void(float width)> showCountdown;
@@ -141,13 +141,17 @@ public:
     // The files the missing-media question offers for download.
     std::vector<std::string> pendingDownloads;
     mainform::Hook<void()> resetWizardOpenLast;
-    // Colours of a rider's ERG/SIM switch (trainer control, not built yet).
-    mainform::Hook<void(int rider)> displayERGSIMButtons;
     // The controls locked while a run rides, in the order they are added.
     static const std::vector<const char*>& lockedWhileRiding();
-    // ---- Called by the workout library
-    // Shows the workout just made current: playlists, start image, diagram, Play state.
-    mainform::Hook<void(bool interactive, bool flag, bool forStoredRide)> displayInitExercise;
+    // ---- Showing a loaded workout
+    // Puts the riding screen into the state of the workout just made current: run state,
+    // diagram, leg info, playlists, start image, Play enabled, editor fields; without
+    // withLoadedTraining the stopped rides are dropped.
+    void displayInitExercise(bool initDisplay, bool showResults, bool withLoadedTraining);
+    // Run state and diagram anew; with drawDone the ride's ridden stretches are marked.
+    void redisplayExercise(bool drawDone, const std::shared_ptr<TTraining>& ride);
+    // Marks under the workout diagram for the stretches a ride has ridden.
+    void drawExerciseDoneMarks(const std::shared_ptr<TTraining>& ride);
 
     // ---- State the shell reads
     // 1: stop without asking.
@@ -223,26 +227,131 @@ public:
     std::shared_ptr<TTraining> ride(int rider) const;
     std::shared_ptr<TBluetoothLETrainer> trainer(int rider) const;
 
-    // ---- Run steps the sensor intake calls (service thread)
-    // The heart-rate ERG step of rider n: grid, the rider's ERG button, ride.
-    mainform::Hook<void(TRiderGrid& grid, ui::Control* button, const std::shared_ptr<TTraining>& ride)> BPMERG;
-    // The box with a rider's gears (front, rear and their details); UI thread.
-    mainform::Hook<void(const std::vector<std::int32_t>& gears)> displayGearRect;
-    // Widens the workout diagram when the target exceeds it; UI thread.
-    mainform::Hook<void(const std::shared_ptr<TTraining>& ride, std::int32_t ftp, TRiderGrid& grid)>
-        adjustDiagramMaxToTarget;
-    std::atomic<bool> doRedisplaySimpleExercise{false};
-
-    // Calls into the manual trainer control of the run, not built yet.
-    mainform::Hook<void()> updateWattButtons;
-    mainform::Hook<void()> updateQuickButtons;
-    // ---- Rider choice of the quick buttons (the riding screen layout calls them)
-    mainform::Hook<void(ui::Control* sender)> rbQuick1Click;
-    mainform::Hook<void(ui::Control* sender)> rbQuick2Click;
-    mainform::Hook<void()> resetWattButtons;
-    mainform::Hook<void(bool hide)> clearGpxRect;
+    // ---- Manual trainer control: presses, heart-rate ERG, ERG/SIM, virtual gears, captions
+    // The click handler of every power button, arrow, quick button and frame forwarder.
+    void btWattMinus1Click(ui::Control* sender);
+    // The remote "WATT" command: change text ("+10") for rider 1 (true) or rider 2.
+    void remoteChangeWatt(const std::string& change, bool isRider1);
+    void manualChangeWattRemote(const std::string& change, bool isRider1);
+    // Deviation text of a rider's table and the target cell of its watt column.
+    void displayWattAdjustInfo(TRiderGrid& grid, const std::shared_ptr<TTraining>& ride, std::int32_t ftp,
+                               bool wattMode, bool currentScope);
+    // Widens the workout diagram and the watt circles when the target exceeds them; UI thread.
+    void adjustDiagramMaxToTarget(const std::shared_ptr<TTraining>& ride, std::int32_t ftp, TRiderGrid& grid);
+    // The heart-rate ERG check of a rider: grid, the rider's ERG button, ride. Any thread.
+    void BPMERG(TRiderGrid& grid, ui::Control* button, const std::shared_ptr<TTraining>& ride);
+    // Whether a heart-rate ERG check of rider 1 or 2 is due at now; moves the next check on.
+    bool bpmErgCheckDue(int rider, TDateTime now);
+    // The box with a Di2 shifter's gears (front position, front count, rear position, rear
+    // count); UI thread.
+    void displayGearRect(const std::vector<std::int32_t>& gears);
+    // Applies a device's emulation and virtual-shift settings to the trainer; returns the
+    // gear setting (p1, p2, p3), or nothing when virtual shifting stays off or no device.
+    std::optional<std::vector<std::int32_t>> setVirtGearSetting(TBluetoothLETrainer* trainer,
+                                                                const TDevice* device);
+    // Logs the gear table of a setting (p1, p2, p3); nothing without one.
+    static void printVirtGears(const std::vector<std::int32_t>* setting);
+    // The slope (tenths of a per cent) sent in a gear for a slope, at a setting.
+    static std::int32_t virtGearSlope(const std::vector<std::int32_t>& setting, std::int32_t gear,
+                                      std::int32_t percent10);
+    // The device setup dialog's presets and emulation boxes.
+    void rbConnectionsSetupTrainerVirtShiftEasyClick(ui::Control* sender);
+    void rbConnectionsSetupTrainerVirtShiftMediumClick(ui::Control* sender);
+    void rbConnectionsSetupTrainerVirtShiftHardClick(ui::Control* sender);
+    void rbConnectionsSetupTrainerVirtShiftOffClick(ui::Control* sender);
+    void cbConnectionsSetupTrainerLevelERGChange(ui::Control* sender);
+    void cbConnectionsSetupTrainerLevelSIMChange(ui::Control* sender);
+    // ERG/SIM, change-mode and scope switches of a rider (sender null: refresh only).
     mainform::Hook<void(ui::Control* sender)> btRider1ERGSIMClick;
     mainform::Hook<void(ui::Control* sender)> btRider2ERGSIMClick;
+    void ergSimSwitch(int rider, ui::Control* sender);
+    void displayERGSIMButtons(int rider);
+    void btRider1SetupChangeModeClick(ui::Control* sender);
+    void btRider2SetupChangeModeClick(ui::Control* sender);
+    void btRider1SetupScopeModeClick(ui::Control* sender);
+    void btRider2SetupScopeModeClick(ui::Control* sender);
+    void changeModeSwitch(int rider, ui::Control* sender);
+    void scopeSwitch(int rider, ui::Control* sender);
+    void btRider1SetupBtClick(ui::Control* sender);
+    void btRider1SetupExitClick(ui::Control* sender);
+    void rRider1Click(ui::Control* sender);
+    void rRider2Click(ui::Control* sender);
+    void riderTileClick(int rider);
+    // Captions, hints and images of the riders' power controls and the quick panel.
+    void updateWattButtons();
+    // Any thread: the controls change on the UI thread.
+    void updateQuickButtons();
+    void rbQuick1Click(ui::Control* sender);
+    void rbQuick2Click(ui::Control* sender);
+    void resetWattButtons();
+    void clearGpxRect(bool hide);
+    bool rbQuick1Checked = true;
+    bool rbQuick2Checked = false;
+    // Pending remote change for the answer replay: change, "|", "true" or "false".
+    std::string modalResultString;
+    // Controls of manual trainer control (null when the form has none of that name).
+    struct ManualControls {
+        ui::TextControl* corner[2][2] = {};    // minus, plus of each rider
+        ui::TextControl* quick[8] = {};        // -1, +1, -10, +10, -25, +25, -50, +50
+        ui::TextControl* btBPMERG[2] = {};
+        ui::Control* arrowFrames[2][4] = {};  // frames of double up, up, down, double down
+        ui::TextControl* lRiderGear[2] = {};
+        ui::RadioButton* rbQuick[2] = {};
+        ui::Control* rRiderSetup[2] = {};
+        ui::Control* rRiderSetupBt[2] = {};
+        ui::Image* btRiderSetupBt[2] = {};
+        ui::Control* rRiderSetupExit[2] = {};
+        ui::Control* btRiderSetupExit[2] = {};
+        ui::Control* btSetupChangeMode[2] = {};
+        ui::Control* btSetupScopeMode[2] = {};
+        ui::Control* btERGSIM[2] = {};
+        // Circles (left, right) and dots (left, right) of the change-mode, scope and ERG/SIM
+        // switch of each rider.
+        ui::Shape* switchCircles[2][3][2] = {};
+        ui::Shape* switchDots[2][3][2] = {};
+        ui::Control* sgRider[2] = {};
+        ui::TextControl* lRiderType1[2] = {};
+        ui::CheckBox* cbConfigShowAllControls = nullptr;
+        ui::CheckBox* cbConfigAllowRemote = nullptr;
+        ui::CheckBox* cbConfigPhoneMode = nullptr;
+        ui::RadioButton* rbVirtShift[4] = {};  // off, easy, medium, hard
+        ui::TextControl* eVirtualShifter = nullptr;
+        ui::Control* lConnectionsSetupShifter = nullptr;
+        ui::Control* rbShifterShift = nullptr;
+        ui::Control* rbShifterPaging = nullptr;
+        ui::CheckBox* cbLevelERG = nullptr;
+        ui::CheckBox* cbLevelSIM = nullptr;
+        ui::Control* cbLevelERGmax = nullptr;
+        ui::Control* cbLevelSIMmax = nullptr;
+    } m;
+    void bindManualControls();
+    // Press logic (the body of manualChangeWatt).
+    void runManualChangeWatt(ui::Control* sender);
+    void runChangeWattForRamp();
+    void runHideGearRect(bool force);
+    // When the gear box hides itself.
+    TDateTime doHideGearRectTime = 0;
+    // The rider (1, 2) a control acts on, 0 when it is none of the power controls.
+    int pressRider(ui::Control* sender) const;
+    // Arrow index 0..3 (double up, up, down, double down) of a rider's own arrow, else -1.
+    int arrowIndex(int rider, ui::Control* sender) const;
+    bool isCornerButton(ui::Control* sender) const;
+    // Whether the control is one of the power controls a press comes from.
+    bool isPowerControl(ui::Control* control) const;
+    // Replays the remote change held in modalResultString.
+    void replayRemoteChange();
+    // The step of a press by the sender and the rider's state.
+    std::int32_t pressStep(int rider, ui::Control* sender) const;
+    bool wattMode(int rider) const;
+    bool currentScope(int rider) const;
+    bool workoutIsRun() const;
+    // The target of a rider: the trainer's, or the ride's while paused or without trainer.
+    std::int32_t deviationBase(const std::shared_ptr<TTraining>& ride, int rider) const;
+    void writeSlopeInfo(int rider, TRiderGrid& grid, const std::shared_ptr<TTraining>& ride);
+    void setSwitchColors(int rider, int which, bool leftActive);
+    void setCaption(ui::Control* control, const std::string& text);
+    void setHint(ui::Control* control, const std::string& hint);
+    std::atomic<bool> doRedisplaySimpleExercise{false};
 
     // Controls of the run (null when the form has none of that name).
     struct Controls {
@@ -388,4 +497,34 @@ public:
     // Replaces the group-session worker thread by a new one.
     mainform::Hook<void()> startGroupSessionThread;
     mainform::Hook<void(std::int32_t row, std::int32_t col)> processProfile;
+
+    // ---- Rider fields and profiles grid (WorkoutRunRiderFields.cpp, WorkoutRunProfiles.cpp)
+    // Fills the rider field and profile hooks and binds the page's field events.
+    void bindRiderFields();
+    // Key filter of the rider page's edits: false drops the typed character.
+    bool riderFieldAccepts(const ui::Control* sender, char32_t keyChar) const;
+    void riderFieldKeyDown(ui::Control* sender, char32_t& keyChar);
+    void eConnectionsRider1Change(ui::Control* sender);
+    void eConnectionsEmail1Change(ui::Control* sender);
+    void eConnectionsEmailExit(int rider, ui::Control* sender);
+    void eConnectionsRPMExit(ui::Control* sender);
+    void ftpExit(int rider);
+    void maxBPMExit(int rider);
+    void tPaceExit(int rider);
+    void eConnectionsHeight1Exit(ui::Control* sender);
+    // The BMI text of a height in millimetres and weight in tenths of a kilogram; empty
+    // when either is not above 0.
+    std::string bmiText(std::int32_t heightMM, std::int32_t weightTenths) const;
+    void setSpeedCalculatorRider();
+    // The zone questions' Yes: drops a rider's own heart-rate or power zones.
+    void dropRiderZones(int followUp);
+    void sgProfilesCellClick(ui::Control* sender, int col, int row);
+    void processProfileImpl(std::int32_t index, std::int32_t col);
+    // Answer to the delete question of a profile.
+    void deleteProfileAnswer(bool yes);
+    bool skipCheckDeviceUsage = false;
+    // Hooks into parts not built here: the start page's rider boxes and greeting, the cloud
+    // rider deletion.
+    mainform::Hook<void(int rider, bool checked)> setWizardRiderCheck;
+    mainform::Hook<void(const std::string& dbID)> processDeleteRider;
 };

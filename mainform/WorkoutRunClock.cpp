@@ -7,24 +7,13 @@
 #include "core/MyTranslate.h"
 #include "core/StringUtils.h"
 #include "mainform/PedalzonF.h"
+#include "mainform/RideTrainerState.h"
 #include "model/Rider.h"
 #include "ride/RideTime.h"
 #include "ride/Training.h"
 #include "sensors/BluetoothLETrainer.h"
 
 namespace {
-
-// The ride as the trainer's keep-alive sees it.
-class RideState : public TTrainerRideState {
-public:
-    explicit RideState(const TTraining& ride) : ride_(ride) {}
-    bool isStarted() const override { return ride_.isStarted; }
-    bool isPause() const override { return ride_.isPause; }
-    bool isStopped() const override { return ride_.isStopped; }
-
-private:
-    const TTraining& ride_;
-};
 
 bool checked(const ui::RadioButton* button) { return button && button->isChecked(); }
 

@@ -145,6 +145,10 @@ void WorkoutRun::answerStepQuestion(bool yes) {
         doPlayerStepForward(object);
     else if (object == c.sgPlayList || object == c.sgPlayList2)
         form.media.playOrReplacePlaylistEntry(object);
+    else if (object == control<ui::Control>("btWizardRemote"))
+        replayRemoteChange();
+    else if (isPowerControl(object))
+        manualChangeWatt(object);
     mlog::info("ModalResultObject (61)");
 }
 

@@ -497,7 +497,29 @@ std::int32_t TBluetoothLETrainer::calcVirtResistance(const TIntegerList* setting
 
 std::int32_t TBluetoothLETrainer::getVirtResistance(std::int32_t curPercent10) const {
     if (!virtShift) return curPercent10;
-    return calcVirtResistance(virtGearSetting.get(), virtGear, curPercent10);
+    const std::vector<std::int32_t> values = virtGearValues();
+    if (values.size() < 3) return curPercent10;
+    return sensors::virtualGearGrade(values, virtGear, curPercent10);
+}
+
+void TBluetoothLETrainer::setVirtGearValues(const std::vector<std::int32_t>* values) {
+    std::lock_guard lock(virtGearMutex);
+    if (!values) {
+        virtGearSetting.reset();
+        return;
+    }
+    if (!virtGearSetting) virtGearSetting = std::make_unique<TIntegerList>();
+    virtGearSetting->clear();
+    for (std::int32_t v : *values) virtGearSetting->addValue(v);
+}
+
+std::vector<std::int32_t> TBluetoothLETrainer::virtGearValues() const {
+    std::lock_guard lock(virtGearMutex);
+    std::vector<std::int32_t> values;
+    if (!virtGearSetting) return values;
+    for (int i = 0; i < virtGearSetting->count(); ++i)
+        values.push_back(static_cast<std::int32_t>(virtGearSetting->getValue(i)));
+    return values;
 }
 
 std::int32_t TBluetoothLETrainer::shift(std::int32_t change, bool isForceSimMode) {

@@ -118,7 +118,13 @@ public:
     std::atomic<double> treadmillFix{-1.0};
     std::atomic<TDateTime> nextLogBPM{0};
     std::atomic<std::int32_t> levelResistance{-1};
-    std::unique_ptr<TIntegerList> virtGearSetting;  // set up before the ride, read while riding
+    // The gear setting (p1, p2, p3); refilled on the UI thread, read by the slope writes of
+    // the service thread, both under virtGearMutex.
+    std::unique_ptr<TIntegerList> virtGearSetting;
+    mutable std::mutex virtGearMutex;
+    // Replaces the gear setting (none: cleared) and returns a copy of it; under the mutex.
+    void setVirtGearValues(const std::vector<std::int32_t>* values);
+    std::vector<std::int32_t> virtGearValues() const;
     std::atomic<bool> virtShift{false};
     TPerformanceInfo* performanceInfo = nullptr;
     TGattCharactRef FMeasurementGattCharactWriteInit;

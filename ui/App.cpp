@@ -11,6 +11,8 @@ struct App::Task {
     enum class State { Pending, Running, Done, Cancelled };
     std::function<void()> fn;
     State state = State::Pending;
+    // A caller waits for it (synchronize), so it may also run nested.
+    bool synchronised = false;
 };
 
 App::App() {
@@ -54,6 +56,7 @@ void App::synchronize(std::function<void()> fn) {
     }
     auto task = std::make_shared<Task>();
     task->fn = std::move(fn);
+    task->synchronised = true;
     std::function<void()> wake;
     {
         std::lock_guard lock(mutex_);
@@ -124,6 +127,40 @@ std::size_t App::runPending() {
         if (running_ == 0 && !tasks_.empty()) wake = hooks.wake;
     }
     if (wake) wake();
+    return ran;
+}
+
+std::size_t App::runSynchronized() {
+    if (!isUiThread()) return 0;
+    std::size_t limit;
+    {
+        std::lock_guard lock(mutex_);
+        limit = tasks_.size();
+    }
+    // Bounded by the calls waiting now: a thread that files its next call at once waits
+    // for the next round.
+    std::size_t ran = 0;
+    for (; ran < limit;) {
+        std::shared_ptr<Task> task;
+        {
+            std::lock_guard lock(mutex_);
+            const auto it = std::find_if(tasks_.begin(), tasks_.end(), [](const std::shared_ptr<Task>& t) {
+                return t->synchronised && t->state == Task::State::Pending;
+            });
+            if (it == tasks_.end()) break;
+            task = *it;
+            tasks_.erase(it);
+            task->state = Task::State::Running;
+        }
+        runGuarded(task->fn);
+        ++ran;
+        {
+            std::lock_guard lock(mutex_);
+            task->state = Task::State::Done;
+            task->fn = nullptr;
+        }
+        done_.notify_all();
+    }
     return ran;
 }
 

@@ -99,6 +99,9 @@ public:
     // Runs what was queued before this call and the due timers; returns how many ran.
     // Only on the UI thread; nested calls return 0.
     std::size_t runPending();
+    // Runs only the synchronised calls that wait now (not queued calls, not timers); on the
+    // UI thread, also from inside a running call or timer tick. Returns how many ran.
+    std::size_t runSynchronized();
     std::size_t pendingCount() const;
 
     // Shut-down: pending and later synchronised calls return without running.

@@ -17,6 +17,14 @@ const char* const kStrap = "SIM HRM [5A:17:00:00:00:04]";
 
 class ConnectionsReconnect : public ConnectionsFixture {
 protected:
+    // The page has a rider: without one Search New stays disabled.
+    void SetUp() override {
+        ConnectionsFixture::SetUp();
+        auto* rider = new TRider();
+        rider->riderID = "{00000000-0000-0000-0000-0000000000R1}";
+        form->riderList->add(rider);
+        form->connections.rider1 = rider;
+    }
     // Rider 1's trainer, power and strap slots name the simulated devices.
     void configureRider1() {
         addDevice(TDeviceType::TRAINER, kTrainer)->hasTrainerServiceStandard = true;
@@ -55,9 +63,11 @@ TEST_F(ConnectionsReconnect, ReconnectAllSeeksTheSlotDevicesAndFilesTheTrainerFi
     EXPECT_FALSE(form->bleTimerEnabled);
     deliver();
     EXPECT_TRUE(hasLine("set processNewDeviceRunning to true for processNewDevice"));
-    EXPECT_TRUE(form->rideDisplay.addNewDevice);
-    EXPECT_EQ(form->connections.addNewDeviceIdentifier, "5A:17:00:00:00:01");
-    EXPECT_EQ(form->connections.addNewDeviceName, kTrainer);
+    const auto request = form->sensorIntake.pendingDeviceRequest();
+    EXPECT_TRUE(request.addNewDevice);
+    EXPECT_FALSE(request.firstContact);
+    EXPECT_EQ(request.identifier, "5A:17:00:00:00:01");
+    EXPECT_EQ(request.name, kTrainer);
     EXPECT_EQ(reconnectList(), (std::vector<std::string>{"5A:17:00:00:00:02", "5A:17:00:00:00:04"}));
     EXPECT_TRUE(manager->processNewDeviceRunning);
     EXPECT_FALSE(manager->discoveryRuns && sim->isDiscovering());
@@ -208,10 +218,10 @@ TEST_F(ConnectionsReconnect, ExpectedDeviceWhileAnotherWaitsForItsBindingStaysEx
     configureRider1();
     reconnectAll();
     deliver();
-    ASSERT_TRUE(form->rideDisplay.addNewDevice);
+    ASSERT_TRUE(form->sensorIntake.hasDeviceRequest());
     // The backend still reports the power meter after the cancel.
     form->connections.processNewDevice("5A:17:00:00:00:02", "SIM Power", -1);
-    EXPECT_EQ(form->connections.addNewDeviceIdentifier, "5A:17:00:00:00:01");
+    EXPECT_EQ(form->sensorIntake.pendingDeviceRequest().identifier, "5A:17:00:00:00:01");
     EXPECT_EQ(reconnectList(), (std::vector<std::string>{"5A:17:00:00:00:04", "5A:17:00:00:00:02"}));
     EXPECT_TRUE(hasLine("Keep 5A:17:00:00:00:02 expected: no run takes it now"));
     // An unexpected device keeps its identifier and the discovery's UUID.

@@ -13,6 +13,14 @@ namespace sv = mainform::services;
 
 class ConnectionsSearch : public ConnectionsFixture {
 protected:
+    // The page has a rider: without one Search New stays disabled.
+    void SetUp() override {
+        ConnectionsFixture::SetUp();
+        auto* rider = new TRider();
+        rider->riderID = "{00000000-0000-0000-0000-0000000000R1}";
+        form->riderList->add(rider);
+        form->connections.rider1 = rider;
+    }
     void searchNew() { form->connections.btConnectionsSearchNewClick(button("btConnectionsSearchNew")); }
     static TDeviceType searchTargetKind(int target) { return mainform::searchTargets()[target].kind; }
     std::string foundsText() { return control<ui::ComboBox>("cbConnectionsSearchFounds").selectedText(); }
@@ -43,14 +51,21 @@ TEST_F(ConnectionsSearch, HeartRateSearchAddsTheStrapTakesItIntoTheSlotAndKnowsI
     EXPECT_TRUE(hasLine("eConnectionsBPM1ChangeProc"));
     EXPECT_EQ(control<ui::ComboBox>("cbConnectionsSearchFor").itemIndex(), 0);
     EXPECT_EQ(button("btConnectionsSearchNew")->tagString, "Search New");
-    EXPECT_EQ(button("btConnectionsBPM1Reconnect")->tagString, "Search New");
+    // The search has just seen the strap: the pick goes into the slot and is bound at once
+    // (the binding's request is filed).
+    EXPECT_EQ(currentText("lConnectionsBPM1"), "5A:17:00:00:00:04");
+    ASSERT_TRUE(form->sensorIntake.hasDeviceRequest());
+    EXPECT_EQ(form->sensorIntake.pendingDeviceRequest().identifier, "5A:17:00:00:00:04");
+    EXPECT_TRUE(form->sensorIntake.pendingDeviceRequest().firstContact);
+    form->sensorIntake.clearDeviceRequest();
     EXPECT_FALSE(form->bleTimerEnabled);
-    EXPECT_TRUE(control<ui::Control>("btConnectionsSave").enabled);
 
-    // Searched again: the strap is known, the search goes on through the timer.
+    // Released and searched again: the strap is known, the search goes on through the timer.
+    form->sensorIntake.removeSlotClick("BPM1", nullptr);
+    EXPECT_EQ(button("btConnectionsBPM1Reconnect")->tagString, "Search New");
     searchNew();
     deliver();
-    EXPECT_TRUE(hasLine("Know SIM HRM [5A:17:00:00:00:04] as SIM HRM [5A:17:00:00:00:04]/HRM yet."));
+    EXPECT_TRUE(hasLineStarting("Know SIM HRM [5A:17:00:00:00:04] as "));
     EXPECT_EQ(form->deviceList->count(), 1);
     EXPECT_EQ(button("btConnectionsSearchNew")->tagString, "Stop Search New");
     EXPECT_TRUE(form->bleTimerEnabled);

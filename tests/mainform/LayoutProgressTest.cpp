@@ -327,7 +327,10 @@ TEST_F(LayoutFixture, IconButtonsFollowTheReferenceIcon) {
 TEST_F(LayoutFixture, TheResultPageIsRedoneOnlyForAChosenView) {
     for (const int view : {-1, 0, 3}) {
         int redone = -2;
-        form->rideHistory.displayRBTraining = [&](int v) { redone = v; };
+        form->rideHistory.displayRBTraining = [&](int v) {
+            redone = v;
+            return false;
+        };
         form->lastFromPlayValue = view;
         form->resizeIconButtons();
         EXPECT_EQ(redone, view < 0 ? -2 : view);

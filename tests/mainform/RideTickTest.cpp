@@ -98,7 +98,7 @@ TEST_F(RideTickHarness, EachStepRunsOnlyWhenItsRequestIsSet) {
          {"displayDownloadList"}, {}},
         {"player control", [](TPedalzonF& f, TDateTime) { f.rideDisplay.showPlayerControl = true; },
          {"showMediaControl"}, {}},
-        {"new device to bind", [](TPedalzonF& f, TDateTime) { f.rideDisplay.addNewDevice = true; },
+        {"new device to bind", [](TPedalzonF& f, TDateTime) { f.sensorIntake.fileDeviceRequest("AA", "AA", false); },
          {"processBLEInitialisation"}, {"processBLEInitialisation"}},
         {"save/open grid", [](TPedalzonF& f, TDateTime) { f.rideDisplay.processDisplaySaveOpenGrid = true; },
          {"doDisplaySaveOpenGrid"}, {}},
@@ -143,7 +143,7 @@ TEST_F(RideTickHarness, OneTickWithEveryRequestCallsThemInTheStepOrder) {
     rd.doDeleteDevice = true;
     rd.showDownloadList = true;
     rd.showPlayerControl = true;
-    rd.addNewDevice = true;
+    form->sensorIntake.fileDeviceRequest("AA", "AA", false);
     clock->advanceMs(2000);
     calls.clear();
     rd.riderDisplayTimer(nullptr);

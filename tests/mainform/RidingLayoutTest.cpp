@@ -24,8 +24,6 @@ protected:
         rider1.powerDeviceID = "P1";
         rider2.name = "Ben";
         rider2.trainerDeviceID = "T2";
-        form->workoutRun.rbQuick1Click = [this](ui::Control*) { quickClicks.push_back(1); };
-        form->workoutRun.rbQuick2Click = [this](ui::Control*) { quickClicks.push_back(2); };
         form->rideDisplay.recreateRGPXZoom = [this](std::int32_t, bool) { ++zoomRebuilds; };
         form->xwidth = 1280;
     }
@@ -39,7 +37,6 @@ protected:
     bool visible(const char* name) { return control<ui::Control>(name).visible; }
 
     TRider rider1, rider2;
-    std::vector<int> quickClicks;
     int zoomRebuilds = 0;
 };
 
@@ -50,22 +47,22 @@ TEST_F(RidingLayoutTest, WhichRiderPanelsShow) {
         bool eventForm;
         bool quick2Checked;
         bool r1, r2, diff, choices, playButtons;
-        std::vector<int> clicks;
+        int chosen;  // the rider the quick buttons act on afterwards
     };
     const std::vector<Case> cases = {
-        {"both", true, true, false, false, true, true, true, true, true, {1}},
-        {"both, rider 2 chosen", true, true, false, true, true, true, true, true, true, {}},
-        {"both after the event form", true, true, true, false, true, true, true, true, false, {1}},
-        {"rider 1 alone", true, false, false, false, true, false, false, false, false, {1, 1}},
-        {"rider 2 alone", false, true, false, false, false, true, false, false, false, {2, 2}},
-        {"nobody", false, false, false, false, false, false, false, false, false, {1}},
+        {"both", true, true, false, false, true, true, true, true, true, 1},
+        {"both, rider 2 chosen", true, true, false, true, true, true, true, true, true, 2},
+        {"both after the event form", true, true, true, false, true, true, true, true, false, 1},
+        {"rider 1 alone", true, false, false, false, true, false, false, false, false, 1},
+        {"rider 2 alone, rider 2 was not chosen", false, true, false, false, false, true, false, false, false, 2},
+        {"nobody", false, false, false, false, false, false, false, false, false, 1},
     };
     for (const Case& c : cases) {
         riders(c.one, c.two);
         form->groupRemote.eventFormCreated = c.eventForm;
-        form->rideDisplay.rbQuick1Checked = false;
-        form->rideDisplay.rbQuick2Checked = c.quick2Checked;
-        quickClicks.clear();
+        // Rider 2 chosen before, or no choice made yet.
+        if (c.quick2Checked) form->workoutRun.rbQuick2Click(nullptr);
+        else form->workoutRun.rbQuick1Checked = form->workoutRun.rbQuick2Checked = false;
         form->rideDisplay.configureRiderDisplay();
         EXPECT_FALSE(visible("pRider1")) << c.name;
         EXPECT_FALSE(visible("pRider2")) << c.name;
@@ -79,7 +76,10 @@ TEST_F(RidingLayoutTest, WhichRiderPanelsShow) {
         EXPECT_EQ(visible("rbQuick2"), c.choices) << c.name;
         for (const char* b : {"btRider1Play", "btRider1Pause", "btRider2Play", "btRider2Pause"})
             EXPECT_EQ(visible(b), c.playButtons) << c.name << " " << b;
-        EXPECT_EQ(quickClicks, c.clicks) << c.name;
+        EXPECT_EQ(form->workoutRun.rbQuick1Checked, c.chosen == 1) << c.name;
+        EXPECT_EQ(form->workoutRun.rbQuick2Checked, c.chosen == 2) << c.name;
+        EXPECT_EQ(control<ui::RadioButton>("rbQuick1").isChecked(), c.chosen == 1) << c.name;
+        EXPECT_EQ(control<ui::RadioButton>("rbQuick2").isChecked(), c.chosen == 2) << c.name;
         if (c.r2 && !c.r1) {
             EXPECT_EQ(control<ui::Control>("rRider2").x, control<ui::Control>("pRider1").x) << c.name;
         }

@@ -101,6 +101,11 @@ TEST_F(RunFixture, InitExerciseResetsTheStopQuestionUnlessNeverAsked) {
 
 TEST_F(RunFixture, InitExerciseLabelsTheGridsAndGreysTheArrows) {
     riders[1].name.clear();
+    // Rider 2 shifts: a trainer with virtual shifting under forced SIM.
+    auto device = simRig().trainer(ble::sim::kTrainerId, TProvider::STANDARD);
+    device->virtShift = true;
+    form->sensorIntake.trainer2BLEDevice.store(device);
+    run().forceSIMMode2 = true;
     run().virtShift2 = true;
     auto ex = workout({{{{60, 50}}}});
     ex->sportType = "Kayak";

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "mainform/PedalzonF.h"
+#include "tests/support/TestSupport.h"
 #include "ui/App.h"
 
 class ShellFormFixture : public ::testing::Test {
@@ -18,6 +19,9 @@ protected:
         form->rideDisplay.takeDebugMemoLines = nullptr;
         form->rideDisplay.takeConnectionsMemoLines = nullptr;
         form->setClientSize(1280, 800);
+        // Rides keep their journals here, never in the working folder.
+        if (auto* folder = form->findChildAs<ui::Edit>("eConfigMyTrainingsDirectory"))
+            folder->setText(ridesFolder.dir());
     }
     void TearDown() override {
         form.reset();
@@ -43,5 +47,6 @@ protected:
         return out;
     }
 
+    testsupport::TempDir ridesFolder{"pedalzon-rides"};
     std::unique_ptr<TPedalzonF> form;
 };

@@ -33,10 +33,6 @@ protected:
         form->programDataDirectory = root.file("data");
         form->appPathRef = root.file("data") + "/";
         form->configList.storeStringValue("MyExerciseDirectory", root.file("my"));
-        form->workoutRun.displayInitExercise = [this](bool interactive, bool, bool) {
-            shown.push_back(form->workoutLibrary.exercise ? form->workoutLibrary.exercise->name : "-");
-            (void)interactive;
-        };
     }
 
     ui::Grid& grid() { return control<ui::Grid>("sgExercises"); }
@@ -58,7 +54,8 @@ protected:
 
     testsupport::TempDir root{"pedalzon-library"};
     testsupport::EnvVar home{"HOME", root.dir()};
-    std::vector<std::string> shown;
+    // The workout the riding screen shows (its name in the editor field).
+    std::string shown() { return control<ui::Edit>("eEditorName").text; }
 };
 
 }  // namespace
@@ -188,7 +185,7 @@ TEST_F(WorkoutLibraryTest, ActionIconMakesTheWorkoutCurrentAtTheNextTick) {
     tick();
     ASSERT_TRUE(lib().exercise);
     EXPECT_EQ(lib().exercise->name, "Ramp Test");
-    EXPECT_EQ(shown, (std::vector<std::string>{"Ramp Test"}));
+    EXPECT_EQ(shown(), "Ramp Test");
     EXPECT_TRUE(lib().testExercise);
     EXPECT_FALSE(form->workoutRun.simpleExercise);
     EXPECT_EQ(lib().sgExercisesRow, ramp);
@@ -249,7 +246,7 @@ TEST_F(WorkoutLibraryTest, NoWorkoutIsOpenedWhileARideRuns) {
     control<ui::Control>("btStop").enabled = true;
     lib().readExercise(grid().cellText(11, rowOf("Ramp Test")), true, false, false, false, true);
     EXPECT_FALSE(lib().exercise);
-    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(shown(), "");
 }
 
 TEST_F(WorkoutLibraryTest, SearchInNamesThenAsCode) {

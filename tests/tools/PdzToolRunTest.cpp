@@ -170,3 +170,45 @@ TEST(PdzToolRun, RejectsWhatItCannotRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// The event at `second` whose text starts with `prefix`; empty text when there is none.
+std::string eventAt(const std::vector<Event>& all, double second, const std::string& prefix) {
+    for (const Event& e : all)
+        if (e.second == second && e.text.rfind(prefix, 0) == 0) return e.text;
+    return {};
+}
+
+}  // namespace
+
+TEST(PdzToolRun, PressRemoteAndErgSimLinesReachTheTrainerInTheirTick) {
+    testsupport::TempDir dir;
+    const std::string script = dir.write("manual.ride",
+                                         "rider ftp 250\n"
+                                         "2000 press btWattPlus1\n"
+                                         "3000 remote abc 1\n"
+                                         "3500 remote +10 1\n"
+                                         "4000 ergsim 1\n"
+                                         "5000 press btRider1Up\n"
+                                         "6000 ergsim 1\n"
+                                         "7000 press nothingOfThatName\n");
+    const RunResult r = runTool({"run", kSteady, "--trainer", "standard", "--script", script});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const auto all = events(r.out);
+    struct Row {
+        double second;
+        std::string prefix;
+        std::string text;
+    };
+    for (const Row& row : {Row{2.0, "press", "press btWattPlus1: rider 1 target 275 info \"110%\""},
+                           Row{2.0, "SIM Trainer", "SIM Trainer: target power 275 W"},
+                           Row{3.0, "remote", "remote abc: rider 1 target 275 info \"110%\""},
+                           Row{3.5, "SIM Trainer", "SIM Trainer: target power 300 W"},
+                           Row{4.0, "SIM Trainer", "SIM Trainer: grade 0 %"},
+                           Row{5.0, "SIM Trainer", "SIM Trainer: grade 1 %"},
+                           Row{6.0, "SIM Trainer", "SIM Trainer: target power 300 W"},
+                           Row{7.0, "press", "press nothingOfThatName: no such control"}})
+        EXPECT_EQ(eventAt(all, row.second, row.prefix), row.text) << row.second << "\n" << r.out;
+    EXPECT_EQ(eventAt(all, 3.0, "SIM Trainer"), "") << r.out;
+}

@@ -7,7 +7,8 @@
 // target, announcements, alarms, journal entries, every command the simulated trainer
 // applies, keep-alive writes and the end of the workout. The script takes the ride script's
 // rider headers and sample lines (merged into ride values periodically) and
-// "<ms> step back|forward|back60|forward60".
+// "<ms> step back|forward|back60|forward60", and the manual trainer control lines
+// "<ms> press CONTROL", "<ms> remote TEXT 1|2", "<ms> ergsim N", "<ms> mode N", "<ms> scope N".
 
 #include <algorithm>
 #include <cstdio>
@@ -192,6 +193,14 @@ std::vector<TimedLine> readTimedLines(const std::vector<std::string>& lines) {
             if (t.words.size() != 2 || std::none_of(std::begin(kinds), std::end(kinds),
                                                     [&](const char* k) { return t.words[1] == k; }))
                 fail("step needs back, forward, back60 or forward60");
+        } else if (command == "press") {
+            if (t.words.size() != 2) fail("press needs a control name");
+        } else if (command == "remote") {
+            if (t.words.size() != 3 || (t.words[2] != "1" && t.words[2] != "2"))
+                fail("remote needs a change text and the rider 1 or 2");
+        } else if (command == "ergsim" || command == "mode" || command == "scope") {
+            if (t.words.size() != 2 || (t.words[1] != "1" && t.words[1] != "2"))
+                fail(command + " needs the rider 1 or 2");
         } else if (ridescript::isSampleCommand(command)) {
             if (t.words.size() != 2) fail(command + " needs one value");
         } else {
@@ -446,6 +455,39 @@ int runRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
                         run.btBackwardClick(run.c.btBackward);
                     else
                         run.btForwardClick(run.c.btForward);
+                    continue;
+                }
+                // Manual trainer control: each prints the rider's new target and deviation text.
+                if (command == "press" || command == "remote" || command == "ergsim" || command == "mode" ||
+                    command == "scope") {
+                    int rider = 1;
+                    if (command == "press") {
+                        ui::Control* control = form.findChild(line.words[1]);
+                        if (!control) {
+                            print("press " + line.words[1] + ": no such control");
+                            continue;
+                        }
+                        rider = run.pressRider(control);
+                        run.btWattMinus1Click(control);
+                    } else if (command == "remote") {
+                        rider = line.words[2] == "1" ? 1 : 2;
+                        run.remoteChangeWatt(line.words[1], rider == 1);
+                    } else {
+                        rider = line.words[1] == "1" ? 1 : 2;
+                        if (command == "ergsim")
+                            (rider == 1 ? run.btRider1ERGSIMClick : run.btRider2ERGSIMClick)(
+                                run.m.btERGSIM[rider - 1] ? run.m.btERGSIM[rider - 1] : form.findChild("pQuick"));
+                        else if (command == "mode")
+                            run.changeModeSwitch(rider, run.m.btSetupChangeMode[rider - 1]);
+                        else
+                            run.scopeSwitch(rider, run.m.btSetupScopeMode[rider - 1]);
+                    }
+                    settle();
+                    const TRiderGrid& grid = rider == 1 ? run.riderGrid1 : run.riderGrid2;
+                    auto pressed = run.ride(rider);
+                    print(command + " " + line.words[1] + ": rider " + std::to_string(rider) +
+                          " target " + (pressed ? std::to_string(pressed->getCurrentWattExt()) : std::string("-")) +
+                          " info \"" + grid.header(TRiderGrid::Header::WattInfo) + "\"");
                     continue;
                 }
                 const int r = line.rider;

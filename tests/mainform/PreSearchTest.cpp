@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "BindingFixture.h"
+
+namespace {
+
+using namespace bindingtest;
+
+class PreSearch : public BindingFixture {
+protected:
+    void SetUp() override {
+        BindingFixture::SetUp();
+        form->workoutRun.checkDevicesToConnectFirst = [this](bool askOnly) {
+            asked += askOnly ? 1 : 100;
+            return waiting;
+        };
+    }
+    int asked = 0;
+    bool waiting = true;
+};
+
+TEST_F(PreSearch, StartsOnlyWhenDevicesWaitAndItIsNotDisabled) {
+    struct Case {
+        const char* what;
+        bool waiting;
+        bool disabled;
+        const char* lastLine;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"nothing waits", false, false, "StartPreBLESearch not necessary/possible", false},
+        {"disabled", true, true, "StartPreBLESearch disabled", false},
+        {"starts", true, false, "Start StartPreBLESearch", true},
+    };
+    for (const Case& c : cases) {
+        configureRider1();
+        waiting = c.waiting;
+        check("cbConfigDisablePreBLESearch", c.disabled);
+        asked = 0;
+        si().CheckStartPreBLESearch();
+        EXPECT_EQ(asked, 1) << c.what;
+        EXPECT_TRUE(hasLine(c.lastLine)) << c.what;
+        EXPECT_EQ(si().inPreBLESearch, c.starts) << c.what;
+        EXPECT_EQ(form->preBLESearch, c.starts) << c.what;
+        if (c.starts) {
+            EXPECT_TRUE(hasLine("Checked-StartPreBLESearch"));
+            EXPECT_EQ(form->rideDisplay.startPreBLESearchEmpty.load(), clock->now());
+            // A second call while it runs starts nothing.
+            si().CheckStartPreBLESearch();
+            EXPECT_EQ(asked, 1);
+            EXPECT_EQ(countLines("Start StartPreBLESearch"), 1);
+            si().stopPreBLESearch();
+            EXPECT_FALSE(si().inPreBLESearch);
+            EXPECT_FALSE(form->preBLESearch);
+            EXPECT_TRUE(hasLine("Stop BLE-Presearch"));
+            EXPECT_TRUE(hasLine("Finished Stop BLE-Presearch at all"));
+            EXPECT_TRUE(reconnectList().empty());
+        }
+        deliver();
+    }
+}
+
+TEST_F(PreSearch, StoppingWhenNothingRunsOnlyLogs) {
+    si().stopPreBLESearch();
+    EXPECT_TRUE(hasLine("Stop BLE-Presearch: stopped before yet"));
+    EXPECT_FALSE(hasLine("Cancel Discovery"));
+}
+
+TEST_F(PreSearch, AFoundDeviceMovesTheTimeLimit) {
+    configureRider1();
+    si().CheckStartPreBLESearch();
+    deliver();
+    ASSERT_TRUE(si().inPreBLESearch);
+    ASSERT_TRUE(si().hasDeviceRequest());
+    const TDateTime mark = form->rideDisplay.startPreBLESearchEmpty;
+    runTask();
+    EXPECT_NEAR((form->rideDisplay.startPreBLESearchEmpty - mark) * 86400000.0, 60000.0, 1.0);
+}
+
+TEST_F(PreSearch, TheRiderTwoRowLiesBelowTheRiderOneRow) {
+    form->connections.getRiderCount = [] { return 2; };
+    si().arrangeReconnectSomeButton();
+    const auto& one = control<ui::Control>("cbRSRider1");
+    const auto& two = control<ui::Control>("cbRSRider2");
+    EXPECT_EQ(two.y, one.y + one.height + 1);
+    EXPECT_EQ(control<ui::Control>("cbRSTrainer2").y, two.y);
+    EXPECT_EQ(control<ui::Control>("cbRSTrainer1").y, one.y);
+    const auto& area = control<ui::Control>("rExercise");
+    const auto& button = control<ui::Control>("btReconnectSome");
+    EXPECT_EQ(button.width, area.width);
+    EXPECT_EQ(button.height, 30);
+}
+
+}  // namespace
