@@ -58,6 +58,8 @@ void RideDisplay::initRiderGrids(ui::Grid& grid) {
     grid.fixedRows = 0;
     grid.setColCount(5);
     grid.fixedCols = 0;
+    // Fixed 5 x 5 without scrolling: the first row is shown.
+    grid.topRow = 0;
     if (form.inCompressedView) {
         grid.setColumnWidth(0, grid.width / 5);
         for (int c : {2, 3, 4}) grid.setColumnWidth(c, grid.columnWidth(0));
@@ -95,6 +97,8 @@ void RideDisplay::sgRider1GetCellLayout(ui::Grid* grid, int column, int row, ui:
     const int g = grid && grid->name == "sgRider2" ? 1 : 0;
     const bool title = column == 0 || row == 0;
     layout.font.size = title ? gridTitleFont : gridValueFont;
+    // Dark text on the light title gradient and on the cell colours.
+    layout.fontColor = 0xFF000000;
     if (title) {
         layout.font.bold = true;
         layout.fill = ui::Fill{ui::BrushKind::Gradient, 0xFFC0C0C0, 0xFFDCDCDC, false};

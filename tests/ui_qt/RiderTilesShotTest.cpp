@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "QtTestSupport.h"
+#include "mainform/MyMenuItemList.h"
 #include "mainform/PedalzonF.h"
 #include "mainform/Resources.h"
 #include "mainform/ZoneRings.h"
@@ -136,6 +137,8 @@ TEST_P(RiderTilesShot, ValuesAreDrawnWhereTheModelPutsThem) {
     }
     form->SetScaleValue();
     form->InitDisplayValues();
+    // The riding screen is reached with the side menu folded to its icons.
+    if (auto* menu = form->settingsHelp.menuItemList.get()) menu->foldMenu();
     form->MyResize(nullptr);
     for (TRiderGrid* g : {&run.riderGrid1, &run.riderGrid2})
         g->hasHeaderChanges = g->hasRow0Changes = g->hasRow1Changes = g->hasRow2Changes = g->hasRow3Changes = true;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "QtTestSupport.h"
+#include "mainform/MyMenuItemList.h"
 #include "mainform/PedalzonF.h"
 #include "mainform/Resources.h"
 #include "model/Rider.h"
@@ -159,6 +160,8 @@ TEST_P(RidingScreen, ControlsInsideTheWindowWithoutOverlapsOrCutText) {
     for (const auto& t : texts) setText(*form, t[0], t[1]);
     form->SetScaleValue();
     form->InitDisplayValues();
+    // The riding screen is reached with the side menu folded to its icons.
+    if (auto* menu = form->settingsHelp.menuItemList.get()) menu->foldMenu();
     form->MyResize(nullptr);
 
     const ui::Bitmap shot = ui::qt::renderControl(*form);
