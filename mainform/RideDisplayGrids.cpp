@@ -102,7 +102,9 @@ void RideDisplay::sgRider1GetCellLayout(ui::Grid* grid, int column, int row, ui:
     if (title) {
         layout.font.bold = true;
         layout.fill = ui::Fill{ui::BrushKind::Gradient, 0xFFC0C0C0, 0xFFDCDCDC, false};
-        if (column == 1 && row == 0) layout.fontColor = gridColors[g].wattHeaderFont;
+        // A header colour not yet set (transparent) keeps the dark title text.
+        if (column == 1 && row == 0 && (gridColors[g].wattHeaderFont >> 24) != 0)
+            layout.fontColor = gridColors[g].wattHeaderFont;
         return;
     }
     if (column < 5 && row < 5 && gridColors[g].cell[column][row] != 0)
