@@ -75,6 +75,8 @@ public:
     // The periodic connection work, run by the tool timer tick.
     mainform::Hook<void(ui::Control* sender)> bleTimerTimer;
     mainform::Hook<void(ui::Control* sender, bool flag)> arrangeConnectionsPage;
+    // ---- Places the Reconnect Some button under the exercise area
+    mainform::Hook<void(ui::Control* sender)> arrangeReconnectSomeButton;
     mainform::Hook<void(ui::Control* sender)> myResizeConnections;
 
     // ---- Buttons of the rider page

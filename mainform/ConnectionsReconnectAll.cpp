@@ -143,7 +143,7 @@ void Connections::btConnectionsReconnectAllClickImpl(ui::Control* sender) {
             } else {
                 const bool seen = ant && (rider1 ? ant->setHRMRider1ID(label) : ant->setHRMRider2ID(label));
                 if (seen) continue;
-                form.riderGridDisplayEnabled = true;
+                form.rideDisplay.riderGridDisplayEnabled = true;
                 mlog::connectionsInfo(rider1 ? "startOrResetAntPlus (5)" : "startOrResetAntPlus (6)");
                 si.startOrResetAntPlus();
                 ++manager->searchBPMDevices;

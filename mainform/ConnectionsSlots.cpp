@@ -91,7 +91,7 @@ void Connections::disconnectDevicesImpl(ui::Control* label) {
         const std::string n = std::to_string(rider);
         return visibleOf(find("pRider" + n)) || visibleOf(find("rRider" + n));
     };
-    auto grid = [&](int rider) { return rider == 1 ? form.riderGrid1.get() : form.riderGrid2.get(); };
+    auto grid = [&](int rider) { return rider == 1 ? &form.workoutRun.riderGrid1 : &form.workoutRun.riderGrid2; };
     auto resetCell = [&](int rider, int column) {
         if (TRiderGrid* g = grid(rider)) {
             TRiderGridCell cell = g->getCell(column, 0);

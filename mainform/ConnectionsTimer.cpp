@@ -104,7 +104,7 @@ void Connections::bleTimerTimerImpl(ui::Control*) {
                     ant.setHRMRider1ID(id);
                 else
                     ant.setHRMRider2ID(id);
-                form.riderGridDisplayEnabled = true;
+                form.rideDisplay.riderGridDisplayEnabled = true;
                 btConnectionsBPM1ReconnectClick(find(std::string("btConnectionsBPM") + n + "Reconnect"));
             }
         } else if (std::llround((core::Clock::now() - ant.lastInit) * 86400000.0) / 1000 > 30) {

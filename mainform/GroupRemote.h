@@ -27,6 +27,8 @@ public:
     // ---- State the shell reads and sets
     // The race view is shown beside the workout diagram.
     bool isDisplayRaceBackground = false;
+    // ---- The event form has been opened once (the per-rider play buttons stay hidden)
+    bool eventFormCreated = false;
     bool sendRemoteInfo = false;
     TDateTime lastRemoteInfo = 0;
     // Difference to the session's time server in milliseconds.

@@ -47,6 +47,8 @@ public:
     mainform::Hook<void()> updatePlayerControls;
     mainform::Hook<void()> updateVolumeDisplay;
     mainform::Hook<void()> resizeMediaCenter;
+    // ---- Stretches the course video (true) or the main video over the video panel
+    mainform::Hook<void(bool courseVideo)> stretchVideo;
     mainform::Hook<void(ui::Control* sender, bool unfold)> foldPlayerMediaList;
     mainform::Hook<void(ui::Control* sender)> btPlayerOpenListFoldClick;
     mainform::Hook<void(ui::Control* sender)> btPlayPlayListFoldClick;

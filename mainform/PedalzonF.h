@@ -431,10 +431,7 @@ public:
     void resizeIconButtons();
 
     // ---- Riding-screen places until the ride display lays them out itself
-    void placeExerciseAreaStandIn();
     void placeNextInfoLabelsStandIn();
-    void arrangeRiderValuesStandIn();
-    void setRiderGridRowHeightStandIn(ui::Grid& grid);
 
     // ---- Side menu as the layout sees it (through the side menu once it lands)
     bool menuExists() const;
@@ -553,7 +550,6 @@ public:
     std::string adminKey;
     int trainingRefresh = 5000;
     bool manualControlEnabled = true;
-    bool riderGridDisplayEnabled = false;
     bool defaultUseVulkan = false;
     int defaultBrowser = 0;
     int xDiffValue = 20;
@@ -578,8 +574,6 @@ public:
     std::unique_ptr<TUpdateLabelList> updateLabelList;
     std::unique_ptr<TEnableCheckBoxList> enableCheckBoxList;
     std::unique_ptr<TDisableDuringTraining> disableDuringTraining;
-    std::unique_ptr<TRiderGrid> riderGrid1;
-    std::unique_ptr<TRiderGrid> riderGrid2;
     std::unique_ptr<TAntPlusConnector> antPlusConnector;
     std::unique_ptr<TTrainingUploadList> trainingUploadList;
     std::unique_ptr<TGroupSessionInfo> gs;

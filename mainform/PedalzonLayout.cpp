@@ -55,7 +55,7 @@ void TPedalzonF::MyResize(ui::Control* sender) {
     resizeFonts();
     for (const char* grid : {"sgRider1", "sgRider2"}) {
         auto* g = find<ui::Grid>(*this, grid);
-        if (g && !rideDisplay.setRiderGridRowHeight(*g, true)) setRiderGridRowHeightStandIn(*g);
+        if (g) rideDisplay.setRiderGridRowHeight(*g, true);
     }
     resizeIconButtons();
     resizeTimer1();

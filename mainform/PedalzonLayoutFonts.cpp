@@ -251,5 +251,5 @@ void TPedalzonF::resizeFonts() {
     } else {
         for (const char* name : {"lRider1Value3Lap", "lRider2Value3Lap"}) find<ui::TextControl>(*this, name)->setText("");
     }
-    if (!rideDisplay.rearrangeRiderValues()) arrangeRiderValuesStandIn();
+    rideDisplay.rearrangeRiderValues();
 }

@@ -58,7 +58,7 @@ void TPedalzonF::resizeTimer1() {
     ring->margin = out1->margin;
 
     arrangePlayButtons(isChecked(*this, "cbConfigShowAllControls"));
-    if (!rideDisplay.arrangeExerciseArea()) placeExerciseAreaStandIn();
+    rideDisplay.arrangeExerciseArea();
     arrangeExerciseTimeLabels();
     rideDisplay.arrangeRider2Panel();
     rideDisplay.arrangeRiderPanels(true);

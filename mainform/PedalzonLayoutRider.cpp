@@ -52,8 +52,10 @@ void placeRings(const RingSet& r, float size, float gap) {
     for (ui::Control* c : parent->children()) {
         auto* extra = dynamic_cast<ui::ProgressRing*>(c);
         if (!extra) continue;
-        if (extra->name == outName + "_Watt" || extra->name == outName + "_BPM") copyRing(*extra, *r.out, false);
-        if (extra->name == inName + "_Watt" || extra->name == inName + "_BPM") copyRing(*extra, *r.in, true);
+        // Zone segments carry the ring's name with "_Watt" or "_BPM" as their tag.
+        const std::string& id = extra->name.empty() ? extra->tagString : extra->name;
+        if (id == outName + "_Watt" || id == outName + "_BPM") copyRing(*extra, *r.out, false);
+        if (id == inName + "_Watt" || id == inName + "_BPM") copyRing(*extra, *r.in, true);
     }
 }
 
@@ -133,8 +135,8 @@ void TPedalzonF::resizeRiderArea() {
         r1.pause->setSize(r1.pause->width, change->pause);
     }
 
-    if (riderGrid1) rideDisplay.rearrangeRiderGridLabels(*riderGrid1, 1);
-    if (riderGrid2) rideDisplay.rearrangeRiderGridLabels(*riderGrid2, 2);
+    rideDisplay.rearrangeRiderGridLabels(workoutRun.riderGrid1, 1);
+    rideDisplay.rearrangeRiderGridLabels(workoutRun.riderGrid2, 2);
 
     r1.out->unfinishedThickness = r1.out->thickness;
     r1.in->unfinishedThickness = r1.in->thickness;

@@ -131,8 +131,6 @@ void TPedalzonF::destroyAllElements() {
     }
     gs.reset();
     deviceList.reset();
-    riderGrid1.reset();
-    riderGrid2.reset();
     connectionList.clear();
     trainingDisplayCache.reset();
     trainingUploadList.reset();

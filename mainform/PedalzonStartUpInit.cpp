@@ -309,7 +309,7 @@ void TPedalzonF::initTool() {
     mlog::info("External Device: " + externalDevice1 + " " + externalDevice2);
 
     // ---- Phase E: Bluetooth, timers and media.
-    riderGridDisplayEnabled = false;
+    rideDisplay.riderGridDisplayEnabled = false;
     sensorIntake.createBluetoothManager();
     setVisible(*this, {"btDownloadMediaCodecs", "pWizard"}, false);
     updateLabelList = std::make_unique<TUpdateLabelList>(bleForm.get());
@@ -426,10 +426,8 @@ void TPedalzonF::initTool() {
     if (ui::Control* founds = findChild("cbConnectionsSearchFounds")) founds->enabled = deviceList->count() > 0;
     riderList->logRiderWorkouts();
     settingsHelp.setBrowserEmulation();
-    riderGrid1 = std::make_unique<TRiderGrid>();
-    riderGrid1->lRiderName = findChild("lRider1Name");
-    riderGrid2 = std::make_unique<TRiderGrid>();
-    riderGrid2->lRiderName = findChild("lRider2Name");
+    workoutRun.riderGrid1.lRiderName = findChild("lRider1Name");
+    workoutRun.riderGrid2.lRiderName = findChild("lRider2Name");
     media.useDynamicVideoSpeed = configList.getBooleanValue("DynamicVideo", true);
     setVisible(*this, {"sgExercisesUp", "sgExercisesDown"}, false);
     media.applyDynamicVideoSpeed(nullptr);

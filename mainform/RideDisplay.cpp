@@ -6,4 +6,6 @@
 RideDisplay::RideDisplay(TPedalzonF& owner)
     : FormPart(owner),
       takeDebugMemoLines(&mlog::drainMemoLines),
-      takeConnectionsMemoLines(&mlog::drainConnectionsMemoLines) {}
+      takeConnectionsMemoLines(&mlog::drainConnectionsMemoLines) {
+    btHideExerciseClick = [this](ui::Control* sender) { hideExerciseToggle(sender); };
+}

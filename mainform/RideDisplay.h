@@ -29,32 +29,74 @@ public:
 
     // ---- The riding screen
     mainform::Hook<void(bool warmUp, bool coolDown)> addWarmUpCoolDown;
-    mainform::Hook<void()> arrangeExerciseArea;
     mainform::Hook<void(bool oneCharacterType)> arrangeNextInfoLabels;
     mainform::Hook<void()> arrangeProgressMarkers;
-    mainform::Hook<void()> arrangeRider2Panel;
-    mainform::Hook<void(bool flag)> arrangeRiderPanels;
-    mainform::Hook<void(int rider)> bringRiderButtonsToFront;
-    // Lays out a rider's arrows again after their frames were shown or hidden.
-    mainform::Hook<void(int rider)> arrangeRiderUpDownButtons;
     // Shows or hides the riding panel.
     mainform::Hook<void(ui::Control* sender)> btHideExerciseClick;
     mainform::Hook<void(ui::Control* sender)> btWizardGPXReadClick;
-    mainform::Hook<void(bool withUnits)> clearRider1Values;
-    mainform::Hook<void(bool withUnits)> clearRider2Values;
-    mainform::Hook<void()> configureRiderDisplay;
-    // ---- Rider value grids (titles of a rider's grid, rider 1 or 2)
-    mainform::Hook<void(TRiderGrid& grid, int rider)> setRiderGridTitles;
     mainform::Hook<void(TExercise* exercise, bool flag)> displayExercise;
     mainform::Hook<void()> displayLegTimes;
     // Height the memo's text needs at its width and font, plus 10.
     float getMemoTextHeight(const ui::Memo& memo) const;
-    mainform::Hook<void(ui::Grid& grid)> initRiderGrids;
-    mainform::Hook<void()> rearrangeQuickButtons;
-    mainform::Hook<void(TRiderGrid& grid, int rider)> rearrangeRiderGridLabels;
-    mainform::Hook<void()> rearrangeRiderValues;
-    mainform::Hook<void(ui::Grid& grid, bool flag)> setRiderGridRowHeight;
-    mainform::Hook<void()> showQuickPanel;
+
+    // ---- Rider value grids, tiles and rings (the rider models are the run's riderGrid1/2)
+    // The grid values are drawn by the tick (else at once by the target setting).
+    bool riderGridDisplayEnabled = false;
+    void initRiderGrids(ui::Grid& grid);
+    // Resets a model's headers and cells; nothing while a ride runs (pause enabled).
+    void setRiderGridTitles(TRiderGrid& riderGrid);
+    // Binds the model's columns to the tile labels and sets the ring maximum (UI thread).
+    void rearrangeRiderGridLabels(TRiderGrid& riderGrid, int riderNumber);
+    // Applies the model's flagged changes to its table or to its tiles and rings.
+    void displayRiderGridVal(ui::Grid* grid, TRiderGrid& riderGrid, ui::ProgressRing* outerRing,
+                             ui::ProgressRing* innerRing, bool withUpdate, TDateTime time);
+    // Both riders' models with their own controls.
+    void displayRiderGridVal(int rider, bool withUpdate, TDateTime time);
+    void sgRider1Click(ui::Control* sender);
+    void sgRider2Click(ui::Control* sender);
+    void sgRider1GetCellLayout(ui::Grid* grid, int column, int row, ui::CellLayout& layout);
+    // Fill colours of the value cells and the power title's font colour, per grid.
+    struct GridColors {
+        ui::Color cell[5][5] = {};
+        ui::Color wattHeaderFont = 0xFF000000;
+    };
+    GridColors gridColors[2];
+    float gridValueFont = 14;
+    float gridTitleFont = 11;
+
+    void configurePie(ui::ProgressRing* outFill, ui::ProgressRing* inFill, ui::ProgressRing* pieFTP, double ftp,
+                      double maxWatt, TTraining* training);
+    void configurePieBPM(ui::ProgressRing* outFill, ui::ProgressRing* inFill, ui::ProgressRing* pieFTP,
+                         double bpmMax, double maxBPM, TTraining* training);
+    void setPieValue(ui::ProgressRing* ring, double ftp, double value, double gridMax, TTraining* training,
+                     bool markerMode);
+    void setPieValueBPM(ui::ProgressRing* ring, double maxHeartRate, double value, double gridMax,
+                        TTraining* training, bool markerMode);
+    void setPieBalance(ui::ProgressRing* ring, double balance);
+    void clearRider1Values(bool withUnits);
+    void clearRider2Values(bool withUnits);
+    void rearrangeRiderValues();
+    void showRider1OutPanel(bool visible);
+    void showRider2OutPanel(bool visible);
+    float getTrainingControlRight() const;
+
+    // ---- Riding screen layout
+    void configureRiderDisplay();
+    void arrangeExerciseArea();
+    void arrangeRider2Panel();
+    void setRiderGridRowHeight(ui::Grid& grid, bool withUpdate);
+    void bringRiderButtonsToFront(int rider);
+    void arrangeRiderUpDownButtons(bool rider1);
+    void showQuickPanel();
+    void rearrangeQuickButtons();
+    void arrangeRiderPanels(bool rider1);
+    // Side-menu round-button size the rider strips set (and the other grids' least row height).
+    float bitmapWidthRound = 0;
+    // The fold toggle of the riding panel; its text (">" shown, else hidden) is its state.
+    // The page logic calls it through the btHideExerciseClick hook, which it fills.
+    void hideExerciseToggle(ui::Control* sender);
+    // The riding panel was folded from the ride-history tab.
+    bool doneMemoHide = false;
 
     // ---- Course map and zoom strip
     mainform::Hook<void(bool flag)> doCenterMap;
@@ -282,13 +324,10 @@ public:
     void stepStartRamp(TDateTime tickTime);
     // The rider's name, or "User" and the number.
     std::string getRiderLabel(const TRider* rider, std::int32_t number) const;
-    // The grid values are drawn by the tick (else at once by the target setting).
-    bool riderGridDisplayEnabled = false;
     mainform::Hook<void()> createProgressLine;
     mainform::Hook<void()> restartProgressLine;
     // Drops the done line and the line list of the workout diagram.
     mainform::Hook<void()> clearProgressLines;
-    mainform::Hook<void(std::int32_t rider)> displayRiderGridVal;
     mainform::Hook<void(std::int32_t index, bool flag)> recreateRGPXZoom;
     mainform::Hook<void(double grade, double height)> setGradeHeight;
     mainform::Hook<void()> splitCurrentLeg;

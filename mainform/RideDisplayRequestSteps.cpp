@@ -205,13 +205,6 @@ void RideDisplay::step37RevertToPlayer() {
     revertToPlayer = 0;
 }
 
-void RideDisplay::step40RiderGrids() {
-    if (!riderGridDisplayEnabled) return;
-    displayRiderGridVal(1);
-    displayRiderGridVal(2);
-    ++lastConCounter;
-}
-
 void RideDisplay::step42SyncDownloadProgress() { form.contentCloud.syncDownloadProgress(); }
 
 void RideDisplay::step47RechoosePlatform() {

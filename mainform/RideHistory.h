@@ -34,6 +34,8 @@ public:
         displayTraining;
     // Lays the result page out for a situation; true when it chose a ride itself.
     mainform::Hook<bool(int view)> displayRBTraining;
+    // ---- Redraws the selected ride (the riding panel folded or unfolded)
+    mainform::Hook<void()> displaySelectedTraining;
     mainform::Hook<void()> ResetLoadedTraining;
     mainform::Hook<void()> resizeTrainingResults;
     mainform::Hook<void(bool flag)> saveShareScreenshot;

@@ -147,9 +147,9 @@ void SensorIntake::processBLECharacteristicRead(TDateTime date, const std::strin
 // ---- Shared steps
 
 void SensorIntake::riderDisplay() {
-    if (!form.riderDisplayEnabled || !form.riderGridDisplayEnabled) {
+    if (!form.riderDisplayEnabled || !form.rideDisplay.riderGridDisplayEnabled) {
         if (mlog::connectionsInfoLevel > 0) mlog::connectionsInfo("Enabled Rider Display");
-        form.riderGridDisplayEnabled = true;
+        form.rideDisplay.riderGridDisplayEnabled = true;
         form.riderDisplayEnabled = true;
     }
 }

@@ -264,7 +264,7 @@ void SensorIntake::displayRiderImpl(TRider* rider, int index) {
     (index == 0 ? run.ftp1 : run.ftp2) = number("eConnectionsFTP" + ns);
     (index == 0 ? run.ftp1s : run.ftp2s) = rider ? rider->best5sec : -1;
     (index == 0 ? run.ftp1m : run.ftp2m) = rider ? rider->best1min : -1;
-    form.rideDisplay.setRiderGridTitles(grid, n);
+    form.rideDisplay.setRiderGridTitles(grid);
 
     const bool has = rider != nullptr;
     for (const std::string& name :

@@ -118,6 +118,8 @@ public:
     // The riding screen must be laid out again for another kind of workout.
     bool gpxUsePace = false;
     int lastRiderCount = -1;
+    // ---- Shown rider panels, as counted when a course workout is loaded
+    mainform::Hook<int()> getVisibleRiderCount;
 
     void doReadAllExercises(TStatusF* statusForm);
     // Offers of the content download list (none until the download list lands).

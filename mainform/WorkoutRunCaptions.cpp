@@ -152,7 +152,7 @@ void WorkoutRun::resetWattButtons() {
         if (shift == old[r]) {
             if (setupFrame && setupFrame->visible != setupVisible) {
                 setupFrame->visible = setupVisible;
-                form.rideDisplay.arrangeRiderUpDownButtons(r + 1);
+                form.rideDisplay.arrangeRiderUpDownButtons(r == 0);
             }
             continue;
         }
@@ -175,7 +175,7 @@ void WorkoutRun::resetWattButtons() {
                 if (m.arrowFrames[r][k]) m.arrowFrames[r][k]->visible = true;
         }
         if (setupFrame) setupFrame->visible = setupVisible;
-        form.rideDisplay.arrangeRiderUpDownButtons(r + 1);
+        form.rideDisplay.arrangeRiderUpDownButtons(r == 0);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "model/Rider.h"
 #include "ride/RideTime.h"
 #include "ride/Training.h"
+#include "ui/App.h"
 #include "sensors/BluetoothLETrainer.h"
 
 namespace {
@@ -237,7 +238,7 @@ void WorkoutRun::riderTileClick(int rider) {
         grid.hasRow2Changes = true;
         grid.hasRow3Changes = true;
         grid.hasHeaderChanges = true;
-        form.rideDisplay.displayRiderGridVal(rider);
+        form.rideDisplay.displayRiderGridVal(rider, true, ui::App::now());
     } else {
         grid.altTextVisible = true;
         grid.hasRow0Changes = true;

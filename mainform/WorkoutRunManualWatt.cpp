@@ -18,6 +18,7 @@
 #include "model/UpdateLists.h"
 #include "ride/RideTime.h"
 #include "ride/Training.h"
+#include "ui/App.h"
 #include "sensors/BluetoothLETrainer.h"
 
 namespace {
@@ -359,7 +360,7 @@ void WorkoutRun::displayWattAdjustInfo(TRiderGrid& grid, const std::shared_ptr<T
     }
     grid.hasHeaderChanges = true;
     if (!runDisplay) grid.hasRow1Changes = true;
-    if (!form.rideDisplay.riderGridDisplayEnabled) form.rideDisplay.displayRiderGridVal(rider);
+    if (!form.rideDisplay.riderGridDisplayEnabled) form.rideDisplay.displayRiderGridVal(rider, true, ui::App::now());
 }
 
 void WorkoutRun::adjustDiagramMaxToTarget(const std::shared_ptr<TTraining>& training, std::int32_t ftp,

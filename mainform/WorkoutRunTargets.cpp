@@ -16,6 +16,7 @@
 #include "ride/WorkoutInfo.h"
 #include "sensors/BluetoothLEService.h"
 #include "sensors/BluetoothLETrainer.h"
+#include "ui/App.h"
 
 namespace {
 
@@ -275,7 +276,7 @@ void WorkoutRun::setTargetValues(TRiderGrid& grid, const std::shared_ptr<TTraini
                              leg->targetMeter, wattMode, false, getWorkoutInfo());
     }
     if (!race) grid.hasRow1Changes = true;
-    if (!form.rideDisplay.riderGridDisplayEnabled) form.rideDisplay.displayRiderGridVal(rider);
+    if (!form.rideDisplay.riderGridDisplayEnabled) form.rideDisplay.displayRiderGridVal(rider, true, ui::App::now());
     mlog::info("setTargetValues done");
 }
 

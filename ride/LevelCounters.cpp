@@ -432,6 +432,19 @@ void TTraining::getStandardMaxWattBitmap(float maxRatio, double /*diameter*/, fl
     layZoneRing(*lists.watt, maxRatio, owner, "_Watt", "_BPM", lists.watt->runDisplay == runDisplay);
 }
 
+void TTraining::withStandardZones(bool bpm, bool runDisplay,
+                                  const std::function<void(const TLevelCounterList&)>& use) {
+    StandardLists& lists = standardLists();
+    std::lock_guard<std::mutex> guard(lists.mutex);
+    std::unique_ptr<TLevelCounterList>& list = bpm ? lists.bpm : lists.watt;
+    if (!list || (!bpm && list->runDisplay != runDisplay)) {
+        list = std::make_unique<TLevelCounterList>();
+        if (bpm) list->fillWithBPMDefaults(nullptr);
+        else list->fillWithWattDefaults(nullptr, runDisplay);
+    }
+    use(*list);
+}
+
 void TTraining::getMaxBPMBitmap(float maxRatio, double /*diameter*/, float /*startAngle*/,
                                 TZoneRingOwner& owner, bool runDisplay) {
     auto guard = lock();

@@ -390,6 +390,9 @@ public:
                          bool runDisplay);
     void getMaxWattBitmap(float maxRatio, double diameter, float startAngle, TZoneRingOwner& owner,
                           bool runDisplay);
+    // Runs `use` on the shared standard power (bpm false) or heart-rate zone list under its
+    // lock, creating it on first use for the given display.
+    static void withStandardZones(bool bpm, bool runDisplay, const std::function<void(const TLevelCounterList&)>& use);
 
     // Merge, journal and manual target changes.
     // Manual watt change: limited so that currentWatt stays 0 or more.

@@ -5,6 +5,7 @@
 #include <any>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -744,6 +745,10 @@ public:
     Color color = 0xFFDF2D8E;
     Color unfinishedColor = 0xFF404040;
     float startAngle = -90;  // 12 o'clock
+    // End of the arc the value fills; NaN: a full turn from startAngle.
+    float endAngle = std::numeric_limits<float>::quiet_NaN();
+    // Degrees from startAngle to endAngle, taken into (0, 360]; 360 without an end angle.
+    float sweep() const;
     // Share of the ring that is done, 0 to 1.
     float fraction() const;
     void paint(Canvas& canvas) override;

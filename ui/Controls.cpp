@@ -852,6 +852,13 @@ void TabControl::paint(Canvas& canvas) {
 
 // ---- Progress
 
+float ProgressRing::sweep() const {
+    if (std::isnan(endAngle)) return 360;
+    float d = std::fmod(endAngle - startAngle, 360.0f);
+    if (d <= 0) d += 360;
+    return d;
+}
+
 float ProgressRing::fraction() const {
     return max > min ? std::clamp((value - min) / (max - min), 0.0f, 1.0f) : 0.0f;
 }
@@ -866,7 +873,7 @@ void ProgressRing::paint(Canvas& canvas) {
     const float rf = r - thickness / 2;
     if (rf > 0 && thickness > 0 && fraction() > 0) {
         canvas.stroke = Stroke{BrushKind::Solid, color, thickness, DashStyle::Solid};
-        canvas.drawArc(c, {rf, rf}, startAngle, fraction() * 360, o);
+        canvas.drawArc(c, {rf, rf}, startAngle, fraction() * sweep(), o);
     }
 }
 

@@ -320,7 +320,7 @@ TEST_F(ConnectionsReconnect, AntPlusRunAddsStrapsNotHiddenByLongerNumbers) {
     EXPECT_EQ(caption("lConnectionsBPM1"), "ANT+ 77");
     EXPECT_TRUE(control<ui::CheckBox>("cbConnectionsBPM1").isChecked());
     EXPECT_EQ(caption("lConnectionsBPM1Status"), "connected");
-    EXPECT_TRUE(form->riderGridDisplayEnabled);
+    EXPECT_TRUE(form->rideDisplay.riderGridDisplayEnabled);
     EXPECT_TRUE(control<ui::Control>("btConnectionsSave").enabled);
     // A run without new straps starts the receiver again after more than 30 s.
     int resets = 0;

@@ -112,6 +112,8 @@ TEST_F(LayoutPass, CompressedViewIsNarrowerKeepsItsHeightAndRefreshesNoPage) {
 TEST_F(LayoutPass, RidingPanelHeightFollowsTheDiagramAndTheQuickStrip) {
     sizeTo(1280, 1000);  // diagram strip 200
     for (const bool quick : {false, true}) {
+        // The quick strip shows for the free training.
+        form->workoutRun.simpleExercise = quick;
         c("pQuick").visible = quick;
         fullPass();
         EXPECT_FLOAT_EQ(form->pExercise->height, 2 + 200 + 4 + (quick ? 58 + 3 : 0)) << quick;
@@ -140,7 +142,8 @@ TEST_F(LayoutPass, ReconnectStripFollowsTheDiagramOrTheRaceView) {
         EXPECT_FLOAT_EQ(strip.width, k.race ? diagram.width - 120 : diagram.width);
         const float bottom = diagram.y + diagram.height;
         EXPECT_FLOAT_EQ(strip.y, k.stripShown ? bottom : bottom - 34);
-        EXPECT_EQ(overlays, k.race ? 1 : 0);
+        // Laid out by the shell's pass and by each placing of the exercise area.
+        EXPECT_EQ(overlays > 0, k.race);
     }
 }
 
@@ -356,6 +359,8 @@ TEST_F(ResizeEntry, PageLayoutsRunInTheirOrderExceptInCompressedView) {
 }
 
 TEST_F(ResizeEntry, TheEditorPageIsArrangedAgainAfterAResizePass) {
+    // The riding panel's fold (which lays the pages out once more) is not this pass's.
+    form->rideDisplay.btHideExerciseClick = nullptr;
     form->playListOwner = 1;
     form->TabControl->visible = true;
     form->TabControl->setActiveTab(&control<ui::TabItem>("tiPlayer"));

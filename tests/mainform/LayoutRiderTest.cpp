@@ -191,23 +191,17 @@ TEST_F(RiderArea, GridsTakeTwoThirdsOfThePanelAtLeast113AndTheButtonsTheRest) {
 }
 
 TEST_F(RiderArea, WatchColumnGainsFromTheOthersWhileTheThirdIsWider) {
-    struct Case {
-        float c0, c2, c3, c4;
-        float e0, e1, e2, e3, e4;
-    };
-    // A 150-high panel is 225 wide: column 1 gets what the other four leave.
-    const Case cases[] = {{31, 30, 70, 30, 29, 72, 28, 68, 28},
-                          {40, 40, 40, 40, 40, 65, 40, 40, 40},
-                          {30, 2, 90, 30, 29, 77, 1, 89, 29}};
-    for (const Case& k : cases) {
+    // The grid is shaped 50, -, 37, 68, 43 before the fit, whatever it had; a 150-high panel
+    // is 225 wide: column 1 gets what the other four leave (27), then one from each of them
+    // until the third is no longer wider.
+    for (const float start : {31.0f, 90.0f}) {
         sizeTo(1280, 750);
         ui::Grid& g = grid("sgRider1");
-        const float start[] = {k.c0, 64, k.c2, k.c3, k.c4};
-        for (int i = 0; i < 5; ++i) g.setColumnWidth(i, start[i]);
+        for (int i = 0; i < 5; ++i) g.setColumnWidth(i, start);
         form->resizeRiderArea();
-        const float expected[] = {k.e0, k.e1, k.e2, k.e3, k.e4};
-        for (int i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(g.columnWidth(i), expected[i]) << "column " << i << " of " << k.c3;
-        EXPECT_FLOAT_EQ(g.width, k.e0 + k.e1 + k.e2 + k.e3 + k.e4);
+        const float expected[] = {41, 63, 28, 59, 34};
+        for (int i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(g.columnWidth(i), expected[i]) << "column " << i << " from " << start;
+        EXPECT_FLOAT_EQ(g.width, 225);
     }
 }
 

@@ -329,6 +329,8 @@ class DeviationTest : public ManualWattTest, public ::testing::WithParamInterfac
 
 TEST_P(DeviationTest, TextPerSportScopeAndMode) {
     const InfoCase& c = GetParam();
+    // The tick draws the grid, so the header change stays flagged for it.
+    form->rideDisplay.riderGridDisplayEnabled = true;
     run().runDisplay = c.runDisplay;
     auto ride = rideAt(c.base, c.planned);
     ride->wattRatio = c.ratio;

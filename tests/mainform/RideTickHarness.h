@@ -70,10 +70,16 @@ protected:
         rd.processCourseStep = rec("processCourseStep");
         form->workoutRun.changeWattForRamp = rec("changeWattForRamp");
         form->media.tiPlayerClick = rec("tiPlayerClick");
-        rd.displayRiderGridVal = [this](std::int32_t rider) {
-            calls.push_back("displayRiderGridVal " + std::to_string(rider));
+        // The riders' grids are drawn for real: both models carry a change before every tick,
+        // and a change the tick took (step 40, just before step 42) is recorded as that
+        // rider's draw.
+        armGrids();
+        form->contentCloud.syncDownloadProgress = [this] {
+            if (!form->workoutRun.riderGrid1.hasRow2Changes) calls.push_back("displayRiderGridVal 1");
+            if (!form->workoutRun.riderGrid2.hasRow2Changes) calls.push_back("displayRiderGridVal 2");
+            armGrids();
+            calls.push_back("syncDownloadProgress");
         };
-        form->contentCloud.syncDownloadProgress = rec("syncDownloadProgress");
         form->sensorIntake.stopPreBLESearch = [this] {
             calls.push_back("stopPreBLESearch");
             form->sensorIntake.inPreBLESearch = false;
@@ -96,6 +102,11 @@ protected:
         form->settingsHelp.tiWizardClick = rec("tiWizardClick");
         form->planDownloads.resetDownloadCode = rec("resetDownloadCode");
         form->planDownloads.clearDownloadInfoMessage = rec("clearDownloadInfoMessage");
+    }
+
+    void armGrids() {
+        form->workoutRun.riderGrid1.hasRow2Changes = true;
+        form->workoutRun.riderGrid2.hasRow2Changes = true;
     }
 
     // The operations that run in every tick without a request.

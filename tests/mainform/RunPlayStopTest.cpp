@@ -44,6 +44,18 @@ protected:
             if (l.find(text) != std::string::npos) return true;
         return false;
     }
+    // Both riders active with a device each: the riding screen shows both panels and their
+    // own play controls.
+    void twoRidersOnScreen() {
+        riders[0].bpmDeviceID = "bpm-1";
+        riders[1].bpmDeviceID = "bpm-2";
+        activate(1);
+        activate(2);
+        form->rideDisplay.configureRiderDisplay();
+        ASSERT_TRUE(run().c.rRider[0]->visible);
+        ASSERT_TRUE(run().c.rRider[1]->visible);
+        ASSERT_TRUE(run().c.btRiderPlay[0]->visible);
+    }
     int savePanels = 0;
 };
 
@@ -189,9 +201,7 @@ TEST_F(PlayStopTest, PauseAndPlayResumeTheRun) {
 // The rider's own control in the three states of a rider, with two riders on the screen.
 TEST_F(PlayStopTest, RiderStatesWithTwoRidersOnScreen) {
     load(workout({{{{600, 50}}}}));
-    activate(1);
-    activate(2);
-    run().c.pRider[1]->visible = true;
+    twoRidersOnScreen();
     run().InitExercise();
     press(run().c.btPlay);
     auto r1 = run().ride(1);
@@ -245,9 +255,7 @@ TEST_F(PlayStopTest, OneRiderOnScreenOwnControlActsOnTheRun) {
 
 TEST_F(PlayStopTest, FirstStartWithOwnControlShowingResumeStartsPaused) {
     load(workout({{{{600, 50}}}}));
-    activate(1);
-    activate(2);
-    run().c.pRider[1]->visible = true;
+    twoRidersOnScreen();
     run().c.btRiderPlay[0]->setText(">>");
     run().InitExercise();
     press(run().c.btPlay);

@@ -59,6 +59,8 @@ TEST_P(TargetTest, LegBecomesTheTargetsOfRideTrainerAndGrid) {
     ride->wattRatio = c.wattRatio;
     ride->isWattRatioInPercent = c.inPercent;
     trainer->commands.clear();
+    // The display tick draws the grid (else the target setting draws it at once).
+    form->rideDisplay.riderGridDisplayEnabled = true;
 
     run().setTargetValues(run().riderGrid1, ride, &leg, c.ftp, c.ftp5s, c.ftp1m, c.maxBPM, false, true, false, false);
 

@@ -44,7 +44,7 @@ TEST_F(SensorIntakeTest, HeartRateShowsPercentOfMaximumOrTheBareValue) {
         EXPECT_EQ(grid(1).getCell(2, 0).color, c.color);
     }
     EXPECT_TRUE(grid(1).hasBPM);
-    EXPECT_TRUE(form->riderGridDisplayEnabled);
+    EXPECT_TRUE(form->rideDisplay.riderGridDisplayEnabled);
     EXPECT_EQ(cell(2, 2), "") << "rider 2's grid stays untouched";
 }
 

@@ -349,3 +349,43 @@ TEST_F(QtBackendTest, QueuedCallsRunFromEventLoop) {
     for (int i = 0; i < 20 && ran == 0; ++i) QCoreApplication::processEvents();
     EXPECT_EQ(ran, 1);
 }
+
+// A gradient fill before a text must not move the text: dark cell texts are painted inside
+// their gradient and plain cells of a grid that sits off the origin.
+TEST_F(QtBackendTest, TextAfterGradientFillStaysInItsCell) {
+    ui::Panel outer("outer");
+    outer.setBounds(0, 0, 300, 200);
+    outer.fill = ui::Fill{ui::BrushKind::Solid, 0xFFFFFFFF, 0xFFFFFFFF, false};
+    auto* grid = new ui::Grid("grid");
+    grid->setParent(&outer);
+    grid->setBounds(60, 48, 200, 100);
+    grid->setColCount(2);
+    grid->setRowCount(2);
+    grid->topRow = 0;
+    for (int i = 0; i < 2; ++i) {
+        grid->setColumnWidth(i, 100);
+        grid->setRowHeight(i, 50);
+    }
+    grid->setCellText(0, 0, "MMM");
+    grid->setCellText(1, 1, "MMM");
+    grid->onGetCellLayout = [](ui::Grid*, int col, int, ui::CellLayout& l, unsigned) {
+        l.font.size = 16;
+        l.fontColor = 0xFF000000;
+        l.fill = col == 0 ? ui::Fill{ui::BrushKind::Gradient, 0xFFC0C0C0, 0xFFDCDCDC, false}
+                          : ui::Fill{ui::BrushKind::Solid, 0xFFFFFFFF, 0xFFFFFFFF, false};
+    };
+    const ui::Bitmap shot = ui::qt::renderControl(outer);
+    auto darkIn = [&](int left, int top, int w, int h) {
+        int n = 0;
+        for (int y = top; y < top + h; ++y)
+            for (int x = left; x < left + w; ++x) {
+                const auto c = shot.pixel(x, y);
+                if (((c >> 16) & 0xFF) < 0x60 && ((c >> 8) & 0xFF) < 0x60 && (c & 0xFF) < 0x60) ++n;
+            }
+        return n;
+    };
+    EXPECT_GT(darkIn(60, 48, 100, 50), 20);
+    EXPECT_GT(darkIn(160, 98, 100, 50), 20);
+    // Nothing where the texts would land without the grid's offset.
+    EXPECT_EQ(darkIn(4, 4, 52, 40), 0);
+}

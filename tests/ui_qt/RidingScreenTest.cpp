@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "QtTestSupport.h"
+#include "mainform/MyMenuItemList.h"
 #include "mainform/PedalzonF.h"
 #include "mainform/Resources.h"
+#include "model/Rider.h"
 #include "ui/App.h"
 #include "ui/Style.h"
 #include "ui/TextMetrics.h"
@@ -127,6 +129,14 @@ TEST_P(RidingScreen, ControlsInsideTheWindowWithoutOverlapsOrCutText) {
         form->findChild(page)->visible = false;
     form->maximized = false;
     form->pExercise->visible = true;
+    // Both riders have a device and their boxes checked, as the rider panels show.
+    static TRider anna, ben;
+    anna.powerDeviceID = "P1";
+    ben.trainerDeviceID = "T2";
+    form->workoutRun.rider1 = &anna;
+    form->workoutRun.rider2 = &ben;
+    form->findChildAs<ui::CheckBox>("cbConnectionsRider1")->setChecked(true);
+    form->findChildAs<ui::CheckBox>("cbConnectionsRider2")->setChecked(true);
     for (const char* rider : {"1", "2"}) {
         const std::string n = rider;
         form->findChild("rRider" + n)->visible = !sc.gridPanels;
@@ -150,6 +160,8 @@ TEST_P(RidingScreen, ControlsInsideTheWindowWithoutOverlapsOrCutText) {
     for (const auto& t : texts) setText(*form, t[0], t[1]);
     form->SetScaleValue();
     form->InitDisplayValues();
+    // The riding screen is reached with the side menu folded to its icons.
+    if (auto* menu = form->settingsHelp.menuItemList.get()) menu->foldMenu();
     form->MyResize(nullptr);
 
     const ui::Bitmap shot = ui::qt::renderControl(*form);

@@ -150,10 +150,12 @@ void QtCanvas::usePen() {
     painter_.setPen(pen);
 }
 
-void QtCanvas::useBrush() {
+void QtCanvas::useBrush(const QRectF& bounds) {
     if (fill.kind == BrushKind::Gradient) {
-        QLinearGradient g(0, 0, fill.gradientHorizontal ? 1 : 0, fill.gradientHorizontal ? 0 : 1);
-        g.setCoordinateMode(QGradient::ObjectMode);
+        // Spanned over the shape in its own coordinates: an object-mode gradient leaves the
+        // paint engine's transform behind, so that texts drawn next land in the wrong place.
+        const QPointF end = fill.gradientHorizontal ? bounds.topRight() : bounds.bottomLeft();
+        QLinearGradient g(bounds.topLeft(), end);
         g.setColorAt(0, toQColor(fill.color));
         g.setColorAt(1, toQColor(fill.color2));
         painter_.setBrush(QBrush(g));
@@ -212,7 +214,7 @@ void QtCanvas::fillRect(const RectF& r, float xRadius, float yRadius, unsigned c
         return;
     }
     noPen();
-    useBrush();
+    useBrush(toQRect(r));
     painter_.drawPath(roundedPath(r, xRadius, yRadius, corners, 0));
 }
 
@@ -230,7 +232,7 @@ void QtCanvas::fillEllipse(const RectF& r, float opacity) {
     applyMatrix();
     painter_.setOpacity(opacity);
     noPen();
-    useBrush();
+    useBrush(toQRect(r));
     painter_.drawEllipse(toQRect(r));
 }
 
@@ -263,7 +265,7 @@ void QtCanvas::fillPolygon(const std::vector<PointF>& points, float opacity) {
     poly.reserve(static_cast<qsizetype>(points.size()));
     for (const auto& p : points) poly << QPointF(p.x, p.y);
     noPen();
-    useBrush();
+    useBrush(poly.boundingRect());
     painter_.drawPolygon(poly);
 }
 

@@ -66,7 +66,7 @@ private:
     void applyMatrix();
     void applyClip();
     void usePen();
-    void useBrush();
+    void useBrush(const QRectF& bounds);
     void noPen();
     void noBrush();
     QPainterPath roundedPath(const RectF& r, float xr, float yr, unsigned corners, float inset) const;
