@@ -183,7 +183,6 @@ public:
     // Reconnect Some without sender, run on the UI thread.
     void startAutoReconnect();
     // Reconnect Some (the rider page's slot buttons own it).
-    mainform::Hook<void(ui::Control* sender)> btReconnectSomeClick;
 
     // ---- Services of the rider page's runs (SensorIntakeConnections.cpp)
     // Fills the hooks above that these services build.
@@ -301,7 +300,6 @@ public:
     void bindRiderPage();
     // Hooks into parts not built here.
     mainform::Hook<std::string(TRider* rider)> getUploadPlatformsText;
-    mainform::Hook<void(int kind, TRider* rider)> showSensorSelector;
     mainform::Hook<void()> clearFitnessTestGrid;
 
 private:
