@@ -141,7 +141,9 @@ void Connections::btConnectionsBPM1ReconnectClickImpl(ui::Control* sender) {
             si.startOrResetAntPlus();
             antPlusSearchActivated = true;
             ui::Control* bpm2 = find("btConnectionsBPM2Reconnect");
-            ui::Control* other = modalResultObject == bpm2 ? find("btConnectionsBPM1Reconnect") : bpm2;
+            // The strap button that asked (or, without a question, the one pressed) stays usable.
+            ui::Control* asking = modalResultObject ? modalResultObject : sender;
+            ui::Control* other = asking == bpm2 ? find("btConnectionsBPM1Reconnect") : bpm2;
             if (other) other->enabled = false;
             for (const SlotButtonInfo& b : mainform::slotButtons())
                 if (b.kind != TDeviceType::HEARTBEAT)

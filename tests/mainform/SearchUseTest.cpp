@@ -116,7 +116,10 @@ TEST_F(SearchUse, TrainerThatReadsPowerFillsThePowerSlotToo) {
     EXPECT_EQ(caption("lConnectionsPower1Status"), "not connected");
     EXPECT_TRUE(checked("cbConnectionsPower1"));
     EXPECT_EQ(countLines("Saved Connections"), 2);
-    // With the power slot taken, only the trainer is assigned.
+    // Rider 2 gets it once rider 1 no longer holds it (else it is taken over from rider 1);
+    // with the power slot taken, only the trainer is assigned.
+    setLabel("lConnectionsTrainer1", "");
+    setLabel("lConnectionsPower1", "");
     use(9);
     applyQueued();
     EXPECT_EQ(caption("lConnectionsTrainer2"), trainerID);

@@ -30,6 +30,7 @@ class SensorSelector : public ConnectionsFixture {
 protected:
     void SetUp() override {
         ConnectionsFixture::SetUp();
+        form->formActivated = true;
         form->connections.btConnectionsSearchNewClick = [this](ui::Control* s) {
             calls.push_back("search " + (s ? s->name : std::string("-")));
         };
