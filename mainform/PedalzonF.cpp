@@ -1,4 +1,5 @@
 #include "mainform/PedalzonF.h"
+#include "mainform/RideStorage.h"
 
 #include <initializer_list>
 
@@ -31,6 +32,7 @@ TPedalzonF::TPedalzonF(const std::string& formFile) : ui::Form("TPedalzonF") {
              &uploads, &planDownloads, &contentCloud, &groupRemote, &zones, &settingsHelp}) {
         part->bindControls();
     }
+    RideStorage::of(*this).bindControls();
     mainform::dialogue::setUpQuestionPanel(*this);
     onResize = [this](ui::Control*) { FormResize(); };
     onActivate = [this](ui::Control*) { FormActivate(); };

@@ -51,12 +51,14 @@ TEST_F(ConnectionsSearch, HeartRateSearchAddsTheStrapTakesItIntoTheSlotAndKnowsI
     EXPECT_TRUE(hasLine("eConnectionsBPM1ChangeProc"));
     EXPECT_EQ(control<ui::ComboBox>("cbConnectionsSearchFor").itemIndex(), 0);
     EXPECT_EQ(button("btConnectionsSearchNew")->tagString, "Search New");
-    // The pick is assigned to the slot (the strap was not seen by a discovery since the start
-    // of a binding) and saved.
-    EXPECT_EQ(currentText("lConnectionsBPM1"), "SIM HRM [5A:17:00:00:00:04]");
-    EXPECT_EQ(button("btConnectionsBPM1Reconnect")->tagString, "Reconnect");
+    // The search has just seen the strap: the pick goes into the slot and is bound at once
+    // (the binding's request is filed).
+    EXPECT_EQ(currentText("lConnectionsBPM1"), "5A:17:00:00:00:04");
+    ASSERT_TRUE(form->sensorIntake.hasDeviceRequest());
+    EXPECT_EQ(form->sensorIntake.pendingDeviceRequest().identifier, "5A:17:00:00:00:04");
+    EXPECT_TRUE(form->sensorIntake.pendingDeviceRequest().firstContact);
+    form->sensorIntake.clearDeviceRequest();
     EXPECT_FALSE(form->bleTimerEnabled);
-    EXPECT_TRUE(hasLine("Saved Connections"));
 
     // Released and searched again: the strap is known, the search goes on through the timer.
     form->sensorIntake.removeSlotClick("BPM1", nullptr);

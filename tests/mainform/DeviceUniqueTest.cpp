@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "mainform/ShellControls.h"
+
 #include <memory>
 #include <string>
 
@@ -102,8 +104,9 @@ TEST_F(DeviceUnique, TheCheckOfAllSlotsIsSkippedWhileAProfileIsActivatedOrNoRide
     check("cbConnectionsRider1", false);
     check("cbConnectionsRider2", false);
     EXPECT_FALSE(si().checkRiderDevicesUnique(true, false));
-    check("cbConnectionsRider1", true);
-    check("cbConnectionsRider2", true);
+    // Ticked without their change handler, which would run the check itself.
+    mainform::setCheckedQuietly(button("cbConnectionsRider1"), true);
+    mainform::setCheckedQuietly(button("cbConnectionsRider2"), true);
     EXPECT_TRUE(si().checkRiderDevicesUnique(true, false));
 }
 

@@ -1,0 +1,458 @@
+// Storing the riders' rides after a run: the Save Result prompts, writing a ride with its
+// exports, what follows a stored or declined ride, and storing without the panel.
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+
+#include "core/ConfigUtils.h"
+#include "core/FileUtilsPaths.h"
+#include "core/MyLog.h"
+#include "core/MyTranslate.h"
+#include "core/Numbers.h"
+#include "core/StringUtilsDate.h"
+#include "core/StringUtilsIds.h"
+#include "mainform/PedalzonF.h"
+#include "mainform/RideStorage.h"
+#include "model/Exercises.h"
+#include "model/Rider.h"
+#include "model/RiderPlan.h"
+#include "ride/Training.h"
+#include "ride/TrainingUpload.h"
+#include "ride/TrainingValues.h"
+#include "ride/WorkoutInfo.h"
+
+namespace {
+
+std::string durations(const TTraining& ride) {
+    return std::to_string(ride.durationBrutto) + "/" + std::to_string(ride.durationNetto);
+}
+
+std::string withoutSeparators(std::string s) {
+    s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return c == '/' || c == '\\'; }), s.end());
+    return s;
+}
+
+bool endsWithPdzt(const std::string& path) {
+    std::string low = path;
+    std::transform(low.begin(), low.end(), low.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return low.size() >= 5 && low.compare(low.size() - 5, 5, ".pdzt") == 0;
+}
+
+bool exists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(TFileUtils::adjustFilenameToOS(path), ec);
+}
+
+}  // namespace
+
+// ---- Small helpers
+
+bool RideStorage::isStorable(const TTraining& ride) {
+    return ride.durationBrutto > 10000 || ride.durationNetto > 10000;
+}
+
+std::shared_ptr<TTraining> RideStorage::riderTraining(int rider) const {
+    const WorkoutRun& run = form.workoutRun;
+    if (rider == 1) return run.trainingRider1Set ? run.trainingRider1.load() : nullptr;
+    return run.trainingRider2Set ? run.trainingRider2.load() : nullptr;
+}
+
+TRider* RideStorage::riderOf(int rider) const { return rider == 1 ? form.workoutRun.rider1 : form.workoutRun.rider2; }
+
+std::string RideStorage::riderNameOf(int rider) const {
+    const TRider* r = riderOf(rider);
+    return r ? r->name : std::string();
+}
+
+std::string RideStorage::fileStamp() const {
+    std::string text = TStringUtils::myDatetimeToStr(core::Clock::now(), form.myFormatSettings).substr(0, 16);
+    std::string out;
+    for (char c : text) {
+        if (c == ':' || c == '-') continue;
+        out += c == ' ' ? '_' : c;
+    }
+    return out;
+}
+
+bool RideStorage::saveRide(TTraining& ride, const std::string& path, bool withExports, bool garmin,
+                           std::int32_t fitProductId, bool& stored) {
+    stored = false;
+    try {
+        stored = ride.save(path, form.myFormatSettings, withExports, garmin, form.majorVersion, form.minorVersion,
+                           fitProductId, form.appPath, form.appPathRef, form.externalDevice1, form.externalDevice2);
+        return true;
+    } catch (const std::exception& e) {
+        // The journal stays, so the ride can still be recovered.
+        mlog::error("Can´t store training " + path + ": " + e.what());
+        form.showInfo("Can´t store training " + path + ": " + e.what(), mtError);
+        stored = false;
+        return false;
+    }
+}
+
+namespace {
+
+// The Save Result prompt's info text for a rider.
+std::string promptText(int id, const std::string& riderName, int rider) {
+    return translation::get(id, "Save Training for") +
+           (riderName.empty() ? " Rider " + std::to_string(rider) : " " + riderName);
+}
+
+}  // namespace
+
+// ---- Starting the sequence
+
+void RideStorage::storeTraining() {
+    mlog::info("store Training");
+    if (form.trainingUploadList) form.trainingUploadList->clear();
+    history.finishStoreTrainings = false;
+    lastStoreFolder.clear();
+    const auto ride1 = riderTraining(1);
+    const auto ride2 = riderTraining(2);
+    form.workoutLibrary.storeExercise(ride1 ? ride1.get() : ride2.get());
+
+    if (form.inCompressedView) {
+        const bool skip = history.skipDisplayTraining;
+        history.skipDisplayTraining = true;
+        form.tiCompressedViewUnclick(form.pageTab("trainings"));
+        history.skipDisplayTraining = skip;
+    }
+
+    // Result targets of course workouts.
+    const TExercise* exercise = form.workoutLibrary.exercise.get();
+    for (const auto& ride : {ride1, ride2}) {
+        if (!ride || !exercise || !ride->finishedGPX || ride->trainerDeviceID.empty() || !isStorable(*ride)) continue;
+        if (exercise->sendResultTo.empty() && exercise->leaderboard.empty()) continue;
+        ride->leaderboard = exercise->leaderboard;
+        if (!(exercise->sendOnlyRatio100Results && (ride->minGPXRatio != -1 || ride->maxGPXRatio != -1)))
+            ride->sendResultTo = exercise->sendResultTo;
+    }
+
+    const bool store1 = ride1 && isStorable(*ride1);
+    const bool store2 = ride2 && isStorable(*ride2);
+    if (!store1 && !store2) {
+        form.workoutRun.storeCurSeqNr = -1;
+        form.workoutRun.storeCurGPXZoom = -1;
+        mlog::info(ride1 ? "nothing to store for trainingRider1: " + durations(*ride1)
+                         : std::string("nothing to store for trainingRider1: not active"));
+        mlog::info(ride2 ? "nothing to store for trainingRider2: " + durations(*ride2)
+                         : std::string("nothing to store for trainingRider2: not active"));
+        return;
+    }
+    const std::string folder = myTrainingsFolder();
+    TFileUtils::checkDirSequence(TFileUtils::adjustFilenameToOS(folder));
+    const int rider = store1 ? 1 : 2;
+    const auto& ride = store1 ? ride1 : ride2;
+    mlog::info("store for trainingRider" + std::to_string(rider) + ": " + durations(*ride));
+    history.skipDisplayTraining = true;
+    const std::string name = TStringUtils::getStringForFilename(riderNameOf(rider)) + "_" + fileStamp() + "_" +
+                             TStringUtils::getStringForFilename(ride->exercise) + "_Training.pdzt";
+    ShowSaveOpen(TSaveOpenMode::SAVEFILE, promptText(rider == 1 ? 4014 : 4015, riderNameOf(rider), rider), folder,
+                 name, "*.pdzt", rider == 1 ? 7 : 8, rider == 1 ? 7 : 8);
+}
+
+// ---- OK of a Save Result prompt
+
+void RideStorage::storeRiderTraining(int r) {
+    const std::shared_ptr<TTraining> ride = riderTraining(r);
+    if (!ride) return;
+    TRider* rider = riderOf(r);
+    const std::string n = std::to_string(r);
+    const std::string label = textOfDirLabel();
+    const auto* edit = control<ui::Edit>("eSaveOpenFilename");
+    const std::string name = edit ? edit->text : std::string();
+    const std::string rides = myTrainingsFolder();
+
+    std::string path;
+    try {
+        if (label.empty() || name.empty()) throw std::runtime_error("no folder or file name");
+        path = TFileUtils::adjustDir(label) + name;
+        if (!endsWithPdzt(path)) path += ".pdzt";
+    } catch (const std::exception&) {
+        mlog::info("Can´t build save filename (" + std::to_string(r == 1 ? 7 : 8) + "): " + label + " " + name);
+        path.clear();
+        try {
+            if (rides.empty()) throw std::runtime_error("no rides folder");
+            // Drawn again while the name is taken, so no other ride is overwritten.
+            std::mt19937 random{std::random_device{}()};
+            std::uniform_int_distribution<int> draw(0, 999);
+            for (int i = 0; i < 1000 && path.empty(); ++i) {
+                const std::string candidate = rides + "XXXX_" + std::to_string(draw(random)) + ".pdzt";
+                if (!exists(candidate)) path = candidate;
+            }
+            if (path.empty()) throw std::runtime_error("no free fallback name");
+        } catch (const std::exception& e) {
+            mlog::error("Can´t build fallback filename: " + std::string(e.what()));
+            sendLogsAddOn = "(Store Training-Results(" + std::to_string(r == 1 ? 7 : 8) + "))";
+            if (!sentStoreLogs) {
+                sentStoreLogs = true;
+                form.settingsHelp.btDownloadSendLogsClickInner(nullptr, false);
+            }
+            return;
+        }
+    }
+    if (r == 1) lastStoreFolder = TFileUtils::getPath(path);
+
+    bool stored = false;
+    const bool garmin = rider && (rider->useTrainingDataPlatform & 8) != 0;
+    const bool written = saveRide(*ride, path, true, garmin, rider ? rider->fitProductId : -1, stored);
+    if (written) mlog::info("Stored for Rider " + n + ": " + path);
+    form.inStoreProcess = false;
+
+    // Where a course workout was left.
+    WorkoutRun& run = form.workoutRun;
+    if (run.storeCurSeqNr >= 0) {
+        std::string workoutFile = ride->exerciseFilename;
+        if (!ride->exerciseOriginalFilename.empty() && ride->exerciseOriginalFilename != ride->exerciseFilename) {
+            workoutFile = ride->exerciseOriginalFilename;
+            --run.storeCurSeqNr;
+        }
+        form.configList.storeStringValue("GPXWorkout", workoutFile);
+        form.configList.storeStringValue("GPXWorkoutName", ride->exercise);
+        form.configList.storeIntValue("GPXWorkoutSeq", run.storeCurSeqNr);
+        form.configList.storeIntValue("GPXWorkoutGPX", run.storeCurGPXZoom);
+        if (const TExercise* ex = form.workoutLibrary.exercise.get())
+            form.configList.storeIntValue("GPXWorkoutSmooth", ex->smoothFactor);
+        if (r == 1) form.doDisplayRiderHello = true;
+        run.storeCurSeqNr = -1;
+        run.storeCurGPXZoom = -1;
+        form.settingsHelp.configSaveEnabled(1);
+        form.settingsHelp.btConfigSaveClick(nullptr);
+    }
+
+    // Training plan.
+    if (TExercise* ex = form.workoutLibrary.exercise.get(); ex && !ex->plan.empty() && rider && rider->riderPlan) {
+        mlog::info("Add to Riderplan");
+        std::string code = ex->originalCode;
+        if (code.empty())
+            code = ex->checkForCode(form.appPathRef + "myExerciseCodes.txt", form.appPath, form.appPathRef,
+                                    form.externalDevice1, form.externalDevice2);
+        rider->riderPlan->addDoneExercise(code, ex->filename, ex->getDuration(),
+                                          static_cast<std::int32_t>(core::roundHalfEven(ride->durationNetto / 1000.0)),
+                                          core::Clock::now());
+        rider->riderPlan->writeXML(form.appPathRef + "RiderPlan_" + withoutSeparators(rider->riderID) + ".pzrp",
+                                   form.myFormatSettings);
+    }
+
+    mlog::info("Check for Wizard changes");
+    if (auto* load = control<ui::Control>("btWizardLoadTraining"); load && !load->visible) {
+        load->visible = true;
+        form.settingsHelp.rearrangeWizardButtons();
+    }
+
+    mlog::info("Check for GPX-file");
+    if (written && ride->gpxValueListList && ride->gpxValueListList->count() > 0) {
+        try {
+            auto guard = ride->lock();
+            ride->gpxValueListList->save(path, form.myFormatSettings);
+        } catch (const std::exception& e) {
+            mlog::error("Can´t store GPX parts of " + path + ": " + e.what());
+        }
+    }
+
+    freeLoadTraining();
+    history.loadedTraining = ride;
+
+    mlog::info("Check for Rider Achievement");
+    const auto ride2 = riderTraining(2);
+    const bool sendProfile = r == 2 || !(ride2 && ride2->durationBrutto >= 10000);
+    if (rider) addRideToAchievements(rider, *ride, false, sendProfile);
+
+    try {
+        ui::Control* results = form.pageTab("trainings");
+        if (form.getActivePanel() != results || form.settingsHelp.isPhoneMode) {
+            form.showPanel(results);
+            history.tiTrainingsClick(results);
+        }
+        history.displayRBTraining(r == 1 ? 7 : 8);
+        history.skipDisplayTraining = false;
+        mlog::info("Display training after save");
+        history.displayTraining(ride, true, true, true, r == 1 ? "R" : "S");
+        if (auto* box = control<ui::RadioButton>(r == 1 ? "rbTrainingRider1X" : "rbTrainingRider2X")) {
+            auto handler = std::move(box->onChange);
+            box->onChange = nullptr;
+            box->setChecked(true);
+            box->onChange = std::move(handler);
+            (r == 1 ? history.rbTrainingRider1XChange : history.rbTrainingRider2XChange)(box);
+        }
+        redisplayExercise(ride);
+    } catch (const std::exception& e) {
+        mlog::error(std::string("DisplayTraining.free: not possible: ") + e.what());
+    }
+
+    mlog::info("Check for training-upload(" + n + "): " + std::to_string(rider ? rider->useTrainingDataPlatform : -1) +
+               "/" + ride->sendResultTo + "/" + ride->leaderboard + "/" + (stored ? "stored" : "not stored"));
+    if (rider && !ride->filename.empty() && stored &&
+        (rider->useTrainingDataPlatform > 0 || !ride->sendResultTo.empty() || !ride->leaderboard.empty())) {
+        if (!form.trainingUploadList) form.trainingUploadList = std::make_unique<TTrainingUploadList>();
+        form.trainingUploadList->addTraining(ride, rider);
+    }
+
+    if (modalResultOffer) {
+        const ThresholdOffer offer = *modalResultOffer;
+        std::string lowSport = ride->sportType;
+        std::transform(lowSport.begin(), lowSport.end(), lowSport.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const std::string value =
+            lowSport == "run" ? translation::get(3130, "you personal FTPa is") + " " + TStringUtils::getInMinSecs(offer.value)
+                              : translation::get(3028, "you personal FTP is") + " " + std::to_string(offer.value);
+        const int followUp = r == 1 ? (offer.list ? 34 : 27) : (offer.list ? 35 : 28);
+        form.showQuestion(riderNameOf(r) + ", " + value + ". " +
+                              translation::get(3029, "Should I add this info in your profile?"),
+                          followUp, followUp);
+        return;
+    }
+    if (r == 2)
+        history.finishStoreTrainings = true;
+    else
+        offerRider2AfterRider1(false);
+}
+
+void RideStorage::offerRider2AfterRider1(bool afterQuestion) {
+    const auto ride2 = riderTraining(2);
+    if (!ride2 || !isStorable(*ride2)) {
+        history.finishStoreTrainings = true;
+        return;
+    }
+    mlog::info("store for trainingRider2: " + durations(*ride2));
+    history.skipDisplayTraining = true;
+    const std::string rider = TStringUtils::getStringForFilename(riderNameOf(2));
+    const std::string workout = TStringUtils::getStringForFilename(ride2->exercise);
+    const std::string name = afterQuestion ? rider + "-" + fileStamp() + "-" + workout + "-Training.pdzt"
+                                           : rider + "_" + fileStamp() + "-" + workout + "-Training.pdzt";
+    const std::string folder = lastStoreFolder.empty() ? TFileUtils::adjustDir(textOfDirLabel()) : lastStoreFolder;
+    ShowSaveOpen(TSaveOpenMode::SAVEFILE, promptText(4002, riderNameOf(2), 2), folder, name, "*.pdzt", 8, 8);
+}
+
+void RideStorage::thresholdAnswer(int r, bool apply) {
+    if (apply && modalResultOffer) {
+        if (TRider* rider = riderOf(r)) {
+            rider->checkForNewRiderDetails(rider->getMaxBPM(0), modalResultOffer->value, rider->getWeight(0),
+                                           rider->getHeight(0));
+            form.sensorIntake.enableConnectionsSave();
+            form.connections.btConnectionsSaveClick(nullptr);
+        }
+    }
+    modalResultOffer.reset();
+    if (r == 1)
+        offerRider2AfterRider1(true);
+    else
+        history.finishStoreTrainings = true;
+}
+
+// ---- Cancel of a Save Result prompt
+
+void RideStorage::declineRiderTraining(int r) {
+    WorkoutRun& run = form.workoutRun;
+    if (run.storeCurSeqNr >= 0) {
+        run.storeCurSeqNr = -1;
+        run.storeCurGPXZoom = -1;
+    }
+    const std::shared_ptr<TTraining> ride = riderTraining(r);
+    const auto ride2 = riderTraining(2);
+    if (ride) {
+        freeLoadTraining();
+        history.loadedTraining = ride;
+        const auto* edit = control<ui::Edit>("eSaveOpenFilename");
+        ride->filename = TFileUtils::adjustDir(textOfDirLabel()) + (edit ? edit->text : std::string());
+        if (TRider* rider = riderOf(r))
+            addRideToAchievements(rider, *ride, true, r == 2 || !(ride2 && ride2->durationBrutto >= 10000));
+        if (auto* results = form.pageTab("trainings");
+            results && results->visible && form.TabControl->activeTab() != results) {
+            form.selectTab(results);
+            history.tiTrainingsClick(results);
+        }
+        history.displayRBTraining(r == 1 ? 7 : 8);
+        history.skipDisplayTraining = false;
+        mlog::info("Display training after cancelling save");
+        history.displayTraining(ride, true, false, false, r == 1 ? "P" : "Q");
+        ride->deleteCrashFile();
+        if (auto* box = control<ui::RadioButton>(r == 1 ? "rbTrainingRider1X" : "rbTrainingRider2X")) {
+            auto handler = std::move(box->onChange);
+            box->onChange = nullptr;
+            box->setChecked(true);
+            box->onChange = std::move(handler);
+            (r == 1 ? history.rbTrainingRider1XChange : history.rbTrainingRider2XChange)(box);
+        }
+        auto enable = [this](const char* button, const char* image, const char* bitmap) {
+            if (auto* b = control<ui::Control>(button)) b->enabled = true;
+            if (auto* i = control<ui::Image>(image)) {
+                i->bitmapName = bitmap;
+                i->bitmap = form.getBitmap(bitmap);
+            }
+        };
+        enable("btTrainingsSave", "iTrainingsSave", "SaveA");
+        if (ride->watt > 0 || ride->rpm > 0 || ride->bpm > 0) {
+            enable("btTrainingsUpload", "iTrainingsUpload", "Upload");
+            enable("btTrainingsToDownload", "iTrainingsToDownload", "tcxA");
+        }
+    }
+    if (r == 1 && ride2 && ride2->durationBrutto > 10000) {
+        mlog::info("store for trainingRider2: " + durations(*ride2));
+        history.skipDisplayTraining = true;
+        // Folder-forming characters of the raw names are dropped.
+        std::string name = withoutSeparators(riderNameOf(2)) + "-" + fileStamp() + "-" +
+                           withoutSeparators(ride2->exercise) + "-Training.pdzt";
+        std::replace(name.begin(), name.end(), ' ', '_');
+        ShowSaveOpen(TSaveOpenMode::SAVEFILE, promptText(4002, riderNameOf(2), 2), myTrainingsFolder(), name,
+                     "*.pdzt", 8, 8);
+    } else {
+        history.finishStoreTrainings = true;
+    }
+}
+
+// ---- Storing without the panel
+
+void RideStorage::storeTrainingsOnExit(bool doStore, bool doStop, bool isRace) {
+    WorkoutRun& run = form.workoutRun;
+    for (int r = 1; r <= 2; ++r) {
+        const std::shared_ptr<TTraining> ride = riderTraining(r);
+        if (!ride) continue;
+        if (!((ride->isStarted && !ride->isStopped) || isRace)) continue;
+        if (doStop && !ride->isStopped) {
+            ride->stop(run.getWorkoutInfo());
+            ride->addExerciseDoneSeconds(r == 1 ? run.exerciseDoneStart1 : run.exerciseDoneStart2,
+                                         run.exerciseDurationGonePlanned);
+        }
+        std::int64_t brutto = 0;
+        {
+            // The sensor thread may still feed a ride that was not stopped here.
+            auto guard = ride->lock();
+            brutto = ride->durationBrutto;
+        }
+        if (!doStore || brutto <= 10000) {
+            ride->deleteCrashFile();
+            continue;
+        }
+        mlog::info("Store training Rider " + std::to_string(r) +
+                   (isRace ? " because of finished race" : " because of Pedalzon-shutdown"));
+        if (TExercise* ex = form.workoutLibrary.exercise.get(); ex && ex->importedExercise && !ex->filename.empty()) {
+            form.workoutLibrary.saveExercise(TFileUtils::removePath(ex->filename), TFileUtils::getPath(ex->filename));
+            if (!ex->playlist.empty()) savePlaylistsAs(ex->playlist);
+        }
+        const std::string folder = myTrainingsFolder();
+        TFileUtils::checkDirSequence(TFileUtils::adjustFilenameToOS(folder));
+        const std::string path = folder + TStringUtils::getStringForFilename(riderNameOf(r)) + "-" + fileStamp() + "-" +
+                                 TStringUtils::getStringForFilename(ride->exercise) + "-Training.pdzt";
+        ride->filename = path;
+        TRider* rider = riderOf(r);
+        bool stored = false;
+        const bool written = saveRide(*ride, path, true, rider && (rider->useTrainingDataPlatform & 8) != 0,
+                                      rider ? rider->fitProductId : -1, stored);
+        if (written && ride->gpxValueListList && ride->gpxValueListList->count() > 0) {
+            try {
+                auto guard = ride->lock();
+                ride->gpxValueListList->save(path, form.myFormatSettings);
+            } catch (const std::exception& e) {
+                mlog::error("Can´t store GPX parts of " + path + ": " + e.what());
+            }
+        }
+        if (isRace) {
+            freeLoadTraining();
+            history.loadedTraining = ride;
+            history.displayRBTraining(7);
+        }
+    }
+}
