@@ -29,6 +29,9 @@ protected:
         rider.typeStr = "Road";
         rider.trainerDeviceID = "5A:17:00:00:00:01";
         rider.powerDeviceID = "5A:17:00:00:00:02";
+        // The page shows the rider's devices, as Save Connections copies the page back.
+        setLabel("lConnectionsTrainer1", rider.trainerDeviceID);
+        setLabel("lConnectionsPower1", rider.powerDeviceID);
         form->connections.rider1 = &rider;
         trainer = addDevice(TDeviceType::TRAINER, "5A:17:00:00:00:01");
         power = addDevice(TDeviceType::POWER, "5A:17:00:00:00:02");
