@@ -14,6 +14,7 @@
 #include "core/StringUtilsDate.h"
 #include "core/StringUtilsIds.h"
 #include "mainform/PedalzonF.h"
+#include "mainform/ShellControls.h"
 #include "mainform/RideStorage.h"
 #include "model/Exercises.h"
 #include "model/Rider.h"
@@ -257,8 +258,7 @@ void RideStorage::storeRiderTraining(int r) {
 
     mlog::info("Check for Rider Achievement");
     const auto ride2 = riderTraining(2);
-    const bool sendProfile = r == 2 || !(ride2 && ride2->durationBrutto >= 10000);
-    if (rider) addRideToAchievements(rider, *ride, false, sendProfile);
+    if (rider) addRideToAchievements(rider, *ride, false, sendProfileAfter(r, ride2.get()));
 
     try {
         ui::Control* results = form.pageTab("trainings");
@@ -270,13 +270,7 @@ void RideStorage::storeRiderTraining(int r) {
         history.skipDisplayTraining = false;
         mlog::info("Display training after save");
         history.displayTraining(ride, true, true, true, r == 1 ? "R" : "S");
-        if (auto* box = control<ui::RadioButton>(r == 1 ? "rbTrainingRider1X" : "rbTrainingRider2X")) {
-            auto handler = std::move(box->onChange);
-            box->onChange = nullptr;
-            box->setChecked(true);
-            box->onChange = std::move(handler);
-            (r == 1 ? history.rbTrainingRider1XChange : history.rbTrainingRider2XChange)(box);
-        }
+        chooseResultRider(r);
         redisplayExercise(ride);
     } catch (const std::exception& e) {
         mlog::error(std::string("DisplayTraining.free: not possible: ") + e.what());
@@ -358,7 +352,7 @@ void RideStorage::declineRiderTraining(int r) {
         const auto* edit = control<ui::Edit>("eSaveOpenFilename");
         ride->filename = TFileUtils::adjustDir(textOfDirLabel()) + (edit ? edit->text : std::string());
         if (TRider* rider = riderOf(r))
-            addRideToAchievements(rider, *ride, true, r == 2 || !(ride2 && ride2->durationBrutto >= 10000));
+            addRideToAchievements(rider, *ride, true, sendProfileAfter(r, ride2.get()));
         if (auto* results = form.pageTab("trainings");
             results && results->visible && form.TabControl->activeTab() != results) {
             form.selectTab(results);
@@ -369,13 +363,7 @@ void RideStorage::declineRiderTraining(int r) {
         mlog::info("Display training after cancelling save");
         history.displayTraining(ride, true, false, false, r == 1 ? "P" : "Q");
         ride->deleteCrashFile();
-        if (auto* box = control<ui::RadioButton>(r == 1 ? "rbTrainingRider1X" : "rbTrainingRider2X")) {
-            auto handler = std::move(box->onChange);
-            box->onChange = nullptr;
-            box->setChecked(true);
-            box->onChange = std::move(handler);
-            (r == 1 ? history.rbTrainingRider1XChange : history.rbTrainingRider2XChange)(box);
-        }
+        chooseResultRider(r);
         auto enable = [this](const char* button, const char* image, const char* bitmap) {
             if (auto* b = control<ui::Control>(button)) b->enabled = true;
             if (auto* i = control<ui::Image>(image)) {
@@ -455,4 +443,16 @@ void RideStorage::storeTrainingsOnExit(bool doStore, bool doStop, bool isRace) {
             history.displayRBTraining(7);
         }
     }
+}
+
+void RideStorage::chooseResultRider(int r) {
+    ui::Control* box = control<ui::RadioButton>(r == 1 ? "rbTrainingRider1X" : "rbTrainingRider2X");
+    if (!box) return;
+    mainform::setCheckedQuietly(box, true);
+    (r == 1 ? history.rbTrainingRider1XChange : history.rbTrainingRider2XChange)(box);
+}
+
+bool RideStorage::sendProfileAfter(int r, const TTraining* ride2) {
+    // Rider 1's profile goes with rider 2's ride when rider 2 rode long enough to be stored too.
+    return r == 2 || !(ride2 && ride2->durationBrutto >= 10000);
 }

@@ -127,6 +127,9 @@ public:
     void addRideToAchievements(TRider* rider, const TTraining& ride, bool checkDistance, bool sendProfile);
 
 private:
+    // Checks rider r's result choice without its change handler, then shows that rider.
+    void chooseResultRider(int r);
+    static bool sendProfileAfter(int r, const TTraining* ride2);
     void registerAnswers();
     void panelActionOK(int followUp);
     void panelActionCancel(int followUp);

@@ -12,13 +12,20 @@
 
 namespace mainform {
 
+template <class Box>
+void setBoxCheckedQuietly(Box& box, bool value) {
+    ui::NotifyEvent handler = std::move(box.onChange);
+    box.onChange = nullptr;
+    box.setChecked(value);
+    box.onChange = std::move(handler);
+}
+
+// A check box or radio button.
 inline void setCheckedQuietly(ui::Control* control, bool value) {
-    if (auto* box = dynamic_cast<ui::CheckBox*>(control)) {
-        ui::NotifyEvent handler = std::move(box->onChange);
-        box->onChange = nullptr;
-        box->setChecked(value);
-        box->onChange = std::move(handler);
-    }
+    if (auto* box = dynamic_cast<ui::CheckBox*>(control))
+        setBoxCheckedQuietly(*box, value);
+    else if (auto* radio = dynamic_cast<ui::RadioButton*>(control))
+        setBoxCheckedQuietly(*radio, value);
 }
 
 inline void setItemIndexQuietly(ui::Control* control, int index) {
