@@ -98,7 +98,9 @@ TEST_F(DeviceSetup, LimitsAreReadAndStoredByTheirDigits) {
     EXPECT_EQ(trainer->trainerERGModeMax, 500);
     EXPECT_EQ(trainer->trainerSIMModeMax, 100);
     // The changed limits reach the trainer's gears once.
-    EXPECT_EQ(countLines("print virt-gears for "), 1);
+    int printed = 0;
+    for (const std::string& line : log->lines()) printed += line.rfind("print virt-gears for ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(printed, 1);
 }
 
 TEST_F(DeviceSetup, PowerProtocolChoiceForcesCyclingPower) {

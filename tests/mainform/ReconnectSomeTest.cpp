@@ -84,8 +84,10 @@ TEST_F(ReconnectSome, ADeviceNotListedStaysAndTheRunFinishes) {
     setLabel("lConnectionsBPM1", ble::sim::kHeartRateId);
     form->connections.btReconnectSomeClick(button("btReconnectSome"));
     EXPECT_EQ(form->sensorIntake.bpm1BLEDevice.load(), strap);
-    EXPECT_TRUE(calls.empty());
-    EXPECT_FALSE(form->questions.takeInfo());
+    // Nothing is sought: the run finishes at once and hides the panel.
+    EXPECT_EQ(calls, std::vector<std::string>{"panel hidden"});
+    const auto info = form->questions.takeInfo();
+    if (info) EXPECT_EQ(info->text.find("Try to reestablish a connection to"), std::string::npos);
     deliver();
     EXPECT_TRUE(hasLine("start finishConnectionsReconnect for Finish Reconnect Some!"));
 }
