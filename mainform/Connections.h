@@ -124,7 +124,7 @@ public:
 
     // ---- Read by the page clicks
     // The number of riders in the riders list.
-    mainform::Hook<int()> getRiderCount;
+    int getRiderCount() const;
 
     // ---- Read by the question panel
     // The active riders of the riders list (not owned).

@@ -66,7 +66,7 @@ void Connections::arrangeRiderPanels(ui::Control* sender) {
     if (!panel[0] || !panel[1] || !general[0] || !general[1] || !values[0] || !values[1] || !devices[0] ||
         !devices[1])
         return;
-    const int riders = form.riderList ? form.riderList->count() : 0;
+    const int riders = getRiderCount();
     // 2. Choice of riders.
     auto named = [&](std::initializer_list<const char*> names) {
         if (!sender) return false;
@@ -402,3 +402,5 @@ void Connections::arrangeDeviceSetupPanel() {
         back->setPosition(15, labelTop[4] + 4 * u);
     }
 }
+
+int Connections::getRiderCount() const { return form.riderList ? form.riderList->count() : 0; }

@@ -2,6 +2,7 @@
 // More Sensors, zones taken over from a platform, the e-mail choice and the small buttons.
 
 #include <cmath>
+#include <memory>
 
 #include "core/Clock.h"
 #include "core/MyLog.h"
@@ -16,6 +17,7 @@
 #include "model/PlatformZones.h"
 #include "model/Rider.h"
 #include "model/RiderDetails.h"
+#include "model/RiderList.h"
 #include "model/RiderZones.h"
 #include "model/UpdateLists.h"
 #include "platform/Shell.h"
@@ -60,7 +62,8 @@ TRider* Connections::createRider(bool withEmail) {
     rider->syncPlatformTokens = true;
     rider->gender.clear();
     if (withEmail) rider->email = toolEmailAddress;
-    if (form.riderList) form.riderList->add(rider);
+    if (!form.riderList) form.riderList = std::make_unique<TRiderList>();
+    form.riderList->add(rider);
     return rider;
 }
 
