@@ -266,8 +266,6 @@ public:
     void displayRiderImpl(TRider* rider, int riderIndex);
     // True while displayRider fills a panel: the page's change handlers then do nothing.
     bool inDisplayRider = false;
-    // 1: the page was opened for a first rider.
-    int connectionAction = 0;
     void updateSlotButtons(ui::Control* label, ui::Control* label2, ui::Control* combo, ui::Control* button,
                            ui::Control* remove, ui::Control* riderBox, ui::Control* slotBox, TRider* rider,
                            bool sportFlag, int hintId, const char* hint);

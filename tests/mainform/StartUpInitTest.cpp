@@ -105,6 +105,7 @@ TEST_F(StartUpFixture, SideMenuShowsItsPageAfterTheStartHidTheTabs) {
     // A known rider: the profile page opens as a page, not as the first-profile input.
     if (!f.riderList) f.riderList = std::make_unique<TRiderList>();
     f.riderList->add(new TRider());
+    control<ui::Control>("lConnectionsInfo").visible = false;
     const struct {
         const char* menu;
         const char* tab;
