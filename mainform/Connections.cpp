@@ -4,6 +4,7 @@
 #include "mainform/PedalzonF.h"
 #include "model/UpdateLists.h"
 #include "sensors/Device.h"
+#include "forms/SensorSelector.h"
 
 namespace mainform {
 
@@ -99,6 +100,17 @@ Connections::Connections(TPedalzonF& owner) : FormPart(owner) {
     fillSearchFoundsCombo = [this] { fillSearchFoundsComboImpl(); };
     fillDevicesGrid = [this] { fillDevicesGridImpl(); };
     fillProfilesGrid = [this] { fillProfilesGridImpl(); };
+    btConnectionsBPM1ReconnectClick = [this](ui::Control* sender) { btConnectionsBPM1ReconnectClickImpl(sender); };
+    btConnectionsNewRiderClick = [this](ui::Control* sender) { btConnectionsNewRiderClickImpl(sender); };
+    inputFirstUserProfile = [this](ui::Control* sender) { inputFirstUserProfileImpl(sender); };
+    btConnectionsDeleteRiderClick = [this](ui::Control* sender) { btConnectionsDeleteRiderClickImpl(sender); };
+    btConnectionsMore1Click = [this](ui::Control* sender) { btConnectionsMore1ClickImpl(sender); };
+    setDefaultRiderZones = [this](TRider* rider, bool isRider1, int scope) {
+        setDefaultRiderZonesImpl(rider, isRider1, scope);
+    };
+    btConnectionsSetupBackClick = [this](ui::Control* sender) { btConnectionsSetupBackClickImpl(sender); };
+    arrangeConnectionsPage = [this](ui::Control* sender, bool) { arrangeConnectionsPageImpl(sender); };
+    myResizeConnections = [this](ui::Control* sender) { myResizeConnectionsImpl(sender); };
     form.sensorIntake.bindRiderPageServices();
     form.sensorIntake.bindBindingServices();
 }
@@ -134,6 +146,46 @@ void Connections::bindControls() {
     bind("btConnectionsSearchNew", [this](ui::Control* s) { btConnectionsSearchNewClick(s); });
     bind("btConnectionsReconnectAll", [this](ui::Control* s) { btConnectionsReconnectAllClick(s); });
     bind("btConnectionsSave", [this](ui::Control* s) { btConnectionsSaveClick(s); });
+    // The power and trainer buttons have handlers of their own that end here.
+    for (const mainform::SlotButtonInfo& b : mainform::slotButtons())
+        if (b.kind == TDeviceType::HEARTBEAT || b.kind == TDeviceType::RPM)
+            bind(b.button, [this](ui::Control* s) { btConnectionsBPM1ReconnectClick(s); });
+    bind("btReconnectSome", [this](ui::Control* s) { btReconnectSomeClick(s); });
+    bind("btConnectionsNewRider", [this](ui::Control* s) { btConnectionsNewRiderClick(s); });
+    bind("btConnectionsDeleteRider", [this](ui::Control* s) { btConnectionsDeleteRiderClick(s); });
+    bind("btConnectionsMore1", [this](ui::Control* s) { btConnectionsMore1Click(s); });
+    bind("btConnectionsMore2", [this](ui::Control* s) { btConnectionsMore1Click(s); });
+    for (const char* name : {"lConnectionsFTP1", "lConnectionsFTP2", "lConnectionsMaxBPM1", "lConnectionsMaxBPM2"})
+        bind(name, [this](ui::Control* s) { lConnectionsFTP1Click(s); });
+    bind("btConnectionsBirthdayClean1", [this](ui::Control* s) { btConnectionsBirthdayCleanClick(s); });
+    bind("btConnectionsBirthdayClean2", [this](ui::Control* s) { btConnectionsBirthdayCleanClick(s); });
+    bind("btConnectionsStartPage", [this](ui::Control* s) { btConnectionsStartPageClick(s); });
+    bind("btConnectionsTip", [this](ui::Control* s) { btConnectionsTip2Click(s); });
+    bind("btConnectionsTutorial", [this](ui::Control* s) { btConnectionsTutorialClick(s); });
+    for (const char* name : {"btConnections1Cloud", "btConnections2Cloud"}) {
+        bind(name, [this](ui::Control* s) { btConnections1CloudClick(s); });
+        if (ui::Control* c = find(name)) {
+            c->onMouseEnter = [this](ui::Control* s) {
+                if (auto* image = dynamic_cast<ui::Image*>(s)) image->bitmap = form.getBitmap("UploadCloudH");
+            };
+            c->onMouseLeave = [this](ui::Control* s) {
+                if (auto* image = dynamic_cast<ui::Image*>(s)) image->bitmap = form.getBitmap("UploadCloudA");
+            };
+        }
+    }
+    for (const char* name : {"btConnections1DevicesSetup", "btConnections2DevicesSetup"}) {
+        bind(name, [this](ui::Control* s) { btConnections1DevicesSetupClick(s); });
+        if (ui::Control* c = find(name)) {
+            c->onMouseEnter = [this](ui::Control* s) {
+                if (auto* image = dynamic_cast<ui::Image*>(s)) image->bitmap = form.getBitmap("SetupH");
+            };
+            c->onMouseLeave = [this](ui::Control* s) {
+                if (auto* image = dynamic_cast<ui::Image*>(s)) image->bitmap = form.getBitmap("SetupA");
+            };
+        }
+    }
+    bind("btConnectionsSetupBack", [this](ui::Control* s) { btConnectionsSetupBackClick(s); });
+    bind("btConnectionsBatteryStatusY", [this](ui::Control* s) { btConnectionsBatteryStatusXClick(s); });
     if (auto* grid = dynamic_cast<ui::Grid*>(find("sgDevices")))
         grid->onCellClick = [this](ui::Grid* g, int col, int row) { sgDevicesCellClick(g, col, row); };
     if (auto* searchFor = dynamic_cast<ui::ComboBox*>(find("cbConnectionsSearchFor")))

@@ -4,6 +4,7 @@
 // the rider page that have not landed yet are hooks.
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ class TTraining;
 class TTrainingResult;
 class TDevice;
 enum class TDeviceType;
+class TfSensorSelector;
+class TSensorSelectorHost;
 
 namespace mainform {
 
@@ -48,6 +51,19 @@ struct SearchTarget {
 };
 
 const std::vector<SearchTarget>& searchTargets();
+
+// One of the ten slot Search New buttons with what it works on.
+struct SlotButtonInfo {
+    const char* button;
+    TDeviceType kind;
+    int rider;
+    bool second;         // the RPM-II button
+    int target;          // its search target
+    int selectorKind;    // the sensor selector's kind for an RPM-class button
+    const char* label;   // the slot's identifier label
+    const char* label2;  // the second power label
+};
+const std::vector<SlotButtonInfo>& slotButtons();
 // The service UUIDs a search can seek.
 namespace services {
 ble::Uuid heartRate();
@@ -69,6 +85,7 @@ ble::Uuid moxy();
 class Connections : public mainform::FormPart {
 public:
     explicit Connections(TPedalzonF& form);
+    ~Connections() override;
     // Binds the rider page's search, reconnect, save and slot combo events.
     void bindControls() override;
 
@@ -109,7 +126,7 @@ public:
 
     // ---- Read by the page clicks
     // The number of riders in the riders list.
-    mainform::Hook<int()> getRiderCount;
+    int getRiderCount() const;
 
     // ---- Read by the question panel
     // The active riders of the riders list (not owned).
@@ -215,7 +232,63 @@ public:
     std::string currentText(const char* name) const;
     ui::Control* find(std::string_view name) const;
 
+    // ---- Slot buttons and the sensor selector
+    void btConnectionsBPM1ReconnectClickImpl(ui::Control* sender);
+    // Switches a power meter that offers both services over to the fitness-machine one.
+    void checkOverwriteWithFTMS(const std::string& deviceText, const std::string& labelText);
+    void showSensorSelector(int sensorType, bool showRPMQuestion, bool isRider1);
+    static const mainform::SlotButtonInfo* slotButtonOf(const ui::Control* button);
+    // Created at its first opening.
+    std::unique_ptr<TfSensorSelector> sensorSelectorForm;
+    std::unique_ptr<TSensorSelectorHost> sensorSelectorHost;
+    // Queues the reconnect hint once per program run.
+    void showReconnectHint(ui::Control* sender, const char* tag);
+
+    // ---- Reconnect Some
+    void btReconnectSomeClick(ui::Control* sender);
+
+    // ---- Profiles
+    void btConnectionsNewRiderClickImpl(ui::Control* sender);
+    void btConnectionsNewRider2Click();
+    void inputFirstUserProfileImpl(ui::Control* sender);
+    void btConnectionsDeleteRiderClickImpl(ui::Control* sender);
+    void btConnectionsMore1ClickImpl(ui::Control* sender);
+    void setDefaultRiderZonesImpl(TRider* rider, bool isRider1, int scope);
+    std::string getRider1OrDefaultEmail();
+    std::string getDefaultEmail();
+    void lConnectionsFTP1Click(ui::Control* sender);
+    void btConnectionsBirthdayCleanClick(ui::Control* sender);
+    void btConnectionsStartPageClick(ui::Control* sender);
+    void btConnectionsTip2Click(ui::Control* sender);
+    void btConnectionsTutorialClick(ui::Control* sender);
+    void btConnections1CloudClick(ui::Control* sender);
+    // The program-wide user e-mail (the settings page's; empty until it is set).
+    std::string toolEmailAddress;
+    bool isPhoneMode = false;
+    int connectionAction = 0;
+    // Opens the tutorial workout (the start page's).
+    mainform::Hook<void(ui::Control* sender)> btWizardTutorialClick;
+
+    // ---- Device setup dialog
+    void btConnections1DevicesSetupClick(ui::Control* sender);
+    void btConnectionsSetupBackClickImpl(ui::Control* sender);
+    void btConnectionsBatteryStatusXClick(ui::Control* sender);
+    // Selects the first item whose digits form the value, else none.
+    static void selectLimitItem(ui::Control* combo, int value);
+    TRider* setupDetailRider = nullptr;
+
+    // ---- Rider page layout
+    void arrangeConnectionsPageImpl(ui::Control* sender);
+    void myResizeConnectionsImpl(ui::Control* sender);
+    void arrangeDeviceSetupPanel();
+
 private:
+    void startSlotReconnect(ui::Control* sender, const mainform::SlotButtonInfo& info);
+    std::string slotLabelText(const char* name) const;
+    bool trainerOffersFTMS(const std::string& labelText, bool onlyThisKind, bool orPowerFTMS) const;
+    TRider* createRider(bool withEmail);
+    void arrangeRiderPanels(ui::Control* sender);
+    void arrangeSubPanels(int rider, bool compact);
     void startSearch(ui::Control* sender, int target);
     void stopSearch(ui::Control* sender, int target);
     void addTargetUUIDs(int target);

@@ -52,19 +52,7 @@ void Connections::btConnectionsReconnectAllClickImpl(ui::Control* sender) {
     }
 
     // 2. The hint, once per run of the program.
-    if (sender && sender == button && button->tagString == "Reconnect All" && form.TabControl &&
-        form.TabControl->visible && !hideConnectionInfoThisRun &&
-        !form.configList.getBooleanValue("HideReconnectInfo", false)) {
-        const auto* tab = form.findChildAs<ui::TabItem>("tiConnections");
-        if (tab && tab->isActive()) {
-            hideConnectionInfoThisRun = true;
-            form.showQuestion(translation::get(3135,
-                                               "Hint: The connection is established automatically as soon as you "
-                                               "select and start a workout.|You don't have to do this in advance via "
-                                               "this dialog itself."),
-                              113, 0);
-        }
-    }
+    if (sender && sender == button) showReconnectHint(sender, "Reconnect All");
 
     // 3. Start or stop.
     const bool start = (sender != button && form.preBLESearch) ||

@@ -262,7 +262,7 @@ void TPedalzonF::tiConnectionsClick(ui::Control* sender) {
         const ui::Control* reconnect = findChild("btConnectionsReconnectAll");
         if (search && reconnect && search->enabled && reconnect->enabled)
             sensorIntake.cbConnectionsRider1Change(sender);
-        if (auto riders = connections.getRiderCount(); riders && *riders == 0)
+        if (connections.getRiderCount() == 0)
             connections.btConnectionsNewRiderClick(findChild("pConnections1"));
     });
 }

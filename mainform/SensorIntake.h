@@ -183,7 +183,6 @@ public:
     // Reconnect Some without sender, run on the UI thread.
     void startAutoReconnect();
     // Reconnect Some (the rider page's slot buttons own it).
-    mainform::Hook<void(ui::Control* sender)> btReconnectSomeClick;
 
     // ---- Services of the rider page's runs (SensorIntakeConnections.cpp)
     // Fills the hooks above that these services build.
@@ -267,8 +266,6 @@ public:
     void displayRiderImpl(TRider* rider, int riderIndex);
     // True while displayRider fills a panel: the page's change handlers then do nothing.
     bool inDisplayRider = false;
-    // 1: the page was opened for a first rider.
-    int connectionAction = 0;
     void updateSlotButtons(ui::Control* label, ui::Control* label2, ui::Control* combo, ui::Control* button,
                            ui::Control* remove, ui::Control* riderBox, ui::Control* slotBox, TRider* rider,
                            bool sportFlag, int hintId, const char* hint);
@@ -301,7 +298,6 @@ public:
     void bindRiderPage();
     // Hooks into parts not built here.
     mainform::Hook<std::string(TRider* rider)> getUploadPlatformsText;
-    mainform::Hook<void(int kind, TRider* rider)> showSensorSelector;
     mainform::Hook<void()> clearFitnessTestGrid;
 
 private:

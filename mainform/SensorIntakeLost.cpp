@@ -132,5 +132,5 @@ void SensorIntake::checkLastCon(TDateTime time, const std::string& device) {
 
 void SensorIntake::startAutoReconnect() {
     mlog::info("AutoReconnect active");
-    binding::onUi([this] { btReconnectSomeClick(nullptr); });
+    binding::onUi([this] { form.connections.btReconnectSomeClick(nullptr); });
 }

@@ -89,7 +89,7 @@ void SensorIntake::arrangeReconnectSomeButton() {
     ui::Control* rider1 = form.findChild("cbRSRider1");
     ui::Control* rider2 = form.findChild("cbRSRider2");
     if (!rider1 || !rider2) return;
-    const int riders = form.connections.getRiderCount().value_or(0);
+    const int riders = form.connections.getRiderCount();
     rider1->x = 5;
     rider2->x = 5;
     rider1->y = 1;

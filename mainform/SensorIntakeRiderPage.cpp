@@ -498,7 +498,7 @@ void SensorIntake::arrangeConnectionsButtons() {
     ui::Control* start = find("btConnectionsStartPage");
     ui::Control* tutorial = find("btConnectionsTutorial");
     if (!create || !del || !all || !battery || !clear || !start || !tutorial) return;
-    if (connectionAction == 0) {
+    if (form.connections.connectionAction == 0) {
         create->x = left;
         create->visible = true;
         del->x = create->x + create->width + 10;

@@ -358,7 +358,7 @@ void SensorIntake::btConnectionsPowerReconnectClick(int r, ui::Control* sender) 
     const auto* type = form.findChildAs<ui::ComboBox>("cbConnectionsRiderType" + std::to_string(r));
     TRider* rider = r == 1 ? form.connections.rider1 : form.connections.rider2;
     if (type && type->itemIndex() < 3) {
-        showSensorSelector(2, rider);
+        form.connections.showSensorSelector(2, false, r == 1);
         return;
     }
     if (bluetoothManager) {
@@ -379,7 +379,7 @@ void SensorIntake::btConnectionsTrainerReconnectClick(int r, ui::Control* sender
     const ui::Control* save = form.findChild("btConnectionsSave");
     if (save && save->enabled) form.connections.btConnectionsSaveClick(nullptr);
     const auto* type = form.findChildAs<ui::ComboBox>("cbConnectionsRiderType" + std::to_string(r));
-    showSensorSelector(type && type->itemIndex() == 7 ? 6 : 1, r == 1 ? form.connections.rider1 : form.connections.rider2);
+    form.connections.showSensorSelector(type && type->itemIndex() == 7 ? 6 : 1, false, r == 1);
 }
 
 void SensorIntake::cbConnectionsRenewWattChange(ui::Control* sender) {

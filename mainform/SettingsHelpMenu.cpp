@@ -6,6 +6,7 @@
 
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
+#include "mainform/Connections.h"
 #include "mainform/MyMenuItemList.h"
 #include "mainform/PedalzonF.h"
 #include "ui/App.h"
@@ -470,10 +471,21 @@ void TMyMenuItemList::runCommand(TMyMenuItem& it) {
         case 8021:
             backToAction(true);
             break;
-        case 8003:
+        case 8003: {
             leavePage();
-            w.showTabControl("connections;bpm;bpm2;connections2;zones", "connections", true);
+            const ui::Control* info = w.findChild("lConnectionsInfo");
+            const bool firstProfile = info && info->visible;
+            if (firstProfile) {
+                w.sensorIntake.displayConnectionsMore(1, false, nullptr);
+                if (w.connections.getRiderCount() > 1) w.sensorIntake.displayConnectionsMore(2, false, nullptr);
+            }
+            w.connections.connectionAction = w.connections.getRiderCount() == 0 ? 1 : 0;
+            if (firstProfile)
+                w.connections.inputFirstUserProfile(w.findChild("pConnections1"));
+            else
+                w.showTabControl("connections;bpm;bpm2;connections2;zones", "connections", true);
             break;
+        }
         case 8004:
             leavePage();
             if (auto* back = w.findChild("btConfigBrowserBack")) back->visible = false;

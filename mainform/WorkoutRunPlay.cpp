@@ -271,6 +271,15 @@ void WorkoutRun::runBtPlayClickInner(ui::Control* sender) {
     initTrainings(sender);
     const bool firstStart = (trainingRider1Set && ride(1) && !ride(1)->isStarted) ||
                             (trainingRider2Set && ride(2) && !ride(2)->isStarted);
+    // 20. Lost devices are reconnected.
+    if (TMyBluetoothManager* manager = form.sensorIntake.bluetoothManager.get()) {
+        if (const std::int32_t lost = manager->isReconnectSome(); lost > 0) {
+            mlog::connectionsInfo("Try to reconnect for " + std::to_string(lost) + " devices");
+            const auto* noPreSearch = form.findChildAs<ui::CheckBox>("cbConfigDisablePreBLESearch");
+            const bool asUser = firstStart || (noPreSearch && noPreSearch->isChecked());
+            form.connections.btReconnectSomeClick(asUser ? form.findChild("btReconnectSome") : nullptr);
+        }
+    }
     // 21. Controls locked while riding.
     if (TDisableDuringTraining* locked = form.disableDuringTraining.get()) {
         if (locked->count() > 0) {

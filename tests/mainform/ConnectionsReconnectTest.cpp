@@ -322,11 +322,16 @@ TEST_F(ConnectionsReconnect, AntPlusRunAddsStrapsNotHiddenByLongerNumbers) {
     EXPECT_EQ(caption("lConnectionsBPM1Status"), "connected");
     EXPECT_TRUE(form->rideDisplay.riderGridDisplayEnabled);
     EXPECT_TRUE(control<ui::Control>("btConnectionsSave").enabled);
-    // A run without new straps starts the receiver again after more than 30 s.
+    // The found strap ends the search through its slot button.
+    EXPECT_FALSE(form->connections.antPlusSearchActivated);
+    EXPECT_FALSE(form->bleTimerEnabled);
+    EXPECT_EQ(caption("lConnectionsStatus"), "Stopped ANT+ search");
+    // In a new search, a run without new straps starts the receiver again after more than 30 s.
+    form->connections.antPlusSearchActivated = true;
+    form->bleTimerEnabled = true;
     int resets = 0;
     form->sensorIntake.startOrResetAntPlus = [&] { ++resets; };
     clock->advanceMs(31000);
-    ASSERT_TRUE(form->bleTimerEnabled);
     ASSERT_EQ(ant.hrmCount, 3);
     form->connections.bleTimerTimer(nullptr);
     EXPECT_EQ(resets, 1);

@@ -385,9 +385,9 @@ TEST_F(ResizeEntry, ConnectionProgressBarOnTheRiderPageOrInTheReconnectStrip) {
         float barTop;
         float memoHeight;
     };
-    const Case cases[] = {{true, false, 749, 446 + 60, 749 - (446 + 60 + 27 + 5) - 3},
-                          {true, true, 749, 446 + 90, 749 - (446 + 90 + 27 + 5) - 3},
-                          {true, false, 600, 446 + 60, 100},
+    const Case cases[] = {{true, false, 749, 474 + 60, 749 - (474 + 60 + 27 + 5) - 3},
+                          {true, true, 749, 474 + 90, 749 - (474 + 90 + 27 + 5) - 3},
+                          {true, false, 600, 474 + 60, 100},
                           {false, false, 749, 0, 0}};
     for (const Case& k : cases) {
         form->TabControl->visible = k.riderPage;

@@ -14,11 +14,9 @@ class LostConnections : public BindingFixture {
 protected:
     void SetUp() override {
         BindingFixture::SetUp();
-        form->sensorIntake.btReconnectSomeClick = [this](ui::Control* sender) {
-            reconnectSomeRuns += sender == nullptr ? 1 : 100;
-        };
     }
-    int reconnectSomeRuns = 0;
+    // Reconnect Some started without a sender (the automatic one).
+    int reconnectSomeRuns() { return countLines("AutoReconnect active"); }
 };
 
 TEST_F(LostConnections, ADroppedStrapWhilePlayIsEnabledOffersReconnectSomeOnce) {
@@ -41,7 +39,7 @@ TEST_F(LostConnections, ADroppedStrapWhilePlayIsEnabledOffersReconnectSomeOnce) 
     EXPECT_EQ(grid.getCellText(2, 0), "-");
     EXPECT_EQ(grid.getCell(2, 0).color, 0xFFD3D3D3u);
     EXPECT_EQ(manager->updateConnectBPMDevices, 1);
-    EXPECT_EQ(reconnectSomeRuns, 0);
+    EXPECT_EQ(reconnectSomeRuns(), 0);
     // A second report of the same loss counts nothing more.
     si().checkLastCon(-1, ble::sim::kHeartRateId);
     EXPECT_EQ(manager->updateConnectBPMDevices, 1);
@@ -53,7 +51,7 @@ TEST_F(LostConnections, ALossDuringARunStartsReconnectSomeAtOnce) {
     button("btPlay")->enabled = false;
     si().checkLastCon(-1, ble::sim::kHeartRateId);
     EXPECT_TRUE(hasLine("AutoReconnect active"));
-    EXPECT_EQ(reconnectSomeRuns, 1);
+    EXPECT_EQ(reconnectSomeRuns(), 1);
 }
 
 TEST_F(LostConnections, AnotherDeviceOrAFreshSlotIsNotLost) {

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "PagesFixture.h"
+#include "mainform/Connections.h"
+#include "model/Rider.h"
+#include "model/RiderList.h"
 #include "tests/support/TestSupport.h"
 #include "ui/App.h"
 
@@ -36,6 +40,9 @@ TEST_F(PagesTest, SideMenuEntriesShowTheirPages) {
          "tiPreferences,tiConfig,tiAudio,tiBrowserConfig,tiStorage,tiBeat", "myResizeConfig", true},
         {"menuHome", 8000, "pWizard", "", "", "", false},
     };
+    // A known rider: the profile page opens as a page, not as the first-profile input.
+    form->riderList = std::make_unique<TRiderList>();
+    form->riderList->add(new TRider());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);
         calls.clear();
@@ -66,6 +73,18 @@ TEST_F(PagesTest, SideMenuEntriesShowTheirPages) {
     }
     EXPECT_FLOAT_EQ(menu.getFoldWidth(), 60);
     EXPECT_FLOAT_EQ(menu.getUnfoldWidth(), 160);
+}
+
+TEST_F(PagesTest, ProfileWithoutRidersAsksForTheFirstProfile) {
+    form->riderList = std::make_unique<TRiderList>();
+    control<ui::Control>("menuProfile").click();
+    // A new rider stands on the page, shown over the background without the tabs.
+    ASSERT_EQ(form->riderList->count(), 1);
+    EXPECT_EQ(form->connections.rider1, form->riderList->items(0));
+    EXPECT_EQ(form->connections.connectionAction, 1);
+    EXPECT_TRUE(form->connectionsOnBackground);
+    EXPECT_FALSE(form->TabControl->visible);
+    EXPECT_TRUE(control<ui::CheckBox>("cbConnectionsRider1").isChecked());
 }
 
 TEST_F(PagesTest, WorkoutListFromTheMenuStandsBesideTheFoldedMenu) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <memory>
 
 #include "BindingFixture.h"
+#include "model/Rider.h"
+#include "model/RiderList.h"
 
 namespace {
 
@@ -80,7 +83,13 @@ TEST_F(PreSearch, AFoundDeviceMovesTheTimeLimit) {
 }
 
 TEST_F(PreSearch, TheRiderTwoRowLiesBelowTheRiderOneRow) {
-    form->connections.getRiderCount = [] { return 2; };
+    if (!form->riderList) form->riderList = std::make_unique<TRiderList>();
+    for (const char* name : {"Anna", "Ben"}) {
+        auto* rider = new TRider();
+        rider->riderID = std::string("{") + name + "}";
+        rider->name = name;
+        form->riderList->add(rider);
+    }
     si().arrangeReconnectSomeButton();
     const auto& one = control<ui::Control>("cbRSRider1");
     const auto& two = control<ui::Control>("cbRSRider2");

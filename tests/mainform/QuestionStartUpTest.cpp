@@ -270,6 +270,8 @@ TEST_F(StartUpDialogueTest, SmartphoneModeAnswers) {
 }
 
 TEST_F(StartUpDialogueTest, CreateNewProfileOpensTheRiderPageOrLeavesAUsableWindow) {
+    // Without the rider page the start page stays usable.
+    form->connections.inputFirstUserProfile = nullptr;
     ask("Would configure the first rider?", 16, 16);
     ASSERT_TRUE(form->rBackground->visible);
     yesButton().click();

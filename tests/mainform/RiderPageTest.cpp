@@ -237,7 +237,7 @@ TEST_F(RiderPage, ButtonRowWidthFollowsThePage) {
         const ui::Control& battery = control<ui::Control>("btConnectionsBatteryStatusY");
         EXPECT_FLOAT_EQ(battery.x, all.x - battery.width - 10);
     }
-    form->sensorIntake.connectionAction = 1;
+    form->connections.connectionAction = 1;
     form->sensorIntake.arrangeConnectionsButtons();
     EXPECT_TRUE(visible("btConnectionsStartPage"));
     EXPECT_FALSE(visible("btConnectionsNewRider"));

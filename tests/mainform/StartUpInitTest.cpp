@@ -102,6 +102,10 @@ TEST_F(StartUpFixture, SideMenuShowsItsPageAfterTheStartHidTheTabs) {
     TPedalzonF& f = makeForm();
     f.FormActivate();
     for (int i = 0; i < f.TabControl->tabCount(); ++i) EXPECT_FALSE(f.TabControl->tab(i)->visible) << i;
+    // A known rider: the profile page opens as a page, not as the first-profile input.
+    if (!f.riderList) f.riderList = std::make_unique<TRiderList>();
+    f.riderList->add(new TRider());
+    control<ui::Control>("lConnectionsInfo").visible = false;
     const struct {
         const char* menu;
         const char* tab;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "PagesFixture.h"
+#include "model/Rider.h"
+#include "model/RiderList.h"
 #include "core/Clock.h"
 #include "tests/support/TestSupport.h"
 
@@ -28,6 +31,8 @@ TEST_F(TabClicksTest, LeavingAPageSavesAndClosesWhatItHoldsBeforeTheNextClick) {
         {"connections", false, false, true, "saveConfig,tiTrainingsClick"},
         {"config", true, true, false, "saveConnections,tiTrainingsClick"},
     };
+    form->riderList = std::make_unique<TRiderList>();
+    form->riderList->add(new TRider());
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.left) + (c.ftpChanged ? " ftp" : ""));
         form->showTabControl(std::string(c.left) + ";trainings;player", c.left, false);

@@ -247,6 +247,21 @@ std::string controlText(const ui::Control& c) {
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
+// Prints the shown controls under a control with their place in the window, for looking
+// into a layout.
+void dump(const ui::Control& c, int depth) {
+    if (!c.visible) return;
+    const ui::RectF r = c.absoluteRect();
+    std::string text;
+    try {
+        text = controlText(c);
+    } catch (const ScenarioError&) {
+    }
+    std::printf("%*s%s %s [%.0f %.0f %.0f %.0f] %s\n", depth * 2, "", kindText(c).c_str(), c.name.c_str(), r.left,
+                r.top, r.width(), r.height(), text.substr(0, 40).c_str());
+    for (const ui::Control* child : c.children()) dump(*child, depth + 1);
+}
+
 class Runner {
 public:
     Runner(const Options& o, std::vector<windowscenario::Step> steps, std::ostream& out, std::ostream& err,
@@ -706,6 +721,8 @@ private:
         } else if (c == "shot") {
             ui::Control& target = w.size() > 2 ? *find(w[2]) : static_cast<ui::Control&>(*mainForm());
             saveShot(target, w[1]);
+        } else if (c == "dump") {
+            dump(*find(w[1]), 0);
         } else if (c == "quit") {
             TPedalzonF* form = mainForm();
             form->close();

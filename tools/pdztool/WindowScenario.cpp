@@ -103,6 +103,8 @@ void checkStep(const Step& step) {
         need((n == 1 || n == 2) && w[1].size() > 4 && w[1].compare(w[1].size() - 4, 4, ".png") == 0 &&
                  w[1].find('/') == std::string::npos,
              "shot NAME.png [CONTROL]");
+    } else if (c == "dump") {
+        need(n == 1, "dump NAME");
     } else if (c == "quit") {
         need(n == 0, "quit");
     } else {
