@@ -32,6 +32,7 @@
 #include "mainform/SensorIntake.h"
 #include "mainform/SettingsHelp.h"
 #include "mainform/Uploads.h"
+#include "mainform/WorkoutEditor.h"
 #include "mainform/WorkoutLibrary.h"
 #include "mainform/WorkoutRun.h"
 #include "mainform/Zones.h"
@@ -108,6 +109,8 @@ public:
     GroupRemote groupRemote{*this};
     Zones zones{*this};
     SettingsHelp settingsHelp{*this};
+    // ---- The workout editor
+    WorkoutEditor workoutEditor{*this};
 
     // ---- Keys, mouse wheel and caption
     // The video is shown full screen.

@@ -318,6 +318,47 @@ bool readLegTarget(TLeg& leg, const std::string& text, const TargetReadOptions& 
     return o.isRun ? readRunTarget(leg, text, o) : readBikeTarget(leg, text);
 }
 
+LevelBand levelBand(int level, bool isRun) {
+    static constexpr LevelBand kRun[] = {{1, 77, 75},    {78, 87, 85},    {88, 94, 95},  {95, 100, 100},
+                                         {101, 119, 105}, {120, 149, 120}, {150, 998, 150}};
+    static constexpr LevelBand kBike[] = {{1, 55, 55},     {56, 74, 60},    {75, 89, 80}, {90, 104, 100},
+                                          {105, 119, 110}, {120, 149, 130}, {150, 998, 160}};
+    const int i = std::clamp(level, 0, 6);
+    return isRun ? kRun[i] : kBike[i];
+}
+
+void syncLevelAndRatio(TLeg& leg, bool levelChanged, bool isRun) {
+    if (levelChanged) {
+        const LevelBand band = levelBand(static_cast<int>(leg.legLevel), isRun);
+        if (leg.levelRatio < band.low || leg.levelRatio > band.high) {
+            leg.levelRatio = band.standard;
+            leg.levelRatioEnd = -1;
+        }
+        return;
+    }
+    const std::int32_t ratio = leg.levelRatio;
+    if (ratio >= 999) return;
+    if (isRun && ratio < 78) {
+        leg.legLevel = TLegLevel::XS;
+        return;
+    }
+    if (ratio <= 0) return;
+    for (int level = 0; level <= 6; ++level) {
+        const LevelBand band = levelBand(level, isRun);
+        if (ratio >= band.low && ratio <= band.high) {
+            leg.legLevel = static_cast<TLegLevel>(level);
+            return;
+        }
+    }
+}
+
+std::int32_t defaultBpmFromRatio(std::int32_t ratio) {
+    if (ratio <= 65) return 60;
+    if (ratio <= 75) return 70;
+    if (ratio <= 85) return 80;
+    return 90;
+}
+
 std::string sequenceLoopsText(const TSequence& sequence) {
     std::string text = std::to_string(sequence.loops);
     if (sequence.skipFirstLeg) text = "-" + text;

@@ -85,6 +85,22 @@ struct TargetReadOptions {
 // change nothing.
 bool readLegTarget(TLeg& leg, const std::string& text, const TargetReadOptions& options);
 
+// ---- Level bands of a ratio workout
+
+struct LevelBand {
+    std::int32_t low;
+    std::int32_t high;
+    // The target a level change sets.
+    std::int32_t standard;
+};
+// The band of a level 0 (XS) to 6 (XXXL).
+LevelBand levelBand(int level, bool isRun);
+// With levelChanged a target outside the level's band becomes its standard (no ramp);
+// otherwise the level follows the target's band.
+void syncLevelAndRatio(TLeg& leg, bool levelChanged, bool isRun);
+// Heart rate bounds that follow a target: 60, 70, 80 or 90.
+std::int32_t defaultBpmFromRatio(std::int32_t ratio);
+
 // ---- Loops field
 
 // The loops text of a sequence: "3", "-3", "3-", "-3-".

@@ -229,6 +229,48 @@ TEST(LegTargetRead, GridTextsReadBack) {
     }
 }
 
+TEST(LevelBands, LevelAndTargetFollowEachOther) {
+    struct Case {
+        bool isRun, levelChanged;
+        TLegLevel level;
+        int ratio;
+        TLegLevel levelAfter;
+        int ratioAfter, endAfter;
+    };
+    using L = TLegLevel;
+    const Case cases[] = {
+        // A level change sets the level's standard when the target lies outside its band.
+        {false, true, L::XL, 100, L::XL, 110, -1},
+        {false, true, L::XL, 119, L::XL, 119, 130},
+        {true, true, L::XL, 100, L::XL, 105, -1},
+        {false, true, L::M, 90, L::M, 80, -1},
+        // A target change moves the level into the target's band.
+        {false, false, L::M, 90, L::L, 90, 130},
+        {false, false, L::XS, 56, L::S, 56, 130},
+        {true, false, L::XL, 101, L::XL, 101, 130},
+        {true, false, L::L, 77, L::XS, 77, 130},
+        {true, false, L::L, 0, L::XS, 0, 130},
+        {false, false, L::L, 0, L::L, 0, 130},
+        {false, false, L::L, 999, L::L, 999, 130},
+        {false, false, L::S, 998, L::XXXL, 998, 130},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.ratio) + (k.isRun ? " run" : " bike") + (k.levelChanged ? " level" : ""));
+        TLeg leg;
+        leg.legLevel = k.level;
+        leg.levelRatio = k.ratio;
+        leg.levelRatioEnd = 130;
+        editor::syncLevelAndRatio(leg, k.levelChanged, k.isRun);
+        EXPECT_EQ(leg.legLevel, k.levelAfter);
+        EXPECT_EQ(leg.levelRatio, k.ratioAfter);
+        EXPECT_EQ(leg.levelRatioEnd, k.endAfter);
+    }
+    EXPECT_EQ(editor::defaultBpmFromRatio(65), 60);
+    EXPECT_EQ(editor::defaultBpmFromRatio(66), 70);
+    EXPECT_EQ(editor::defaultBpmFromRatio(85), 80);
+    EXPECT_EQ(editor::defaultBpmFromRatio(86), 90);
+}
+
 TEST(LoopsField, EntriesAndTexts) {
     const auto items = editor::loopsEntries();
     ASSERT_EQ(items.size(), 25u);
