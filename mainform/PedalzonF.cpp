@@ -29,7 +29,7 @@ TPedalzonF::TPedalzonF(const std::string& formFile) : ui::Form("TPedalzonF") {
         pQuestion, "pQuestion")(rBackground, "rBackground");
     for (mainform::FormPart* part : std::initializer_list<mainform::FormPart*>{
              &workoutRun, &sensorIntake, &rideDisplay, &connections, &workoutLibrary, &rideHistory, &media,
-             &uploads, &planDownloads, &contentCloud, &groupRemote, &zones, &settingsHelp}) {
+             &uploads, &planDownloads, &contentCloud, &groupRemote, &zones, &settingsHelp, &workoutEditor}) {
         part->bindControls();
     }
     RideStorage::of(*this).bindControls();

@@ -33,6 +33,7 @@
 #include "mainform/SettingsHelp.h"
 #include "mainform/Uploads.h"
 #include "mainform/WorkoutImport.h"
+#include "mainform/WorkoutEditor.h"
 #include "mainform/WorkoutLibrary.h"
 #include "mainform/WorkoutRun.h"
 #include "mainform/Zones.h"
@@ -111,6 +112,8 @@ public:
     SettingsHelp settingsHelp{*this};
     // ---- Workout import and export
     WorkoutImport workoutImport{*this};
+    // ---- The workout editor
+    WorkoutEditor workoutEditor{*this};
 
     // ---- Keys, mouse wheel and caption
     // The video is shown full screen.

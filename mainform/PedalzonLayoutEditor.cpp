@@ -177,7 +177,7 @@ void TPedalzonF::myResizeEditor() {
     float gridWidth = list->x - legGrid->x;
     if (simple && simple->visible && !list->visible) gridWidth = rEditor->width - simple->width - legGrid->x;
     legGrid->setSize(gridWidth, legGrid->height);
-    if (std::fabs(gridWidth - oldGridWidth) > 5) workoutLibrary.sizeLegGridColumns(true);
+    if (std::fabs(gridWidth - oldGridWidth) > 5) workoutEditor.sizeLegGridColumns(true);
 
     auto fitLegComment = [&](float shrink) {
         if (legPosition->visible)

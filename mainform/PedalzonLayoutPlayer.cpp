@@ -36,7 +36,7 @@ void TPedalzonF::arrangePlayListGrids() {
         media.computeTimelineScale();
         media.fillPlaylistGrid(0);
         media.fillPlaylistGrid(1);
-        workoutLibrary.buildLegGrid(0, 0);
+        workoutEditor.buildLegGrid(false, false);
         if (list->rowCount() <= 1) workoutLibrary.resetEditorPlaylistTimes(true);
         else list->selectRow(1);
         if (list2->rowCount() <= 1) workoutLibrary.resetEditorPlaylistTimes(false);

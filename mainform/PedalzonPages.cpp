@@ -358,6 +358,6 @@ void TPedalzonF::refreshActivePage(ui::Control* sender) {
         tiConnectionsClick(sender);
     else if (const ui::TabItem* active = TabControl->activeTab(); active && active->name == "tiEditor") {
         myResizeEditor();
-        workoutLibrary.buildLegGrid(0, 1);
+        workoutEditor.buildLegGrid(false, true);
     }
 }

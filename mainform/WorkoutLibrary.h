@@ -47,21 +47,16 @@ public:
     mainform::Hook<void(ui::Control* sender)> btEditorAutoMusicClick;
     mainform::Hook<void(ui::Control* sender)> btEditorProModeClick;
     mainform::Hook<void(ui::Control* sender)> btPlayListSaveClick;
-    mainform::Hook<void(int a, int b)> buildLegGrid;
     mainform::Hook<void(int followUp)> convertLegPercentToAbsolute;
     mainform::Hook<void(int followUp)> convertLegAbsoluteToPercent;
     mainform::Hook<void()> fillPlaylistWithMetronome;
     mainform::Hook<void()> layoutEditorProMode;
-    mainform::Hook<void(bool a, bool b, bool c, bool d, bool e)> refreshEditor;
     mainform::Hook<void(int grid, bool flag)> refreshPlaylistGrids;
     mainform::Hook<void(bool playlist1)> resetEditorPlaylistTimes;
     mainform::Hook<void(TExercise* exercise)> setCadenceButtonsForSport;
     mainform::Hook<void(bool show)> showLegEditDetails;
-    mainform::Hook<void(bool beginUpdate)> sizeLegGridColumns;
-    // The simple editor's unit switch (percent of FTP or watts) and the editor's unit entries.
+    // The simple editor's unit switch (percent of FTP or watts).
     mainform::Hook<void(ui::Control* sender)> btSEFTP2WattClick;
-    mainform::Hook<void()> updateEditorRatioSwitch;
-    mainform::Hook<void()> updateEditorButtonImages;
 
     // ---- State the shell reads and sets
     std::shared_ptr<TExercise> exercise;
@@ -80,7 +75,6 @@ public:
     // Marks whether the current leg ends by distance; rider 1, 2 or 0 (each ride) notes
     // the ride's distance at the leg start.
     void checkForTargetMeter(std::int32_t rider, bool showLabels);
-    mainform::Hook<void()> checkLegLevelRatio;
     mainform::Hook<void()> updateSimpleEditorButtons;
     mainform::Hook<void(bool showTargetDistance)> showLegTargetLabels;
     mainform::Hook<std::string(const std::string& description)> getGpxSummaryText;

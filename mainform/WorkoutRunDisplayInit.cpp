@@ -169,7 +169,7 @@ void WorkoutRun::displayInitExercise(bool initDisplay, bool showResults, bool wi
             if (index >= 0) box->setItemIndex(index);
         }
         ratioExercise = exercise->ratioExercise;
-        form.workoutLibrary.updateEditorRatioSwitch();
+        form.workoutEditor.updateEditorRatioSwitch();
     }
 
     if (!withLoadedTraining) {
@@ -206,7 +206,7 @@ void WorkoutRun::displayInitExercise(bool initDisplay, bool showResults, bool wi
         enable(control<ui::Control>("btEditorUpload"), saveOff);
         enable(control<ui::Control>("btEditorGroupSession"), saveOff);
         enable(control<ui::Control>("btPlayListSave"), false);
-        form.workoutLibrary.updateEditorButtonImages();
+        form.workoutEditor.updateEditorButtonImages();
     }
 
     if (initDisplay) {

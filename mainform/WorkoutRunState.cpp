@@ -76,7 +76,7 @@ void WorkoutRun::InitExercise() {
         exerciseDurationReal = duration;
         exerciseDurationPlanned = duration;
         step = 4;
-        if (exercise->getMaxLevelRatio() >= exercise->maxLevelRatioDisplay) form.workoutLibrary.checkLegLevelRatio();
+        if (exercise->getMaxLevelRatio() >= exercise->maxLevelRatioDisplay) form.workoutEditor.checkLegLevelRatio();
         step = 5;
         diffLegGone = 0;
         finishedDistanceInSeq = 0;

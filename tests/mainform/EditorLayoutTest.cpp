@@ -9,6 +9,7 @@
 
 #include "LayoutFixture.h"
 #include "mainform/LayoutSupport.h"
+#include "model/Exercises.h"
 
 namespace {
 
@@ -241,12 +242,24 @@ TEST_F(EditorLayout, ToolButtonsAndPlaylistTwoRowByMode) {
 }
 
 TEST_F(EditorLayout, TabClickAndPageRefreshLayTheEditorOut) {
+    // A workout of three legs, ridden at its third leg: the tab click selects the ride
+    // position, the page refresh keeps the edit position.
+    auto exercise = std::make_shared<TExercise>();
+    auto* seq = new TSequence();
+    for (int i = 0; i < 3; ++i) {
+        auto* leg = new TLeg();
+        leg->duration = 60;
+        seq->legList.add(leg);
+    }
+    exercise->sequenceList.add(seq);
+    form->workoutLibrary.exercise = exercise;
+    form->workoutRun.curSeqNr = form->workoutRun.curLoopNr = 0;
+    form->workoutRun.curLegNr = 2;
+    auto& legGrid = grid("sgExercise");
+    legGrid.setRowCount(1);
     std::vector<std::string> calls;
-    form->workoutLibrary.buildLegGrid = [&](int a, int b) {
-        calls.push_back("buildLegGrid " + std::to_string(a) + " " + std::to_string(b));
-    };
     form->workoutLibrary.resetEditorPlaylistTimes = [&](bool first) {
-        calls.push_back(std::string("reset ") + (first ? "1" : "2"));
+        calls.push_back(std::string("reset ") + (first ? "1" : "2") + " rows " + std::to_string(legGrid.rowCount()));
     };
     form->playListOwner = 0;
     form->tiEditorClick(nullptr);
@@ -255,16 +268,19 @@ TEST_F(EditorLayout, TabClickAndPageRefreshLayTheEditorOut) {
     EXPECT_EQ(c("sgPlayList").parent()->name, "rEditor");
     EXPECT_EQ(c("sgPlayList2").parent()->name, "rEditor");
     EXPECT_EQ(c("sgPlayFiles").parent()->name, "pEditorMusic");
-    EXPECT_EQ(calls, (std::vector<std::string>{"buildLegGrid 0 0", "reset 1", "reset 2"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"reset 1 rows 4", "reset 2 rows 4"}));
+    EXPECT_EQ(legGrid.selectedRow(), 3);
     EXPECT_EQ(linesWith(lines, "MyResize.TiEditor finished"), 1);
     EXPECT_EQ(form->pExerciseParent, "EDITOR");
     EXPECT_EQ(form->pExercise->parent()->name, "tiEditor");
     EXPECT_FLOAT_EQ(c("rEditor").y, form->pExercise->visible ? form->pExercise->height : 0);
 
     calls.clear();
+    form->workoutEditor.setEditPosition(0, 0, 0);
     form->refreshActivePage(nullptr);
     EXPECT_EQ(linesWith(log->lines(), "MyResize.TiEditor finished"), 1);
-    EXPECT_EQ(calls, std::vector<std::string>{"buildLegGrid 0 1"});
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(legGrid.selectedRow(), 1);
 
     // A hidden editor tab is not laid out.
     form->findChild("tiEditor")->visible = false;

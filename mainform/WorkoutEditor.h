@@ -1,0 +1,112 @@
+#pragma once
+// The workout editor: the leg grid and the editor's refresh cycle, the leg and workout
+// fields with their key filters. The edited workout is the library's current workout.
+
+#include <cstdint>
+#include <string>
+
+#include "mainform/FormPart.h"
+#include "model/LegGrid.h"
+
+class TExercise;
+class TLeg;
+class TSequence;
+
+class WorkoutEditor : public mainform::FormPart {
+public:
+    explicit WorkoutEditor(TPedalzonF& form);
+    void bindControls() override;
+
+    // ---- Edit position: sequence, loop and leg index; -1 and none when no leg is edited
+    std::int32_t editSeqNr = -1;
+    std::int32_t editLoopNr = -1;
+    std::int32_t editLegNr = -1;
+    TSequence* editSeq = nullptr;  // owned by the workout
+    TLeg* editLeg = nullptr;       // owned by editSeq
+    // The editor edits slopes rather than power targets.
+    bool editorSIMMode = false;
+    // Selecting a leg also selects the matching playlist row.
+    bool doExerciseSelect = false;
+    // Pixels per second of leg duration in the timeline view.
+    double playlistHeightSize = 0;
+
+    // ---- Leg grid and refresh
+    TExercise* exercise() const;
+    // The edited workout counts as a run workout.
+    bool isRunExercise() const;
+    editor::LegTextOptions legTextOptions() const;
+    void buildLegGrid(bool selectFirstRow, bool keepEditPosition);
+    void fillLegGridRow(int row, std::int32_t total, int seqIndex, int loopIndex, int legIndex, const TLeg* leg);
+    void sizeLegGridColumns(bool suspendUpdates);
+    void refreshEditor(bool redisplayWorkout, bool rebuildGrid, bool selectFirstRow, bool markRidePositions,
+                       bool keepEditPosition);
+    void updateEditorRatioSwitch();
+    void updateEditorButtonImages();
+    // Every edit ends here: save on, upload and group session off.
+    void markExerciseChanged();
+    void sgExerciseCellClick(ui::Control* sender, int col, int row);
+    void sgExerciseFixedCellClick(int col, int row);
+    void highlightLegInDiagram(int seqIndex, int loopIndex, int legIndex);
+    // Makes the leg at this position the edited one (-1: none).
+    void setEditPosition(int seqIndex, int loopIndex, int legIndex);
+
+    // ---- Leg and workout fields
+    void cbLegRatioExit(ui::Control* sender);
+    void cbLegRPMExit();
+    void cbLegBPMMinExit();
+    void cbLegBPMmaxExit();
+    void cbLegLevelExit();
+    void cbEditorSeqLoopsExit();
+    void cbEditorSeqLoopsSetItemIndex(const TSequence* seq);
+    void cbEditorMaxRatioChange();
+    void checkLegLevelRatio();
+    void updateStartedRideTargets();
+    // Keeps level and target of a leg in one band (levelChanged: the level was set).
+    void syncLegLevelAndRatio(TLeg* leg, bool levelChanged);
+    // The edited leg's heart-rate bounds from its target while they follow it.
+    void setDefaultBPMFromRatio();
+    // Key filter of the cadence, heart-rate and target fields: Enter runs the field's exit
+    // handler; other characters are dropped unless the field takes them.
+    void legFieldKeyDown(ui::Control* sender, std::uint16_t& key, char32_t& keyChar);
+
+    // ---- New workout, legs and templates
+    void newExercise(bool emptyPlaylists);
+    // A leg at the edited position; with btEditorSeqNew as sender in a new sequence.
+    void insertEditorLeg(ui::Control* sender, std::int32_t duration, std::int32_t rpm);
+    // The nine template images.
+    void iEditorS1Click(ui::Control* sender);
+    void updateEditorLegButtons(ui::Control* sender);
+    // Removes every sequence; with an image as sender the caller refreshes.
+    void btLegClearClick(ui::Control* sender);
+
+    // ---- Operations of other parts of the editor and the window
+    // The grid row of a leg position when no row carries its key.
+    mainform::Hook<int(int seqIndex, int loopIndex, int legIndex)> getLegGridRow;
+    mainform::Hook<void(ui::Control* button, bool down, bool alignGrids)> updatePlaylistAlignButton;
+    mainform::Hook<void(ui::Control* sender)> btEditorERGSIMClick;
+    mainform::Hook<void()> alignEditorGridHeights;
+    mainform::Hook<void(ui::Control* bar)> highlightDiagramRect;
+    mainform::Hook<void()> logDurationLine;
+    mainform::Hook<bool()> canMoveLegUp;
+    mainform::Hook<bool()> canMoveLegDown;
+    mainform::Hook<bool()> canAddLeg;
+    mainform::Hook<bool()> canDeleteLeg;
+    // Seconds of the two editor playlists (-1 while they are empty).
+    mainform::Hook<double()> playListDuration;
+    mainform::Hook<double()> playList2Duration;
+    // Empties both editor playlists, their file name and grids.
+    mainform::Hook<void()> clearEditorPlaylists;
+    // The edited sequence may lose a loop during a paused ride.
+    mainform::Hook<bool()> canDecreaseSequenceLoops;
+
+private:
+    ui::Control* find(const char* name) const;
+    bool enabled(const char* name) const;
+    void setEnabled(const char* name, bool on);
+    std::string fieldText(const ui::Control* field) const;
+    void closeLegEdit(bool redisplay, bool rebuild, bool keep, bool updateRides);
+    void rideDurationsGrow(double difference);
+    void heartRateExit(bool isMax);
+    // The target of the simple editor's "60" value button.
+    std::int32_t sixtyButtonTarget() const;
+};
