@@ -9,6 +9,7 @@
 #include "mainform/PedalzonF.h"
 #include "mainform/ShellControls.h"
 #include "mainform/WorkoutLibrary.h"
+#include "mainform/WorkoutLibraryDelete.h"
 #include "mainform/WorkoutLibraryFilter.h"
 #include "mainform/WorkoutLibrarySearch.h"
 #include "ui/Bitmap.h"
@@ -52,6 +53,7 @@ void WorkoutLibrary::bindControls() {
     if (ui::Control* close = control<ui::Control>("sgExercisesPanelClose"))
         close->onClick = [this](ui::Control*) { removeExerciseInfoRows(true); };
     workoutlibrary::bindFilterControls(*this);
+    workoutlibrary::bindDeleteControls(*this);
 }
 
 void WorkoutLibrary::buildExerciseGrid() {

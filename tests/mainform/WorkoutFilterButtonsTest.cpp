@@ -7,6 +7,7 @@
 
 #include "ShellFormFixture.h"
 #include "mainform/WorkoutLibraryFilter.h"
+#include "model/Exercises.h"
 #include "model/Rider.h"
 #include "model/RiderList.h"
 
@@ -63,6 +64,12 @@ protected:
             g.setCellText(10, r, row.code);
             ++r;
         }
+        // The type cells of the test and race rows as the grid builder writes them (English).
+        TExercise typed;
+        typed.exerciseType = TExerciseType::TEST;
+        g.setCellText(4, 4, typed.getExerciseTypeStrTrans());
+        typed.exerciseType = TExerciseType::RACE;
+        g.setCellText(4, 10, typed.getExerciseTypeStrTrans());
         g.filter.clear();
         g.removeFilter();
         form->questions.takeInfo();
