@@ -10,6 +10,7 @@
 #include "mainform/ShellControls.h"
 #include "mainform/WorkoutLibrary.h"
 #include "mainform/WorkoutLibraryDelete.h"
+#include "mainform/WorkoutLibraryDescription.h"
 #include "mainform/WorkoutLibraryFilter.h"
 #include "mainform/WorkoutLibrarySearch.h"
 #include "ui/Bitmap.h"
@@ -54,6 +55,7 @@ void WorkoutLibrary::bindControls() {
         close->onClick = [this](ui::Control*) { removeExerciseInfoRows(true); };
     workoutlibrary::bindFilterControls(*this);
     workoutlibrary::bindDeleteControls(*this);
+    workoutlibrary::bindDescriptionControls(*this);
 }
 
 void WorkoutLibrary::buildExerciseGrid() {
