@@ -12,6 +12,7 @@
 #include "mainform/WorkoutLibraryDelete.h"
 #include "mainform/WorkoutLibraryDescription.h"
 #include "mainform/WorkoutLibraryFilter.h"
+#include "mainform/WorkoutLibraryLayout.h"
 #include "mainform/WorkoutLibrarySearch.h"
 #include "ui/Bitmap.h"
 #include "ui/TextMetrics.h"
@@ -56,6 +57,7 @@ void WorkoutLibrary::bindControls() {
     workoutlibrary::bindFilterControls(*this);
     workoutlibrary::bindDeleteControls(*this);
     workoutlibrary::bindDescriptionControls(*this);
+    workoutlibrary::bindLayout(*this);
 }
 
 void WorkoutLibrary::buildExerciseGrid() {
