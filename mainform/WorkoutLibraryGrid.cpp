@@ -13,6 +13,7 @@
 #include "mainform/WorkoutLibraryDescription.h"
 #include "mainform/WorkoutLibraryFilter.h"
 #include "mainform/WorkoutLibraryLayout.h"
+#include "mainform/WorkoutLibraryPlan.h"
 #include "mainform/WorkoutLibrarySearch.h"
 #include "ui/Bitmap.h"
 #include "ui/TextMetrics.h"
@@ -58,6 +59,7 @@ void WorkoutLibrary::bindControls() {
     workoutlibrary::bindDeleteControls(*this);
     workoutlibrary::bindDescriptionControls(*this);
     workoutlibrary::bindLayout(*this);
+    workoutlibrary::bindPlanControls(*this);
 }
 
 void WorkoutLibrary::buildExerciseGrid() {
