@@ -152,3 +152,25 @@ TEST_F(WorkoutDescriptionTest, TwoCoursesOrNoPowerShowTheTextAlone) {
     EXPECT_FALSE(d.asQuestion);
     EXPECT_EQ(d.power, 0);
 }
+
+TEST_F(WorkoutDescriptionTest, ButtonHoverAndRecalculateWithTheTypedPower) {
+    addRider("{00000000-0000-0000-0000-0000000000D1}", "Ann", 250, true, 1);
+    auto& button = control<ui::Image>("btExerciseDescription");
+    button.onMouseEnter(&button);
+    EXPECT_EQ(button.bitmap, form->getBitmap("WorkoutInfoH"));
+    button.onMouseLeave(&button);
+    EXPECT_EQ(button.bitmap, form->getBitmap("WorkoutInfo"));
+
+    button.click();
+    ui::App::instance().processMessages();
+    form->rideDisplay.riderDisplayStep32();
+    ASSERT_TRUE(form->pQuestion->visible);
+    EXPECT_EQ(form->modalFollowUpYes, 105);
+    form->eQuestion->setText("200");
+    form->btQuestionYes->click();
+    ui::App::instance().processMessages();
+    const auto again = form->questions.takeQuestion();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->yes, 105);
+    EXPECT_NE(again->text.find("With an average of 200 watt"), std::string::npos);
+}
