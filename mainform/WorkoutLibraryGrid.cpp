@@ -9,6 +9,11 @@
 #include "mainform/PedalzonF.h"
 #include "mainform/ShellControls.h"
 #include "mainform/WorkoutLibrary.h"
+#include "mainform/WorkoutLibraryDelete.h"
+#include "mainform/WorkoutLibraryDescription.h"
+#include "mainform/WorkoutLibraryFilter.h"
+#include "mainform/WorkoutLibraryLayout.h"
+#include "mainform/WorkoutLibraryPlan.h"
 #include "mainform/WorkoutLibrarySearch.h"
 #include "ui/Bitmap.h"
 #include "ui/TextMetrics.h"
@@ -50,6 +55,11 @@ void WorkoutLibrary::bindControls() {
     }
     if (ui::Control* close = control<ui::Control>("sgExercisesPanelClose"))
         close->onClick = [this](ui::Control*) { removeExerciseInfoRows(true); };
+    workoutlibrary::bindFilterControls(*this);
+    workoutlibrary::bindDeleteControls(*this);
+    workoutlibrary::bindDescriptionControls(*this);
+    workoutlibrary::bindLayout(*this);
+    workoutlibrary::bindPlanControls(*this);
 }
 
 void WorkoutLibrary::buildExerciseGrid() {
@@ -143,6 +153,9 @@ void WorkoutLibrary::buildExerciseGrid() {
     if (groupSession) dynamicTypeItems.push_back("Group-Sessions");
     dynamicTypeItems.push_back("Favorits");
     for (const auto& p : plans) dynamicTypeItems.push_back(p.second);
+    std::vector<std::string> planNames;
+    for (const auto& p : plans) planNames.push_back(p.second);
+    workoutlibrary::fillTypeFilterItems(*this, groupSession, planNames);
     grid->endUpdate();
 }
 

@@ -70,6 +70,8 @@ std::size_t findOutsideQuotes(std::string_view text, char separator) {
 }
 
 bool atom(std::string_view cell, std::string_view c, bool caseSensitive) {
+    // Spaces around the joins belong to no operand.
+    c = trimmed(c);
     if (!c.empty() && c.front() == '!') return !atom(cell, c.substr(1), caseSensitive);
     if (c == "=") return cell.empty();
     if (c.size() >= 2 && c.front() == '"' && c.back() == '"') return equalText(cell, c.substr(1, c.size() - 2), caseSensitive);
