@@ -429,7 +429,6 @@ public:
 
     // ---- Riding-screen places until the ride display lays them out itself
     void placeExerciseAreaStandIn();
-    void placeNextInfoLabelsStandIn();
     void arrangeRiderValuesStandIn();
     void setRiderGridRowHeightStandIn(ui::Grid& grid);
 

@@ -44,16 +44,6 @@ void TPedalzonF::placeExerciseAreaStandIn() {
     countdown->setPosition(rExercise->x + (rExercise->width - countdown->width) / 2, countdown->y);
 }
 
-void TPedalzonF::placeNextInfoLabelsStandIn() {
-    const char* const rows[][2] = {
-        {"lNextLegType", "lNextLegInfo"}, {"lNextWattType", "lNextWattLeg"}, {"lNextTimeType", "lNextTimeLeg"}};
-    for (const auto& row : rows) {
-        const ui::Control* unit = findChild(row[0]);
-        ui::Control* value = findChild(row[1]);
-        value->setPosition(unit->x + unit->width + 3, value->y);
-    }
-}
-
 void TPedalzonF::arrangeRiderValuesStandIn() {
     for (const char* rider : {"1", "2"}) {
         const std::string n = rider;
