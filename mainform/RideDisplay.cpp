@@ -6,4 +6,7 @@
 RideDisplay::RideDisplay(TPedalzonF& owner)
     : FormPart(owner),
       takeDebugMemoLines(&mlog::drainMemoLines),
-      takeConnectionsMemoLines(&mlog::drainConnectionsMemoLines) {}
+      takeConnectionsMemoLines(&mlog::drainConnectionsMemoLines) {
+    // The position and distance lines start yellow until the run colours them by level.
+    form.workoutRun.curDurationLineColor = 0xFFFED702;
+}
