@@ -343,3 +343,61 @@ TEST_F(FreeTrainingTest, LevelsOfRunsAndZoneLists) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Simple editor marks and editor fields
+
+class EditorMarksTest : public LegInfoTest {
+protected:
+    bool marked(const char* name) {
+        const auto* b = label(name);
+        return (b->styledSettings & ui::StyledFontColor) == 0 && b->textSettings.fontColor == 0xFF000000;
+    }
+};
+
+TEST_F(EditorMarksTest, ButtonsMatchingTheLegAreMarked) {
+    form->sportType = "Road";
+    auto& ex = load(workout({{{{600, 75, -1, 60, 80}, {600, 75, 90}}}}));
+    legOf(0, 0).legLevel = TLegLevel::M;
+    legOf(0, 0).bpmMin = 60;
+    legOf(0, 0).bpmMax = 70;
+    display().markSimpleEditorButtons(legOf(0, 0));
+    EXPECT_TRUE(marked("btSEWatt75"));
+    EXPECT_FALSE(marked("btSEWatt80"));
+    EXPECT_TRUE(marked("btSEM"));
+    EXPECT_FALSE(marked("btSEL"));
+    EXPECT_TRUE(marked("btSERPM80"));
+    EXPECT_FALSE(marked("btSEBPM60"));
+    display().markSimpleEditorButtons(legOf(0, 1));
+    EXPECT_FALSE(marked("btSEWatt75"));
+
+    // A run without shares marks the pace button whose caption reads the leg's pace.
+    ex.sportType = "Run";
+    ex.ratioExercise = false;
+    form->sportType = "Run";
+    label("btSEWatt60")->setText("5:30");
+    legOf(0, 0).levelRatio = 330;
+    display().markSimpleEditorButtons(legOf(0, 0));
+    EXPECT_TRUE(marked("btSEWatt60"));
+    EXPECT_FALSE(marked("btSEWatt75"));
+}
+
+TEST_F(EditorMarksTest, EditorHandOverFillsTheLegFields) {
+    auto& ex = load(workout({{{{600, 80, -1, -1, 90}, {300, 50}}, 3}}));
+    (void)ex;
+    display().displayLegInfo(0, 0, 1, false, false, false, true, true, true);
+    EXPECT_EQ(display().editLegNr, 1);
+    EXPECT_EQ(display().editSeqNr, 0);
+    EXPECT_FALSE(form->findChild("btLegMerge")->enabled);
+    EXPECT_TRUE(form->findChild("btEditorSeqUnloop")->enabled);
+    display().displayLegInfo(0, 0, 0, false, false, false, true, true, true);
+    EXPECT_TRUE(form->findChild("btLegMerge")->enabled);
+    EXPECT_EQ(form->findChildAs<ui::TextControl>("eSERPM")->text, "90");
+    legOf(0, 0).levelResistance = -2;
+    form->findChildAs<ui::TextControl>("eSEFTPWatt")->setText("");
+    display().displayEditLeg();
+    EXPECT_EQ(form->findChildAs<ui::TextControl>("eSEFTPWatt")->text, "-2%");
+}
+
+}  // namespace
