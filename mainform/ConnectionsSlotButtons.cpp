@@ -279,7 +279,7 @@ void Connections::startSlotReconnect(ui::Control* sender, const SlotButtonInfo& 
                 TAntPlusConnector* ant = form.antPlusConnector.get();
                 const bool seen = ant && (rider1 ? ant->setHRMRider1ID(label) : ant->setHRMRider2ID(label));
                 if (!seen) {
-                    form.riderGridDisplayEnabled = true;
+                    form.rideDisplay.riderGridDisplayEnabled = true;
                     mlog::connectionsInfo(std::string("startOrResetAntPlus (") + (rider1 ? "3" : "4") + ")");
                     si.startOrResetAntPlus();
                     ++manager->searchBPMDevices;

@@ -116,6 +116,11 @@ public:
     mainform::Hook<void()> clearHighlightDiagramRect;
     mainform::Hook<void()> mapPlaylistToLegs;
     std::int32_t mediaIndex = -1;
+    // ---- leg info and diagram
+    // The beats per minute of a playlist entry; none while the playlist does not exist.
+    mainform::Hook<std::int32_t(std::int32_t index)> playEntryBPM;
+    // Seconds of the music playlist; none while it does not exist.
+    mainform::Hook<double()> playListDuration;
     bool displayImage = false;
     bool displayImage2 = false;
     bool displayVideo2 = false;

@@ -434,7 +434,6 @@ public:
     void resizeIconButtons();
 
     // ---- Riding-screen places until the ride display lays them out itself
-    void placeNextInfoLabelsStandIn();
 
     // ---- Side menu as the layout sees it (through the side menu once it lands)
     bool menuExists() const;

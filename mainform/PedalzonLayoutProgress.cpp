@@ -82,7 +82,7 @@ void TPedalzonF::resizeTimer1() {
         c->setPosition(nextInfo->x, c->y);
     }
     const auto* legType = find<ui::TextControl>(*this, "lNextLegType");
-    if (!rideDisplay.arrangeNextInfoLabels(core::utf16Length(legType->text) == 1)) placeNextInfoLabelsStandIn();
+    rideDisplay.arrangeNextInfoLabels(core::utf16Length(legType->text) == 1);
     auto* nextTime = findChild("lNextTimeLeg");
     nextTime->setSize(areaWidth - nextTime->x - 3, nextTime->height);
     for (const char* name : {"lNextWattLeg", "lNextLegInfo"}) {

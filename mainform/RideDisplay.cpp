@@ -8,4 +8,6 @@ RideDisplay::RideDisplay(TPedalzonF& owner)
       takeDebugMemoLines(&mlog::drainMemoLines),
       takeConnectionsMemoLines(&mlog::drainConnectionsMemoLines) {
     btHideExerciseClick = [this](ui::Control* sender) { hideExerciseToggle(sender); };
+    // The position and distance lines start yellow until the run colours them by level.
+    form.workoutRun.curDurationLineColor = 0xFFFED702;
 }

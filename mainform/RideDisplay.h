@@ -11,10 +11,13 @@
 
 #include "core/Clock.h"
 #include "mainform/FormPart.h"
+#include "mainform/LineList.h"
 
 #include <memory>
 
 class TExercise;
+class TLeg;
+class TSequence;
 class TRiderGrid;
 class TRider;
 class TTraining;
@@ -29,13 +32,9 @@ public:
 
     // ---- The riding screen
     mainform::Hook<void(bool warmUp, bool coolDown)> addWarmUpCoolDown;
-    mainform::Hook<void(bool oneCharacterType)> arrangeNextInfoLabels;
-    mainform::Hook<void()> arrangeProgressMarkers;
     // Shows or hides the riding panel.
     mainform::Hook<void(ui::Control* sender)> btHideExerciseClick;
     mainform::Hook<void(ui::Control* sender)> btWizardGPXReadClick;
-    mainform::Hook<void(TExercise* exercise, bool flag)> displayExercise;
-    mainform::Hook<void()> displayLegTimes;
     // Height the memo's text needs at its width and font, plus 10.
     float getMemoTextHeight(const ui::Memo& memo) const;
 
@@ -305,7 +304,6 @@ public:
     mainform::Hook<void()> displayCourseMarkers;     // step 30
     mainform::Hook<void()> checkCourseVideoSpeed;    // step 34
     mainform::Hook<void()> processCourseStep;        // step 35
-    mainform::Hook<void(std::int32_t leg)> updateSimpleExerciseLeg;
     mainform::Hook<void()> resetWattButtonColors;
     // The course map (none until it is created): asks for its screenshot (answered by its
     // event); whether a page load runs and whether the map has been initialised.
@@ -314,27 +312,99 @@ public:
     mainform::Hook<bool()> mapPageLoading;
     mainform::Hook<bool()> mapInitialised;
 
-    // ---- Leg information and the start ramp of the run
-    // Shows one leg as the current leg or the upcoming segment; as the current leg with
-    // setTargets it closes the riders' laps, opens their course parts and sets the leg's
-    // targets on each ride.
-    void displayLegInfo(std::int32_t seqNr, std::int32_t loopNr, std::int32_t legNr, bool isCurrent, bool isNext,
-                        bool doLap, bool applyLegShare, bool setTargets, bool selectForEditor);
     // Tick step: one step of the resistance ramp when it is due at tickTime.
     void stepStartRamp(TDateTime tickTime);
     // The rider's name, or "User" and the number.
     std::string getRiderLabel(const TRider* rider, std::int32_t number) const;
-    mainform::Hook<void()> createProgressLine;
-    mainform::Hook<void()> restartProgressLine;
-    // Drops the done line and the line list of the workout diagram.
-    mainform::Hook<void()> clearProgressLines;
     mainform::Hook<void(std::int32_t index, bool flag)> recreateRGPXZoom;
     mainform::Hook<void(double grade, double height)> setGradeHeight;
-    mainform::Hook<void()> splitCurrentLeg;
-    mainform::Hook<void(std::int32_t rider)> calcLevelPercent;
-    mainform::Hook<std::string(std::int32_t seconds, std::int32_t slope)> getDurationWithSlope;
     // Shows (1) or hides (0) the quick panel under the workout diagram.
     mainform::Hook<void(std::int32_t show)> showQuickPanelMode;
+
+    // ---- leg info and diagram
+    // Shows one leg as the current leg (circle labels, step-forward button, laps and target
+    // writes with setTargets) or as the upcoming segment; marks it in the simple editor and
+    // hands it to the editor when selectForEditor.
+    void displayLegInfo(std::int32_t seqNr, std::int32_t loopNr, std::int32_t legNr, bool isCurrent, bool isNext,
+                        bool doLap, bool applyLegShare, bool setTargets, bool selectForEditor);
+    // The target text of a leg for the shown rider ("75%-188W", "6:15", "Ʌ4%" ...).
+    std::string legTargetText(const TLeg& leg) const;
+    // The run flag of the shown workout: its sport type "run", else the form's runDisplay.
+    bool isRunShown() const;
+    // Laps, course parts and target writes of the current leg for each set ride.
+    void setLegTargets(TSequence& seq, TLeg& leg, bool doLap, bool applyLegShare);
+    // The upcoming panel for a leg and its target text.
+    void displayUpcomingLeg(const TLeg& leg, const std::string& target);
+    // Lays out the riders' buttons on the trainings page (its own part fills it).
+    mainform::Hook<void()> arrangeTrainingRiderButtons;
+    // The shown rider: 2 or 1 by thresholds and the trainings page's choice, 0 for none.
+    int shownRider() const;
+    // The cadence hint of a leg (empty in a race) and the same with "rpm " before it.
+    std::string getCadenceText(std::int32_t rpm, std::int32_t beat) const;
+    std::string getCadenceLabel(std::int32_t rpm, std::int32_t beat) const;
+    // Column layout of the upcoming panel; the course summary layout with true.
+    void arrangeNextInfoLabels(bool courseSummary);
+    // Distance, ascent and descent of a course workout in the upcoming panel.
+    void displayNextSegmentInfo(TExercise* exercise, ui::Control* target);
+    // Elapsed and remaining times of leg and workout, position lines, circle value.
+    void displayLegTimes();
+    // A pace "m:ss" with " Ʌ" and the rounded slope when the slope is above 0.
+    std::string getDurationWithSlope(std::int32_t seconds, float slope) const;
+    // Free training: the rider's power change becomes a leg (after 10 s) or rewrites it.
+    void updateSimpleExerciseLeg(std::int32_t value);
+    void splitCurrentLeg();
+    void calcLevelPercent(std::int32_t value);
+    // One pass of a course sequence as profile bars into the diagram; advances x.
+    void drawCoursePass(TExercise& exercise, TSequence& seq, ui::Control* target, int r, int pass, float& x);
+    // Clicks on diagram bars: the leg editor selects the bar's leg; a start-page tile chooses
+    // its workout (their own parts fill them).
+    mainform::Hook<void(ui::Control* sender)> btRectClick;
+    mainform::Hook<void(ui::Control* sender)> iWizardWorkoutRider1Click;
+    mainform::Hook<void(ui::Control* sender)> iWizardWorkoutRider2Click;
+    // Marks the simple editor's buttons that match a leg.
+    void markSimpleEditorButtons(const TLeg& leg);
+    // Fills the editor's sequence and leg fields from the editor's leg.
+    void displayEditLeg();
+    void setTimeEditText(ui::Control* edit, const std::string& name, double value, const std::string& text);
+    // The workout diagram into a target (full: grid, labels, clickable bars).
+    void drawExerciseDiagram(TExercise& exercise, ui::Control* target, bool full);
+    // Caption, diagram, done lines and description of the riding screen; never throws.
+    void displayExercise(TExercise* exercise, bool full);
+    void markFTPorBPMLabel(const TExercise* exercise);
+    void clearExerciseDiagram();
+    // Position, done and distance lines of the diagram.
+    void createDurationLine();
+    void alignRGPXZoom();
+    void createProgressLine();
+    void arrangeProgressMarkers();
+    void restartProgressLine();
+    // Drops the newest done line and frees every done line.
+    void clearProgressLines();
+    ui::Line* durationLine = nullptr;
+    ui::Line* doneLine = nullptr;
+    ui::Line* distanceLine = nullptr;
+    std::unique_ptr<TLineList> doneLineList;
+    // Course timing armed by restartProgressLine: first video-speed check (seconds, setting),
+    // its due time and the ridden time at which the course sequence began.
+    double firstVideoCheckStep = 20;
+    TDateTime nextVideoSpeedChange = 0;
+    double seqDurationStart = 0;
+    // The drawing failure mails the logs once per run of the program.
+    bool sentDisplayExerciseLogs = false;
+    // Test seam: called at each guarded step of displayExercise (a throw stops it there).
+    std::function<void(int step)> displayExerciseProbe;
+    // Course points still to skip while drawing a course pass (-1: none).
+    std::int32_t diagramSkipCount = -1;
+    // The bar clicked on the diagram (leg editor selection); none after a redraw.
+    ui::Control* redoShapeRectangle = nullptr;
+    // The editor's leg, set by the hand-over of displayLegInfo.
+    TLeg* editLeg = nullptr;
+    TSequence* editSeq = nullptr;
+    std::int32_t editLegNr = -1;
+    std::int32_t editSeqNr = -1;
+    std::int32_t editLoopNr = -1;
+    // The editor sets slopes instead of power shares.
+    bool editorSIMMode = false;
 
     // ---- Display units of the form (any thread): mainform/DisplayUnits.h with the form's
     // unit system and number format.

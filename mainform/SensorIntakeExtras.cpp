@@ -213,8 +213,7 @@ void SensorIntake::treadmillDisplay(Call& call) {
         TRiderGridCell cell = grid.getCell(0, 0);
         cell.color = 0xFFFFFFFF;
         if (call.speedCopy.curKmH > 0) cell.value = paceOf(call.speedCopy.curKmH);
-        cell.textX = form.rideDisplay.getDurationWithSlope(cell.value, static_cast<std::int32_t>(core::roundHalfEven(call.climb)))
-                         .value_or(std::to_string(cell.value));
+        cell.textX = form.rideDisplay.getDurationWithSlope(cell.value, static_cast<float>(call.climb));
         grid.setCell(0, 0, cell);
         if (logDetails)
             mlog::connectionsInfo(std::string(i == 0 ? "displayRiderGridVal (r1): " : "displayRiderGridVal (r2): ") +

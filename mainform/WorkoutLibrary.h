@@ -11,6 +11,7 @@
 
 class TDisplayExerciseBase;
 class TExercise;
+class TSequence;
 class TTraining;
 class TMySpeedCalculator;
 class TRider;
@@ -76,6 +77,10 @@ public:
     // the ride's distance at the leg start.
     void checkForTargetMeter(std::int32_t rider, bool showLabels);
     mainform::Hook<void()> updateSimpleEditorButtons;
+    // ---- leg info and diagram
+    // The editor's loop rules for a sequence shown by the leg info panel.
+    mainform::Hook<bool(const TSequence* seq)> canDecreaseSequenceLoops;
+    mainform::Hook<void(const TSequence* seq)> cbEditorSeqLoopsSetItemIndex;
     mainform::Hook<void(bool showTargetDistance)> showLegTargetLabels;
     mainform::Hook<std::string(const std::string& description)> getGpxSummaryText;
     // ---- Called by the ride display tick

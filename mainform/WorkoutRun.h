@@ -412,8 +412,6 @@ public:
         ui::Control* sgPlayList2 = nullptr;
         ui::CheckBox* cbSync = nullptr;
         ui::Control* gearRect = nullptr;
-        ui::Line* durationLine = nullptr;
-        ui::Line* distanceLine = nullptr;
         ui::Line* distanceLineGPX = nullptr;
         ui::TextControl* lGoneTimeExercise = nullptr;
         ui::TextControl* lResTimeExercise = nullptr;

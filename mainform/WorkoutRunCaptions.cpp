@@ -186,7 +186,7 @@ void WorkoutRun::clearGpxRect(bool hide) {
             child->setParent(nullptr);
             delete child;
         }
-        c.distanceLine = nullptr;
+        form.rideDisplay.distanceLine = nullptr;
         if (hide && rect->visible) {
             rect->visible = false;
             if (c.rExercise) c.rExercise->visible = true;

@@ -516,13 +516,13 @@ void WorkoutRun::displayNextInfo(std::int32_t seqNr, std::int32_t legNr, std::in
 }
 
 void WorkoutRun::setCurrentLegColor() {
-    if (!curLeg || !c.durationLine) return;
+    if (!curLeg || !form.rideDisplay.durationLine) return;
     const std::uint32_t color = curLeg->legLevel == TLegLevel::XXL || curLeg->legLevel == TLegLevel::XXXL
                                     ? 0xFF8520D3
                                     : 0xFFFED702;
     if (color == curDurationLineColor) return;
-    c.durationLine->stroke.color = color;
-    if (c.distanceLine) c.distanceLine->stroke.color = color;
+    form.rideDisplay.durationLine->stroke.color = color;
+    if (form.rideDisplay.distanceLine) form.rideDisplay.distanceLine->stroke.color = color;
     curDurationLineColor = color;
 }
 

@@ -178,7 +178,7 @@ void WorkoutRun::setTargetValues(TRiderGrid& grid, const std::shared_ptr<TTraini
                     grid.setCell(0, 1, cell("-", 0, 0, grid, 0, 1));
                 } else {
                     const std::string text =
-                        form.rideDisplay.getDurationWithSlope(pace, leg->levelResistance).value_or("");
+                        form.rideDisplay.getDurationWithSlope(pace, static_cast<float>(leg->levelResistance));
                     grid.setCell(0, 1, cell(text, pace, pace, grid, 0, 1));
                     TRiderGridCell speed = grid.getCell(3, 0);
                     speed.value2 = pace;

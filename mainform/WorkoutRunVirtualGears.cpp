@@ -174,7 +174,7 @@ void WorkoutRun::displayGearRect(const std::vector<std::int32_t>& gears) {
     const float W = std::min(areaW * 0.7f, 300.0f);
     const float H = areaH * 0.8f;
     float left = (areaW - W) / 2;
-    if (c.rGPXZoom && c.rGPXZoom->visible && c.durationLine && c.durationLine->x < areaW / 3)
+    if (c.rGPXZoom && c.rGPXZoom->visible && form.rideDisplay.durationLine && form.rideDisplay.durationLine->x < areaW / 3)
         left = (areaW - W) / 4;
     box->setBounds(left, (areaH - H) / 2, W, H);
     box->setParent(c.rExercise);

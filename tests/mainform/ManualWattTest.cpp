@@ -374,7 +374,7 @@ TEST_F(ManualWattTest, NoDeviationTextInFreeTraining) {
 TEST_F(ManualWattTest, DiagramMaximumFollowsTheTargetInFreeTraining) {
     run().simpleExercise = true;
     int redraws = 0;
-    form->rideDisplay.displayExercise = [&](TExercise*, bool) { ++redraws; };
+    form->rideDisplay.displayExerciseProbe = [&](int step) { redraws += step == 0 ? 1 : 0; };
     TExercise& ex = *form->workoutLibrary.exercise;
     ex.maxLevelRatioDisplay = 120;
     auto ride = rideAt(300, 300);  // 120 % of 250

@@ -60,7 +60,6 @@ protected:
         };
         form->workoutRun.hideGearRect = rec("hideGearRect");
         form->sensorIntake.processANTHRM = rec("processANTHRM");
-        rd.updateSimpleExerciseLeg = rec("updateSimpleExerciseLeg");
         rd.resetWattButtonColors = rec("resetWattButtonColors");
         form->planDownloads.enabledDownloadButtons = rec("enabledDownloadButtons");
         rd.requestMapScreenshot = rec("requestMapScreenshot");

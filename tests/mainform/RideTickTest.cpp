@@ -61,7 +61,7 @@ TEST_F(RideTickHarness, EachStepRunsOnlyWhenItsRequestIsSet) {
         {"gear box", [](TPedalzonF& f, TDateTime) { f.rideDisplay.doHideGearRect = true; },
          {"hideGearRect"}, {"hideGearRect"}},
         {"simple workout", [](TPedalzonF& f, TDateTime) { f.rideDisplay.doRedisplaySimpleExercise = true; },
-         {"updateSimpleExerciseLeg", "resetWattButtonColors"}, {}},
+         {"resetWattButtonColors"}, {}},
         {"recolour due", [&](TPedalzonF& f, TDateTime now) {
              f.rideDisplay.recolorButtons = past(now);
              f.rideDisplay.doRecolorButtons = true;
@@ -159,7 +159,6 @@ TEST_F(RideTickHarness, OneTickWithEveryRequestCallsThemInTheStepOrder) {
         "showReconnectSomePanel 1",       // 19
         "showReconnectSomeButton 1",      // 20
         "hideGearRect",                   // 21
-        "updateSimpleExerciseLeg",        // 24
         "resetWattButtonColors",          // 24
         "enabledDownloadButtons",         // 26
         "requestMapScreenshot",           // 27
