@@ -181,9 +181,11 @@ TEST_F(EditorSimple, ChosenValueSetsTheTarget) {
     auto& field = control<ui::ComboBox>("cbLegRatio");
     ed().updateEditorRatioSwitch();
     field.setItemIndex(3);
+    // The leg display fills the list again afterwards: the chosen text counts.
+    const std::string chosen = field.items[3].text;
     workouteditor::cbLegRatioClosePopup(ed(), &field);
-    EXPECT_EQ(leg().levelRatio, std::stoi(field.items[3].text));
-    EXPECT_EQ(control<ui::TextControl>("eSEFTPWatt").text, field.items[3].text);
+    EXPECT_EQ(leg().levelRatio, std::stoi(chosen));
+    EXPECT_EQ(control<ui::TextControl>("eSEFTPWatt").text, chosen);
 }
 
 }  // namespace

@@ -108,6 +108,9 @@ TEST_P(RiderTilesShot, ValuesAreDrawnWhereTheModelPutsThem) {
     for (const char* page : {"pWizard", "pWorkouts", "tiDownload", "pDebug", "TabControl"})
         form->findChild(page)->visible = false;
     form->maximized = false;
+    // The boxes are ticked on the rider page, before the riding panel shows.
+    form->findChildAs<ui::CheckBox>("cbConnectionsRider1")->setChecked(true);
+    form->findChildAs<ui::CheckBox>("cbConnectionsRider2")->setChecked(true);
     form->pExercise->visible = true;
     form->xwidth = static_cast<float>(sc.width);
 
@@ -123,8 +126,6 @@ TEST_P(RiderTilesShot, ValuesAreDrawnWhereTheModelPutsThem) {
     run.ftp2 = 250;
     run.maxBPM1 = 185;
     run.maxBPM2 = 190;
-    form->findChildAs<ui::CheckBox>("cbConnectionsRider1")->setChecked(true);
-    form->findChildAs<ui::CheckBox>("cbConnectionsRider2")->setChecked(true);
     RideDisplay& rd = form->rideDisplay;
     rd.configureRiderDisplay();
     ASSERT_TRUE(form->findChild("rRider1")->visible);

@@ -128,6 +128,9 @@ TEST_P(RidingScreen, ControlsInsideTheWindowWithoutOverlapsOrCutText) {
     for (const char* page : {"pWizard", "pWorkouts", "tiDownload", "pDebug", "TabControl"})
         form->findChild(page)->visible = false;
     form->maximized = false;
+    // The boxes are ticked on the rider page, before the riding panel shows.
+    form->findChildAs<ui::CheckBox>("cbConnectionsRider1")->setChecked(true);
+    form->findChildAs<ui::CheckBox>("cbConnectionsRider2")->setChecked(true);
     form->pExercise->visible = true;
     // Both riders have a device and their boxes checked, as the rider panels show.
     static TRider anna, ben;
@@ -135,8 +138,6 @@ TEST_P(RidingScreen, ControlsInsideTheWindowWithoutOverlapsOrCutText) {
     ben.trainerDeviceID = "T2";
     form->workoutRun.rider1 = &anna;
     form->workoutRun.rider2 = &ben;
-    form->findChildAs<ui::CheckBox>("cbConnectionsRider1")->setChecked(true);
-    form->findChildAs<ui::CheckBox>("cbConnectionsRider2")->setChecked(true);
     for (const char* rider : {"1", "2"}) {
         const std::string n = rider;
         form->findChild("rRider" + n)->visible = !sc.gridPanels;
