@@ -386,15 +386,15 @@ void RideDisplay::rearrangeQuickButtons() {
     } buttons[] = {{"btQuickMinus50", 0, false}, {"btQuickMinus25", 3, true}, {"btQuickMinus10", 6, false},
                    {"btQuickMinus1", 9, false},  {"btQuickPlus1", 9, false},  {"btQuickPlus10", 6, false},
                    {"btQuickPlus25", 3, true},   {"btQuickPlus50", 0, false}};
-    for (const auto& spec : buttons) {
-        ui::Control* b = form.findChild(spec.name);
+    for (const auto& entry : buttons) {
+        ui::Control* b = form.findChild(entry.name);
         if (!b) continue;
-        if (spec.wide && narrow) {
+        if (entry.wide && narrow) {
             b->visible = false;
             continue;
         }
         b->visible = true;
-        const float h = h50 - spec.less;
+        const float h = h50 - entry.less;
         b->setBounds(x, quick->height - 1 - h, w, h);
         x += w + 2;
     }

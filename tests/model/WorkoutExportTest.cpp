@@ -14,7 +14,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-struct LegSpec {
+struct LegShape {
     int duration;
     int start;
     int end = -1;
@@ -22,7 +22,7 @@ struct LegSpec {
     std::string comment;
 };
 
-std::unique_ptr<TExercise> workout(bool ratio, const std::vector<std::vector<LegSpec>>& sequences, int loops = 1) {
+std::unique_ptr<TExercise> workout(bool ratio, const std::vector<std::vector<LegShape>>& sequences, int loops = 1) {
     auto ex = std::make_unique<TExercise>();
     ex->ratioExercise = ratio;
     ex->sportType = "Road";
@@ -33,13 +33,13 @@ std::unique_ptr<TExercise> workout(bool ratio, const std::vector<std::vector<Leg
         auto* seq = new TSequence();
         seq->loops = loops;
         ex->sequenceList.add(seq);
-        for (const LegSpec& spec : legs) {
+        for (const LegShape& shape : legs) {
             auto* leg = new TLeg();
-            leg->duration = spec.duration;
-            leg->levelRatio = spec.start;
-            leg->levelRatioEnd = spec.end;
-            leg->rpm = spec.rpm;
-            leg->comment = spec.comment;
+            leg->duration = shape.duration;
+            leg->levelRatio = shape.start;
+            leg->levelRatioEnd = shape.end;
+            leg->rpm = shape.rpm;
+            leg->comment = shape.comment;
             seq->legList.add(leg);
         }
     }
