@@ -8,6 +8,7 @@
 #include "model/Exercises.h"
 #include "model/WorkoutExport.h"
 #include "model/WorkoutImport.h"
+#include "model/WorkoutReaders.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -149,6 +150,27 @@ TEST(WorkoutExport, ErgExportReadsBackToTheSameLegs) {
     TExercise back;
     TWorkoutImportContext context;
     ASSERT_EQ(importErgMrc(back, "", lines, false, context), 0);
+    const TLegList want = ex->getAllLegs();
+    const TLegList got = back.getAllLegs();
+    ASSERT_EQ(got.count(), want.count());
+    for (int i = 0; i < want.count(); ++i) {
+        EXPECT_EQ(got[i]->duration, want[i]->duration) << i;
+        EXPECT_EQ(got[i]->levelRatio, want[i]->levelRatio) << i;
+        EXPECT_EQ(got[i]->levelRatioEnd, want[i]->levelRatioEnd) << i;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WorkoutExport, ZwoExportReadsBackToTheSameLegs) {
+    auto ex = workout(true, {{{300, 50, 70}, {600, 90}}, {{60, 120}, {30, 50}}, {{300, 70, 50}}});
+    ex->sequenceList.items(1)->loops = 3;
+    const Lines lines = getExportLines(*ex);
+    TExercise back;
+    const TWorkoutReadResult read = importZwoWorkout(back, "", lines, TZwoReadOptions{}, TWorkoutReadContext{});
+    ASSERT_EQ(read.result, 0);
     const TLegList want = ex->getAllLegs();
     const TLegList got = back.getAllLegs();
     ASSERT_EQ(got.count(), want.count());
