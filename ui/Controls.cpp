@@ -22,7 +22,7 @@ std::size_t utf16Count(std::string_view s) {
 
 // Days since 1899-12-30 -> year, month, day (proleptic Gregorian).
 void civilFromDays(long long z, int& y, int& m, int& d) {
-    z += 693594 - 306 + 1;  // to days since 0000-03-01
+    z += 693899;  // day 0 (1899-12-30) to days since 0000-03-01
     const long long era = (z >= 0 ? z : z - 146096) / 146097;
     const long long doe = z - era * 146097;
     const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
@@ -415,6 +415,8 @@ void DateEdit::setDate(TDateTime value) {
 }
 
 void DateEdit::paint(Canvas& canvas) {
+    // A date of 0 or less is no date: the field stays empty.
+    if (date_ <= 0) return;
     paintText(canvas, localRect(), formatDateTime(date_, format), textSettings.font,
               styledFontColor(*this, textSettings, styledSettings),
               {TextAlign::Leading, TextAlign::Center, false}, absoluteOpacity());

@@ -93,6 +93,20 @@ TEST(Painting, ProgressRingDrawsTheDoneShareFromTwelveOClock) {
     EXPECT_FLOAT_EQ(arcs[1]->sweepAngle, 90);
 }
 
+TEST(Painting, DateEditShowsNothingForNoDate) {
+    DateEdit d("eBirthday");
+    d.setBounds(0, 0, 120, 30);
+    RecordingCanvas empty;
+    paintTree(d, empty);
+    EXPECT_TRUE(empty.of(Op::Text).empty());
+    d.setDate(45000);  // 2023-03-15
+    RecordingCanvas shown;
+    paintTree(d, shown);
+    const auto texts = shown.of(Op::Text);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0]->text, "2023-03-15");
+}
+
 TEST(Painting, LabelTextUsesItsSettingsAndAutoSizeFitsTheText) {
     Label l("lStatus");
     l.textSettings.font.size = 14;
