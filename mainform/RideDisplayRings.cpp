@@ -61,6 +61,20 @@ void clearRing(ui::ProgressRing& ring) {
     ring.repaint();
 }
 
+// Draws the zone segments of both rings through `draw`; where segments of the kind stand,
+// they are the ring's scale and its own track gives way to them.
+template <class Draw>
+void drawZoneSegments(ui::ProgressRing* outFill, ui::ProgressRing* inFill, const char* kind, Draw draw) {
+    for (ui::ProgressRing* ring : {outFill, inFill}) {
+        if (!ring || !ring->parent()) continue;
+        // The segments are tagged after the ring.
+        if (ring->tagString.empty()) ring->tagString = ring->name;
+        TProgressRingZoneOwner owner(*ring);
+        draw(*ring, owner);
+        if (owner.overlayCount(zoneTag(*ring, kind)) > 0) ring->unfinishedColor = 0;
+    }
+}
+
 }  // namespace
 
 void RideDisplay::configurePie(ui::ProgressRing* outFill, ui::ProgressRing* inFill, ui::ProgressRing* pieFTP,
@@ -69,20 +83,13 @@ void RideDisplay::configurePie(ui::ProgressRing* outFill, ui::ProgressRing* inFi
         if (pieFTP) pieFTP->visible = false;
         return;
     }
-    for (ui::ProgressRing* ring : {outFill, inFill}) {
-        if (!ring || !ring->parent()) continue;
-        // The segments are tagged after the ring.
-        if (ring->tagString.empty()) ring->tagString = ring->name;
-        TProgressRingZoneOwner owner(*ring);
+    drawZoneSegments(outFill, inFill, "_Watt", [&](ui::ProgressRing& ring, TProgressRingZoneOwner& owner) {
         if (training)
-            training->getMaxWattBitmap(static_cast<float>(maxWatt / ftp * 100), ring->height, ring->startAngle, owner,
+            training->getMaxWattBitmap(static_cast<float>(maxWatt / ftp * 100), ring.height, ring.startAngle, owner,
                                        form.runDisplay);
         else
-            TTraining::getStandardMaxWattBitmap(160, ring->height, ring->startAngle, owner, form.runDisplay);
-        // The zone segments are the ring's scale: its own track gives way to them.
-        if (owner.overlayCount(zoneTag(*ring, "_Watt")) > 0)
-            ring->unfinishedColor = 0;
-    }
+            TTraining::getStandardMaxWattBitmap(160, ring.height, ring.startAngle, owner, form.runDisplay);
+    });
     if (!pieFTP) return;
     pieFTP->bringToFront();
     setPieValue(pieFTP, ftp, ftp, maxWatt, training, true);
@@ -95,18 +102,13 @@ void RideDisplay::configurePieBPM(ui::ProgressRing* outFill, ui::ProgressRing* i
         if (pieFTP) pieFTP->visible = false;
         return;
     }
-    for (ui::ProgressRing* ring : {outFill, inFill}) {
-        if (!ring || !ring->parent()) continue;
-        // The segments are tagged after the ring.
-        if (ring->tagString.empty()) ring->tagString = ring->name;
-        TProgressRingZoneOwner owner(*ring);
+    drawZoneSegments(outFill, inFill, "_BPM", [&](ui::ProgressRing& ring, TProgressRingZoneOwner& owner) {
         if (training)
-            training->getMaxBPMBitmap(static_cast<float>(maxBPM / bpmMax * 100), ring->height, ring->startAngle, owner,
+            training->getMaxBPMBitmap(static_cast<float>(maxBPM / bpmMax * 100), ring.height, ring.startAngle, owner,
                                       form.runDisplay);
         else
-            TTraining::getStandardMaxBPMBitmap(160, ring->height, ring->startAngle, owner, form.runDisplay);
-        if (owner.overlayCount(zoneTag(*ring, "_BPM")) > 0) ring->unfinishedColor = 0;
-    }
+            TTraining::getStandardMaxBPMBitmap(160, ring.height, ring.startAngle, owner, form.runDisplay);
+    });
     if (!pieFTP) return;
     pieFTP->bringToFront();
     setPieValueBPM(pieFTP, bpmMax, bpmMax, maxBPM, training, true);
