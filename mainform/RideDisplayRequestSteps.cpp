@@ -6,6 +6,7 @@
 #include "core/MyLog.h"
 #include "core/StringUtils.h"
 #include "mainform/MyMenuItemList.h"
+#include "mainform/Courses.h"
 #include "mainform/PedalzonF.h"
 #include "sensors/MyBluetoothManager.h"
 #include "mainform/RideDisplay.h"
@@ -23,6 +24,7 @@ bool isOn(const ui::Control* control) { return control && control->enabled; }
 }  // namespace
 
 void RideDisplay::bindControls() {
+    Courses::attach(form);
     c.btPlay = form.findChild("btPlay");
     c.btPause = form.findChild("btPause");
     c.btStop = form.findChild("btStop");

@@ -8,6 +8,7 @@
 #include "core/MyTranslate.h"
 #include "core/Numbers.h"
 #include "core/StringUtils.h"
+#include "mainform/Courses.h"
 #include "mainform/PedalzonF.h"
 #include "model/Exercises.h"
 #include "model/GPX.h"
@@ -127,6 +128,7 @@ void WorkoutRun::initCurSeq(bool force) {
     if (!force && seq == curSeq && (!hasCourse(curSeq) || curLoopNr == 0)) return;
 
     curSeq = seq;
+    Courses::publishCourseSeq(form, form.workoutLibrary.exercise, hasCourse(seq) ? seq : nullptr);
     curGPXZoomIndex = -1;
     curGpxKmh = -1;
     curDistance = 0;

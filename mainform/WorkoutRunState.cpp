@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "core/MyLog.h"
+#include "mainform/Courses.h"
 #include "mainform/PedalzonF.h"
 #include "model/Exercises.h"
 #include "ride/Training.h"
@@ -116,6 +117,7 @@ void WorkoutRun::InitExercise() {
             curGpxDiff = -1.0;
             curGpxDiff2 = 0;
             curSeq = nullptr;
+            Courses::publishCourseSeq(form, nullptr, nullptr);
             curLeg = nullptr;
             legDurationRest = 0;
             legDuration = 0;
