@@ -54,12 +54,10 @@ void Courses::attach(TPedalzonF& form) {
 void Courses::bindControls() {
     lWattLeg = form.findChild("lWattLeg");
     lPlayerDur = form.findChild("lPlayerDur");
-    Courses* self = this;
     for (const char* name : {"btWizardGPXRead", "btExerciseReadGPX"})
         if (ui::Control* button = form.findChild(name))
             button->onClick = [&form = form](ui::Control* sender) { form.rideDisplay.btWizardGPXReadClick(sender); };
     if (ui::Control* button = form.findChild("btRecalcElevation"))
         button->onClick = [&form = form](ui::Control* sender) { Courses::of(form).btRecalcElevationClick(sender); };
-    (void)self;
     registerAnswers();
 }

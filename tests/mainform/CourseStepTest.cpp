@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <tuple>
 
 #include "RunFixture.h"
@@ -374,6 +376,37 @@ TEST_F(CourseStepTest, DistanceLineFollowsTheCurrentPointAtMostOncePerSecond) {
     stepAt(100);
     EXPECT_FLOAT_EQ(run().newDistanceLineGPXPos, 80);
     form->distanceLineGPX = kept;
+}
+
+TEST_F(CourseStepTest, StepsWhileTheWorkoutIsReplacedUseTheirOwnCopy) {
+    std::vector<Pt> points(50, Pt{100, 60, 1});
+    for (int i = 0; i < 50; ++i) points[i].gradient = i % 7;
+    setCourse(points, 0, 200);
+    std::atomic<bool> done{false};
+    std::thread service([&] {
+        for (int k = 0; k < 400; ++k) {
+            run().exerciseDurationGoneReal = (k * 7) % 3000;
+            courses().setCurrentGPXStep();
+        }
+        done = true;
+    });
+    // The UI thread replaces and frees the workout meanwhile.
+    while (!done) {
+        auto ex = workout({{{{600, 0}}}});
+        TSequence* next = ex->sequenceList[0];
+        next->gpxList = std::make_unique<TGPXList>();
+        for (const Pt& p : points) {
+            auto* d = new TGPXData();
+            d->dist = p.dist;
+            d->sec = p.sec;
+            d->gradient = p.gradient;
+            next->gpxList->add(d);
+        }
+        form->workoutLibrary.exercise = std::shared_ptr<TExercise>(std::move(ex));
+        Courses::publishCourseSeq(*form, form->workoutLibrary.exercise, next);
+    }
+    service.join();
+    EXPECT_GE(run().curGPXZoomIndex, 0);
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 // erg, in slope mode with slope) and, in distance mode, a speed in km/h per second from FILE
 // (one number a line; 25 km/h without a file, the last line's speed after its end). Prints
 // per step what changed: current point and zoom index, markers with their icon suffix, the
-// slope values the trainer applied, the queued label texts, time corrections and pause
-// requests. The resistance ramp of the display tick runs after each step.
+// slope values the trainer applied, the queued label texts, time corrections (applied to the
+// planned clock) and pause requests. The resistance ramp of the display tick runs after each step.
 
 #include <filesystem>
 #include <fstream>
@@ -226,6 +226,7 @@ int runCourseStep(const std::vector<std::string>& args, std::ostream& out, std::
     Courses& mk = Courses::of(*form);
     std::int64_t second = 0;
     double distance = 0;
+    double planned = 0;
     const std::int64_t limit = 10LL * 24 * 3600;
     while (second < limit && (o.distance ? distance : static_cast<double>(second)) < total) {
         std::vector<std::string> line;
@@ -252,7 +253,11 @@ int runCourseStep(const std::vector<std::string>& args, std::ostream& out, std::
         if (run.riderGrid1.hasRow1Changes.exchange(false))
             line.push_back("cell \"" + run.riderGrid1.getCellText(0, 1) + "\" info \"" +
                            run.riderGrid1.header(TRiderGrid::Header::WattInfo) + "\"");
-        if (run.nextTimeDiffSet) line.push_back("correction " + fixed(run.nextTimeDiff, 0));
+        // The tick hands a correction to the workout clock as a time step.
+        if (run.nextTimeDiffSet) {
+            line.push_back("correction " + fixed(run.nextTimeDiff, 0));
+            planned += run.nextTimeDiff;
+        }
         run.nextTimeDiffSet = false;
         if (run.autoPauseEnter) line.push_back("pause request");
         run.autoPauseEnter = false;
@@ -277,7 +282,8 @@ int runCourseStep(const std::vector<std::string>& args, std::ostream& out, std::
         ++second;
         clock.advanceMs(1000);
         run.exerciseDurationGoneReal = static_cast<double>(second);
-        run.exerciseDurationGonePlanned = static_cast<double>(second);
+        planned += 1;
+        run.exerciseDurationGonePlanned = planned;
         run.legDurationGone = static_cast<double>(second);
     }
     out << "end after " << second << " s\n";
