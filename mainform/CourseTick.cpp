@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "core/MyLog.h"
+#include "core/MyTranslate.h"
 #include "core/Numbers.h"
 #include "core/PerformanceInfo.h"
 #include "core/StringUtilsDate.h"
@@ -95,6 +96,41 @@ void Courses::updateCourseMarkers() {
             mlog::error(std::string("Error during painting GPX: updateMapMarker: ") + e.what());
         }
     }
+}
+
+bool Courses::serveDistanceAutoPause() {
+    WorkoutRun& run = form.workoutRun;
+    if (run.autoPauseEnter) {
+        run.autoPauseEnter = false;
+        run.autoPause = true;
+        run.autoPauseContinued = false;
+        run.hidePopupInfo();
+        if (ui::Memo* memo = run.c.mNextInfoT) {
+            memo->beginUpdate();
+            memo->clear();
+            memo->addLine(translation::get(1629, "AutoPause activated: It will continue as soon as to ride again!"));
+            memo->endUpdate();
+        }
+        if (run.c.mNextInfo) {
+            run.setRectStrokeColor(run.c.mNextInfo, 0xFFDF2D8E);
+            form.showNextInfoTTL = core::Clock::now() + 6000 / core::kMSecsPerDay;
+            run.c.mNextInfo->visible = true;
+            run.c.mNextInfo->bringToFront();
+        }
+        mlog::info("Pause training in dynamic duration mode");
+        run.btPauseClickX(run.c.btPause);
+        return true;
+    }
+    if (run.autoPauseContinued) {
+        run.autoPauseContinued = false;
+        run.autoPause = false;
+        run.autoPauseEnter = false;
+        run.compareNextGpxSpeed = form.rideDisplay.tickTime;
+        mlog::info("Start training from AutoPause");
+        run.btPlayClickInner(run.c.btPlay);
+        return true;
+    }
+    return false;
 }
 
 void Courses::checkVideoSpeed() {

@@ -70,6 +70,9 @@ public:
 
     // ---- Tick work (UI thread)
     void updateCourseMarkers();
+    // The run's pause and resume of distance mode (the first two cases of the tick's auto
+    // pause); true when one ran, so the riders' own cases wait for the next tick.
+    bool serveDistanceAutoPause();
     void checkVideoSpeed();
     void serveCourseStep();
     // The map's marker update: recorded-ride marker or rider marker, icon file name, direction

@@ -157,7 +157,9 @@ void RideDisplay::step27ShareScreenshot() {
     form.enablePanels(true);
 }
 
-void RideDisplay::step28AutoPause() { form.workoutRun.serveAutoPauseMarks(); }
+void RideDisplay::step28AutoPause() {
+    if (!Courses::of(form).serveDistanceAutoPause()) form.workoutRun.serveAutoPauseMarks();
+}
 
 void RideDisplay::step30CourseMarkers() { displayCourseMarkers(); }
 

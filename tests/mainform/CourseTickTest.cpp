@@ -106,6 +106,36 @@ TEST_F(CourseTickTest, CourseEndWithinHalfAMillimetre) {
     }
 }
 
+TEST_F(CourseTickTest, AutoPauseCasesOnePerTickDistanceModeFirst) {
+    Log log;
+    std::vector<std::string> calls;
+    run().btPlayClickInner = [&](ui::Control*) { calls.push_back("resume run"); };
+    // Both distance flags and a rider's mark: the run pauses first and drops the resume.
+    run().autoPauseEnter = true;
+    run().autoPauseContinued = true;
+    run().autoPauseEnter1 = true;
+    form->rideDisplay.step28AutoPause();
+    EXPECT_TRUE(run().autoPause);
+    EXPECT_FALSE(run().autoPauseEnter);
+    EXPECT_FALSE(run().autoPauseContinued);
+    EXPECT_TRUE(run().autoPauseEnter1);
+    EXPECT_TRUE(log.has("Pause training in dynamic duration mode"));
+    EXPECT_TRUE(run().c.mNextInfo->visible);
+    // The rider's mark waits for the next tick.
+    form->rideDisplay.step28AutoPause();
+    EXPECT_FALSE(run().autoPauseEnter1);
+    EXPECT_TRUE(run().autoPause1);
+    EXPECT_TRUE(calls.empty());
+    // The resume of the run restarts the sample window at the tick time.
+    form->rideDisplay.tickTime = core::Clock::now();
+    run().autoPauseContinued = true;
+    form->rideDisplay.step28AutoPause();
+    EXPECT_EQ(calls, std::vector<std::string>{"resume run"});
+    EXPECT_FALSE(run().autoPause);
+    EXPECT_EQ(run().compareNextGpxSpeed, form->rideDisplay.tickTime);
+    EXPECT_TRUE(log.has("Start training from AutoPause"));
+}
+
 class VideoSpeedTest : public CourseTickTest {
 protected:
     void SetUp() override {
