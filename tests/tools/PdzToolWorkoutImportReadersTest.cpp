@@ -19,7 +19,7 @@ TEST(PdzToolWorkoutImportReaders, ZwoFiles) {
     testsupport::TempDir tmp("pdztool-import-zwo");
     const auto result = tooltest::runTool({"workout", "import", kData + "/zwo/phisad/Sweet_Spot_30min.zwo",
                                            kData + "/zwo/rhennigan/Workout.zwo", "--out", tmp.file("my")});
-    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_EQ(result.exitCode, 0) << result.out;
     const std::string& out = result.out;
     EXPECT_TRUE(has(out, "Sweet_Spot_30min.zwo: ZWO, result 0\n")) << out;
     EXPECT_TRUE(has(out, "  file: Sweet_Spot_30min.zwo.pdzx\n  legs: 7, 1980 s\n  leg 1: 240 s at 50-70, level ")) << out;
@@ -47,7 +47,7 @@ TEST(PdzToolWorkoutImportReaders, PlatformJsonAndResultNames) {
     const std::string garmin = kData + "/workouts/json/garmin.json";
     // Named after the source file.
     auto result = tooltest::runTool({"workout", "import", garmin, "--out", tmp.file("my"), "--ftp", "250"});
-    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_EQ(result.exitCode, 0) << result.out;
     EXPECT_TRUE(has(result.out, "garmin.json: JSON, result 0\n")) << result.out;
     EXPECT_TRUE(has(result.out, "  file: garmin.pdzx\n")) << result.out;
     EXPECT_TRUE(std::filesystem::exists(tmp.file("my/garmin.pdzx")));
@@ -55,7 +55,7 @@ TEST(PdzToolWorkoutImportReaders, PlatformJsonAndResultNames) {
     // A download's name.
     result = tooltest::runTool(
         {"workout", "import", garmin, "--out", tmp.file("my"), "--ftp", "250", "--result", "SV_20250301_Tempo.pdzx"});
-    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_EQ(result.exitCode, 0) << result.out;
     EXPECT_TRUE(has(result.out, "  file: SV_20250301_Tempo.pdzx\n")) << result.out;
     EXPECT_TRUE(std::filesystem::exists(tmp.file("my/SV_20250301_Tempo.pdzx")));
 
