@@ -1,8 +1,10 @@
 // Importing workout files: the import command and the dispatch of one file.
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/FileUtils.h"
@@ -11,6 +13,7 @@
 #include "mainform/PedalzonF.h"
 #include "mainform/ShellControls.h"
 #include "mainform/WorkoutImport.h"
+#include "mainform/WorkoutSave.h"
 #include "model/Exercises.h"
 #include "model/Rider.h"
 #include "model/UpdateLists.h"
@@ -37,6 +40,8 @@ void WorkoutImport::bindControls() {
     form.registerAnswer({107}, mainform::Answer::Yes, [this](ui::Control*, int) { btWizardImportERGClick(nullptr); });
     form.registerAnswer({107}, mainform::Answer::OK,
                         [this](ui::Control*, int) { form.rideDisplay.btWizardGPXReadClick(nullptr); });
+    // Saving the edited workout: its buttons, panel actions and answers.
+    WorkoutSave::create(form);
 }
 
 std::string WorkoutImport::myExerciseDirectory() const {
@@ -54,6 +59,7 @@ TWorkoutImportContext WorkoutImport::importContext() {
     context.ftp2 = form.workoutRun.ftp2;
     context.sportType = form.workoutLibrary.getActiveRiderSportType().value_or(std::string());
     context.showError = [this](const std::string& text) { form.showInfo(text, mtError); };
+    context.inTrainingPeaksBulk = WorkoutSave::of(form).inTrainingPeaksBulk;
     return context;
 }
 
@@ -78,7 +84,22 @@ void WorkoutImport::importWorkoutFile(const std::string& fileName) {
         if (lastOutcome.kind == TWorkoutFileKind::JSON)
             if (auto* name = control<ui::Edit>("eEditorName")) name->setText(workout.name);
     };
-    host.offerMediaSelector = [this] { showMediaSelector(); };
+    const bool json = isJsonWorkoutPath(fileName);
+    // A platform workout is shown a moment before the media selector offers itself; a bulk
+    // download of planned workouts offers none.
+    host.offerMediaSelector = [this, json] {
+        if (!json) {
+            showMediaSelector();
+            return;
+        }
+        TPedalzonF::processMessages();
+        if (WorkoutSave::of(form).inTrainingPeaksBulk) return;
+        if (form.uiSleep)
+            form.uiSleep(1000);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        showMediaSelector();
+    };
     host.rider1 = run.rider1;
     host.rider2 = run.rider2;
     if (run.rider1 && riderTicked(form, "cbConnectionsRider1"))
@@ -86,7 +107,16 @@ void WorkoutImport::importWorkoutFile(const std::string& fileName) {
     else if (run.rider2 && riderTicked(form, "cbConnectionsRider2"))
         host.zwoThreshold = run.rider2->getFTP(0);
     lastOutcome = {};
-    lastOutcome.kind = isJsonWorkoutPath(fileName) ? TWorkoutFileKind::JSON : TWorkoutFileKind::UNKNOWN;
+    lastOutcome.kind = json ? TWorkoutFileKind::JSON : TWorkoutFileKind::UNKNOWN;
+    // The busy indicator of a platform import goes on every way out.
+    if (json) form.showHourglass();
+    struct HideHourglass {
+        TPedalzonF& f;
+        bool on;
+        ~HideHourglass() {
+            if (on) f.hideHourglass();
+        }
+    } hide{form, json};
     lastOutcome = importWorkoutFileInto(fileName, host, importContext());
     if (lastOutcome.kind != TWorkoutFileKind::UNREADABLE) form.rideDisplay.showQuickPanel();
 }
@@ -119,15 +149,8 @@ void WorkoutImport::storeImported(std::vector<std::string>& entries, const std::
         mlog::error("import: not stored outside the own-workouts folder: " + workout.filename);
         return;
     }
-    if (!form.workoutLibrary.saveExercise(name, folder)) {
-        try {
-            TFileUtils::checkDirSequence(folder);
-            workout.saveAs(form.appPath, form.appPathRef, form.externalDevice1, form.externalDevice2);
-        } catch (const std::exception& e) {
-            mlog::error("import: saveExercise - ignore error: " + std::string(e.what()));
-            return;
-        }
-    }
+    // A failed write has shown its message; the file is not listed.
+    if (!WorkoutSave::of(form).saveExercise(name, folder)) return;
     entries.push_back(workout.name + " (" + TFileUtils::removePath(file) + ")");
 }
 

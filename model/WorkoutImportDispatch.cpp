@@ -9,6 +9,7 @@
 #include "core/StringUtils.h"
 #include "model/Exercises.h"
 #include "model/WorkoutImport.h"
+#include "model/WorkoutImportAs.h"
 #include "model/WorkoutImportText.h"
 
 namespace {
@@ -58,10 +59,11 @@ int callPlatform(const PlatformReader& reader, const std::string& name, TExercis
     return reader(workout, targetName, jsonText, rider, 0, context);
 }
 
-int importJson(TExercise& workout, const std::string& path, const TWorkoutImportHost& host,
-               const TWorkoutImportContext& context) {
+int importJson(TExercise& workout, const std::string& path, const std::string& resultName,
+               const TWorkoutImportHost& host, const TWorkoutImportContext& context) {
     const TWorkoutReaderTable& readers = host.readers ? *host.readers : workoutReaderTable();
-    const std::string targetName = jsonTargetName(path, context);
+    const std::string targetName =
+        resultName.empty() ? jsonTargetName(path, context) : context.fileNameFor(resultName);
     TRider* rider = host.rider1 ? host.rider1 : host.rider2;
     const std::string lowPath = lowerAscii(path);
 
@@ -187,12 +189,17 @@ TWorkoutFileKind detectWorkoutFileKind(const std::vector<std::string>& lines) {
 
 TWorkoutImportOutcome importWorkoutFileInto(const std::string& fileName, const TWorkoutImportHost& host,
                                             const TWorkoutImportContext& context) {
+    return importWorkoutFileAs(fileName, {}, host, context);
+}
+
+TWorkoutImportOutcome importWorkoutFileAs(const std::string& fileName, const std::string& resultName,
+                                          const TWorkoutImportHost& host, const TWorkoutImportContext& context) {
     TWorkoutImportOutcome outcome;
     if (isJsonWorkoutPath(fileName)) {
         outcome.kind = TWorkoutFileKind::JSON;
         outcome.readerRan = true;
         TExercise& workout = host.newExercise();
-        outcome.result = importJson(workout, fileName, host, context);
+        outcome.result = importJson(workout, fileName, resultName, host, context);
         if (outcome.result == 0 && host.showWorkout) host.showWorkout(workout);
         if (outcome.result >= 0 && host.offerMediaSelector) host.offerMediaSelector();
         return outcome;

@@ -86,6 +86,13 @@ void prepareExercise(TExercise& exercise, bool ratio, const TWorkoutReadContext&
     if (context.sportType) exercise.sportType = *context.sportType;
 }
 
+bool beginImport(TExercise& exercise, const std::string& filename, const TWorkoutReadContext& context) {
+    if (!isValidImportTarget(filename, context.myExerciseDirectory)) return false;
+    prepareExercise(exercise, false, context);
+    exercise.filename = filename;
+    return true;
+}
+
 TSequence* appendSequence(TExercise& exercise) {
     auto* seq = new TSequence();
     exercise.sequenceList.add(seq);

@@ -32,6 +32,10 @@ std::string lower(std::string_view text);
 
 // Header of an imported workout: one empty sequence, imported, level ALL, type MISC.
 void prepareExercise(TExercise& exercise, bool ratio, const TWorkoutReadContext& context);
+// The opening of a reader whose text it accepts: false (nothing changed) when the result
+// would lie outside the own-workouts folder; else the header is set (prepareExercise with
+// absolute targets) and the workout takes the file name.
+bool beginImport(TExercise& exercise, const std::string& filename, const TWorkoutReadContext& context);
 // The current sequence appended to the workout.
 TSequence* appendSequence(TExercise& exercise);
 // Removes the last sequence when it has no leg.

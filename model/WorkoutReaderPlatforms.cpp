@@ -170,11 +170,8 @@ TWorkoutReadResult importHumangoJson(TExercise& exercise, const std::string& fil
     }
     const auto wit = doc.find("workout");
     if (wit == doc.end() || !wit->is_object()) return {};
-    if (!isValidImportTarget(filename, context.myExerciseDirectory)) return {};
-
+    if (!beginImport(exercise, filename, context)) return {};
     mlog::info("Import-Humango: " + text);
-    prepareExercise(exercise, false, context);
-    exercise.filename = filename;
     HumangoReader reader{exercise, filename, rider, riderFTP(rider, context), {}, 0, {}};
     try {
         const json& workout = *wit;
@@ -214,9 +211,7 @@ TWorkoutReadResult importHumangoJson(TExercise& exercise, const std::string& fil
 TWorkoutReadResult importXertJson(TExercise& exercise, const std::string& filename, const std::string& text,
                                   const TRider* rider, const TWorkoutReadContext& context) {
     if (text.find("\"workout\"") == std::string::npos) return {};
-    if (!isValidImportTarget(filename, context.myExerciseDirectory)) return {};
-    prepareExercise(exercise, false, context);
-    exercise.filename = filename;
+    if (!beginImport(exercise, filename, context)) return {};
     const std::int32_t threshold = riderFTP(rider, context);
     std::int32_t highest = 0;
     try {
@@ -263,9 +258,7 @@ TWorkoutReadResult importXertJson(TExercise& exercise, const std::string& filena
 TWorkoutReadResult importTrainerDayJson(TExercise& exercise, const std::string& filename, const std::string& text,
                                         const TRider* rider, const TWorkoutReadContext& context) {
     if (text.find("\"segments\"") == std::string::npos) return {};
-    if (!isValidImportTarget(filename, context.myExerciseDirectory)) return {};
-    prepareExercise(exercise, false, context);
-    exercise.filename = filename;
+    if (!beginImport(exercise, filename, context)) return {};
     const std::int32_t threshold = riderFTP(rider, context);
     std::int32_t highest = 0;
     try {

@@ -382,10 +382,7 @@ TWorkoutReadResult importSteps(TExercise& exercise, const std::string& filename,
                           t.find("\"WorkoutRepeatStep\"") != npos ||
                           (finalSurge && t.find("\"WorkoutRampStep\"") != npos);
     if (!accepted) return out;
-    if (!isValidImportTarget(filename, context.myExerciseDirectory)) return out;
-
-    prepareExercise(exercise, false, context);
-    exercise.filename = filename;
+    if (!beginImport(exercise, filename, context)) return out;
     StepsReader reader(exercise, filename, rider, context, finalSurge);
     try {
         exercise.name = KeyScan::text(t, "workoutName").value_or("");

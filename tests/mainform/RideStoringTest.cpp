@@ -365,6 +365,8 @@ TEST_F(RideStoring, CourseStopIsRememberedInTheSettings) {
         auto exercise = std::make_shared<TExercise>();
         exercise->smoothFactor = 7;
         form->workoutLibrary.exercise = exercise;
+        // Unchanged in the editor: the stored ride keeps its workout file.
+        control<ui::Control>("btEditorSave").enabled = false;
         form->rideHistory.storeTraining();
         ok();
         EXPECT_EQ(form->configList.getStringValue("GPXWorkout", ""), c.workout) << c.name;

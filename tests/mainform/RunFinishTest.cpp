@@ -117,6 +117,8 @@ TEST_F(RunFixture, FinishedCourseWorkoutIsNoLongerOfferedForResuming) {
             ex->sequenceList[0]->gpxFilename = "tour.gpx";
         }
         load(std::move(ex));
+        // Unchanged in the editor: nothing is saved before the ride.
+        control<ui::Control>("btEditorSave").enabled = false;
         form->configList.storeStringValue("GPXWorkout", c.stored);
         form->configList.storeStringValue("GPXWorkoutName", c.stored.empty() ? "" : "Tour");
         form->configList.storeIntValue("GPXWorkoutSeq", c.stored.empty() ? -1 : 2);

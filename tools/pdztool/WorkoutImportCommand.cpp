@@ -1,5 +1,6 @@
-// pdztool workout import FILE... --out DIR [--riders FILE.pzcc] [--ftp N] [--sport S]:
-// recognises each file, reads it with its reader and stores each workout read in DIR.
+// pdztool workout import FILE... --out DIR [--riders FILE.pzcc] [--ftp N] [--sport S] [--result NAME]:
+// recognises each file (ERG, MRC, ZWO, platform JSON), reads it with its reader and stores
+// each workout read in DIR; --result names a JSON result as a download would.
 // pdztool workout export FILE.pdzx [--out DIR]: writes the workout as ".zwo" or ".erg".
 
 #include <filesystem>
@@ -16,11 +17,13 @@
 #include "model/RiderList.h"
 #include "model/WorkoutExport.h"
 #include "model/WorkoutImport.h"
+#include "model/WorkoutImportAs.h"
 #include "tools/pdztool/Command.h"
 
 namespace {
 
-constexpr const char* kImportUsage = "workout import FILE... --out DIR [--riders FILE.pzcc] [--ftp N] [--sport S]";
+constexpr const char* kImportUsage =
+    "workout import FILE... --out DIR [--riders FILE.pzcc] [--ftp N] [--sport S] [--result NAME]";
 constexpr const char* kExportUsage = "workout export FILE.pdzx [--out DIR]";
 
 std::string legText(const TLeg& leg) {
@@ -34,6 +37,7 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     std::string outDir;
     std::string ridersFile;
     std::string sport;
+    std::string resultName;
     std::int32_t ftp = 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -44,6 +48,8 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
             ridersFile = args[++i];
         } else if (a == "--sport" && hasValue) {
             sport = args[++i];
+        } else if (a == "--result" && hasValue) {
+            resultName = args[++i];
         } else if (a == "--ftp") {
             if (!hasValue || !core::tryStrToInt(args[i + 1], ftp) || ftp <= 0) {
                 err << "pdztool workout import: --ftp needs a number above 0\n";
@@ -106,7 +112,7 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
         host.rider2 = rider2;
         if (rider1 && rider1->getFTP(0) > 0) host.zwoThreshold = rider1->getFTP(0);
         messages.clear();
-        const TWorkoutImportOutcome outcome = importWorkoutFileInto(file, host, context);
+        const TWorkoutImportOutcome outcome = importWorkoutFileAs(file, resultName, host, context);
         out << TFileUtils::removePath(file) << ": " << workoutFileKindStr(outcome.kind) << ", result "
             << outcome.result << "\n";
         for (const std::string& m : messages) out << "  message: " << m << "\n";
@@ -117,6 +123,11 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
             out << "  legs: " << legs.count() << ", " << workout->getDuration() << " s\n";
             for (int i = 0; i < legs.count(); ++i) out << "  leg " << i + 1 << ": " << legText(*legs[i]) << "\n";
             out << "  max ratio: " << workout->maxLevelRatioDisplay << "\n";
+            for (int i = 0; i < workout->sequenceList.count(); ++i) {
+                const TSequence& seq = *workout->sequenceList[i];
+                out << "  sequence " << i + 1 << ": \"" << seq.name << "\", loops " << seq.loops << ", "
+                    << seq.legList.count() << " legs\n";
+            }
         }
         if (outcome.result < 0 || !workout || workout->getLegCount() == 0) {
             ++failed;
