@@ -1,13 +1,17 @@
 // The ride file (".pdzt"): writing a ride as XML text and reading it back.
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "core/FileUtils.h"
 #include "core/MyLog.h"
@@ -509,6 +513,88 @@ std::string rideFileText(TTraining& ride, const TFormatSettings& fs, const std::
     return std::move(x.text);
 }
 
+
+// ---- Header-only reads
+
+// The ride file up to its first list or lap, with the open elements closed again, so that
+// a header read does not parse every value entry. Nothing when the text cannot be cut
+// safely (the whole file is parsed then).
+std::optional<std::string> rideHeaderText(const std::string& fileName) {
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) return std::nullopt;
+    const auto lower = [](std::string_view s) {
+        std::string out(s);
+        for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    };
+    std::string text;
+    std::vector<std::string> open;
+    std::size_t pos = 0;
+    char chunk[16384];
+    bool atEnd = false;
+    while (!atEnd) {
+        in.read(chunk, sizeof chunk);
+        if (in.gcount() > 0) text.append(chunk, static_cast<std::size_t>(in.gcount()));
+        atEnd = !in;
+        for (;;) {
+            const std::size_t lt = text.find('<', pos);
+            if (lt == std::string::npos) {
+                pos = text.size();
+                break;
+            }
+            const std::string_view rest = std::string_view(text).substr(lt);
+            std::string_view closer = ">";
+            if (rest.starts_with("<?")) closer = "?>";
+            else if (rest.starts_with("<!--")) closer = "-->";
+            else if (rest.starts_with("<![CDATA[")) closer = "]]>";
+            std::size_t end = std::string::npos;
+            if (closer == ">" && !rest.starts_with("<!")) {
+                // A start or end tag: '>' inside a quoted attribute value does not end it.
+                char quote = 0;
+                for (std::size_t i = 1; i < rest.size() && end == std::string::npos; ++i) {
+                    const char c = rest[i];
+                    if (quote) {
+                        if (c == quote) quote = 0;
+                    } else if (c == '"' || c == '\'') {
+                        quote = c;
+                    } else if (c == '>') {
+                        end = i;
+                    }
+                }
+            } else if (const std::size_t at = rest.find(closer, 1); at != std::string_view::npos) {
+                end = at + closer.size() - 1;
+            }
+            if (end == std::string::npos) {
+                pos = lt;  // the tag goes on in the next chunk
+                break;
+            }
+            pos = lt + end + 1;
+            if (rest[1] == '?' || rest[1] == '!') continue;
+            const std::string_view tag = rest.substr(0, end + 1);
+            const bool closing = tag[1] == '/';
+            const std::size_t nameStart = closing ? 2 : 1;
+            const std::size_t nameEnd = tag.find_first_of(" \t\r\n/>", nameStart);
+            const std::string name(tag.substr(nameStart, nameEnd - nameStart));
+            if (name.empty()) return std::nullopt;
+            if (closing) {
+                if (open.empty() || open.back() != name) return std::nullopt;
+                open.pop_back();
+                continue;
+            }
+            if (open.size() == 2 && lower(open[1]) == "pedalzontraining") {
+                const std::string n = lower(name);
+                if (n == "lap" || n == "exercisedonelist" || n == "targetbpmlist" || n == "targetwattlist") {
+                    text.resize(lt);
+                    for (auto it = open.rbegin(); it != open.rend(); ++it) text += "</" + *it + ">";
+                    return text;
+                }
+            }
+            if (tag[tag.size() - 2] != '/') open.push_back(name);
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
 bool TTraining::save(const std::string& pfilename, const TFormatSettings& pmyFormatSettings, bool withTCX,
@@ -545,7 +631,19 @@ std::string TTraining::read(const TFormatSettings& pmyFormatSettings, bool heade
                             const std::string& externalDevice1, const std::string& externalDevice2) {
     TXMLUtils xml;
     try {
-        xml.loadFromFile(filename);
+        bool loaded = false;
+        if (headerOnly) {
+            if (const auto header = rideHeaderText(filename)) {
+                std::istringstream stream(*header);
+                try {
+                    xml.loadFromStream(stream);
+                    loaded = true;
+                } catch (const EXMLLoadError&) {
+                    // The whole file tells the error.
+                }
+            }
+        }
+        if (!loaded) xml.loadFromFile(filename);
     } catch (const std::exception& e) {
         const std::string error = std::string(e.what()) + ": Can\u00b4t read info for " + filename;
         mlog::error(error);

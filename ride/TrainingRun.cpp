@@ -1,6 +1,7 @@
 // Run control of a live ride: the clock, pause and resume, laps, the stop and
 // the distance cumulation, with the trainer commands each step needs.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -305,10 +306,12 @@ void TTraining::stop(std::unique_ptr<TWorkoutInfo> workoutInfo) {
     if (powerAllValueList) powerAllValueList->addAllValues(TPowerValueList::kStretchMark, ended);
     if (!isCrashed) {
         const std::int64_t delta = msBetween(ended, lastTick);
-        durationNetto += delta;
+        // A ride stopped while paused (the stop question pauses it) adds the last
+        // interval to the gross durations only: the net duration never exceeds the gross.
+        if (!isPause) durationNetto += delta;
         durationBrutto += delta;
         if (currentLap) {
-            currentLap->durationNetto += delta;
+            if (!isPause) currentLap->durationNetto += delta;
             currentLap->durationBrutto += delta;
         }
         cumulateDistance(ended, true);
@@ -335,7 +338,11 @@ void TTraining::stop(std::unique_ptr<TWorkoutInfo> workoutInfo) {
             TTrainingValue* entry = list.items(i);
             if (!entry || !entry->isPause) break;
             const TTrainingValue* before = list.items(i - 1);
-            const std::int64_t span = entry->millisecondsEnd - (before ? before->millisecondsEnd : 0);
+            // A pause entry no merge has closed yet (its end before its start) ends at the stop;
+            // an entry ending before the one in front of it takes nothing off.
+            const std::int64_t end =
+                entry->millisecondsEnd >= entry->milliseconds ? entry->millisecondsEnd : rideTimeOf(ended);
+            const std::int64_t span = std::max<std::int64_t>(0, end - (before ? before->millisecondsEnd : 0));
             durationBrutto -= span;
             currentLap->durationBrutto -= span;
             list.deleteAt(i);

@@ -85,6 +85,9 @@ TEST_F(StoreAfterRun, PlayRideStopAndSaveWritesTheRideAndItsExports) {
     EXPECT_EQ(back.durationBrutto, ride->durationBrutto);
     EXPECT_EQ(back.durationNetto, ride->durationNetto);
     EXPECT_GT(back.durationNetto, 10000);
+    // Stop pauses the ride while it asks: the question's time is not ridden.
+    EXPECT_EQ(back.durationBrutto, 30000);
+    EXPECT_EQ(back.durationNetto, 30000);
     form->rideHistory.loadedTraining.reset();
 }
 

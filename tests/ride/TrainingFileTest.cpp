@@ -430,6 +430,36 @@ TEST(TrainingFileTest, HeaderOnlyLeavesLapsZonesAndDoneListAlone) {
     EXPECT_EQ(ride.exerciseDoneList->count(), 0);
 }
 
+TEST(TrainingFileTest, HeaderOnlyStopsAtTheFirstListOrLap) {
+    // What follows the header is broken on purpose: a header read never parses it, a full
+    // read does and fails.
+    struct Case {
+        const char* first;  // the first element after the header
+    };
+    const Case cases[] = {{"<lap>"}, {"<LAP>"}, {"<exerciseDoneList>"}, {"<targetBPMList>"}, {"<targetWattList/>"}};
+    testsupport::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        const std::string file = dir.file("ride.pdzt");
+        testsupport::writeFile(file, rideXml("<PedalzonTraining a=\"x>y\">\r\n<!-- <lap> -->\r\n"
+                                             "<exercise>Tempo &amp; more</exercise>\r\n<durationBrutto>90000"
+                                             "</durationBrutto>\r\n" +
+                                             std::string(c.first) + "<trainingValue><watt>1</wat></lap>"));
+        TTraining header(file);
+        ASSERT_EQ(readRide(header, true), "");
+        EXPECT_EQ(header.exercise, "Tempo & more");
+        EXPECT_EQ(header.durationBrutto, 90000);
+        EXPECT_EQ(header.lapList, nullptr);
+        TTraining full(file);
+        EXPECT_NE(readRide(full), "");
+    }
+    // A file that ends inside its header is still an error to the header read.
+    const std::string cut = dir.file("cut.pdzt");
+    testsupport::writeFile(cut, kBom + "<?xml version=\"1.0\" ?>\r\n<Pedalzon>\r\n<PedalzonTraining><exercise>Te");
+    TTraining header(cut);
+    EXPECT_NE(readRide(header, true), "");
+}
+
 TEST(TrainingFileTest, HeaderValues) {
     struct Case {
         const char* name;

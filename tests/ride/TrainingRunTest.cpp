@@ -97,12 +97,20 @@ INSTANTIATE_TEST_SUITE_P(
                      1499,
                      2},
         DurationCase{"LapBeforeStartDoesNothing", {{500, Op::Lap}}, 0, 0, 0, 0, 1},
-        DurationCase{"StopWhilePausedAddsTheLastInterval",
+        // The last interval of a paused ride counts in the gross durations only.
+        DurationCase{"StopWhilePausedAddsTheLastIntervalToGrossOnly",
                      {{0, Op::Start}, {1000, Op::Pause}, {3000, Op::Stop}},
+                     1000,
                      3000,
+                     1000,
                      3000,
-                     3000,
-                     3000,
+                     1},
+        DurationCase{"StopWhileRidingAddsTheLastIntervalToBoth",
+                     {{0, Op::Start}, {1000, Op::Tick}, {2500, Op::Stop}},
+                     2500,
+                     2500,
+                     2500,
+                     2500,
                      1}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -204,6 +212,26 @@ TEST(TrainingRunTest, StopRemovesTrailingPauseEntriesButNeverTheFirst) {
         EXPECT_EQ(ride->durationNetto, 0);
         EXPECT_EQ(ride->currentLap->trainingValueList->count(), c.countAfter);
     }
+}
+
+TEST(TrainingRunTest, StopEndsAnOpenPauseEntryAtTheStop) {
+    // The pause entry of a ride stopped before any merge closed it has no end yet: it
+    // ends at the stop, so the paused time leaves the gross durations.
+    core::FakeClock clock(45000.5);
+    auto ride = makeRide();
+    ride->start(0, false);
+    auto* sample = new TTrainingValue();
+    sample->milliseconds = 0;
+    sample->millisecondsEnd = 1000;
+    ride->currentLap->trainingValueList->add(sample);
+    clock.advanceMs(1000);
+    ride->pause(nullptr);
+    clock.advanceMs(2000);
+    ride->stop(nullptr);
+    EXPECT_EQ(ride->durationBrutto, 1000);
+    EXPECT_EQ(ride->durationNetto, 1000);
+    EXPECT_EQ(ride->currentLap->durationBrutto, 1000);
+    EXPECT_EQ(ride->currentLap->trainingValueList->count(), 1);
 }
 
 // Reasons of the entries of a lap's list, in order.
