@@ -258,18 +258,17 @@ TDisplayExercisePtr TDisplayExerciseList::getNextPlanExercise(const TRiderPlan* 
 }
 
 int TDisplayExerciseList::getVersionLower6Count(bool onlyRatioExercise) const {
-    const auto qualifies = [&](const TDisplayExercisePtr& p) {
-        const auto* e = dynamic_cast<const TExercise*>(p.get());
-        return e && e->versionNr < 6 && (!onlyRatioExercise || e->ratioExercise);
-    };
     int n = 0;
     for (const TDisplayExercise* g : *this) {
-        const TDisplayExercisePtr& av = g->audioVideoExercise;
-        if (qualifies(av)) ++n;
-        if (qualifies(g->audioExercise) && g->audioExercise != av) ++n;
-        if (qualifies(g->videoExercise) && g->videoExercise != av) ++n;
-        const TDisplayExercisePtr& o = g->exerciseOnly;
-        if (qualifies(o) && o != av && o != g->audioExercise && o != g->videoExercise) ++n;
+        // An object in several slots counts once.
+        std::vector<const TDisplayExerciseBase*> seen;
+        for (const TDisplayExercisePtr* p : {&g->audioVideoExercise, &g->audioExercise, &g->videoExercise, &g->exerciseOnly}) {
+            const auto* e = dynamic_cast<const TExercise*>(p->get());
+            if (!e || e->versionNr >= 6 || (onlyRatioExercise && !e->ratioExercise)) continue;
+            if (std::find(seen.begin(), seen.end(), e) != seen.end()) continue;
+            seen.push_back(e);
+            ++n;
+        }
     }
     return n;
 }
