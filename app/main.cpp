@@ -10,6 +10,8 @@
 #include "core/SystemCriticalUtils.h"
 #include "mainform/MainWindow.h"
 #include "mainform/PedalzonF.h"
+#include "mainform/Resources.h"
+#include "ui/qt/map/LeafletMapView.h"
 
 namespace {
 
@@ -45,6 +47,14 @@ int runProgram(int argc, char** argv) {
     if (!windowWanted(argc, argv)) return 0;
 
     core::initSystemCritical();
+    // The course map's scheme is known before the application object exists.
+    ui::qt::registerMapScheme();
+    ui::qt::LeafletSetup map;
+    map.pageDir = mainform::resourcesDir() + "/map";
+    map.iconDir = mainform::resourcesDir() + "/images/map";
+    map.cacheDir = core::StartUp::current().appPathRef + "mapcache";
+    map.userAgent = std::string("Pedalzon/") + PEDALZON_VERSION;
+    ui::qt::installLeafletMaps(map);
     const int code = runMainWindow(argc, argv);
     core::finalizeSystemCritical();
     return code;

@@ -15,6 +15,7 @@
 #include "core/Utf16.h"
 #include "mainform/PedalzonBleForm.h"
 #include "mainform/PedalzonF.h"
+#include "mainform/GpxZoomElements.h"
 #include "mainform/ShellControls.h"
 #include "mainform/ToolTimer.h"
 #include "model/Rider.h"
@@ -175,23 +176,7 @@ void TPedalzonF::initTool() {
 
     // ---- Phase C: course zoom bar.
     setVisible(*this, {"rGPXZoom", "rGPXZoomBT"}, false);
-    rGPXZoomElements.clear();
-    if (ui::Control* zoom = findChild("rGPXZoom")) {
-        for (int i = 0; i < 8; ++i) {
-            auto* box = zoom->add<ui::Rectangle>("rGPXZoom" + std::to_string(i));
-            auto* label = zoom->add<ui::Label>("lGPXZoom" + std::to_string(i));
-            box->tag = label->tag = i;
-            for (ui::Control* c : {static_cast<ui::Control*>(box), static_cast<ui::Control*>(label)}) {
-                c->onClick = [this](ui::Control* sender) { rideDisplay.rGPXZoomClick(sender); };
-                c->visible = i < curGPXZoomCount;
-                rGPXZoomElements.push_back(c);
-            }
-        }
-        distanceLineGPX = zoom->add<ui::Line>("distanceLineGPX");
-        distanceLineGPX->stroke = ui::Stroke{ui::BrushKind::Solid, 0xFF8520D3, 2, ui::DashStyle::Solid};
-        distanceLineGPX->lineType = ui::LineType::Left;
-        distanceLineGPX->setBounds(0, 0, 3, zoom->height);
-    }
+    mainform::createRGPXZoomElements(*this);
     setVisible(*this, {"sgExercisesPanel"}, false);
     rideDisplay.freeMap(false);
     {

@@ -1,6 +1,7 @@
 #include "mainform/RideDisplay.h"
 
 #include "core/MyLog.h"
+#include "mainform/CourseMap.h"
 #include "mainform/PedalzonF.h"
 
 RideDisplay::RideDisplay(TPedalzonF& owner)
@@ -10,4 +11,5 @@ RideDisplay::RideDisplay(TPedalzonF& owner)
     btHideExerciseClick = [this](ui::Control* sender) { hideExerciseToggle(sender); };
     // The position and distance lines start yellow until the run colours them by level.
     form.workoutRun.curDurationLineColor = 0xFFFED702;
+    CourseMap::create(owner, *this);
 }

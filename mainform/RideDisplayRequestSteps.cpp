@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/MyLog.h"
+#include "mainform/CourseMap.h"
 #include "core/StringUtils.h"
 #include "mainform/MyMenuItemList.h"
 #include "mainform/Courses.h"
@@ -50,6 +51,7 @@ void RideDisplay::bindControls() {
     c.btReconnectSome = form.findChild("btReconnectSome");
     c.lRider1Gear = form.findChild("lRider1Gear");
     c.lRider2Gear = form.findChild("lRider2Gear");
+    CourseMap::of(form).bindControls();
 }
 
 void RideDisplay::step03ReloadVideoChat() {

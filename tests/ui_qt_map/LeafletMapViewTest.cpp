@@ -1,0 +1,234 @@
+// The web map against a tile server on 127.0.0.1: page, bridge, scheme, filter, screenshot.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QThread>
+#include <QWidget>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "ui/Control.h"
+#include "ui/qt/QtBackend.h"
+#include "ui/qt/map/LeafletMapView.h"
+
+namespace {
+
+constexpr ui::Color kTileColor = 0xFF28A0DC;
+
+// Tiles of one colour; each request's path and User-Agent are kept.
+class TileServer {
+public:
+    TileServer() {
+        QImage tile(256, 256, QImage::Format_ARGB32);
+        tile.fill(QColor::fromRgba(kTileColor));
+        QBuffer buffer(&png_);
+        buffer.open(QIODevice::WriteOnly);
+        tile.save(&buffer, "PNG");
+        server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::lock_guard lock(mutex_);
+                requests_.push_back({req.path, req.get_header_value("User-Agent"), req.get_param_value("key")});
+            }
+            res.set_content(png_.constData(), static_cast<std::size_t>(png_.size()), "image/png");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        server_.wait_until_ready();
+    }
+    ~TileServer() {
+        server_.stop();
+        thread_.join();
+    }
+    struct Request {
+        std::string path, userAgent, key;
+    };
+    std::vector<Request> requests() {
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+    int port() const { return port_; }
+
+private:
+    httplib::Server server_;
+    QByteArray png_;
+    int port_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<Request> requests_;
+};
+
+bool waitFor(const std::function<bool()>& done, int ms = 20000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+std::string evaluate(ui::qt::LeafletMapView& map, const std::string& script) {
+    std::string result;
+    bool got = false;
+    map.evaluate(script, [&](const std::string& r) {
+        result = r;
+        got = true;
+    });
+    waitFor([&] { return got; }, 5000);
+    return result;
+}
+
+// Tile numbers of a point at a zoom level (web Mercator).
+std::pair<int, int> tileOf(double lat, double lon, int z) {
+    const double n = std::pow(2.0, z);
+    const int x = static_cast<int>((lon + 180.0) / 360.0 * n);
+    const double r = lat * M_PI / 180.0;
+    const int y = static_cast<int>((1.0 - std::log(std::tan(r) + 1.0 / std::cos(r)) / M_PI) / 2.0 * n);
+    return {x, y};
+}
+
+class LeafletMapViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { ui::qt::LeafletMapView::clearLogs(); }
+    ui::MapOptions options(ui::MapKind kind, const std::string& path) {
+        ui::MapOptions o;
+        o.kind = kind;
+        o.tileUrl = "http://127.0.0.1:" + std::to_string(server.port()) + path;
+        o.showStreetViewControl = kind == ui::MapKind::Keyed;
+        return o;
+    }
+    void show(ui::qt::LeafletMapView& map) {
+        ASSERT_NE(map.widget(), nullptr);
+        map.widget()->resize(640, 480);
+        map.widget()->show();
+    }
+    TileServer server;
+    ui::NativeView view{"mapY", ui::NativeView::ViewKind::Map};
+};
+
+TEST_F(LeafletMapViewTest, CourseOnLoopbackTiles) {
+    ui::qt::LeafletMapView map(view, options(ui::MapKind::Open, "/{z}/{x}/{y}.png"));
+    std::vector<std::string> events;
+    double zoom = -1;
+    map.onMapInitialized = [&](ui::MapView*) { events.push_back("initialised"); };
+    map.onZoomLevel = [&](ui::MapView* m, double level) {
+        events.push_back("zoom");
+        if (zoom < 0) {
+            zoom = level;
+            m->requestBounds();
+        }
+    };
+    ui::MapPoint ne, sw;
+    map.onBounds = [&](ui::MapView*, const ui::MapPoint& n, const ui::MapPoint& s) {
+        events.push_back("bounds");
+        ne = n;
+        sw = s;
+    };
+    map.setDefaultPosition(47.0, 11.0);
+    show(map);
+    ASSERT_TRUE(waitFor([&] { return !events.empty(); })) << "page did not initialise";
+
+    const std::string hostile = "<img src=x onerror=\"bridge.pwn()\">Alp & \"Hütte\"";
+    map.beginUpdate();
+    map.addMarker(47.01, 11.01, "1", "pdzmap://app/downloads/km_marker_1.png");
+    map.addMarker(47.02, 11.02, hostile, "pdzmap://app/downloads/point.png");
+    map.addMarker(47.03, 11.03, "", "pdzmap://app/downloads/end.png");
+    std::vector<ui::MapPoint> line;
+    for (int i = 0; i <= 30; ++i) line.push_back({47.0 + i * 0.001, 11.0 + i * 0.001});
+    map.addPolyline(line, 0xFFFF00FF, 6, 255);
+    map.zoomToBounds({47.03, 11.03}, {47.0, 11.0});
+    map.setCenter(47.015, 11.015);
+    map.requestZoomLevel();
+    map.endUpdate();
+    ASSERT_TRUE(waitFor([&] { return !events.empty() && events.back() == "bounds"; }));
+    EXPECT_EQ(events, (std::vector<std::string>{"initialised", "zoom", "bounds"}));
+    EXPECT_GE(ne.latitude, 47.03);
+    EXPECT_LE(sw.longitude, 11.0);
+
+    // Tiles at the reported zoom cover the course, asked with our User-Agent.
+    const int z = static_cast<int>(zoom);
+    const auto [cx, cy] = tileOf(47.015, 11.015, z);
+    const std::string wanted = "/" + std::to_string(z) + "/" + std::to_string(cx) + "/" + std::to_string(cy) + ".png";
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& r : server.requests())
+            if (r.path == wanted) return true;
+        return false;
+    })) << wanted;
+    for (const auto& r : server.requests()) EXPECT_EQ(r.userAgent.rfind("Pedalzon/", 0), 0u) << r.userAgent;
+
+    // Marker images came through the scheme handler.
+    ASSERT_TRUE(waitFor([&] {
+        int icons = 0;
+        for (const auto& p : ui::qt::LeafletMapView::servedPaths()) icons += p.rfind("/downloads/", 0) == 0;
+        return icons >= 3;
+    }));
+    // The title is shown as text; nothing of it ran.
+    const std::string titles = evaluate(map,
+        "Array.from(document.querySelectorAll('.leaflet-marker-icon')).map(e => e.title).join('|')");
+    EXPECT_NE(titles.find(hostile), std::string::npos) << titles;
+    EXPECT_EQ(evaluate(map, "String(document.querySelectorAll('img[src=\"x\"]').length)"), "0");
+    EXPECT_TRUE(ui::qt::LeafletMapView::blockedUrls().empty());
+
+    // The screenshot: tile colour in a corner, the magenta course at the centre.
+    ui::Bitmap shot;
+    map.onScreenshot = [&](ui::MapView*, const ui::Bitmap& b) { shot = b; };
+    QThread::msleep(300);
+    waitFor([] { return false; }, 500);
+    map.requestScreenshot();
+    ASSERT_TRUE(waitFor([&] { return !shot.isEmpty(); }));
+    EXPECT_EQ(shot.pixel(shot.width() - 3, 3) | 0xFF000000u, kTileColor);
+    bool magenta = false;
+    for (int dy = -6; dy <= 6 && !magenta; ++dy)
+        for (int dx = -6; dx <= 6 && !magenta; ++dx) {
+            const ui::Color c = shot.pixel(shot.width() / 2 + dx, shot.height() / 2 + dy);
+            magenta = ((c >> 16) & 0xFF) > 200 && ((c >> 8) & 0xFF) < 90 && (c & 0xFF) > 200;
+        }
+    EXPECT_TRUE(magenta);
+
+    // Any other host is refused.
+    evaluate(map, "var probe = new Image(); probe.src = 'http://192.0.2.7/x.png'; 'ok'");
+    ASSERT_TRUE(waitFor([] { return !ui::qt::LeafletMapView::blockedUrls().empty(); }, 5000));
+    EXPECT_NE(ui::qt::LeafletMapView::blockedUrls()[0].find("192.0.2.7"), std::string::npos);
+}
+
+TEST_F(LeafletMapViewTest, KeyedKindSendsTheKeyAndReportsStreetView) {
+    ui::qt::LeafletMapView map(view, options(ui::MapKind::Keyed, "/k/{z}/{x}/{y}.png?key={key}"));
+    const std::string key = "Ab1 /+&=secret";
+    map.setApiKey(key);
+    bool initialised = false;
+    std::vector<bool> street;
+    map.onMapInitialized = [&](ui::MapView*) { initialised = true; };
+    map.onStreetViewEnabledChange = [&](ui::MapView*, bool on) { street.push_back(on); };
+    map.setDefaultPosition(47.0, 11.0);
+    show(map);
+    ASSERT_TRUE(waitFor([&] { return initialised; }));
+    ASSERT_TRUE(waitFor([&] { return !server.requests().empty(); }));
+    for (const auto& r : server.requests()) EXPECT_EQ(r.key, key) << r.path;
+    evaluate(map, "document.querySelector('.pdz-street').click(); 'ok'");
+    ASSERT_TRUE(waitFor([&] { return !street.empty(); }, 5000));
+    EXPECT_TRUE(street[0]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    ui::qt::registerMapScheme();
+    ui::qt::initBackend(argc, argv);
+    ui::qt::LeafletSetup setup;
+    setup.pageDir = PEDALZON_RESOURCES "/map";
+    setup.iconDir = PEDALZON_RESOURCES "/images/map";
+    setup.cacheDir = PEDALZON_BINARY_DIR "/test-mapcache";
+    setup.userAgent = "Pedalzon/0.1.0";
+    ui::qt::installLeafletMaps(setup);
+    return RUN_ALL_TESTS();
+}
