@@ -14,6 +14,8 @@ namespace {
 // Rows of the button mode: the commands and search at the top, then the type and duration rows.
 constexpr float kTypeRowY = 90;
 constexpr float kDurationRowY = 130;
+// Room between a filter label and its combo box.
+constexpr float kFilterLabelGap = 2;
 
 ui::Control* get(WorkoutLibrary& lib, const char* name) { return lib.form.findChild(name); }
 
@@ -32,11 +34,14 @@ void resizeExerciseFilter(WorkoutLibrary& library) {
     if (!type || !search) return;
     const float w = (search->x - type->x - 40) / 3;
     float x = type->x;
+    // The boxes share the search box's row, their labels just above it; the command buttons
+    // keep the top row to themselves.
     for (const auto& [label, box] : {std::pair{"lExercisesTypeFilter", "cbExercisesType"},
                                      std::pair{"lExercisesDurationFilter", "cbExercisesDurations"},
                                      std::pair{"lExercisesMediaFilter", "cbExercisesMedia"}}) {
-        if (ui::Control* l = get(library, label)) l->setBounds(x, l->y, w, l->height);
-        if (ui::Control* b = get(library, box)) b->setBounds(x, b->y, w, b->height);
+        if (ui::Control* l = get(library, label))
+            l->setBounds(x, std::max(0.0f, search->y - l->height - kFilterLabelGap), w, l->height);
+        if (ui::Control* b = get(library, box)) b->setBounds(x, search->y, w, search->height);
         x += w + 10;
     }
 }

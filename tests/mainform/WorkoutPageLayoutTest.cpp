@@ -106,3 +106,52 @@ TEST_F(WorkoutPageLayout, LayoutWaitsWhileThePageIsHidden) {
     EXPECT_FALSE(form->needResizeExercises);
     EXPECT_FLOAT_EQ(c("btExercisesAll").width, (control<ui::Grid>("sgExercises").width - 100) / 9);
 }
+
+// In compact mode the filter boxes and their labels sit in the search box's row, clear of the
+// command buttons above, also with the riding panel above the page and after the tab click's
+// own filter placing.
+TEST_F(WorkoutPageLayout, CompactRowsDoNotOverlap) {
+    const struct {
+        int clientWidth, clientHeight;
+        float gridWidth;
+        bool ridingPanel;
+    } cases[] = {{1280, 800, 1100, false}, {1280, 800, 1100, true}, {1920, 1080, 1740, true}, {800, 600, 620, true}};
+    const char* names[] = {"lExercisesTypeFilter", "lExercisesDurationFilter", "lExercisesMediaFilter",
+                           "cbExercisesType",      "cbExercisesDurations",     "cbExercisesMedia",
+                           "eExerciseSearch",      "btExercisesClearFilter",   "btExerciseNew",
+                           "btExerciseReadGPX",    "btExerciseImport",         "lExercises",
+                           "sgExercises"};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::to_string(k.clientWidth) + (k.ridingPanel ? " with riding panel" : ""));
+        form->setClientSize(k.clientWidth, k.clientHeight);
+        form->xheight = static_cast<float>(k.clientHeight);
+        form->pExercise->visible = k.ridingPanel;
+        form->pWorkouts->visible = true;
+        compact(true);
+        for (const char* name : {"lExercisesDurationFilter", "cbExercisesDurations", "lExercisesMediaFilter",
+                                 "cbExercisesMedia", "lExercises"})
+            c(name).visible = true;
+        // Boxes left in the command buttons' row are moved down to the search row.
+        for (const char* name : {"cbExercisesType", "cbExercisesDurations", "cbExercisesMedia"})
+            c(name).setPosition(c(name).x, c("btExerciseNew").y);
+        ui::Grid& grid = control<ui::Grid>("sgExercises");
+        grid.setBounds(10, grid.y, k.gridWidth, grid.height);
+        wl::myResizeExercises(form->workoutLibrary);
+        wl::resizeExerciseFilter(form->workoutLibrary);
+
+        EXPECT_FLOAT_EQ(c("cbExercisesType").y, c("eExerciseSearch").y);
+        EXPECT_FLOAT_EQ(c("lExercisesMediaFilter").y + c("lExercisesMediaFilter").height + 2, c("eExerciseSearch").y);
+        EXPECT_LE(right("cbExercisesMedia"), c("eExerciseSearch").x);
+        for (std::size_t i = 0; i < std::size(names); ++i) {
+            for (std::size_t j = i + 1; j < std::size(names); ++j) {
+                const ui::Control& a = c(names[i]);
+                const ui::Control& b = c(names[j]);
+                const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y ||
+                                   b.y + b.height <= a.y;
+                EXPECT_TRUE(apart) << names[i] << " [" << a.x << "," << a.y << " " << a.width << "x" << a.height
+                                   << "] overlaps " << names[j] << " [" << b.x << "," << b.y << " " << b.width
+                                   << "x" << b.height << "]";
+            }
+        }
+    }
+}
