@@ -882,6 +882,25 @@ public:
     std::function<void(Grid* sender, int col, int row)> onCellClick;
     std::function<void(Grid* sender, int col, int row)> onCellDblClick;
     std::function<void(Grid* sender, int col, int row)> onSelectCell;
+
+    // ---- Row drag: press on a row and move the mouse by a few pixels to drag it; the
+    // release over another row drops it there. Without onCanDragRow no row is dragged.
+    std::function<bool(Grid* sender, int row)> onCanDragRow;
+    // May change the target row (fixed rows are never targets) or refuse the drop.
+    std::function<void(Grid* sender, int fromRow, int& toRow, bool& allow)> onBeforeRowDrop;
+    // Runs after the grid moved the row from fromRow to toRow.
+    std::function<void(Grid* sender, int fromRow, int toRow)> onRowDragged;
+    // Moves one row (cells, height, hidden state, selection) so that it ends at `to`.
+    void moveRow(int from, int to);
+    // The mouse events of a drag, in local coordinates; dragEnd is true when a row was
+    // dropped (the release is then no click).
+    void dragStart(PointF local);
+    void dragMove(PointF local);
+    bool dragEnd(PointF local);
+    // The row being dragged and the row it would drop on (-1 outside a drag).
+    int dragRow() const { return dragging_ ? dragFrom_ : -1; }
+    int dropRow() const { return dragging_ ? dragTo_ : -1; }
+
     void paint(Canvas& canvas) override;
 
 private:
@@ -896,6 +915,10 @@ private:
     std::vector<char> filtered_;
     bool filterActive_ = false;
     int selectedRow_ = -1;
+    int dragFrom_ = -1;
+    int dragTo_ = -1;
+    float dragStartY_ = 0;
+    bool dragging_ = false;
 };
 
 // ---- Popup menu

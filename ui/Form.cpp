@@ -152,6 +152,8 @@ Control* Form::mouseDown(MouseButton button, ShiftState shift, float cx, float c
     const PointF p = target->absoluteToLocal({cx, cy});
     if (target->onMouseDown)
         guarded("Mouse down of " + target->name, [&] { target->onMouseDown(target, button, shift, p.x, p.y); });
+    if (captured_ == target && target->kind() == Kind::Grid && button == MouseButton::Left)
+        static_cast<Grid*>(target)->dragStart(p);
     if (captured_ == target && target->kind() == Kind::TrackBar) {
         auto* tb = static_cast<TrackBar*>(target);
         tb->userMoved(tb->orientation == Orientation::Horizontal ? p.x : p.y);
@@ -163,6 +165,7 @@ Control* Form::mouseMove(ShiftState shift, float cx, float cy) {
     if (Control* c = captured_) {
         const PointF p = c->absoluteToLocal({cx, cy});
         if (c->onMouseMove) guarded("Mouse move of " + c->name, [&] { c->onMouseMove(c, shift, p.x, p.y); });
+        if (captured_ == c && c->kind() == Kind::Grid) static_cast<Grid*>(c)->dragMove(p);
         if (captured_ == c && c->kind() == Kind::TrackBar) {
             auto* tb = static_cast<TrackBar*>(c);
             tb->userMoved(tb->orientation == Orientation::Horizontal ? p.x : p.y);
@@ -190,6 +193,8 @@ Control* Form::mouseUp(MouseButton button, ShiftState shift, float cx, float cy)
     target->pressed_ = false;
     const PointF p = target->absoluteToLocal({cx, cy});
     if (target->onMouseUp) guarded("Mouse up of " + target->name, [&] { target->onMouseUp(target, button, shift, p.x, p.y); });
+    // A dropped row is no click.
+    if (target->kind() == Kind::Grid && static_cast<Grid*>(target)->dragEnd(p)) return target;
     // A click needs the release over the pressed control (or inside it).
     Control* over = controlAt({cx, cy});
     if (button == MouseButton::Left && over && (over == target || target->isAncestorOf(over)) &&

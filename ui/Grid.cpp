@@ -352,6 +352,15 @@ void Grid::paint(Canvas& canvas) {
         }
         top += h;
     }
+    // The place a dragged row would drop.
+    if (dragging_ && dragTo_ >= fixedRows && dragTo_ != dragFrom_) {
+        const RectF cr = cellRect(0, dragTo_);
+        if (!cr.isEmpty()) {
+            const float y = dragTo_ < dragFrom_ ? cr.top + 1 : cr.bottom - 1;
+            canvas.fill = Fill{BrushKind::Solid, kWhite, kWhite, false};
+            canvas.fillRect(RectF::fromXYWH(0, y - 1, width, 3), 0, 0, kAllCorners, o);
+        }
+    }
     canvas.restore();
 }
 
