@@ -90,6 +90,8 @@ protected:
         ed().insertEditorLeg(nullptr, 300, 0);
         ed().refreshEditor(true, true, true, false, false);
         control<ui::Edit>("eEditorName").setText(name);
+        // Typing the name is an edit.
+        ed().markExerciseChanged();
     }
     // Confirms the panel on screen with a name.
     void confirmPanel(const std::string& name) {
