@@ -90,6 +90,8 @@ protected:
         ed().insertEditorLeg(nullptr, 300, 0);
         ed().refreshEditor(true, true, true, false, false);
         control<ui::Edit>("eEditorName").setText(name);
+        // Typing the name is an edit.
+        ed().markExerciseChanged();
     }
     // Confirms the panel on screen with a name.
     void confirmPanel(const std::string& name) {
@@ -479,6 +481,20 @@ TEST_F(WorkoutSaveTest, StoreBeforeARideNamesTheFileInTheOwnFolder) {
     EXPECT_EQ(TFileUtils::getPath(ex().filename), my());
     EXPECT_EQ(ex().filename.find(".."), std::string::npos);
     EXPECT_TRUE(fs::exists(ex().filename));
+
+    // A dot-prefixed playlist reference is written in the program-data folder.
+    FakePlaylists lists;
+    save().playlists = &lists;
+    ex().playlist = "./lists/Tempo.pdzp";
+    ed().markExerciseChanged();
+    save().storeExercise();
+    ASSERT_EQ(lists.written.size(), 1u);
+    EXPECT_EQ(lists.written[0], root.file("data/lists/Tempo.pdzp"));
+    EXPECT_EQ(ex().playlist, "./lists/Tempo.pdzp");
+    // A failing write is logged; the ride starts all the same.
+    lists.fail = true;
+    ed().markExerciseChanged();
+    EXPECT_NO_THROW(save().storeExercise());
 }
 
 TEST_F(WorkoutSaveTest, ResolveSaveDirectoryAndScreenshotWidth) {
