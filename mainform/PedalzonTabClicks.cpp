@@ -70,6 +70,8 @@ void TPedalzonF::tabClickCheck(bool doHideImageVideo, bool doRedisplayPlay, bool
     if (!hasName(active, "tiGPX")) rideDisplay.freeMap(false);
     mlog::connectionsPageShown = TabControl->visible && hasName(active, "tiConnections");
     mlog::debugPanelShown = pDebug->visible;
+    // The connections log captures its lines while the rider page is shown.
+    mlog::connectionsMemoCapture = mlog::connectionsPageShown.load();
     mlog::info("tabClickCheck " + boolText(doHideImageVideo) + " " + boolText(doRedisplayPlay) + " " +
                boolText(tryToHideExercise));
     if (tryToHideExercise) {

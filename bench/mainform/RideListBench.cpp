@@ -57,10 +57,12 @@ void BM_ListThousandRides(benchmark::State& state) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    const std::string folder = pattern + "/";
-    const std::string original = pattern + "/original.pdzt.src";
-    writeSixHourRide(original);
+    // The ride file stays outside the listed folder.
+    const std::string folder = pattern + "/rides/";
+    const std::string original = pattern + "/original.pdzt";
     std::error_code ec;
+    fs::create_directories(folder, ec);
+    writeSixHourRide(original);
     for (int i = 0; i < kNames; ++i) {
         const std::string name = folder + "Rider_20240601_" + std::to_string(1000 + i) + "_Endurance.pdzt";
         fs::create_hard_link(original, name, ec);

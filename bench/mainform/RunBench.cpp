@@ -111,3 +111,67 @@ void BM_LegChangeToTrainerFrameQueued(benchmark::State& state) {
 BENCHMARK(BM_LegChangeToTrainerFrameQueued)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+namespace {
+
+// A rider's +10 W / -10 W corner press on a workout run, up to the trainer's frame in the queue.
+void BM_PressToTrainerFrameQueued(benchmark::State& state) {
+    core::FakeClock clock(45000.5);
+    auto form = makeForm();
+    WorkoutRun& run = form->workoutRun;
+    auto exercise = std::make_unique<TExercise>();
+    exercise->ratioExercise = true;
+    ridetest::addSequence(*exercise, {{2000000000, 60}});
+    form->workoutLibrary.exercise = std::move(exercise);
+    run.ratioExercise = true;
+    run.ftp1 = 250;
+    TRider rider;
+    rider.name = "Rider";
+    rider.riderDetailsList = std::make_unique<TRiderDetailsList>();
+    rider.trainerDeviceID = ble::sim::kTrainerId;
+    run.rider1 = &rider;
+    run.c.cbConnectionsRider[0]->setChecked(true);
+    run.c.cbConnectionsTrainer[0]->setChecked(true);
+    auto* plus = form->findChildAs<ui::TextControl>("btWattPlus1");
+    if (!plus) {
+        state.SkipWithError("no corner button");
+        return;
+    }
+    {
+        runtest::SimRig rig;
+        auto trainer = rig.trainer(ble::sim::kTrainerId, TProvider::STANDARD);
+        if (!trainer) {
+            state.SkipWithError("no simulated trainer");
+            return;
+        }
+        form->sensorIntake.trainer1BLEDevice.store(trainer);
+        run.InitExercise();
+        run.initTrainings(nullptr);
+        run.ride(1)->start(core::Clock::now(), false);
+        rig.settle();
+        bool up = true;
+        for (auto _ : state) {
+            state.PauseTiming();
+            plus->setText(up ? "+10 W" : "-10 W");
+            up = !up;
+            rig.settle();
+            // Presses closer together than the hold-back are replayed later; each press stands alone.
+            clock.advanceMs(2000);
+            state.ResumeTiming();
+            run.btWattMinus1Click(plus);
+            const int queued = rig.queue->count();
+            state.PauseTiming();
+            if (queued == 0) state.SkipWithError("no frame queued");
+            rig.settle();
+            state.ResumeTiming();
+        }
+        form->sensorIntake.trainer1BLEDevice.store(nullptr);
+        run.trainingRider1Set = false;
+        run.trainingRider1.store(nullptr);
+    }
+    form.reset();
+    ui::App::instance().reset();
+}
+BENCHMARK(BM_PressToTrainerFrameQueued)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

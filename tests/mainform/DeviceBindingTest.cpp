@@ -51,6 +51,25 @@ TEST_F(DeviceBinding, ReconnectAllBindsTrainerPowerAndStrapOneAfterTheOther) {
     EXPECT_EQ(targets[2], power);
 }
 
+// The simulated rider 1 trainer rides with a virtual shifter unless its entry names one.
+class SimulatedShifter : public BindingFixture, public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+TEST_P(SimulatedShifter, BindingAppliesTheEntrysShifter) {
+    const auto [own, applied] = GetParam();
+    configureRider1();
+    form->deviceList->getDevice(TDeviceType::TRAINER, kTrainer, true)->trainerVirtShifter = own;
+    reconnectAllToTheEnd();
+    const auto trainer = si().trainer1BLEDevice.load();
+    ASSERT_TRUE(trainer);
+    EXPECT_EQ(form->deviceList->getDevice(TDeviceType::TRAINER, kTrainer, true)->trainerVirtShifter, applied);
+    EXPECT_TRUE(trainer->virtShift.load());
+    EXPECT_TRUE(logHas("Set VirtShift to true for "));
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, SimulatedShifter,
+                         ::testing::Values(std::make_pair("", "EASY/13/5/120"),
+                                           std::make_pair("HARD/15/8/130", "HARD/15/8/130")));
+
 TEST_F(DeviceBinding, ATrainerWithAnEmptyPowerLabelBecomesThePowerSourceToo) {
     configureRider1(false);
     reconnectAllToTheEnd();
