@@ -194,7 +194,7 @@ void WorkoutEditor::btEditorLoopPlusClick(ui::Control* sender) {
     if (sender == find("btEditorLoopMinus")) change = editor::LoopChange::Minus;
     else if (sender == find("cbEditorSkipFirstLeg")) change = editor::LoopChange::SkipFirst;
     else if (sender == find("cbEditorSkipLastLeg")) change = editor::LoopChange::SkipLast;
-    else if (sender != find("btEditorLoopPlus")) return;
+    else if (!sender || sender != find("btEditorLoopPlus")) return;
     editor::EditorPosition p = editorPosition();
     editor::EditorLog log;
     editor::changeLoops(*ex, p, change, checked("cbEditorSkipFirstLeg"), checked("cbEditorSkipLastLeg"), log);

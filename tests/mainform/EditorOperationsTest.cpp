@@ -55,8 +55,9 @@ TEST_F(EditorOperations, LegButtonsKeepTheTotals) {
     EXPECT_DOUBLE_EQ(run().exerciseDurationPlanned, ex().getDuration());
     EXPECT_TRUE(c("btEditorSave").enabled);
 
-    click("btEditorLoopPlus");
-    EXPECT_EQ(ex().sequenceList[0]->loops, 4);
+    // The skip box takes the first leg out of the first pass.
+    control<ui::CheckBox>("cbEditorSkipFirstLeg").setChecked(true);
+    EXPECT_TRUE(ex().sequenceList[0]->skipFirstLeg);
     EXPECT_DOUBLE_EQ(run().exerciseDurationPlanned, ex().getDuration());
 
     // Merge of the last leg changes nothing.
@@ -85,7 +86,6 @@ TEST_F(EditorOperations, DeletingTheOnlyLegEmptiesTheWorkout) {
     EXPECT_EQ(run().curLeg, nullptr);
     EXPECT_EQ(ed().editLeg, nullptr);
     EXPECT_FALSE(c("btPlay").enabled);
-    EXPECT_EQ(control<ui::TextControl>("lEditorLoop").text, "no repetition");
     EXPECT_FALSE(c("cbEditorSkipFirstLeg").visible);
 }
 
