@@ -10,6 +10,7 @@
 #include "mainform/PedalzonF.h"
 #include "mainform/ShellControls.h"
 #include "mainform/StatusForm.h"
+#include "model/DisplayExercises.h"
 #include "model/Rider.h"
 
 namespace {
@@ -58,6 +59,8 @@ void TPedalzonF::finishInit() {
         mlog::error(std::string("finishInit error: ") + e.what());
     }
     workoutLibrary.firstReadExercisesDone = true;
+    // Own per-cent workouts of an older file version are rewritten once.
+    if (workoutLibrary.displayExerciseList.getVersionLower6Count(true) > 0) workoutEditor.migrateMyExercises();
     setStartProgress(status.get(), 100, "100% " + buildText);
 
     // The moved controls go with the status display.

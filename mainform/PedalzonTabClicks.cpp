@@ -305,7 +305,7 @@ void TPedalzonF::tiConfigClick(ui::Control*) {
 void TPedalzonF::tiEditorClick(ui::Control*) {
     ui::App::instance().synchronize([this] {
         mlog::info("tiEditorClick");
-        workoutLibrary.setCadenceButtonsForSport(workoutLibrary.exercise.get());
+        workoutEditor.setCadenceButtonsForSport(workoutLibrary.exercise.get());
         tabClickCheck(true, false, false);
         if (playListOwner == 1) {
             moveExerciseIntoTab("editor");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "mainform/FormPart.h"
+#include "model/EditorOps.h"
 #include "model/LegGrid.h"
 
 class TExercise;
@@ -80,13 +81,9 @@ public:
     void btLegClearClick(ui::Control* sender);
 
     // ---- Operations of other parts of the editor and the window
-    // The grid row of a leg position when no row carries its key.
-    mainform::Hook<int(int seqIndex, int loopIndex, int legIndex)> getLegGridRow;
     mainform::Hook<void(ui::Control* button, bool down, bool alignGrids)> updatePlaylistAlignButton;
-    mainform::Hook<void(ui::Control* sender)> btEditorERGSIMClick;
     mainform::Hook<void()> alignEditorGridHeights;
     mainform::Hook<void(ui::Control* bar)> highlightDiagramRect;
-    mainform::Hook<void()> logDurationLine;
     mainform::Hook<bool()> canMoveLegUp;
     mainform::Hook<bool()> canMoveLegDown;
     mainform::Hook<bool()> canAddLeg;
@@ -99,7 +96,37 @@ public:
     // The edited sequence may lose a loop during a paused ride.
     mainform::Hook<bool()> canDecreaseSequenceLoops;
 
+    // ---- editor operations
+    // The edit and ride position as the model's operations take them, and back.
+    editor::EditorPosition editorPosition() const;
+    void applyEditorPosition(const editor::EditorPosition& pos);
+    void btLegNewClick(ui::Control* sender);
+    void btLegDeleteClick(ui::Control* sender);
+    void btLegMergeClick(ui::Control* sender);
+    void btEditorLoopPlusClick(ui::Control* sender);
+    void btEditorPrevSeqClick(ui::Control* sender);
+    void btEditorSeqDeleteClick(ui::Control* sender);
+    void btEditorSeqUnloopClick(ui::Control* sender);
+    void btEditorSequenceModeClick(ui::Control* sender);
+    void btEditorMusicModeClick(ui::Control* sender);
+    void lEditorSeqLegClick(ui::Control* sender);
+    void btEditorERGSIMClick(ui::Control* sender);
+    // The grid row of a leg in a pass (-1 for a sequence that does not exist).
+    int getLegGridRow(int seqIndex, int loopIndex, int legIndex) const;
+    void setCadenceButtonsForSport(TExercise* exercise);
+    // The labels and buttons of an empty workout.
+    void resetWorkoutPosition();
+    void logDurationLine();
+    // 80 and 82 take rider 1's threshold, any other number rider 2's.
+    void convertLegPercentToAbsolute(int followUp);
+    void convertLegAbsoluteToPercent(int followUp);
+    void migrateMyExercises();
+    void registerEditorAnswers();
+
 private:
+    void bindEditorOperations();
+    // Selects a grid row and makes its leg the edited one.
+    void selectLegRow(int row);
     ui::Control* find(const char* name) const;
     bool enabled(const char* name) const;
     void setEnabled(const char* name, bool on);

@@ -95,6 +95,7 @@ void WorkoutEditor::bindControls() {
         if (ui::Control* c = find(name)) c->onClick = [this](ui::Control* sender) { iEditorS1Click(sender); };
     }
     workouteditor::bindSimpleEditor(*this);
+    bindEditorOperations();
 }
 
 ui::Control* WorkoutEditor::find(const char* name) const { return form.findChild(name); }
@@ -217,7 +218,7 @@ void WorkoutEditor::buildLegGrid(bool selectFirstRow, bool keepEditPosition) {
                 int found = -1;
                 for (int r = 1; r < grid->rowCount() && found < 0; ++r)
                     if (grid->cellText(7, r) == key) found = r;
-                if (found < 0) found = getLegGridRow(s, l, g).value_or(-1);
+                if (found < 0) found = getLegGridRow(s, l, g);
                 if (found >= 1 && found < grid->rowCount()) {
                     grid->selectRow(found);
                     sgExerciseCellClick(grid, 0, found);

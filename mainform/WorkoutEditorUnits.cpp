@@ -122,13 +122,13 @@ void cbLegRatioClosePopup(WorkoutEditor& ed, ui::Control* sender) {
         const std::int32_t ftp1 = runState.rider1 ? runState.rider1->getFTP(core::Clock::now()) : 0;
         if (runState.ratioExercise) {
             if (ftp1 > 0)
-                ed.form.workoutLibrary.convertLegAbsoluteToPercent(82);
+                ed.convertLegAbsoluteToPercent(82);
             else if (rider.threshold2 > 0)
-                ed.form.workoutLibrary.convertLegAbsoluteToPercent(83);
+                ed.convertLegAbsoluteToPercent(83);
         } else if (!rider.rider2) {
-            ed.form.workoutLibrary.convertLegPercentToAbsolute(80);
+            ed.convertLegPercentToAbsolute(80);
         } else if (rider.threshold2 > 0) {
-            ed.form.workoutLibrary.convertLegPercentToAbsolute(81);
+            ed.convertLegPercentToAbsolute(81);
         }
     }
 }

@@ -24,7 +24,6 @@ public:
     // ---- The workout list
     // Filled with the library's own reading; the shell calls it at start-up.
     mainform::Hook<void(TStatusF* status)> readAllExercises;
-    mainform::Hook<void()> migrateMyExercises;
     mainform::Hook<void(ui::Control* sender)> btExercisesClearFilterClick;
     mainform::Hook<void(ui::Control* sender)> btExerciseDescriptionClick;
     // Filled with the library's own handlers; the tool timer tick calls them.
@@ -48,13 +47,10 @@ public:
     mainform::Hook<void(ui::Control* sender)> btEditorAutoMusicClick;
     mainform::Hook<void(ui::Control* sender)> btEditorProModeClick;
     mainform::Hook<void(ui::Control* sender)> btPlayListSaveClick;
-    mainform::Hook<void(int followUp)> convertLegPercentToAbsolute;
-    mainform::Hook<void(int followUp)> convertLegAbsoluteToPercent;
     mainform::Hook<void()> fillPlaylistWithMetronome;
     mainform::Hook<void()> layoutEditorProMode;
     mainform::Hook<void(int grid, bool flag)> refreshPlaylistGrids;
     mainform::Hook<void(bool playlist1)> resetEditorPlaylistTimes;
-    mainform::Hook<void(TExercise* exercise)> setCadenceButtonsForSport;
     mainform::Hook<void(bool show)> showLegEditDetails;
     // The simple editor's unit switch (percent of FTP or watts).
     mainform::Hook<void(ui::Control* sender)> btSEFTP2WattClick;
