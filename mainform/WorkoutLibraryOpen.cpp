@@ -81,6 +81,9 @@ void WorkoutLibrary::freeExercise() {
     if (exercise && exercise->avoidFree) {
         mlog::info("freeExercise: kept (avoidFree)");
     }
+    // The run's current sequence and leg belong to the freed workout.
+    form.workoutRun.curSeq = nullptr;
+    form.workoutRun.curLeg = nullptr;
     exercise.reset();
     simpleExercise.reset();
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "mainform/CourseMap.h"
 #include "mainform/PedalzonF.h"
 #include "mainform/GpxZoomElements.h"
 #include "model/Exercises.h"

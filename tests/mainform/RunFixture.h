@@ -162,6 +162,9 @@ protected:
     }
     TExercise& load(std::unique_ptr<TExercise> exercise) {
         run().ratioExercise = exercise->ratioExercise;
+        // The run's pointers into the workout it replaces go with it.
+        run().curSeq = nullptr;
+        run().curLeg = nullptr;
         form->workoutLibrary.exercise = std::move(exercise);
         return *form->workoutLibrary.exercise;
     }

@@ -39,7 +39,7 @@ public:
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
-        server_.wait_until_ready();
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ~TileServer() {
         server_.stop();
@@ -218,10 +218,17 @@ TEST_F(LeafletMapViewTest, KeyedKindSendsTheKeyAndReportsStreetView) {
 
 }  // namespace
 
+// The web engine's own code frees some objects through a base without a virtual destructor;
+// that mismatch is inside the system library and not ours to mend.
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Tests only: the engine's sandbox does not run as root here, and there is no GPU.
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
     ui::qt::registerMapScheme();
     ui::qt::initBackend(argc, argv);
     ui::qt::LeafletSetup setup;
