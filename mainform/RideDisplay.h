@@ -7,6 +7,7 @@
 #include <mutex>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Clock.h"
@@ -54,6 +55,9 @@ public:
     void sgRider1Click(ui::Control* sender);
     void sgRider2Click(ui::Control* sender);
     void sgRider1GetCellLayout(ui::Grid* grid, int column, int row, ui::CellLayout& layout);
+    // ---- library and riding screen
+    // Lowers the font size until the text fits the cell's width.
+    static void fitCellFont(std::string_view text, float cellWidth, ui::Font& font);
     // Fill colours of the value cells and the power title's font colour, per grid.
     struct GridColors {
         ui::Color cell[5][5] = {};

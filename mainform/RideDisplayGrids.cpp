@@ -1,6 +1,7 @@
 // The riders' value models on the riding screen: the 5 x 5 table of each rider, the label
 // binding of the tile view and the pass that turns flagged model changes into control writes.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
@@ -16,6 +17,7 @@
 #include "model/RiderGrid.h"
 #include "ride/Training.h"
 #include "ui/App.h"
+#include "ui/TextMetrics.h"
 
 namespace {
 
@@ -110,6 +112,21 @@ void RideDisplay::sgRider1GetCellLayout(ui::Grid* grid, int column, int row, ui:
     if (column < 5 && row < 5 && gridColors[g].cell[column][row] != 0)
         layout.fill = ui::Fill{ui::BrushKind::Solid, gridColors[g].cell[column][row], gridColors[g].cell[column][row], false};
     layout.hAlign = ui::TextAlign::Center;
+    if (grid) fitCellFont(grid->cellText(column, row), grid->columnWidth(column), layout.font);
+}
+
+void RideDisplay::fitCellFont(std::string_view text, float cellWidth, ui::Font& font) {
+    // A value wider than its cell ("230-92%" in the narrow Watt column) gets a smaller font
+    // rather than being cut; never below kMinCellFont.
+    constexpr float kMinCellFont = 8;
+    constexpr float kCellPadding = 4;
+    const ui::TextMetrics& metrics = ui::TextMetrics::current();
+    const float room = cellWidth - kCellPadding;
+    if (text.empty() || room <= 0) return;
+    const float width = metrics.textWidth(text, font);
+    if (width <= room) return;
+    font.size = std::max(kMinCellFont, std::floor(font.size * room / width * 2) / 2);
+    while (font.size > kMinCellFont && metrics.textWidth(text, font) > room) font.size -= 0.5f;
 }
 
 void RideDisplay::setRiderGridTitles(TRiderGrid& riderGrid) {

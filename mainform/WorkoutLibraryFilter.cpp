@@ -4,6 +4,7 @@
 #include <any>
 #include <array>
 
+#include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "core/StringUtilsDate.h"
 #include "core/StringUtilsText.h"
@@ -12,6 +13,7 @@
 #include "mainform/WorkoutLibrary.h"
 #include "model/Rider.h"
 #include "model/UpdateLists.h"
+#include "ui/App.h"
 
 namespace workoutlibrary {
 
@@ -35,6 +37,17 @@ constexpr std::array<const char*, 3> kMediaButtons = {"btExercisesWithAll", "btE
 enum class MediaChoice { None, Music, Video, Both };
 
 bool named(const ui::Control* c, const char* name) { return c && c->name == name; }
+
+// From the first data row to the last row.
+int clampTopRow(const ui::Grid& g, int top) {
+    const int first = std::max(1, g.fixedRows);
+    return std::clamp(top, first, std::max(first, g.rowCount() - 1));
+}
+
+// Data rows the grid's height holds.
+int visibleRows(const ui::Grid& g) {
+    return g.defaultRowHeight > 0 ? static_cast<int>(g.height / g.defaultRowHeight) - g.fixedRows : 0;
+}
 
 std::string noFittingText() {
     return translation::get(2063,
@@ -126,11 +139,14 @@ void begin(WorkoutLibrary& lib, ui::Grid& g, bool reapplyInfoRows) {
     g.beginUpdate();
 }
 
-void end(WorkoutLibrary& lib, ui::Grid& g) {
+enum class Hint { Check, CheckOwn, Skip };
+
+void end(WorkoutLibrary& lib, ui::Grid& g, Hint hint = Hint::Check) {
     lib.sgExercisesApplyStyleLookup(nullptr);
     lib.updateExerciseCountHeader();
     g.endUpdate();
     lib.form.hideHourglass();
+    if (hint != Hint::Skip) checkForExercisesDownloadInfo(lib, hint == Hint::CheckOwn);
 }
 
 // The favourite codes of the riders ticked active (their pending state counts), each once.
@@ -170,7 +186,7 @@ void typeFilter(WorkoutLibrary& lib, ui::Control* sender, const std::string* ite
             if (codes.empty())
                 addFilter(g, 0, "-");
             else
-                addFilter(g, code, "\"" + TStringUtils::listToString(codes, "\" | \"") + "\"");
+                for (std::size_t i = 0; i < codes.size(); ++i) g.filter.push_back({code, codes[i], true, true, i > 0});
         } else {
             showColumn(g, kGroupCol);
             const std::string condition =
@@ -215,7 +231,7 @@ void typeFilter(WorkoutLibrary& lib, ui::Control* sender, const std::string* ite
     apply(g);
     setClearFilter(lib, true);
     if (!noDataRow(g)) {
-        end(lib, g);
+        end(lib, g, ftp ? Hint::Skip : named(sender, "btExercisesOpenMy") ? Hint::CheckOwn : Hint::Check);
         if (ftp) hideInfoLabel(lib);
         return;
     }
@@ -231,7 +247,7 @@ void typeFilter(WorkoutLibrary& lib, ui::Control* sender, const std::string* ite
                                                      "removed this filter."),
                               mtInformation);
             hideInfoLabel(lib);
-            end(lib, g);
+            end(lib, g, Hint::Skip);
             return;
         }
     }
@@ -242,7 +258,7 @@ void typeFilter(WorkoutLibrary& lib, ui::Control* sender, const std::string* ite
     for (const char* b : kTypeButtons) mark(lib, b, false);
     lib.form.showInfo(noFittingText(), mtInformation);
     hideInfoLabel(lib);
-    end(lib, g);
+    end(lib, g, Hint::Skip);
 }
 
 MediaChoice activeMediaChoice(const WorkoutLibrary& lib) {
@@ -308,6 +324,8 @@ void setMediaFilter(WorkoutLibrary& lib, MediaChoice choice) {
         markAll();
         lib.form.showInfo(noFittingText(), mtInformation);
         hideInfoLabel(lib);
+        end(lib, g, Hint::Skip);
+        return;
     }
     end(lib, g);
 }
@@ -369,6 +387,8 @@ void btExercises45minClick(WorkoutLibrary& library, ui::Control* sender) {
         setClearFilterByRule(library, g);
         library.form.showInfo(noFittingText(), mtInformation);
         hideInfoLabel(library);
+        end(library, g, Hint::Skip);
+        return;
     }
     end(library, g);
 }
@@ -437,10 +457,85 @@ void resetExerciseFilterButtons(WorkoutLibrary& library) {
 void updateExerciseScrollButtons(WorkoutLibrary& library) {
     const ui::Grid* g = grid(library);
     if (!g) return;
-    const int shown = g->defaultRowHeight > 0 ? static_cast<int>(g->height / g->defaultRowHeight) - g->fixedRows : 0;
+    const int shown = visibleRows(*g);
     if (ui::Control* up = find<ui::Control>(library, "sgExercisesUp")) up->enabled = g->topRow > 1;
     if (ui::Control* down = find<ui::Control>(library, "sgExercisesDown"))
         down->enabled = g->topRow < g->rowCount() - shown;
+}
+
+void sgExercisesTopLeftChanged(WorkoutLibrary& library, int topRow) {
+    ui::Grid* g = grid(library);
+    if (!g) return;
+    if (library.sgExercicesLastRow > 0) {
+        if (ui::Control* panel = find<ui::Control>(library, "sgExercisesPanel")) {
+            const float h = g->defaultRowHeight;
+            panel->y = h * static_cast<float>(library.sgExercicesLastRow - topRow + 1);
+            // Hidden once its first row scrolls under the header.
+            panel->visible = panel->y >= h;
+        }
+    }
+    updateExerciseScrollButtons(library);
+}
+
+void sgExercisesUpClick(WorkoutLibrary& library, ui::Control* sender) {
+    ui::App::instance().synchronize([&library, sender] {
+        ui::Grid* g = grid(library);
+        if (!g || !sender) return;
+        const int shown = visibleRows(*g);
+        int top = g->topRow;
+        if (sender->name == "iExercisesUp")
+            top -= shown - 2;
+        else if (sender->name == "iExercisesDown")
+            top += shown - 2;
+        else
+            return;
+        // Two rows of overlap between pages; never above the first data row.
+        g->topRow = clampTopRow(*g, top);
+        g->repaint();
+        sgExercisesTopLeftChanged(library, g->topRow);
+    });
+}
+
+void sgExercisesMouseWheel(WorkoutLibrary& library, int wheelDelta, bool& handled) {
+    ui::Grid* g = grid(library);
+    if (!g || wheelDelta == 0) return;
+    // Three rows a notch, the rows a page holds at most.
+    const int rows = -wheelDelta / 40;
+    const int top = clampTopRow(*g, g->topRow + (rows == 0 ? (wheelDelta > 0 ? -1 : 1) : rows));
+    handled = true;
+    if (top != g->topRow) {
+        g->topRow = top;
+        g->repaint();
+        sgExercisesTopLeftChanged(library, top);
+    } else {
+        updateExerciseScrollButtons(library);
+    }
+}
+
+void checkForExercisesDownloadInfo(WorkoutLibrary& library, bool own) {
+    mlog::info("checkForExercisesDownloadInfo");
+    ui::Grid* g = grid(library);
+    auto* info = find<ui::TextControl>(library, "lExercisesInfo");
+    if (!g || !info) return;
+    float sum = 0;
+    for (int row = 0; row < g->rowCount(); ++row) {
+        if (g->isRowHidden(row)) continue;
+        sum += g->rowHeight(row);
+        if (sum >= g->height) {
+            info->visible = false;
+            return;
+        }
+    }
+    if (sum >= 0.75f * g->height) {
+        info->visible = false;
+        return;
+    }
+    mlog::info("Add download info to sgExercises");
+    info->setBounds(10, sum + 5, g->width - 30, g->height - sum - 10);
+    info->setText(own ? translation::get(2279, "This are all exercises created by yourself. You can create more "
+                                               "exercises with \"create new workout\".")
+                      : translation::get(2274, "This are all exercises fitting to the current filter."));
+    info->visible = true;
 }
 
 void fillTypeFilterItems(WorkoutLibrary& library, bool groupSessions, const std::vector<std::string>& plans) {
@@ -471,6 +566,14 @@ void bindFilterControls(WorkoutLibrary& library) {
     for (const char* b : kMediaButtons)
         if (ui::Control* c = find<ui::Control>(library, b))
             c->onClick = [lib](ui::Control* s) { btExercisesWithMusicClick(*lib, s); };
+    library.sgExercisesUpClick = [lib](ui::Control* sender) { sgExercisesUpClick(*lib, sender); };
+    for (const auto& [button, image] : {std::pair{"sgExercisesUp", "iExercisesUp"}, std::pair{"sgExercisesDown", "iExercisesDown"}})
+        if (ui::Control* b = find<ui::Control>(library, button))
+            b->onClick = [lib, image](ui::Control*) { sgExercisesUpClick(*lib, find<ui::Control>(*lib, image)); };
+    if (ui::Grid* g = grid(library))
+        g->onMouseWheel = [lib](ui::Control*, ui::ShiftState, int delta, bool& handled) {
+            sgExercisesMouseWheel(*lib, delta, handled);
+        };
     // Each combo item carries the button it stands for, or a text value of its own.
     if (auto* box = find<ui::ComboBox>(library, "cbExercisesType"))
         box->onChange = [lib, box](ui::Control*) {

@@ -24,6 +24,14 @@ void btExercisesWithMusicClick2(WorkoutLibrary& library, ui::Control* sender);
 void btExercisesClearFilterClick(WorkoutLibrary& library, ui::Control* sender);
 void resetExerciseFilterButtons(WorkoutLibrary& library);
 void updateExerciseScrollButtons(WorkoutLibrary& library);
+// The grid's scroll event: the info panel follows its rows, the page buttons follow the top row.
+void sgExercisesTopLeftChanged(WorkoutLibrary& library, int topRow);
+// Pages the grid for iExercisesUp or iExercisesDown, two rows of overlap.
+void sgExercisesUpClick(WorkoutLibrary& library, ui::Control* sender);
+// Wheel over the grid: scrolls it and updates the page buttons.
+void sgExercisesMouseWheel(WorkoutLibrary& library, int wheelDelta, bool& handled);
+// The hint below a list of rows that leaves the grid mostly empty; own: the "My" type filter.
+void checkForExercisesDownloadInfo(WorkoutLibrary& library, bool own);
 // The type combo box's own text items, after the grid was built.
 void fillTypeFilterItems(WorkoutLibrary& library, bool groupSessions, const std::vector<std::string>& plans);
 void bindFilterControls(WorkoutLibrary& library);

@@ -809,6 +809,9 @@ struct FilterCondition {
     bool caseSensitive = false;
     // The whole text equals the condition; "*" and "?" are plain characters.
     bool exact = false;
+    // ---- library and riding screen
+    // Joined by OR with the item before it on the same column (items on other columns AND).
+    bool orWithPrevious = false;
 };
 
 class Grid : public Control {

@@ -189,13 +189,20 @@ int Grid::visibleRowCount() const {
 
 void Grid::applyFilter() {
     std::fill(filtered_.begin(), filtered_.end(), 0);
+    // An item joined by OR with the one before it on its column forms one group with it; a row
+    // stays when some item of every group holds.
     for (int r = fixedRows; r < rows_; ++r) {
-        for (const auto& f : filter) {
-            if (!conditionHolds(cellText(f.column, r), f)) {
-                filtered_[r] = 1;
-                break;
+        bool groupHolds = true;
+        for (std::size_t i = 0; i < filter.size(); ++i) {
+            const FilterCondition& f = filter[i];
+            const bool joins = f.orWithPrevious && i > 0 && filter[i - 1].column == f.column;
+            if (!joins) {
+                if (!groupHolds) break;
+                groupHolds = false;
             }
+            if (!groupHolds && conditionHolds(cellText(f.column, r), f)) groupHolds = true;
         }
+        if (!groupHolds) filtered_[r] = 1;
     }
     filterActive_ = true;
     if (selectedRow_ >= 0 && !rowShown(selectedRow_)) selectedRow_ = -1;

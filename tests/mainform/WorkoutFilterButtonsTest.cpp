@@ -280,6 +280,17 @@ TEST_F(WorkoutFilterButtons, GroupSessionsAndFavourites) {
     control<ui::CheckBox>("cbConnectionsRider2").setChecked(true);
     wl::typeFilterItem(lib(), "FAVORITS");
     EXPECT_EQ(shown(), "own,standard,race");
+    // One item per code, each once: the first plain, the others joined by OR.
+    ASSERT_EQ(grid().filter.size(), 4u);
+    const char* codes[] = {"m1", "r1", "s2", "i"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(grid().filter[i].condition, codes[i]);
+        EXPECT_EQ(grid().filter[i].column, grid().filter[0].column);
+        EXPECT_EQ(grid().filter[i].orWithPrevious, i > 0);
+    }
+    // A duration afterwards ANDs with the codes.
+    wl::btExercises45minClick(lib(), button("btExercises45min"));
+    EXPECT_EQ(shown(), "own,race");
     // Rider 2 not ticked: only rider 1's.
     control<ui::CheckBox>("cbConnectionsRider2").setChecked(false);
     wl::typeFilterItem(lib(), "FAVORITS");
@@ -346,4 +357,91 @@ TEST_F(WorkoutFilterButtons, ScrollButtonsFollowTheTopRow) {
         EXPECT_EQ(control<ui::Control>("sgExercisesUp").enabled, c.up) << c.top;
         EXPECT_EQ(control<ui::Control>("sgExercisesDown").enabled, c.down) << c.top;
     }
+}
+
+// The hint under a short list: shown below the last row while the rows fill less than three
+// quarters of the grid, with the own-workouts text after "My"; not after a filter found nothing.
+TEST_F(WorkoutFilterButtons, DownloadHintBelowAShortList) {
+    ui::Grid& g = grid();
+    auto& hint = control<ui::TextControl>("lExercisesInfo");
+    const float row = g.rowHeight(1);
+    const struct {
+        const char* button;
+        float gridHeight;
+        bool shown;
+        const char* text;
+    } cases[] = {
+        // "My": the header and one row.
+        {"btExercisesOpenMy", 20 * row, true, "This are all exercises created by yourself."},
+        {"btExercisesOpenGPX", 20 * row, true, "This are all exercises fitting to the current filter."},
+        // Two rows in a grid three rows high fill three quarters or more.
+        {"btExercisesOpenMy", 2.6f * row, false, ""},
+        // All thirteen rows overflow a grid of ten.
+        {"btExercisesAll", 10 * row, false, ""},
+        {"btExercisesAll", 40 * row, true, "This are all exercises fitting to the current filter."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " in " + std::to_string(c.gridHeight));
+        g.setSize(g.width, c.gridHeight);
+        hint.visible = !c.shown;
+        wl::btExercisesOpenMyClick(lib(), button(c.button));
+        EXPECT_EQ(hint.visible, c.shown);
+        if (!c.shown) continue;
+        float sum = 0;
+        for (int r = 0; r < g.rowCount(); ++r)
+            if (!g.isRowHidden(r)) sum += g.rowHeight(r);
+        EXPECT_EQ(hint.text.rfind(c.text, 0), 0u) << hint.text;
+        EXPECT_FLOAT_EQ(hint.x, 10);
+        EXPECT_FLOAT_EQ(hint.y, sum + 5);
+        EXPECT_FLOAT_EQ(hint.width, g.width - 30);
+        EXPECT_FLOAT_EQ(hint.height, c.gridHeight - sum - 10);
+        EXPECT_EQ(hint.parent(), &g);
+    }
+    // A duration that matches nothing leaves the hint hidden.
+    g.setSize(g.width, 40 * row);
+    wl::btExercisesOpenMyClick(lib(), button("btExercisesOpenRace"));
+    ASSERT_TRUE(hint.visible);
+    wl::btExercises45minClick(lib(), button("btExercises120min"));
+    EXPECT_EQ(info(), kNoFitting);
+    EXPECT_FALSE(hint.visible);
+}
+
+// Paging by the page buttons keeps two rows of overlap and stops at the grid's ends; the wheel
+// scrolls too; the open info panel follows its rows and hides under the header.
+TEST_F(WorkoutFilterButtons, PagingMovesTheTopRowAndTheInfoPanel) {
+    ui::Grid& g = grid();
+    const float h = g.defaultRowHeight;
+    g.setSize(g.width, h * 6);  // a header and five rows
+    g.topRow = 1;
+    auto& panel = control<ui::Control>("sgExercisesPanel");
+    lib().sgExercicesLastRow = 5;
+    const struct {
+        const char* button;
+        int top;
+        bool panelShown;
+    } cases[] = {{"sgExercisesDown", 4, true},  {"sgExercisesDown", 7, false}, {"sgExercisesDown", 10, false},
+                 {"sgExercisesDown", 12, false}, {"sgExercisesUp", 9, false},  {"sgExercisesUp", 6, false},
+                 {"sgExercisesUp", 3, true},     {"sgExercisesUp", 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " to " + std::to_string(c.top));
+        control<ui::Control>(c.button).onClick(&control<ui::Control>(c.button));
+        EXPECT_EQ(g.topRow, c.top);
+        EXPECT_FLOAT_EQ(panel.y, h * static_cast<float>(5 - c.top + 1));
+        EXPECT_EQ(panel.visible, c.panelShown);
+        EXPECT_EQ(control<ui::Control>("sgExercisesUp").enabled, c.top > 1);
+    }
+    // One notch down scrolls three rows, up again three.
+    bool handled = false;
+    g.onMouseWheel(&g, {}, -120, handled);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(g.topRow, 4);
+    EXPECT_TRUE(control<ui::Control>("sgExercisesUp").enabled);
+    g.onMouseWheel(&g, {}, 120, handled);
+    EXPECT_EQ(g.topRow, 1);
+    EXPECT_FALSE(control<ui::Control>("sgExercisesUp").enabled);
+    // Without info rows the panel stays where it is.
+    lib().sgExercicesLastRow = -1;
+    panel.y = 77;
+    control<ui::Control>("sgExercisesDown").onClick(nullptr);
+    EXPECT_FLOAT_EQ(panel.y, 77);
 }
