@@ -189,7 +189,7 @@ void Connections::bindControls() {
     if (auto* grid = dynamic_cast<ui::Grid*>(find("sgDevices")))
         grid->onCellClick = [this](ui::Grid* g, int col, int row) { sgDevicesCellClick(g, col, row); };
     if (auto* searchFor = dynamic_cast<ui::ComboBox*>(find("cbConnectionsSearchFor")))
-        searchFor->onChange = [this](ui::Control*) { fillSearchFoundsCombo(); };
+        searchFor->onChange = [this](ui::Control* s) { form.sensorIntake.cbConnectionsSearchForChange(s); };
     for (const char* name : {"eConnectionsBPM1", "eConnectionsBPM2", "eConnectionsRPM1", "eConnectionsRPM2",
                              "eConnectionsRPM1II", "eConnectionsRPM2II", "eConnectionsPower1", "eConnectionsPower2",
                              "eConnectionsTrainer1", "eConnectionsTrainer2"}) {

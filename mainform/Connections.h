@@ -4,6 +4,7 @@
 // the rider page that have not landed yet are hooks.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -92,8 +93,6 @@ public:
     // The periodic connection work, run by the tool timer tick.
     mainform::Hook<void(ui::Control* sender)> bleTimerTimer;
     mainform::Hook<void(ui::Control* sender, bool flag)> arrangeConnectionsPage;
-    // ---- Places the Reconnect Some button under the exercise area
-    mainform::Hook<void(ui::Control* sender)> arrangeReconnectSomeButton;
     mainform::Hook<void(ui::Control* sender)> myResizeConnections;
 
     // ---- Buttons of the rider page
@@ -206,6 +205,8 @@ public:
     void eConnectionsBPM1Change(ui::Control* sender);
     void stopReconnectAll();
     void disconnectDevicesImpl(ui::Control* label);
+    // Disconnects the slots whose rider or own check box is not ticked (queued states first).
+    void disconnectUncheckedDevices(ui::Control* sender);
     std::string reportUnconnectedDevices();
     // Assigns the device chosen in the found-devices combo to the target's slot.
     mainform::Hook<void(ui::Control* sender, bool fromPopup)> btConnectionsSearchUseClickProc;
@@ -293,4 +294,7 @@ private:
     void stopSearch(ui::Control* sender, int target);
     void addTargetUUIDs(int target);
     void copyRider(TRider& rider, int n);
+    // Disconnects the wanted slots holding a sensor, in the table's order; the count.
+    int disconnectSlots(const std::string& operation, const char* powerLetters,
+                        const std::function<bool(const mainform::ConnectionSlot&)>& wanted);
 };

@@ -14,6 +14,8 @@
 #include "sensors/Device.h"
 #include "sensors/MyBluetoothManager.h"
 
+using mainform::ConnectionSlot;
+
 namespace {
 
 bool visibleOf(const ui::Control* c) { return c && c->visible; }
@@ -83,10 +85,25 @@ void Connections::stopReconnectAll() {
 }
 
 void Connections::disconnectDevicesImpl(ui::Control* label) {
-    SensorIntake& si = form.sensorIntake;
-    int count = 0;
     const std::string given = label ? label->name : std::string();
-    auto matches = [&](const char* slotLabel) { return given.empty() || given == slotLabel; };
+    // A second power slot follows its rider's first power label.
+    const int count = disconnectSlots("disconnectDevices", "opqr", [&](const ConnectionSlot& s) {
+        if (given.empty()) return true;
+        return given == (s.kind == TDeviceType::POWER ? "lConnectionsPower" + std::to_string(s.rider) : s.label);
+    });
+    if (given.empty() && count > 0) mlog::info("Disconnected " + std::to_string(count) + " devices.");
+}
+
+void Connections::disconnectUncheckedDevices(ui::Control*) {
+    disconnectSlots("disconnectUncheckedDevices", "klmn",
+                    [&](const ConnectionSlot& s) { return !currentChecked(s.riderBox) || !currentChecked(s.slotBox); });
+}
+
+int Connections::disconnectSlots(const std::string& operation, const char* powerLetters,
+                                 const std::function<bool(const ConnectionSlot&)>& wanted) {
+    SensorIntake& si = form.sensorIntake;
+    const std::vector<ConnectionSlot>& table = slotTable();
+    int count = 0;
     auto riderVisible = [&](int rider) {
         const std::string n = std::to_string(rider);
         return visibleOf(find("pRider" + n)) || visibleOf(find("rRider" + n));
@@ -100,11 +117,15 @@ void Connections::disconnectDevicesImpl(ui::Control* label) {
             g->setCell(column, 0, cell);
         }
     };
-    auto drop = [&](auto& slot, int reason) {
+    // Slot i of the table when it holds a sensor and is wanted.
+    auto take = [&](auto& slot, int i) {
+        if (!slot.load() || !wanted(table[static_cast<std::size_t>(i)])) return decltype(slot.load()){};
         auto sensor = slot.exchange(nullptr);
+        if (!sensor) return sensor;
         sensor->EnableMonitorize(false);
-        sensor->disconnect("disconnectDevices " + std::to_string(reason));
+        sensor->disconnect(operation + " " + std::to_string(i + 1));
         ++count;
+        return sensor;
     };
     // Power slots reset the rider's power column once both are empty.
     auto powerGrid = [&](int rider, char letter) {
@@ -118,35 +139,25 @@ void Connections::disconnectDevicesImpl(ui::Control* label) {
             if (!rpm.load() && g->getCellText(1, 0).size() > 1) resetCell(rider, 1);
         }
     };
-    if (si.bpm1BLEDevice.load() && matches("lConnectionsBPM1")) {
-        drop(si.bpm1BLEDevice, 1);
-        if (riderVisible(1)) resetCell(1, 2);
-    }
-    if (si.bpm2BLEDevice.load() && matches("lConnectionsBPM2")) {
-        drop(si.bpm2BLEDevice, 2);
-        if (riderVisible(2)) resetCell(2, 2);
-    }
+    if (take(si.bpm1BLEDevice, 0) && riderVisible(1)) resetCell(1, 2);
+    if (take(si.bpm2BLEDevice, 1) && riderVisible(2)) resetCell(2, 2);
     struct Rpm {
         std::atomic<std::shared_ptr<TBluetoothLERPM>>* slot;
-        const char* label;
-        int reason;
+        int index;
         int rider;
     };
-    for (const Rpm& r : {Rpm{&si.rpm1BLEDevice, "lConnectionsRPM1", 3, 1}, Rpm{&si.rpm1IIBLEDevice, "lConnectionsRPM1II", 4, 1},
-                         Rpm{&si.rpm2BLEDevice, "lConnectionsRPM2", 5, 2}, Rpm{&si.rpm2IIBLEDevice, "lConnectionsRPM2II", 6, 2}}) {
-        auto sensor = r.slot->load();
-        if (!sensor || !matches(r.label)) continue;
-        const bool crank = sensor->isRPMDevice();
-        drop(*r.slot, r.reason);
-        if (crank && riderVisible(r.rider)) resetCell(r.rider, 1);
+    for (const Rpm& r : {Rpm{&si.rpm1BLEDevice, 2, 1}, Rpm{&si.rpm1IIBLEDevice, 3, 1}, Rpm{&si.rpm2BLEDevice, 4, 2},
+                         Rpm{&si.rpm2IIBLEDevice, 5, 2}}) {
+        auto sensor = take(*r.slot, r.index);
+        if (sensor && sensor->isRPMDevice() && riderVisible(r.rider)) resetCell(r.rider, 1);
     }
-    if (si.power1BLEDevice.load() && matches("lConnectionsPower1")) drop(si.power1BLEDevice, 7), powerGrid(1, 'o');
-    if (si.power2BLEDevice.load() && matches("lConnectionsPower2")) drop(si.power2BLEDevice, 8), powerGrid(2, 'p');
-    if (si.power1IIBLEDevice.load() && matches("lConnectionsPower1")) drop(si.power1IIBLEDevice, 9), powerGrid(1, 'q');
-    if (si.power2IIBLEDevice.load() && matches("lConnectionsPower2")) drop(si.power2IIBLEDevice, 10), powerGrid(2, 'r');
-    if (si.trainer1BLEDevice.load() && matches("lConnectionsTrainer1")) drop(si.trainer1BLEDevice, 11);
-    if (si.trainer2BLEDevice.load() && matches("lConnectionsTrainer2")) drop(si.trainer2BLEDevice, 12);
-    if (given.empty() && count > 0) mlog::info("Disconnected " + std::to_string(count) + " devices.");
+    if (take(si.power1BLEDevice, 6)) powerGrid(1, powerLetters[0]);
+    if (take(si.power2BLEDevice, 7)) powerGrid(2, powerLetters[1]);
+    if (take(si.power1IIBLEDevice, 8)) powerGrid(1, powerLetters[2]);
+    if (take(si.power2IIBLEDevice, 9)) powerGrid(2, powerLetters[3]);
+    take(si.trainer1BLEDevice, 10);
+    take(si.trainer2BLEDevice, 11);
+    return count;
 }
 
 std::string Connections::reportUnconnectedDevices() {
@@ -197,6 +208,11 @@ std::string Connections::reportUnconnectedDevices() {
         form.showInfo(message, mtError);
     } else if (error && !cancelled && !form.willCloseApp) {
         mlog::connectionsInfo("Can´t connect to all devices: " + names);
+        // A race goes on: only the Reconnect Some panel is offered.
+        if (!form.groupRemote.eventRaceCode.empty()) {
+            form.sensorIntake.requestReconnectSomePanel(true);
+            return names;
+        }
         std::string message = translation::get(2093, "Can´t connect all devices:") + names;
         if (!hints.empty()) message += "\n\n" + joinedHints();
         form.showInfo2(message, mtError, 1);

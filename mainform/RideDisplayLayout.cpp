@@ -148,7 +148,7 @@ void RideDisplay::arrangeExerciseArea() {
         }
     }
     form.arrangeReconnectProgress();
-    form.connections.arrangeReconnectSomeButton(find("btConnectionsReconnectAll"));
+    form.sensorIntake.arrangeReconnectSomeButton();
 }
 
 void RideDisplay::arrangeRider2Panel() {

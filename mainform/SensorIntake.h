@@ -72,8 +72,10 @@ public:
     // takes it.
     std::unique_ptr<ble::Central> bleCentral;
     std::unique_ptr<TMyBluetoothManager> bluetoothManager;
-    mainform::Hook<void()> showSecondPowerDeviceControls;
-    mainform::Hook<void(ui::Control* sender)> cbConnectionsOverwriteDTChange;
+    // The search-target row shows only with "2nd PW" ticked.
+    void showSecondPowerDeviceControls();
+    // Copies "Overwrite DT" to the manager; with a sender the page counts as changed.
+    void cbConnectionsOverwriteDTChange(ui::Control* sender);
     // Sensor intake on the service thread: one notification or completed read.
     void processBLECharacteristicRead(TDateTime date, const std::string& sender, const std::string& identifier,
                                       const std::string& serviceUUID, const std::string& serviceUUIDName,
@@ -284,6 +286,13 @@ public:
     void cbConnectionsRiderType1Change(ui::Control* sender);
     void cbConnectionsRenewWattChange(ui::Control* sender);
     void btConnectionsClearAllClick(ui::Control* sender);
+    // ---- Page-wide options
+    void cbConnectionsSecondPowerDeviceChange(ui::Control* sender);
+    void cbConnectionsSearchForChange(ui::Control* sender);
+    void cbConnectionsMoreLogsChange(ui::Control* sender);
+    // Runs Create New with the same sender.
+    void btConnectionsClearClick(ui::Control* sender);
+    void bindOptions();
     void btConnectionsPowerReconnectClick(int rider, ui::Control* sender);
     void btConnectionsTrainerReconnectClick(int rider, ui::Control* sender);
     // One slot's Remove button: slot "Power1", "RPM2II" ... (see the slot handlers).

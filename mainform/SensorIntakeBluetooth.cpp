@@ -36,10 +36,7 @@ void SensorIntake::createBluetoothManager() {
     bluetoothManager = std::make_unique<TMyBluetoothManager>(bleForm, std::move(bleCentral));
     bluetoothManager->isUiThread = [] { return ui::App::instance().isUiThread(); };
     // No uiPost: the ride display tick serves the requests in its order.
-    if (!cbConnectionsOverwriteDTChange(nullptr)) {
-        if (auto* box = control<ui::CheckBox>("cbConnectionsOverwriteDT"))
-            bluetoothManager->overwriteDeviceType = box->isChecked();
-    }
+    cbConnectionsOverwriteDTChange(nullptr);
     fillManufacturers(*bluetoothManager->manufacturerList,
                       form.connectionList.getStringValue("ManufacturerList", ""));
 }

@@ -88,6 +88,7 @@ void SensorIntake::bindRiderPageServices() {
 }
 
 void SensorIntake::disableBLETimer() {
+    if (!form.bleTimerEnabled) return;
     form.bleTimerEnabled = false;
     mlog::connectionsInfo(form.connections.antPlusSearchActivated ? "disable BLE and ANT-Timer" : "disable BLE-Timer");
 }

@@ -61,7 +61,7 @@ void SensorIntake::restartPreSearch(const std::string& reason) {
     mlog::connectionsInfo("Restart BLE-Presearch " + reason);
     disableBLETimer();
     if (bluetoothManager) bluetoothManager->cancelDiscovery(false);
-    form.connections.disconnectDevices(nullptr);
+    form.connections.disconnectUncheckedDevices(nullptr);
     form.connections.btConnectionsReconnectAllClick(&form);
 }
 

@@ -102,13 +102,8 @@ void SensorIntake::cbConnectionsBPM1Change(ui::Control* sender) {
         }
     }
     con.stopReconnectAll();
-    // Devices of unticked slots (the sender's, or all without sender) are disconnected.
     try {
-        for (const mainform::ConnectionSlot& s : Connections::slotTable()) {
-            if (sender && sender->name != s.slotBox) continue;
-            if (con.currentChecked(s.riderBox) && con.currentChecked(s.slotBox)) continue;
-            if (ui::Control* label = form.findChild(s.label)) con.disconnectDevices(label);
-        }
+        con.disconnectUncheckedDevices(sender);
     } catch (const std::exception& e) {
         mlog::error(std::string("cbConnectionsBPM1Change: ") + e.what());
     }
@@ -449,6 +444,7 @@ void SensorIntake::bindRiderPage() {
     onClick("btConnectionsClearAll", [this](ui::Control* s) { btConnectionsClearAllClick(s); });
     onClick("btConnectionsSearchUse", [this](ui::Control* s) { btConnectionsSearchUseClick(s); });
     onChange("cbConnectionsRenewWatt", [this](ui::Control* s) { cbConnectionsRenewWattChange(s); });
+    bindOptions();
     if (ui::Control* memo = form.findChild("mConnections"))
         memo->onDblClick = [this](ui::Control* s) { mConnectionsDblClick(s); };
 

@@ -163,6 +163,11 @@ void WorkoutRun::eConnectionsRPMExit(ui::Control* sender) {
 
 // ---- Exit checks
 
+namespace {
+// The editor's leg grid shows targets computed from the riders' threshold values.
+void refreshEditorWatts(TPedalzonF& form) { form.workoutEditor.refreshEditor(false, true, false, false, true); }
+}  // namespace
+
 void WorkoutRun::ftpExit(int r) {
     (r == 1 ? ftp1Changed : ftp2Changed) = false;
     std::int32_t& ftp = r == 1 ? ftp1 : ftp2;
@@ -181,6 +186,7 @@ void WorkoutRun::ftpExit(int r) {
     if (!text.empty() && (r == 1 ? trainingRider1Set : trainingRider2Set))
         if (auto ride = (r == 1 ? trainingRider1 : trainingRider2).load()) ride->ftp = ftp;
     form.sensorIntake.enableConnectionsSave();
+    refreshEditorWatts(form);
     TRider* rider = r == 1 ? form.connections.rider1 : form.connections.rider2;
     if (ftp != old && rider && rider->pwrZones && rider->pwrZones->count() > 0)
         form.showQuestion(translation::get(3139, "Would you input your") + " " + translation::get(1824, "Power-Zones") +
@@ -208,6 +214,7 @@ void WorkoutRun::maxBPMExit(int r) {
         TRiderGrid& grid = r == 1 ? riderGrid1 : riderGrid2;
         if (grid.hasBPM) grid.hasRow1Changes = true;
     }
+    refreshEditorWatts(form);
     TRider* rider = r == 1 ? form.connections.rider1 : form.connections.rider2;
     if (maxBPM != old && rider && rider->bpmZones && rider->bpmZones->count() > 0)
         form.showQuestion(translation::get(3139, "Would you input your") + " " +
@@ -251,6 +258,7 @@ void WorkoutRun::tPaceExit(int r) {
             if (auto ride = (r == 1 ? trainingRider1 : trainingRider2).load()) ride->ftp = ftp;
     }
     form.sensorIntake.enableConnectionsSave();
+    refreshEditorWatts(form);
 }
 
 std::string WorkoutRun::bmiText(std::int32_t heightMM, std::int32_t weightTenths) const {

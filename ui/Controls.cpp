@@ -164,7 +164,42 @@ void TextControl::applyAutoSize() {
     else setSize(s.width, s.height);
 }
 
+// The frame and fill of the edit's style background (a plain frame without one), then
+// its text, masked for a password, or its prompt while empty.
+static void paintEdit(Canvas& canvas, const Edit& edit) {
+    const float o = edit.absoluteOpacity();
+    const StyleElement* bg = edit.appliedStyle() ? edit.appliedStyle()->find("background") : nullptr;
+    const RectF frame = edit.localRect().inflated(-0.5f, -0.5f);
+    if (bg) {
+        const RectF r{frame.left + bg->margins.left, frame.top + bg->margins.top, frame.right - bg->margins.right,
+                      frame.bottom - bg->margins.bottom};
+        canvas.fill = bg->fill;
+        canvas.stroke = bg->stroke;
+        if (bg->fill.kind != BrushKind::None) canvas.fillRect(r, bg->xRadius, bg->yRadius, bg->corners, o * bg->opacity);
+        if (bg->stroke.visible()) canvas.drawRect(r, bg->xRadius, bg->yRadius, bg->corners, o * bg->opacity);
+    } else {
+        canvas.stroke = Stroke{BrushKind::Solid, 0xFF808080, 1, DashStyle::Solid};
+        canvas.drawRect(frame, 2, 2, kAllCorners, o);
+    }
+    std::string shown = edit.text;
+    Color color = edit.effectiveFontColor();
+    if (edit.password) {
+        shown.clear();
+        for (std::size_t i = 0; i < utf16Count(edit.text); ++i) shown += "\u2022";
+    } else if (edit.text.empty() && !edit.textPrompt.empty()) {
+        shown = edit.textPrompt;
+        color = 0xFF808080;
+    }
+    const TextAlign h = edit.textSettings.hAlign;
+    paintText(canvas, edit.localRect().inflated(-4, 0), shown, edit.effectiveFont(), color,
+              {h, edit.textSettings.vAlign, false}, o);
+}
+
 void TextControl::paint(Canvas& canvas) {
+    if (kind() == Kind::Edit) {
+        paintEdit(canvas, static_cast<const Edit&>(*this));
+        return;
+    }
     paintText(canvas, textRect(), text, effectiveFont(), effectiveFontColor(),
               {textSettings.hAlign, textSettings.vAlign, textSettings.wordWrap}, absoluteOpacity());
 }

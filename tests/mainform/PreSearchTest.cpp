@@ -103,3 +103,84 @@ TEST_F(PreSearch, TheRiderTwoRowLiesBelowTheRiderOneRow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PreSearch, StopsAMinuteAfterItsMarkUnlessTheMarkIsCleared) {
+    struct Case {
+        const char* what;
+        std::int64_t afterMs;
+        bool clearMark;
+        bool stops;
+    };
+    const Case cases[] = {
+        {"within the minute", 59000, false, false},
+        {"the minute exactly", 60000, false, false},
+        {"past the minute", 60050, false, true},
+        {"no mark (a Reconnect Some rider ticked)", 120000, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        configureRider1();
+        si().CheckStartPreBLESearch();
+        deliver();
+        ASSERT_TRUE(si().inPreBLESearch);
+        if (c.clearMark) form->rideDisplay.startPreBLESearchEmpty = 0.0;
+        const int before = countLines("Stop PreBLESearch because of time");
+        clock->advanceMs(c.afterMs);
+        EXPECT_EQ(form->rideDisplay.step43PreSearchTimeOut(), !c.stops);
+        EXPECT_EQ(countLines("Stop PreBLESearch because of time") - before, c.stops ? 1 : 0);
+        EXPECT_EQ(si().inPreBLESearch, !c.stops);
+        if (si().inPreBLESearch) si().stopPreBLESearch();
+        deliver();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PreSearch, AdjustSensorSelectionStopsThePreSearchAndOpensTheRider) {
+    struct Case {
+        const char* what;
+        bool rider1Active;
+        bool hasProfile;
+        const char* opened;  // the sender handed to the rider set-up, or none
+    };
+    const Case cases[] = {
+        {"rider 1 alone", true, true, "btWizardConfigureRider1"},
+        {"no profile", true, false, nullptr},
+        {"no active rider", false, true, nullptr},
+    };
+    TRider rider;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        configureRider1();
+        si().CheckStartPreBLESearch();
+        deliver();
+        ASSERT_TRUE(si().inPreBLESearch);
+        check("cbConnectionsRider1", c.rider1Active);
+        check("cbConnectionsRider2", false);
+        form->workoutRun.rider1 = c.hasProfile ? &rider : nullptr;
+        form->workoutRun.trainingDevicesCheckYet = true;
+        std::vector<ui::Control*> opened;
+        form->settingsHelp.btWizardConfigureRiderClick = [&](ui::Control* s) { opened.push_back(s); };
+        const mainform::AnswerRow* row = form->answerTable.find(1, mainform::Answer::OK);
+        ASSERT_NE(row, nullptr);
+        (*row)(nullptr, 1);
+        EXPECT_FALSE(si().inPreBLESearch);
+        EXPECT_FALSE(form->preBLESearch);
+        EXPECT_FALSE(form->workoutRun.trainingDevicesCheckYet);
+        ASSERT_EQ(opened.size(), 1u);
+        if (c.opened) {
+            ASSERT_NE(opened[0], nullptr);
+            EXPECT_EQ(opened[0]->name, c.opened);
+        } else {
+            EXPECT_EQ(opened[0], nullptr);
+        }
+        deliver();
+    }
+    form->workoutRun.rider1 = nullptr;
+}
+
+}  // namespace

@@ -136,3 +136,30 @@ TEST_F(RiderPageLayout, TheSetupPanelColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RiderPageLayout, GeneralRowsLieInsideTheirPanel) {
+    struct Case {
+        const char* name;
+        bool twoRiders;
+        bool autoLap;
+    } cases[] = {{"one rider", false, false}, {"one rider with Auto Lap", false, true}, {"two riders", true, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        form->riderList->clear();
+        form->connections.rider1 = rider("Anna");
+        form->connections.rider2 = k.twoRiders ? rider("Ben") : nullptr;
+        c("cbConnectionsAutoLap1").visible = k.autoLap;
+        arrange(1200, k.twoRiders ? nullptr : &c("pConnections1"));
+        const ui::Control& general = c("pConnections1General");
+        for (const ui::Control* child : general.children()) {
+            if (!child->visible) continue;
+            EXPECT_GE(child->y, 0) << child->name;
+            EXPECT_LE(child->y + child->height, general.height) << child->name;
+            EXPECT_LE(child->x + child->width, general.width + 0.01f) << child->name;
+        }
+    }
+}
+
+}  // namespace

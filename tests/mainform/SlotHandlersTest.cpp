@@ -33,6 +33,10 @@ protected:
 
 TEST_F(SlotHandlers, RemovingThePowerMeterKeepsTheSharedTrainerConnection) {
     riderWithDevices();
+    // An active rider with the trainer slot in use: the untick of the power box leaves it.
+    check("cbConnectionsRider1", true);
+    check("cbConnectionsTrainer1", true);
+    applyQueued();
     sim->setEnabled(true);
     manager->withLists([](TBleManagerLists& l) {
         ble::Advertisement found;

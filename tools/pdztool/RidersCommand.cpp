@@ -1,6 +1,8 @@
-// pdztool riders FILE.pzcc [--resave]: lists the riders of a riders-and-devices
-// file; with --resave writes the file anew (configuration section, the device
-// list copied unchanged, the rider list). The previous file is kept as ".bak".
+// pdztool riders FILE.pzcc [--devices] [--resave]: lists the riders of a
+// riders-and-devices file with their filled device slots ("+" in use, "-" not);
+// --devices also lists the known devices; with --resave writes the file anew
+// (configuration section, the device list copied unchanged, the rider list). The
+// previous file is kept as ".bak".
 
 #include <strings.h>
 
@@ -15,6 +17,7 @@
 #include "core/ConfigUtils.h"
 #include "core/FormatSettings.h"
 #include "model/RiderList.h"
+#include "sensors/Device.h"
 #include "tools/pdztool/Command.h"
 
 namespace {
@@ -44,10 +47,35 @@ std::string platformsWithTokens(const TRider& rider) {
     return names.empty() ? "-" : names;
 }
 
+// The rider's filled slots, one line each: name, "+" in use or "-" not, identifier.
+void printSlots(const TRider& rider, std::ostream& out) {
+    const struct {
+        const char* name;
+        const std::string& id;
+        bool used;
+    } slots[] = {
+        {"BPM", rider.bpmDeviceID, rider.bpmDevice},
+        {"RPM", rider.rpmDeviceID, rider.rpmDevice},
+        {"RPM-II", rider.rpm2ndDeviceID, rider.rpm2ndDevice},
+        {"Power", rider.powerDeviceID, rider.powerDevice},
+        {"Power-II", rider.power2ndDeviceID, rider.powerDevice},
+        {"Trainer", rider.trainerDeviceID, rider.trainerDevice},
+    };
+    for (const auto& slot : slots)
+        if (!slot.id.empty()) out << "  " << slot.name << (slot.used ? "+" : "-") << " " << slot.id << "\n";
+}
+
 int runRiders(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const bool resave = args.size() == 2 && args[1] == "--resave";
-    if (args.size() != 1 && !resave) {
-        err << "usage: pdztool riders FILE.pzcc [--resave]\n";
+    bool resave = false;
+    bool listDevices = false;
+    bool bad = args.empty();
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--resave") resave = true;
+        else if (args[i] == "--devices") listDevices = true;
+        else bad = true;
+    }
+    if (bad) {
+        err << "usage: pdztool riders FILE.pzcc [--devices] [--resave]\n";
         return pdztool::kUsage;
     }
     const std::string& file = args[0];
@@ -94,6 +122,20 @@ int runRiders(const std::vector<std::string>& args, std::ostream& out, std::ostr
             << "  devices: " << (rider->hasAnyDevice() ? "yes" : "no")
             << "  body data: " << (rider->riderDetailsList ? rider->riderDetailsList->count() : 0)
             << "  platforms: " << platformsWithTokens(*rider) << "\n";
+        printSlots(*rider, out);
+    }
+    if (listDevices) {
+        TDeviceList known;
+        const std::string deviceProblem = known.read(file, fs);
+        if (!deviceProblem.empty()) {
+            err << "pdztool riders: " << deviceProblem << "\n";
+            return pdztool::kFailed;
+        }
+        out << known.count() << " devices\n";
+        for (int i = 0; i < known.count(); ++i) {
+            const TDevice* d = known.items(i);
+            out << d->getDeviceTypeStr() << "  " << d->deviceID << "  " << d->deviceDescription << "\n";
+        }
     }
     if (!resave) return problem.empty() ? pdztool::kOk : pdztool::kFailed;
 
@@ -126,6 +168,6 @@ int runRiders(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return problem.empty() ? pdztool::kOk : pdztool::kFailed;
 }
 
-const bool registered = pdztool::registerCommand({"riders", "riders FILE.pzcc [--resave]", &runRiders});
+const bool registered = pdztool::registerCommand({"riders", "riders FILE.pzcc [--devices] [--resave]", &runRiders});
 
 }  // namespace
