@@ -567,3 +567,37 @@ void CourseMap::gMapYCaptureScreenshot(ui::MapView*, const ui::Bitmap& shot) {
     else if (shareScreenshotDestination == 1)
         saveShareScreenshotUntitled();
 }
+
+// ---- Position markers
+
+void CourseMap::updateMapMarker(bool recorded, const std::string& iconFile, const std::string& suffix, double lat,
+                                double lon) {
+    int& marker = recorded ? bike2Marker : bikeMarker;
+    if (!recorded) {
+        curGpxLat = lat;
+        curGpxLon = lon;
+        if (mapY && mapY->kind() == ui::MapKind::Keyed && mapY->streetViewEnabled())
+            mapY->setStreetView(true, curGpxHeading);
+    }
+    if (!mapY) return;
+    if (marker >= 0) {
+        ui::MapPoint at;
+        if (mapY->markerPosition(marker, at)) {
+            if (!suffix.empty()) mapY->setMarkerIcon(marker, iconUrl(iconFile));
+            mapY->setMarkerPosition(marker, lat, lon);
+            return;
+        }
+        marker = -1;  // removed by an overlay rebuild
+    }
+    // A marker without direction faces right.
+    const std::string file = suffix.empty() ? iconFile + "R.png" : iconFile;
+    marker = mapY->addMarker(lat, lon, std::string(), iconUrl(file));
+}
+
+void CourseMap::centerOnBikeMarker() {
+    ui::MapPoint at;
+    if (!mapY || bikeMarker < 0 || !mapY->markerPosition(bikeMarker, at)) return;
+    mapY->beginUpdate();
+    mapY->setCenter(at.latitude, at.longitude);
+    mapY->endUpdate();
+}

@@ -81,6 +81,11 @@ public:
     std::function<bool(const std::string& url)> openUrl;
 
     mainform::MapSettings settings() const;
+    // Moves the recorded-ride or rider marker to lat/lon with the icon's direction suffix; makes it
+    // on the map's first position after a rebuild. The rider marker also becomes the map position.
+    void updateMapMarker(bool recorded, const std::string& iconFile, const std::string& suffix, double lat, double lon);
+    // Centres the map on the rider marker.
+    void centerOnBikeMarker();
 
     // ---- Course map
     void createOsMapX();

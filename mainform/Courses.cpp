@@ -6,6 +6,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "mainform/CourseMap.h"
 #include "mainform/CourseVideo.h"
 #include "mainform/PedalzonF.h"
 #include "model/Exercises.h"
@@ -49,6 +50,14 @@ void Courses::attach(TPedalzonF& form) {
     rd.checkCourseVideoSpeed = [courses] { courses->checkVideoSpeed(); };
     rd.processCourseStep = [courses] { courses->serveCourseStep(); };
     form.sensorIntake.setCurrentGPXStep = [courses](TDateTime) { courses->setCurrentGPXStep(); };
+    // The course map lives as long as the window's ride display.
+    CourseMap& map = CourseMap::of(form);
+    courses->updateMapMarker = [&map](bool recorded, const std::string& icon, const std::string& suffix, double lat,
+                                      double lon) { map.updateMapMarker(recorded, icon, suffix, lat, lon); };
+    courses->centerMapOnBike = [&map] { map.centerOnBikeMarker(); };
+    courses->calcGPXRawHeading = [&map](const TGPXRawList& raw, std::int32_t index) {
+        map.calcGPXRawHeading(raw, index);
+    };
 }
 
 void Courses::bindControls() {

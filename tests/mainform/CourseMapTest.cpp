@@ -396,3 +396,48 @@ TEST_F(CourseMapTest, FailedCreationShowsTheErrorAndAClickRetries) {
 }
 
 }  // namespace
+
+namespace {
+
+// The course tick's marker update on the map: made on the first position, then moved and turned.
+TEST_F(CourseMapTest, PositionMarkersAreMadeOnceThenMovedAndTurned) {
+    loadCourse(3, 0);
+    run().newMap = true;
+    map().redisplayMap();
+    ASSERT_NE(fake, nullptr);
+    const int before = fake->markerCount();
+    const std::string base = "pdzmap://app/downloads/";
+
+    map().updateMapMarker(false, "Bike", "", 46.95, 10.85);
+    ASSERT_GE(map().bikeMarker, 0);
+    EXPECT_EQ(fake->markerCount(), before + 1);
+    EXPECT_EQ(fake->markers.at(map().bikeMarker).icon, base + "BikeR.png") << "no direction faces right";
+    EXPECT_EQ(map().curGpxLat.load(), 46.95);
+
+    map().updateMapMarker(false, "BikeL.png", "L.png", 46.96, 10.86);
+    EXPECT_EQ(fake->markerCount(), before + 1) << "the marker is moved, not made again";
+    const auto& rider = fake->markers.at(map().bikeMarker);
+    EXPECT_EQ(rider.icon, base + "BikeL.png");
+    EXPECT_DOUBLE_EQ(rider.at.latitude, 46.96);
+    EXPECT_DOUBLE_EQ(rider.at.longitude, 10.86);
+
+    map().updateMapMarker(true, "Run2R.png", "R.png", 46.9, 10.8);
+    ASSERT_GE(map().bike2Marker, 0);
+    EXPECT_NE(map().bike2Marker, map().bikeMarker);
+    EXPECT_EQ(fake->markers.at(map().bike2Marker).icon, base + "Run2R.png");
+    EXPECT_EQ(map().curGpxLat.load(), 46.96) << "the recorded ride does not move the map position";
+
+    fake->calls.clear();
+    map().centerOnBikeMarker();
+    EXPECT_DOUBLE_EQ(fake->center.latitude, 46.96);
+    EXPECT_EQ(fake->updateDepth, 0);
+
+    // An overlay rebuild removes the markers; the next position makes them again.
+    run().newMap = true;
+    map().redisplayMap();
+    EXPECT_EQ(map().bikeMarker, -1);
+    map().updateMapMarker(false, "BikeR.png", "R.png", 46.95, 10.85);
+    EXPECT_GE(map().bikeMarker, 0);
+}
+
+}  // namespace
