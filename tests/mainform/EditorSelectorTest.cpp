@@ -64,7 +64,7 @@ TEST_F(EditorSelector, ChoicesAndTextsFollowTheSport) {
             EXPECT_EQ(more->visible, c.fourChoices) << c.sport << " " << more->name;
         EXPECT_FALSE(s.rbERG_Ratio->visible);
         EXPECT_FALSE(s.rbERG_Watt->visible);
-        EXPECT_EQ(s.mEditorQuestion->text(), c.question) << c.sport;
+        EXPECT_EQ(s.mEditorQuestion->text(), TPedalzonF::getImprovedText2(c.question)) << c.sport;
         EXPECT_EQ(text(s.btEditorERG), c.first) << c.sport;
         EXPECT_EQ(text(s.lEditorERG), c.firstLabel) << c.sport;
         EXPECT_EQ(text(s.btEditorSelectorCancel), "Cancel");

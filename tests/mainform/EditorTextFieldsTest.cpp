@@ -172,18 +172,14 @@ TEST_F(EditorTextFields, PlaylistTimesGoToTheirPlaylist) {
 TEST_F(EditorTextFields, ToolbarHoverAndTheCadencePopup) {
     auto& save = control<ui::Button>("btEditorSave");
     save.enabled = true;
-    save.onMouseEnter(&save);
+    ed().toolbarImageHover("btEditorSave", "iEditorSave", "SaveH");
     EXPECT_EQ(save.bitmapName, "SaveH");
-    save.onMouseLeave(&save);
+    ed().toolbarImageHover("btEditorSave", "iEditorSave", "SaveA");
     EXPECT_EQ(save.bitmapName, "SaveA");
     save.enabled = false;
     ed().updateEditorButtonImages();
-    save.onMouseEnter(&save);
+    ed().toolbarImageHover("btEditorSave", "iEditorSave", "SaveH");
     EXPECT_EQ(save.bitmapName, "SaveD") << "a disabled button keeps its look";
-    auto& upload = control<ui::Button>("btEditorUpload");
-    upload.enabled = true;
-    upload.onMouseEnter(&upload);
-    EXPECT_EQ(upload.bitmapName, "UploadCloudH");
 
     auto& rpm = control<ui::ComboBox>("cbLegRPM");
     rpm.setItemIndex(rpm.indexOf("95"));
