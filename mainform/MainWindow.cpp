@@ -93,7 +93,8 @@ int runMainWindow(int& argc, char** argv) {
     auto main = std::make_unique<TPedalzonF>();
     TPedalzonF* mainForm = main.get();
     forms.push_back(std::move(main));
-    for (const char* name : {"TFHelp", "TfMediaSelector", "TfSensorSelector", "TFEditorSelector", "TfZones",
+    // The editor selector is the editor's own, made on its first opening.
+    for (const char* name : {"TFHelp", "TfMediaSelector", "TfSensorSelector", "TfZones",
                              "TEventF", "TSecond", "TFProfileSync"}) {
         forms.push_back(std::make_unique<ui::Form>(name));
     }

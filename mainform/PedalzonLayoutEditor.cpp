@@ -130,6 +130,9 @@ void TPedalzonF::myResizeEditor() {
         ui::Control* loops = c("cbEditorSeqLoops");
         if (loops && legSequence)
             loops->setPosition(rightOf(legSequence) + kGap + (author->width - 16) + kGap, loops->y);
+        // The sequence's name fills the gap between its number and its loops.
+        if (ui::Control* seqName = c("eEditorSeqName"); seqName && legSequence)
+            seqName->setBounds(rightOf(legSequence) + kGap, legSequence->y, author->width - 16, seqName->height);
         chainAfter({loops, c("btEditorSeqNew")});
         ui::Control* seqNew = c("btEditorSeqNew");
         ui::Control* seqDelete = c("btEditorSeqDelete");

@@ -3,6 +3,7 @@
 // fields with their key filters. The edited workout is the library's current workout.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "mainform/FormPart.h"
@@ -12,6 +13,8 @@
 class TExercise;
 class TLeg;
 class TSequence;
+class TFEditorSelector;
+class TEditorSelectorHost;
 
 class WorkoutEditor : public mainform::FormPart {
 public:
@@ -122,6 +125,31 @@ public:
     void convertLegAbsoluteToPercent(int followUp);
     void migrateMyExercises();
     void registerEditorAnswers();
+    // ---- editor selector and fields
+    // The editor selector, created on its first opening.
+    std::shared_ptr<TFEditorSelector> editorSelectorForm;
+    std::shared_ptr<TEditorSelectorHost> editorSelectorHost;
+    void showEditorSelector();
+    // Hands the selector's choice to the new-workout operation of the editor.
+    mainform::Hook<void(bool thisRatioExercise, bool bpmERG, bool simMode, ui::Control* sender)> createNewExerciseX;
+    mainform::Hook<void(ui::Control* sender)> btEditorUploadClick;
+    // Applies start and duration of the selected entry of playlist 0 or 1; 1 when applied.
+    mainform::Hook<int(int kind, ui::Grid* grid, ui::Control* startField, ui::Control* durationField)>
+        saveStartPosDurationChange;
+    void bindTextFields();
+    void cbLegRPMClosePopup();
+    void eEditorAuthorKeyDown(std::uint16_t& key, char32_t& keyChar);
+    void eEditorSeqNameExit();
+    void eEditorSeqCommentExit();
+    void eLegCommentExit();
+    void eLegPositionExit();
+    void teLegDurationExit();
+    // The editor's playlist time fields (playlist 0 or 1) and the player's pair.
+    void editorPlaylistTimesExit(int kind);
+    void teStartPosExit();
+    // Hover look of a toolbar picture while its button is enabled.
+    void toolbarImageHover(const char* button, const char* image, const char* look);
+    void iEditorFoldSimpleClick(ui::Control* sender);
 
 private:
     void bindEditorOperations();

@@ -96,6 +96,17 @@ void WorkoutEditor::bindControls() {
     }
     workouteditor::bindSimpleEditor(*this);
     bindEditorOperations();
+    if (auto* grid = control<ui::Grid>("sgExercise")) {
+        grid->onCanDragRow = [this](ui::Grid*, int row) { return workouteditor::sgExerciseCanDragRow(*this, row); };
+        grid->onBeforeRowDrop = [this](ui::Grid*, int, int& toRow, bool& allow) {
+            toRow = workouteditor::sgExerciseBeforeRowDrop(*this, toRow);
+            allow = toRow >= 0;
+        };
+        grid->onRowDragged = [this](ui::Grid*, int fromRow, int toRow) {
+            workouteditor::sgExerciseRowDragged(*this, fromRow, toRow);
+        };
+    }
+    bindTextFields();
 }
 
 ui::Control* WorkoutEditor::find(const char* name) const { return form.findChild(name); }

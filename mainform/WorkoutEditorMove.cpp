@@ -121,8 +121,9 @@ void sgExerciseRowDragged(WorkoutEditor& ed, int fromRow, int toRow) {
     TExercise* ex = ed.exercise();
     auto* grid = dynamic_cast<ui::Grid*>(ed.form.findChild("sgExercise"));
     if (!ex || !grid) return;
-    if (grid->cellText(0, fromRow).empty()) {
-        grid->copyRow(toRow, fromRow);
+    if (grid->cellText(0, toRow).empty()) {
+        // The grid moved the row already; a row without a leg (the help row) goes back.
+        grid->moveRow(toRow, fromRow);
         ed.markExerciseChanged();
         return;
     }

@@ -598,6 +598,16 @@ private:
         } else if (what == "text~") {
             const std::string text = controlText(c);
             if (!std::regex_search(text, std::regex(w[3]))) throw ScenarioError("the text is " + quoted(text));
+        } else if (what == "rows" || what == "cell") {
+            const auto* grid = dynamic_cast<const ui::Grid*>(&c);
+            if (!grid) throw ScenarioError(name + " is " + kindText(c) + ", not a grid");
+            if (what == "rows") {
+                if (std::to_string(grid->rowCount()) != w[3])
+                    throw ScenarioError(name + " has " + std::to_string(grid->rowCount()) + " rows");
+            } else {
+                const std::string text = grid->cellText(std::stoi(w[3]), std::stoi(w[4]));
+                if (text != w[5]) throw ScenarioError("the cell text is " + quoted(text));
+            }
         }
     }
 

@@ -92,6 +92,10 @@ void checkStep(const Step& step) {
             need(n == 2, "expect file GLOB");
         } else if (w[2] == "text") {
             need(n == 3, "expect NAME text TEXT");
+        } else if (w[2] == "rows") {
+            need(n == 3 && isCount(w[3]), "expect NAME rows COUNT");
+        } else if (w[2] == "cell") {
+            need(n == 5 && isCount(w[3]) && isCount(w[4]), "expect NAME cell COLUMN ROW TEXT");
         } else if (w[2] == "text~") {
             need(n == 3, "expect NAME text~ REGEX");
             checkRegex(step, w[3]);
