@@ -53,8 +53,10 @@ std::vector<double> seconds(const std::vector<Event>& list) {
 }
 
 TEST(PdzToolRun, PlanChangesLegsAtTheirTimesWithTheTargetsTheTrainerHolds) {
+    const std::string before = testsupport::readFile(kPlan);
     const RunResult r = runTool({"run", kPlan, "--ftp", "250"});
     ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(testsupport::readFile(kPlan), before) << "a run does not rewrite the workout it rides";
     const auto all = events(r.out);
 
     const auto legs = matching(all, "leg ");

@@ -21,16 +21,16 @@ struct Times {
     bool hasCourse = false;
 };
 
-// The power and the times of the text's course paragraph.
+// The power and the times of the text's course paragraph (its lines end in CR LF).
 Times parse(const std::string& out) {
     Times t;
     std::smatch m;
-    if (std::regex_search(out, m, std::regex("With an average of (\\d+) watt, you need approximatly( ([0-9:]+))?\n"))) {
+    if (std::regex_search(out, m, std::regex("With an average of (\\d+) watt, you need approximatly( ([0-9:]+))?\r?\n"))) {
         t.hasCourse = true;
         t.power = m[1];
         t.single = m[3];
     }
-    if (std::regex_search(out, m, std::regex("\n([0-9:]+) \\([^)]*\\) / ([0-9:]+) \\([^)]*\\)\n"))) {
+    if (std::regex_search(out, m, std::regex("\n([0-9:]+) \\([^)]*\\) / ([0-9:]+) \\([^)]*\\)\r?\n"))) {
         t.first = m[1];
         t.second = m[2];
     }

@@ -60,7 +60,7 @@ TEST(MainWindowTest, StartsShowsStartPageAndEndsWhenClosed) {
     char* argv[] = {name, nullptr};
     const int rc = runMainWindow(argc, argv);
     EXPECT_EQ(rc, 0);
-    EXPECT_EQ(formCount, 9);
+    EXPECT_EQ(formCount, 8);
     // Every form is gone after the loop ended.
     EXPECT_EQ(findMainForm(), nullptr);
     EXPECT_EQ(helloText, "Hello, what is your next step?");

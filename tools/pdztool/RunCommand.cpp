@@ -400,6 +400,9 @@ int runRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
     // The start, until the start sequence of the run is there: rides, journal, clock on.
     run.InitExercise();
+    // The workout is run as read: nothing edited it, so the ride's end must not store it
+    // (the window's display of a loaded workout does the same).
+    if (ui::Control* save = form.findChild("btEditorSave")) save->enabled = false;
     run.initTrainings(nullptr);
     const TDateTime startTime = core::Clock::now();
     for (int r = 1; r <= riderCount; ++r) {

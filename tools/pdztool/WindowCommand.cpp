@@ -59,6 +59,8 @@ constexpr std::int64_t kStartTick = 1000000;
 // Longest clock step of a wait, so that queued work runs between the ticks.
 constexpr std::int64_t kWaitStepMs = 50;
 constexpr int kHangSeconds = 30;
+// Real time a failing expectation is tried again.
+constexpr int kExpectGraceSeconds = 10;
 
 struct Options {
     std::string scenario;
@@ -727,7 +729,21 @@ private:
         } else if (c == "sim") {
             simSet(w);
         } else if (c == "expect") {
-            expect(w);
+            // The program's own threads (device binding, the service thread) run in real time
+            // while the scenario's clock jumps: a failing expectation is tried again while
+            // they catch up, without moving the clock.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kExpectGraceSeconds);
+            for (;;) {
+                try {
+                    expect(w);
+                    break;
+                } catch (const ScenarioError&) {
+                    if (std::chrono::steady_clock::now() >= until) throw;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    settle();
+                    ++gProgress;
+                }
+            }
         } else if (c == "shot") {
             ui::Control& target = w.size() > 2 ? *find(w[2]) : static_cast<ui::Control&>(*mainForm());
             saveShot(target, w[1]);
