@@ -730,8 +730,8 @@ private:
             simSet(w);
         } else if (c == "expect") {
             // The program's own threads (device binding, the service thread) run in real time
-            // while the scenario's clock jumps: a failing expectation is tried again while
-            // they catch up, without moving the clock.
+            // while the scenario's clock jumps: a failing expectation is tried again while they
+            // catch up, the clock moving on in small steps for the ticks that follow them.
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kExpectGraceSeconds);
             for (;;) {
                 try {
@@ -740,8 +740,7 @@ private:
                 } catch (const ScenarioError&) {
                     if (std::chrono::steady_clock::now() >= until) throw;
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                    settle();
-                    ++gProgress;
+                    wait(kWaitStepMs);
                 }
             }
         } else if (c == "shot") {
