@@ -158,6 +158,35 @@ void zipSingleFile(const std::string& source, const std::string& target) {
     }
 }
 
+// The workout's diagram, drawn without its details, as the workout's picture.
+void takeDiagramPicture(WorkoutSave& ws, TExercise* ex, const char* logPrefix) {
+    TPedalzonF& form = ws.form;
+    auto* diagram = form.findChild("rExercise");
+    if (!diagram) return;
+    form.rideDisplay.displayExercise(ex, false);
+    try {
+        ex->image = TBitmapUtils::takeScreenshotToBase64(TFileUtils::adjustDir(form.appPathRef) + "help.png", *diagram,
+                                                         false, ws.getExerciseScreenshotMaxWidth(*ex));
+    } catch (const std::exception& e) {
+        mlog::info(std::string(logPrefix) + ": no diagram picture: " + e.what());
+    }
+    form.rideDisplay.displayExercise(ex, true);
+}
+
+// Writes the workout file; a failure is logged and shown.
+bool writeWorkout(TPedalzonF& form, TExercise& ex) {
+    try {
+        ex.saveAs(form.appPath, form.appPathRef, form.externalDevice1, form.externalDevice2);
+        return true;
+    } catch (const std::exception& e) {
+        mlog::error("saveExercise " + ex.filename + ": " + e.what());
+        form.showInfo(translation::get(2089, "Can´t save workout") + " " + ex.filename + " " +
+                          translation::get(2090, "."),
+                      mtError);
+        return false;
+    }
+}
+
 }  // namespace
 
 // ---- One per window
@@ -323,26 +352,9 @@ bool WorkoutSave::saveExercise(const std::string& name, const std::string& folde
     // 7.
     copyCourseFilesToMyWorkouts();
     // 8. The diagram as picture, drawn without its details.
-    if (auto* diagram = form.findChild("rExercise")) {
-        form.rideDisplay.displayExercise(ex, false);
-        try {
-            ex->image = TBitmapUtils::takeScreenshotToBase64(TFileUtils::adjustDir(form.appPathRef) + "help.png",
-                                                             *diagram, false, getExerciseScreenshotMaxWidth(*ex));
-        } catch (const std::exception& e) {
-            mlog::info(std::string("saveExercise: no diagram picture: ") + e.what());
-        }
-        form.rideDisplay.displayExercise(ex, true);
-    }
+    takeDiagramPicture(*this, ex, "saveExercise");
     // 9.
-    try {
-        ex->saveAs(form.appPath, form.appPathRef, form.externalDevice1, form.externalDevice2);
-    } catch (const std::exception& e) {
-        mlog::error("saveExercise " + ex->filename + ": " + e.what());
-        form.showInfo(translation::get(2089, "Can´t save workout") + " " + ex->filename + " " +
-                          translation::get(2090, "."),
-                      mtError);
-        return false;
-    }
+    if (!writeWorkout(form, *ex)) return false;
     // 10. (The playlist reference is restored by the guard.)
     setEnabled(form, "btEditorSave", false);
     setEnabled(form, "btEditorUpload", true);
@@ -590,24 +602,8 @@ void emptyWorkoutNo(WorkoutSave& ed) {
         ex->exerciseLevel = static_cast<TExerciseLevel>(level->itemIndex());
     if (auto* type = form.findChildAs<ui::ComboBox>("cbEditorType"); type && type->itemIndex() >= 0)
         ex->exerciseType = static_cast<TExerciseType>(type->itemIndex());
-    if (auto* diagram = form.findChild("rExercise")) {
-        form.rideDisplay.displayExercise(ex, false);
-        try {
-            ex->image = TBitmapUtils::takeScreenshotToBase64(TFileUtils::adjustDir(form.appPathRef) + "help.png",
-                                                             *diagram, false, ed.getExerciseScreenshotMaxWidth(*ex));
-        } catch (const std::exception& e) {
-            mlog::info(std::string("empty workout: no diagram picture: ") + e.what());
-        }
-        form.rideDisplay.displayExercise(ex, true);
-    }
-    try {
-        ex->saveAs(form.appPath, form.appPathRef, form.externalDevice1, form.externalDevice2);
-    } catch (const std::exception& e) {
-        mlog::error("saveExercise " + ex->filename + ": " + e.what());
-        form.showInfo(translation::get(2089, "Can´t save workout") + " " + ex->filename + " " +
-                          translation::get(2090, "."),
-                      mtError);
-    }
+    takeDiagramPicture(ed, ex, "empty workout");
+    writeWorkout(form, *ex);
     form.workoutLibrary.updateExerciseList = true;
 }
 
