@@ -2,6 +2,7 @@
 // Workout import and export of the workout list: the import command, the dispatch of one
 // file to its reader, and the ZWO/ERG export of the info rows.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ public:
 
     // Planned date of the last planned-workout download (0: none yet).
     TDateTime importExerciseDate = 0;
+    // Set by the planned-workout downloads before they call a reader: the platform id of
+    // the workout and the listed TrainingPeaks entries (null until listed).
+    std::string lastWorkoutImportID;
+    std::shared_ptr<const std::vector<TTrainingPeaksExercise>> tpEntryList;
     // The outcome of the last importWorkoutFile.
     TWorkoutImportOutcome lastOutcome;
     // Offers the media selector for an imported workout (until the media selector lands).

@@ -60,6 +60,8 @@ TWorkoutImportContext WorkoutImport::importContext() {
     context.sportType = form.workoutLibrary.getActiveRiderSportType().value_or(std::string());
     context.showError = [this](const std::string& text) { form.showInfo(text, mtError); };
     context.inTrainingPeaksBulk = WorkoutSave::of(form).inTrainingPeaksBulk;
+    context.lastWorkoutImportID = lastWorkoutImportID;
+    context.tpEntryList = tpEntryList;
     return context;
 }
 

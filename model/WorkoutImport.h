@@ -30,6 +30,12 @@ int selectEditorMaxRatio(TExercise& workout, std::int32_t highest);
 
 // ---- What the readers need from their caller
 
+// One listed TrainingPeaks entry of the planned-workout downloads.
+struct TTrainingPeaksExercise {
+    std::string id;
+    std::string description;
+};
+
 struct TWorkoutImportContext {
     // The own-workouts folder (a real path); imported workouts get their file name there.
     std::string myExerciseDirectory;
@@ -42,6 +48,11 @@ struct TWorkoutImportContext {
     std::string sportType;
     // A bulk import of planned workouts keeps the names as read.
     bool inTrainingPeaksBulk = false;
+    // Platform id of the workout being downloaded (empty: none) and the listed TrainingPeaks
+    // entries (null: not listed); a read TrainingPeaks workout without a description takes
+    // the one of its entry.
+    std::string lastWorkoutImportID;
+    std::shared_ptr<const std::vector<TTrainingPeaksExercise>> tpEntryList;
     // An error the user must see (already translated).
     std::function<void(const std::string& text)> showError;
 

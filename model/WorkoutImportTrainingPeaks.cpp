@@ -256,6 +256,14 @@ int importTrainingPeaksJson(TExercise& workout, const std::string& pathOrTarget,
     selectEditorMaxRatio(workout, highest);
     workout.autoSetExerciseType();
 
+    if (count <= 1 && !context.lastWorkoutImportID.empty() && context.tpEntryList && workout.description.empty()) {
+        for (const TTrainingPeaksExercise& entry : *context.tpEntryList)
+            if (entry.id == context.lastWorkoutImportID) {
+                workout.description = entry.description;
+                break;
+            }
+    }
+
     if (count != -2) {
         if (!context.inTrainingPeaksBulk)
             workout.name = prefix + core::formatDateTime("yyyy-mm-dd", context.importExerciseDate,

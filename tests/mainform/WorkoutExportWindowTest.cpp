@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -143,6 +144,27 @@ TEST_F(WorkoutExportWindowTest, PlatformImportPausesBeforeTheMediaSelectorWhileB
                                                      "[COURSE DATA]\n0 100\n5 100\n[END COURSE DATA]\n")};
     control<ui::Control>("btExerciseImport").click();
     EXPECT_EQ(steps, (std::vector<std::string>{"media selector"}));
+    form->workoutRun.rider1 = nullptr;
+}
+
+TEST_F(WorkoutExportWindowTest, PlannedTrainingPeaksWorkoutTakesItsListedDescription) {
+    TRider rider;
+    rider.typeStr = "Road";
+    rider.checkForNewRiderDetails(0, 250, 0, 0);
+    form->workoutRun.rider1 = &rider;
+    form->workoutImport.showMediaSelector = [] {};
+    form->uiSleep = [](std::int64_t) {};
+    form->workoutImport.lastWorkoutImportID = "42";
+    form->workoutImport.tpEntryList = std::make_shared<std::vector<TTrainingPeaksExercise>>(
+        std::vector<TTrainingPeaksExercise>{{"41", "other"}, {"42", "Hold the tempo."}});
+    openAnswer = std::vector<std::string>{root.write(
+        "in/trainingpeaks.json",
+        R"({"Title":"Tempo","Type":"Bike","Structure":[{"IntensityClass":"Active",)"
+        R"("Length":{"Unit":"Second","Value":600},"IntensityTarget":{"Unit":"PercentOfFtp","Value":80}}]})")};
+    control<ui::Control>("btExerciseImport").click();
+    ASSERT_TRUE(form->workoutLibrary.exercise);
+    EXPECT_EQ(form->workoutLibrary.exercise->getLegCount(), 1);
+    EXPECT_EQ(form->workoutLibrary.exercise->description, "Hold the tempo.");
     form->workoutRun.rider1 = nullptr;
 }
 

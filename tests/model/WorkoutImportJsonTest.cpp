@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,39 @@ TEST(WorkoutImportTrainingPeaks, Failures) {
     EXPECT_EQ(importTrainingPeaksJson(noFile.ex, "/no/such/file.json", "TP_", {}, false, true, 0, nullptr,
                                       noFile.context),
               -1);
+}
+
+TEST(WorkoutImportTrainingPeaks, DescriptionFromListedEntry) {
+    const auto entries = std::make_shared<std::vector<TTrainingPeaksExercise>>(
+        std::vector<TTrainingPeaksExercise>{{"11", "first"}, {"42", "Hold the tempo."}, {"42", "second match"}});
+    struct Case {
+        const char* name;
+        std::string id;
+        bool listed;
+        std::string before;
+        int count;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"matching entry", "42", true, "", 0, "Hold the tempo."},
+        {"single import of count 1", "42", true, "", 1, "Hold the tempo."},
+        {"probe", "42", true, "", -2, "Hold the tempo."},
+        {"several imported together", "42", true, "", 2, ""},
+        {"no id", "", true, "", 0, ""},
+        {"no list", "42", false, "", 0, ""},
+        {"unknown id", "7", true, "", 0, ""},
+        {"own description kept", "42", true, "mine", 0, "mine"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JsonRun r;
+        r.context.lastWorkoutImportID = c.id;
+        if (c.listed) r.context.tpEntryList = entries;
+        r.ex.description = c.before;
+        const int result = r.tp(tpDoc(step("Active", 60, pct(80))), nullptr, true, c.count);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(r.ex.description, c.expected);
+    }
 }
 
 TEST(WorkoutImportIntervals, StepsBlocksAndTargets) {
