@@ -27,7 +27,35 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
-// Seconds of "h:mm:ss" / "mm:ss", else the number; nothing when neither.
+// Splits at the first separator outside double quotes; npos when none.
+std::size_t findOutsideQuotes(std::string_view text, char separator) {
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '"') quoted = !quoted;
+        else if (!quoted && text[i] == separator) return i;
+    }
+    return std::string_view::npos;
+}
+
+bool atom(std::string_view cell, std::string_view c, bool caseSensitive) {
+    // Spaces around the joins belong to no operand.
+    c = trimmed(c);
+    if (!c.empty() && c.front() == '!') return !atom(cell, c.substr(1), caseSensitive);
+    if (c == "=") return cell.empty();
+    if (c.size() >= 2 && c.front() == '"' && c.back() == '"') return equalText(cell, c.substr(1, c.size() - 2), caseSensitive);
+    const bool atMost = c.substr(0, 2) == "<=";
+    if (atMost || (!c.empty() && c.front() == '>')) {
+        const auto limit = valueOf(c.substr(atMost ? 2 : 1));
+        const auto value = valueOf(cell);
+        if (!limit || !value) return false;
+        return atMost ? *value <= *limit : *value > *limit;
+    }
+    if (c.find_first_of("*?") != std::string_view::npos) return wildcardMatch(cell, c, caseSensitive);
+    return equalText(cell, c, caseSensitive);
+}
+
+}  // namespace
+
 std::optional<double> valueOf(std::string_view text) {
     text = trimmed(text);
     if (text.empty()) return std::nullopt;
@@ -59,34 +87,6 @@ std::optional<double> valueOf(std::string_view text) {
     }
 }
 
-// Splits at the first separator outside double quotes; npos when none.
-std::size_t findOutsideQuotes(std::string_view text, char separator) {
-    bool quoted = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '"') quoted = !quoted;
-        else if (!quoted && text[i] == separator) return i;
-    }
-    return std::string_view::npos;
-}
-
-bool atom(std::string_view cell, std::string_view c, bool caseSensitive) {
-    // Spaces around the joins belong to no operand.
-    c = trimmed(c);
-    if (!c.empty() && c.front() == '!') return !atom(cell, c.substr(1), caseSensitive);
-    if (c == "=") return cell.empty();
-    if (c.size() >= 2 && c.front() == '"' && c.back() == '"') return equalText(cell, c.substr(1, c.size() - 2), caseSensitive);
-    const bool atMost = c.substr(0, 2) == "<=";
-    if (atMost || (!c.empty() && c.front() == '>')) {
-        const auto limit = valueOf(c.substr(atMost ? 2 : 1));
-        const auto value = valueOf(cell);
-        if (!limit || !value) return false;
-        return atMost ? *value <= *limit : *value > *limit;
-    }
-    if (c.find_first_of("*?") != std::string_view::npos) return wildcardMatch(cell, c, caseSensitive);
-    return equalText(cell, c, caseSensitive);
-}
-
-}  // namespace
 
 bool wildcardMatch(std::string_view text, std::string_view pattern, bool caseSensitive) {
     std::size_t t = 0, p = 0, star = std::string_view::npos, mark = 0;
