@@ -11,10 +11,13 @@
 #include "mainform/WorkoutLibrary.h"
 #include "mainform/WorkoutLibraryDelete.h"
 #include "mainform/WorkoutLibraryDescription.h"
+#include "mainform/WorkoutLibraryDone.h"
 #include "mainform/WorkoutLibraryFilter.h"
 #include "mainform/WorkoutLibraryLayout.h"
 #include "mainform/WorkoutLibraryPlan.h"
 #include "mainform/WorkoutLibrarySearch.h"
+#include "mainform/WorkoutLibrarySort.h"
+#include "ui/App.h"
 #include "ui/Bitmap.h"
 #include "ui/TextMetrics.h"
 
@@ -41,10 +44,16 @@ void WorkoutLibrary::bindControls() {
         return rider ? rider->typeStr : std::string();
     };
     if (auto* grid = control<ui::Grid>("sgExercises")) {
-        grid->onCellClick = [this](ui::Grid*, int col, int row) { sgExercisesCellClick(col, row); };
+        grid->onCellClick = [this](ui::Grid*, int col, int row) {
+            if (row == 0)
+                workoutlibrary::sgExercisesHeaderClick(*this, col);
+            else
+                sgExercisesCellClick(col, row);
+        };
         grid->onCellDblClick = [this](ui::Grid* g, int, int row) {
+            if (row < 1) return;
             g->selectRow(row);
-            sgExercisesCellClick(8, row);
+            ui::App::instance().synchronize([this, row] { sgExercisesCellClick(8, row); });
         };
     }
     if (auto* search = control<ui::Edit>("eExerciseSearch")) {
@@ -60,6 +69,9 @@ void WorkoutLibrary::bindControls() {
     workoutlibrary::bindDescriptionControls(*this);
     workoutlibrary::bindLayout(*this);
     workoutlibrary::bindPlanControls(*this);
+    workoutlibrary::bindSortControls(*this);
+    workoutlibrary::bindDoneControls(*this);
+    showExerciseDownloadProgress = [this] { workoutlibrary::showExerciseDownloadProgress(*this); };
 }
 
 void WorkoutLibrary::buildExerciseGrid() {

@@ -1,0 +1,40 @@
+#pragma once
+// The workout grid's sort by header click and its cell looks; opening the selected row, the
+// threshold-power check after opening, the action icons and the state of content downloads.
+
+#include <string>
+
+#include "model/DisplayExercises.h"
+
+class WorkoutLibrary;
+namespace ui {
+class Control;
+class Grid;
+}  // namespace ui
+
+namespace workoutlibrary {
+
+// Column 7 is never sorted; columns 2 and 8 sort by the content code of column 9, which this
+// brings into the form the column sorts by. The info rows are removed first.
+void sgExercisesCanSortColumn(WorkoutLibrary& library, int col, bool& allow);
+// Rows compared by the text of column 9 for columns 2 and 8, else the automatic order.
+int sgExercisesCompareRows(const ui::Grid& grid, int col, int rowA, int rowB);
+// A click on a header cell: ascending, or descending when the rows already stand ascending.
+void sgExercisesHeaderClick(WorkoutLibrary& library, int col);
+
+void sgExercisesDblClickInner(WorkoutLibrary& library, ui::Control* sender, bool askJoinGroupSession,
+                              bool askGpxWarmUp);
+TDisplayExercisePtr getSelectedDisplayExercise(WorkoutLibrary& library);
+// A ratio workout opened while a shown rider has no threshold power.
+void checkForBikeOrFTP(WorkoutLibrary& library);
+// The action icon of every row for the media variant now chosen.
+void refreshExerciseActionIcons(WorkoutLibrary& library);
+
+// Puts the workout of a finished download in place of its offer.
+void updateExerciseGrid(WorkoutLibrary& library, const TDisplayExercisePtr& offer);
+// The download bars on the workouts page.
+void showExerciseDownloadProgress(WorkoutLibrary& library);
+
+void bindSortControls(WorkoutLibrary& library);
+
+}  // namespace workoutlibrary
