@@ -1,6 +1,7 @@
 // The workout grid: one row per library entry, the count header and the column layout.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
@@ -44,11 +45,19 @@ void WorkoutLibrary::bindControls() {
         return rider ? rider->typeStr : std::string();
     };
     if (auto* grid = control<ui::Grid>("sgExercises")) {
-        grid->onCellClick = [this](ui::Grid*, int col, int row) {
-            if (row == 0)
-                workoutlibrary::sgExercisesHeaderClick(*this, col);
-            else
+        // Where the last click was released: the right edge of a header cell opens its drop-down.
+        auto releasedX = std::make_shared<float>(-1.0f);
+        grid->onMouseUp = [releasedX](ui::Control*, ui::MouseButton, ui::ShiftState, float x, float) {
+            *releasedX = x;
+        };
+        grid->onCellClick = [this, releasedX](ui::Grid* g, int col, int row) {
+            if (row != 0) {
                 sgExercisesCellClick(col, row);
+                return;
+            }
+            if (*releasedX >= g->cellRect(col, 0).right - 18 && workoutlibrary::showExerciseFilterDropDown(*this, col))
+                return;
+            workoutlibrary::sgExercisesHeaderClick(*this, col);
         };
         grid->onCellDblClick = [this](ui::Grid* g, int, int row) {
             if (row < 1) return;

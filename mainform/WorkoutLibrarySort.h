@@ -3,6 +3,7 @@
 // threshold-power check after opening, the action icons and the state of content downloads.
 
 #include <string>
+#include <vector>
 
 #include "model/DisplayExercises.h"
 
@@ -36,5 +37,21 @@ void updateExerciseGrid(WorkoutLibrary& library, const TDisplayExercisePtr& offe
 void showExerciseDownloadProgress(WorkoutLibrary& library);
 
 void bindSortControls(WorkoutLibrary& library);
+
+}  // namespace workoutlibrary
+
+namespace workoutlibrary {
+
+// ---- Header filter drop-downs: a click near the right edge of a header cell opens the
+// column's values instead of sorting.
+bool sgExercisesNeedFilterDropDown(WorkoutLibrary& library, int col);
+// The values the column's drop-down offers ("(All)" first).
+std::vector<std::string> sgExercisesNeedFilterDropDownData(WorkoutLibrary& library, int col);
+// Turns a chosen value (as the drop-down hands it over: "*" for "(All)", duration classes in
+// double quotes) into the column's filter and applies it.
+void sgExercisesFilterSelect(WorkoutLibrary& library, int col, const std::string& condition);
+// Fills the drop-down menu of the column and shows it under the header cell; false when the
+// column offers none.
+bool showExerciseFilterDropDown(WorkoutLibrary& library, int col);
 
 }  // namespace workoutlibrary

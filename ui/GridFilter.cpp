@@ -74,6 +74,8 @@ std::optional<double> valueOf(std::string_view text) {
         }
         return total;
     }
+    // Only digits, a sign or a point start a number (a text is never tried, which is slow).
+    if (std::string_view("+-.,0123456789").find(text.front()) == std::string_view::npos) return std::nullopt;
     std::string number(text);
     for (char& c : number)
         if (c == ',') c = '.';
