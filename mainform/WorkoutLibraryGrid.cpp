@@ -18,6 +18,7 @@
 #include "mainform/WorkoutLibraryPlan.h"
 #include "mainform/WorkoutLibrarySearch.h"
 #include "mainform/WorkoutLibrarySort.h"
+#include "model/SpeedCalculator.h"
 #include "ui/App.h"
 #include "ui/Bitmap.h"
 #include "ui/TextMetrics.h"
@@ -81,6 +82,8 @@ void WorkoutLibrary::bindControls() {
     workoutlibrary::bindSortControls(*this);
     workoutlibrary::bindDoneControls(*this);
     showExerciseDownloadProgress = [this] { workoutlibrary::showExerciseDownloadProgress(*this); };
+    createSpeedCalculator = [this] { return workoutlibrary::createSpeedCalculator(*this); };
+    getGpxSummaryText = [this](const std::string& line) { return workoutlibrary::getGpxSummaryText(*this, line); };
 }
 
 void WorkoutLibrary::buildExerciseGrid() {

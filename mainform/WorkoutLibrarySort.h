@@ -2,6 +2,7 @@
 // The workout grid's sort by header click and its cell looks; opening the selected row, the
 // threshold-power check after opening, the action icons and the state of content downloads.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,5 +54,19 @@ void sgExercisesFilterSelect(WorkoutLibrary& library, int col, const std::string
 // Fills the drop-down menu of the column and shows it under the header cell; false when the
 // column offers none.
 bool showExerciseFilterDropDown(WorkoutLibrary& library, int col);
+
+}  // namespace workoutlibrary
+
+class TMySpeedCalculator;
+
+namespace workoutlibrary {
+
+// ---- Course summary and speed model of the current workout
+// A speed calculator for the active rider (rider 1, else rider 2, else a 75 kg road rider).
+std::unique_ptr<TMySpeedCalculator> createSpeedCalculator(WorkoutLibrary& library);
+// One line of a course summary with its metric figures in the user's units (unchanged with
+// metric units or without the markers).
+std::string getGpxSummaryText(WorkoutLibrary& library, const std::string& line);
+std::vector<std::string> getGpxSummaryLines(WorkoutLibrary& library, const std::vector<std::string>& lines);
 
 }  // namespace workoutlibrary
