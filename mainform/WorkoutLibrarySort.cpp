@@ -195,6 +195,33 @@ void sgExercisesHeaderClick(WorkoutLibrary& library, int col) {
             if (grid->cellText(grid->colCount() - 1, r) == selectedKey) library.sgExercisesRow = r;
 }
 
+void sgExercisesGesture(WorkoutLibrary& library, const ui::GestureInfo& info, bool& handled) {
+    using Id = ui::GestureInfo::Id;
+    // Gestures over the page buttons' column belong to them.
+    if (const ui::Control* up = find<ui::Control>(library, "sgExercisesUp"))
+        if (info.location.x >= up->localToAbsolute({0, 0}).x) return;
+    const char* name = info.id == Id::Pan        ? "Pan"
+                       : info.id == Id::Zoom     ? "Zoom"
+                       : info.id == Id::Rotate   ? "Rotate"
+                       : info.id == Id::LongTap  ? "LongTap"
+                       : info.id == Id::DoubleTap ? "DoubleTap"
+                                                  : nullptr;
+    bool started = false;
+    if (name) {
+        mlog::info(std::string("sgExercisesGesture: start (0) ") + name);
+        started = true;
+    }
+    if (info.id == Id::LongTap || info.id == Id::DoubleTap) {
+        if (!started) mlog::info("sgExercisesGesture: start (1)");
+        started = true;
+        handled = true;
+        // As a double click: the selected row's action icon.
+        auto* grid = find<ui::Grid>(library, "sgExercises");
+        if (grid && grid->selectedRow() > 0) library.sgExercisesCellClick(8, grid->selectedRow());
+    }
+    if (started) mlog::info("sgExercisesGesture: finished");
+}
+
 void bindSortControls(WorkoutLibrary& library) {
     // Hover images of the page, close and clear-filter buttons; the images pass the mouse to
     // their buttons, so both carry the handlers.
@@ -229,6 +256,9 @@ void bindSortControls(WorkoutLibrary& library) {
     }
     auto* grid = find<ui::Grid>(library, "sgExercises");
     if (!grid) return;
+    grid->onGesture = [&library](ui::Control*, const ui::GestureInfo& info, bool& handled) {
+        sgExercisesGesture(library, info, handled);
+    };
     TPedalzonF& form = library.form;
     grid->onGetCellLayout = [&form](ui::Grid* g, int col, int row, ui::CellLayout& layout, unsigned state) {
         if (row == 0 || col < g->colCount() - 3) layout.font.size = 14;

@@ -12,6 +12,7 @@ class WorkoutLibrary;
 namespace ui {
 class Control;
 class Grid;
+struct GestureInfo;
 }  // namespace ui
 
 namespace workoutlibrary {
@@ -37,6 +38,8 @@ void updateExerciseGrid(WorkoutLibrary& library, const TDisplayExercisePtr& offe
 // The download bars on the workouts page.
 void showExerciseDownloadProgress(WorkoutLibrary& library);
 
+// A long tap or double tap on the list acts as a double click (not over the page buttons).
+void sgExercisesGesture(WorkoutLibrary& library, const ui::GestureInfo& info, bool& handled);
 void bindSortControls(WorkoutLibrary& library);
 
 }  // namespace workoutlibrary

@@ -294,3 +294,30 @@ TEST_F(WorkoutLibrarySortTest, DownloadBarsMoveIntoTheWorkoutsPage) {
     EXPECT_FLOAT_EQ(step.width, half);
     EXPECT_FLOAT_EQ(all.x, step.x + step.width + 5);
 }
+
+TEST_F(WorkoutLibrarySortTest, LongTapActsAsADoubleClickExceptOverThePageButtons) {
+    lib().readAllExercises(nullptr);
+    const int ramp = rowOf("Ramp Test");
+    grid().selectRow(ramp);
+    testsupport::LogCapture log;
+    ui::GestureInfo tap;
+    tap.id = ui::GestureInfo::Id::LongTap;
+    const ui::Control& up = control<ui::Control>("sgExercisesUp");
+    tap.location = {up.localToAbsolute({0, 0}).x + 2, 300};
+    bool handled = false;
+    grid().onGesture(&grid(), tap, handled);
+    EXPECT_FALSE(handled);
+    EXPECT_EQ(form->selectSGExercisesRow, -1);
+    tap.location = {200, 300};
+    grid().onGesture(&grid(), tap, handled);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(form->selectSGExercisesRow, ramp);
+    EXPECT_TRUE(log.contains("sgExercisesGesture: start (0) LongTap"));
+    // A pan is only logged.
+    form->selectSGExercisesRow = -1;
+    handled = false;
+    tap.id = ui::GestureInfo::Id::Pan;
+    grid().onGesture(&grid(), tap, handled);
+    EXPECT_FALSE(handled);
+    EXPECT_EQ(form->selectSGExercisesRow, -1);
+}
