@@ -11,9 +11,11 @@
 #include "mainform/PedalzonF.h"
 #include "mainform/ShellControls.h"
 #include "mainform/WorkoutLibrary.h"
+#include "mainform/WorkoutLibrarySort.h"
 #include "model/Rider.h"
 #include "model/UpdateLists.h"
 #include "ui/App.h"
+#include "ui/GridSort.h"
 
 namespace workoutlibrary {
 
@@ -117,20 +119,7 @@ void showColumn(ui::Grid& g, int column) {
 }
 
 // The choose-or-download icon of each row for the media variant now chosen.
-void renewActionIcons(WorkoutLibrary& lib, ui::Grid& g) {
-    if (g.colCount() < 12) return;
-    const auto type = static_cast<TDisplayExerciseType>(lib.currContentType);
-    for (int row = 1; row < g.rowCount(); ++row) {
-        const int index = TStringUtils::myStrToInt(g.cellText(11, row), -1);
-        if (index < 0 || index >= lib.displayExerciseList.count()) continue;
-        const TDisplayExercisePtr v = lib.displayExerciseList[index]->getCurrentExerciseType(type, 0);
-        if (!v) continue;
-        const std::string action = dynamic_cast<const TExercise*>(v.get()) ? "Choose" : "Download";
-        if (const auto* now = std::any_cast<std::string>(&g.cell(8, row).data); now && *now == action) continue;
-        g.setCellBitmap(8, row, lib.form.getBitmap(action));
-        g.cell(8, row).data = action;
-    }
-}
+void renewActionIcons(WorkoutLibrary& lib, ui::Grid&) { refreshExerciseActionIcons(lib); }
 
 void begin(WorkoutLibrary& lib, ui::Grid& g, bool reapplyInfoRows) {
     lib.form.showHourglass();
@@ -463,13 +452,14 @@ void updateExerciseScrollButtons(WorkoutLibrary& library) {
         down->enabled = g->topRow < g->rowCount() - shown;
 }
 
-void sgExercisesTopLeftChanged(WorkoutLibrary& library, int topRow) {
+void sgExercisesTopLeftChanged(WorkoutLibrary& library, int /*topRow*/) {
     ui::Grid* g = grid(library);
     if (!g) return;
     if (library.sgExercicesLastRow > 0) {
         if (ui::Control* panel = find<ui::Control>(library, "sgExercisesPanel")) {
             const float h = g->defaultRowHeight;
-            panel->y = h * static_cast<float>(library.sgExercicesLastRow - topRow + 1);
+            const int shown = std::max(0, ui::displayRow(*g, library.sgExercicesLastRow));
+            panel->y = h * static_cast<float>(shown - ui::topDisplayRow(*g) + 1);
             // Hidden once its first row scrolls under the header.
             panel->visible = panel->y >= h;
         }

@@ -1,6 +1,7 @@
 // The workout grid: one row per library entry, the count header and the column layout.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
@@ -11,10 +12,14 @@
 #include "mainform/WorkoutLibrary.h"
 #include "mainform/WorkoutLibraryDelete.h"
 #include "mainform/WorkoutLibraryDescription.h"
+#include "mainform/WorkoutLibraryDone.h"
 #include "mainform/WorkoutLibraryFilter.h"
 #include "mainform/WorkoutLibraryLayout.h"
 #include "mainform/WorkoutLibraryPlan.h"
 #include "mainform/WorkoutLibrarySearch.h"
+#include "mainform/WorkoutLibrarySort.h"
+#include "model/SpeedCalculator.h"
+#include "ui/App.h"
 #include "ui/Bitmap.h"
 #include "ui/TextMetrics.h"
 
@@ -41,10 +46,24 @@ void WorkoutLibrary::bindControls() {
         return rider ? rider->typeStr : std::string();
     };
     if (auto* grid = control<ui::Grid>("sgExercises")) {
-        grid->onCellClick = [this](ui::Grid*, int col, int row) { sgExercisesCellClick(col, row); };
+        // Where the last click was released: the right edge of a header cell opens its drop-down.
+        auto releasedX = std::make_shared<float>(-1.0f);
+        grid->onMouseUp = [releasedX](ui::Control*, ui::MouseButton, ui::ShiftState, float x, float) {
+            *releasedX = x;
+        };
+        grid->onCellClick = [this, releasedX](ui::Grid* g, int col, int row) {
+            if (row != 0) {
+                sgExercisesCellClick(col, row);
+                return;
+            }
+            if (*releasedX >= g->cellRect(col, 0).right - 18 && workoutlibrary::showExerciseFilterDropDown(*this, col))
+                return;
+            workoutlibrary::sgExercisesHeaderClick(*this, col);
+        };
         grid->onCellDblClick = [this](ui::Grid* g, int, int row) {
+            if (row < 1) return;
             g->selectRow(row);
-            sgExercisesCellClick(8, row);
+            ui::App::instance().synchronize([this, row] { sgExercisesCellClick(8, row); });
         };
     }
     if (auto* search = control<ui::Edit>("eExerciseSearch")) {
@@ -60,6 +79,11 @@ void WorkoutLibrary::bindControls() {
     workoutlibrary::bindDescriptionControls(*this);
     workoutlibrary::bindLayout(*this);
     workoutlibrary::bindPlanControls(*this);
+    workoutlibrary::bindSortControls(*this);
+    workoutlibrary::bindDoneControls(*this);
+    showExerciseDownloadProgress = [this] { workoutlibrary::showExerciseDownloadProgress(*this); };
+    createSpeedCalculator = [this] { return workoutlibrary::createSpeedCalculator(*this); };
+    getGpxSummaryText = [this](const std::string& line) { return workoutlibrary::getGpxSummaryText(*this, line); };
 }
 
 void WorkoutLibrary::buildExerciseGrid() {

@@ -11,7 +11,9 @@
 #include "mainform/PedalzonF.h"
 #include "mainform/ShellControls.h"
 #include "mainform/WorkoutLibrary.h"
+#include "mainform/WorkoutLibraryDone.h"
 #include "ui/Bitmap.h"
+#include "ui/GridSort.h"
 
 namespace {
 
@@ -110,10 +112,12 @@ void WorkoutLibrary::doSgExercisesCellClickInner(int rowIn) {
     grid->applyFilter();
     grid->endUpdate();
     if (row > 0 && panel) {
+        // Rows hidden by a filter take no place: positions count display rows.
         const int visibleRows = static_cast<int>(grid->height / h);
-        if (row + n + c > grid->topRow + visibleRows - 3) grid->topRow = row;
+        const int shownRow = std::max(0, ui::displayRow(*grid, row));
+        if (shownRow + n + c > ui::topDisplayRow(*grid) + visibleRows - 3) grid->topRow = row;
         panel->beginUpdate();
-        panel->y = static_cast<float>(row - grid->topRow + 2) * h;
+        panel->y = static_cast<float>(shownRow - ui::topDisplayRow(*grid) + 2) * h;
         panel->visible = true;
         panel->endUpdate();
     }
@@ -294,9 +298,7 @@ void WorkoutLibrary::readExerciseInfo(const std::string& key, bool fromClick) {
     };
     std::string text;
     if (key != "0") {
-        const bool hasPlan = !described->plan.empty();
-        if (done) done->visible = hasPlan && doneButtonApplies(described->plan);
-        if (favorits) favorits->visible = !(done && done->visible);
+        workoutlibrary::setDoneAndFavoriteButtons(*this, *described, key);
         text = replaceAllOf(described->comment, "|", "<br>");
         std::string description = described->description;
         if (getGpxSummaryText) description = getGpxSummaryText(description).value_or(description);

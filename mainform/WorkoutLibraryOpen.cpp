@@ -9,6 +9,7 @@
 #include "mainform/PedalzonF.h"
 #include "mainform/ShellControls.h"
 #include "mainform/WorkoutLibrary.h"
+#include "mainform/WorkoutLibrarySort.h"
 #include "ride/Training.h"
 
 namespace {
@@ -61,6 +62,7 @@ void WorkoutLibrary::selectExercise(const std::string& key, int /*row*/, bool as
         readExercise(key, true, false, askJoinGroupSession, askGpxWarmUp, true);
         form.hideHourglass();
         mlog::info("Select Exercise readed");
+        workoutlibrary::checkForBikeOrFTP(*this);
         removeExerciseInfoRows(true);
         mlog::info("Select Exercise finished");
         return;

@@ -178,6 +178,12 @@ void WorkoutLibrary::readExercises(const std::string& folderIn, bool first, bool
         if (!isMy) {
             try {
                 list.workGroup(folder);
+                // A workout lying directly in a media folder counts as lying in the library
+                // folder itself: the folder word would otherwise be left as its group.
+                for (TExercise* e : list)
+                    if (e->plan.empty() && (e->group == "noMedia" || e->group == "freeMedia" ||
+                                            e->group == "freeAudio" || e->group == "freeVideo"))
+                        e->group = e->exerciseType == TExerciseType::TEST ? "Test" : "Standard";
             } catch (const std::exception& e) {
                 mlog::info(std::string("downloadList.workGroup: ") + e.what());
                 sendErrorReport("exerciseList.workGroup", e.what());

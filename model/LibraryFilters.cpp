@@ -1,6 +1,9 @@
 #include "model/LibraryFilters.h"
 
 #include <algorithm>
+#include <cctype>
+
+#include "core/StringUtilsText.h"
 
 namespace library {
 
@@ -71,6 +74,32 @@ std::string filterConditionFor(int column, const std::string& value) {
     for (const auto& [from, to] : map)
         if (value == from) return to;
     return value;
+}
+
+std::vector<std::string> groupDropDown(const std::vector<std::string>& groups) {
+    static const char* const media[] = {"freeAudio", "freeMedia", "freeVideo", "noMedia"};
+    static const char* const sports[] = {"Triathlon", "Road", "MTB", "Kayak", "Rower", "Swim", "Ski"};
+    std::vector<std::string> list;
+    for (const std::string& t : groups) {
+        if (t.rfind("My", 0) == 0) TStringUtils::addNew(list, "My");
+        if (const std::size_t at = t.find("\\Week_"); at != std::string::npos && at > 0) TStringUtils::addNew(list, "Week");
+        for (const char* word : media) {
+            const std::string prefix = std::string(word) + "\\";
+            if (t.rfind(prefix, 0) != 0) continue;
+            TStringUtils::addNew(list, word);
+            for (const char* sport : sports)
+                if (t.rfind(prefix + sport, 0) == 0) TStringUtils::addNew(list, prefix + sport);
+        }
+        list.push_back(t);
+    }
+    const auto lower = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    std::stable_sort(list.begin(), list.end(),
+                     [&](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
+    list.insert(list.begin(), "(All)");
+    return list;
 }
 
 }  // namespace library

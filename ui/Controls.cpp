@@ -638,11 +638,16 @@ void Button::paint(Canvas& canvas) {
         if (bg->stroke.visible()) canvas.drawRect(r, rx, ry, bg->corners, o * bg->opacity);
     }
     if (bitmap && !bitmap->isEmpty()) {
-        const float s = std::min({width, height, static_cast<float>(bitmap->width())});
+        // Beside a caption (or caption labels inside) the picture stands at the left edge, so
+        // that the two never overlap.
+        const bool captioned = !text.empty() || !children().empty();
+        const float room = captioned ? std::max(0.0f, height - 8) : std::min(width, height);
+        const float s = std::min(room, static_cast<float>(bitmap->width()));
         const float scale = s / static_cast<float>(bitmap->width());
         const float bh = bitmap->height() * scale;
+        const float left = captioned ? 6 : (width - s) / 2;
         canvas.drawBitmap(*bitmap, RectF::fromXYWH(0, 0, bitmap->width(), bitmap->height()),
-                          RectF::fromXYWH((width - s) / 2, (height - bh) / 2, s, bh), o);
+                          RectF::fromXYWH(left, (height - bh) / 2, s, bh), o);
     }
     TextControl::paint(canvas);
 }

@@ -27,38 +27,6 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
-// Seconds of "h:mm:ss" / "mm:ss", else the number; nothing when neither.
-std::optional<double> valueOf(std::string_view text) {
-    text = trimmed(text);
-    if (text.empty()) return std::nullopt;
-    if (text.find(':') != std::string_view::npos) {
-        double total = 0;
-        std::size_t start = 0;
-        while (start <= text.size()) {
-            const std::size_t colon = text.find(':', start);
-            const std::string_view part = text.substr(start, colon == std::string_view::npos ? text.npos : colon - start);
-            int v = 0;
-            const auto [ptr, ec] = std::from_chars(part.data(), part.data() + part.size(), v);
-            if (part.empty() || ec != std::errc() || ptr != part.data() + part.size()) return std::nullopt;
-            total = total * 60 + v;
-            if (colon == std::string_view::npos) break;
-            start = colon + 1;
-        }
-        return total;
-    }
-    std::string number(text);
-    for (char& c : number)
-        if (c == ',') c = '.';
-    try {
-        std::size_t used = 0;
-        const double v = std::stod(number, &used);
-        if (used != number.size()) return std::nullopt;
-        return v;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
 // Splits at the first separator outside double quotes; npos when none.
 std::size_t findOutsideQuotes(std::string_view text, char separator) {
     bool quoted = false;
@@ -87,6 +55,40 @@ bool atom(std::string_view cell, std::string_view c, bool caseSensitive) {
 }
 
 }  // namespace
+
+std::optional<double> valueOf(std::string_view text) {
+    text = trimmed(text);
+    if (text.empty()) return std::nullopt;
+    if (text.find(':') != std::string_view::npos) {
+        double total = 0;
+        std::size_t start = 0;
+        while (start <= text.size()) {
+            const std::size_t colon = text.find(':', start);
+            const std::string_view part = text.substr(start, colon == std::string_view::npos ? text.npos : colon - start);
+            int v = 0;
+            const auto [ptr, ec] = std::from_chars(part.data(), part.data() + part.size(), v);
+            if (part.empty() || ec != std::errc() || ptr != part.data() + part.size()) return std::nullopt;
+            total = total * 60 + v;
+            if (colon == std::string_view::npos) break;
+            start = colon + 1;
+        }
+        return total;
+    }
+    // Only digits, a sign or a point start a number (a text is never tried, which is slow).
+    if (std::string_view("+-.,0123456789").find(text.front()) == std::string_view::npos) return std::nullopt;
+    std::string number(text);
+    for (char& c : number)
+        if (c == ',') c = '.';
+    try {
+        std::size_t used = 0;
+        const double v = std::stod(number, &used);
+        if (used != number.size()) return std::nullopt;
+        return v;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 
 bool wildcardMatch(std::string_view text, std::string_view pattern, bool caseSensitive) {
     std::size_t t = 0, p = 0, star = std::string_view::npos, mark = 0;

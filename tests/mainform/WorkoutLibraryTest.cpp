@@ -6,59 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "ShellFormFixture.h"
+#include "WorkoutLibraryFixture.h"
 #include "core/PerformanceInfo.h"
 #include "mainform/WorkoutLibrarySearch.h"
 #include "online/GroupSessionInfo.h"
 #include "tests/support/TestSupport.h"
-
-namespace fs = std::filesystem;
-
-namespace {
-
-class WorkoutLibraryTest : public ShellFormFixture {
-protected:
-    void SetUp() override {
-        ShellFormFixture::SetUp();
-        form->performanceInfo = std::make_unique<TPerformanceInfo>();
-        form->gs = std::make_unique<TGroupSessionInfo>();
-        for (const char* dir : {"app", "data"}) fs::create_directories(root.file(dir));
-        // The program folder holds the bundled workouts, the data folder the downloaded ones.
-        fs::copy(std::string(PEDALZON_TEST_DATA) + "/../../resources/exercises", root.file("app/exercises"),
-                 fs::copy_options::recursive);
-        const std::string library = std::string(PEDALZON_TEST_DATA) + "/workouts/library";
-        fs::copy(library + "/downloads", root.file("data/downloads"), fs::copy_options::recursive);
-        fs::copy(library + "/my", root.file("my"), fs::copy_options::recursive);
-        form->appPath = root.file("app") + "/";
-        form->programDataDirectory = root.file("data");
-        form->appPathRef = root.file("data") + "/";
-        form->configList.storeStringValue("MyExerciseDirectory", root.file("my"));
-    }
-
-    ui::Grid& grid() { return control<ui::Grid>("sgExercises"); }
-    WorkoutLibrary& lib() { return form->workoutLibrary; }
-
-    int rowOf(const std::string& name) {
-        for (int r = 1; r < grid().rowCount(); ++r)
-            if (grid().cellText(0, r) == name) return r;
-        return -1;
-    }
-
-    std::vector<std::string> column(int col) {
-        std::vector<std::string> out;
-        for (int r = 1; r < grid().rowCount(); ++r) out.push_back(grid().cellText(col, r));
-        return out;
-    }
-
-    void tick() { form->toolTimerTimer(nullptr); }
-
-    testsupport::TempDir root{"pedalzon-library"};
-    testsupport::EnvVar home{"HOME", root.dir()};
-    // The workout the riding screen shows (its name in the editor field).
-    std::string shown() { return control<ui::Edit>("eEditorName").text; }
-};
-
-}  // namespace
 
 TEST_F(WorkoutLibraryTest, ReadsTheFoldersIntoTheGrid) {
     lib().readAllExercises(nullptr);
@@ -78,15 +30,17 @@ TEST_F(WorkoutLibraryTest, ReadsTheFoldersIntoTheGrid) {
     } groups[] = {{"Week Day One", "My\\Week_1"}, {"Tempo From Plan", "My\\TrainingPeaks"},
                   {"Group Without Code", "My"},   {"Group With Code", "My\\Group"},
                   {"Plain Own", "My"},            {"Planned Week", "Base Week"},
-                  {"Ramp Test", "noMedia"},       {"Sweet Spot 3x10", "noMedia"}};
+                  {"Ramp Test", "Test"},          {"Sweet Spot 3x10", "Standard"}};
     for (const auto& g : groups) {
         const int row = rowOf(g.name);
         ASSERT_NE(row, -1) << g.name;
         EXPECT_EQ(grid().cellText(1, row), g.group) << g.name;
     }
-    // Free first, My before other groups, names within a group: the library's comparer.
-    EXPECT_LT(rowOf("Plain Own"), rowOf("Ramp Test"));
+    // Free first, then the Test and Standard groups, My before other groups, names within a
+    // group: the library's comparer.
     EXPECT_LT(rowOf("Ramp Test"), rowOf("Sweet Spot 3x10"));
+    EXPECT_LT(rowOf("Sweet Spot 3x10"), rowOf("Plain Own"));
+    EXPECT_LT(rowOf("Plain Own"), rowOf("Planned Week"));
     // Hidden columns: content code, code and the entry index as the row's key.
     const int ramp = rowOf("Ramp Test");
     EXPECT_EQ(grid().colCount(), 12);
@@ -103,7 +57,7 @@ TEST_F(WorkoutLibraryTest, UserFolderEqualToTheProgramFolderIsReadOnce) {
     lib().readAllExercises(nullptr);
     EXPECT_EQ(lib().exercisePath3, "");
     EXPECT_EQ(grid().cellText(0, 1), "Free Training");
-    EXPECT_EQ(grid().cellText(1, rowOf("Recovery 30")), "noMedia");
+    EXPECT_EQ(grid().cellText(1, rowOf("Recovery 30")), "Standard");
     EXPECT_EQ(rowOf("Plain Own"), -1);
 }
 
@@ -155,8 +109,8 @@ TEST_F(WorkoutLibraryTest, ClickOpensInfoRowsAtTheNextTickAndTheSameRowClosesThe
 TEST_F(WorkoutLibraryTest, InfoRowsMoveWhenARowBelowOrAboveIsClicked) {
     lib().readAllExercises(nullptr);
     const int rows = grid().rowCount();
-    const int upper = rowOf("Plain Own");
-    const int lower = rowOf("Ramp Test");
+    const int upper = rowOf("Ramp Test");
+    const int lower = rowOf("Plain Own");
     ASSERT_LT(upper, lower);
     const std::string lowerName = grid().cellText(0, lower);
     lib().sgExercisesCellClickInner(upper);
