@@ -23,7 +23,12 @@
 
 namespace binding {
 
-ui::Control* control(const TPedalzonF& form, const std::string& name) { return form.findChild(name); }
+// The UI thread adds and removes controls while a device binds: the tree is walked there.
+ui::Control* control(const TPedalzonF& form, const std::string& name) {
+    ui::Control* found = nullptr;
+    onUi([&] { found = form.findChild(name); });
+    return found;
+}
 
 std::string text(const TPedalzonF& form, const std::string& name) {
     ui::Control* c = control(form, name);
