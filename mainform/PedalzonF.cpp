@@ -1,4 +1,5 @@
 #include "mainform/PedalzonF.h"
+#include "mainform/CrashResume.h"
 #include "mainform/RideStorage.h"
 
 #include <initializer_list>
@@ -33,6 +34,8 @@ TPedalzonF::TPedalzonF(const std::string& formFile) : ui::Form("TPedalzonF") {
         part->bindControls();
     }
     RideStorage::of(*this).bindControls();
+    // ---- Crash resume
+    CrashResume::bind(*this);
     mainform::dialogue::setUpQuestionPanel(*this);
     // ---- Workout import (binds answer rows too: after the question panel)
     workoutImport.bindControls();

@@ -1,0 +1,437 @@
+// Resuming a ride the program did not store: the start page offers it when an active rider has
+// a journal in the trainings folder, and the rides are rebuilt from the journals, paused at
+// the recorded workout position.
+
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/FileLists.h"
+#include "core/FileUtilsPaths.h"
+#include "core/MyLog.h"
+#include "core/MyTranslate.h"
+#include "core/Numbers.h"
+#include "core/StringUtilsText.h"
+#include "mainform/CrashResume.h"
+#include "mainform/PedalzonF.h"
+#include "model/Exercises.h"
+#include "model/Rider.h"
+#include "ride/Training.h"
+#include "ride/TrainingValues.h"
+#include "ride/WorkoutInfo.h"
+
+namespace {
+
+constexpr const char* kJournalMask = "*.pdzt.tmp";
+constexpr const char* kCrashTag = "CRASH";
+
+bool isChecked(const ui::Control* box) {
+    const auto* check = dynamic_cast<const ui::CheckBox*>(box);
+    return check && check->isChecked();
+}
+
+void setText(ui::Control* control, const std::string& text) {
+    if (auto* t = dynamic_cast<ui::TextControl*>(control)) t->text = text;
+}
+
+// The journals of the trainings folder, subfolders included, in list order.
+std::vector<std::string> journalFiles(const std::string& folder) {
+    std::vector<std::string> paths;
+    std::error_code ec;
+    if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return paths;
+    TFileInfoList list(true);
+    TFileUtils::getFileList(list, folder, kJournalMask, false);
+    for (int i = 0; i < list.count(); ++i) paths.push_back(list.items(i)->getFilename());
+    return paths;
+}
+
+// "{" + the file name up to its first "." + "}".
+std::string riderIdOf(const std::string& path) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    return "{" + name.substr(0, name.find('.')) + "}";
+}
+
+std::string canonicalOrSelf(const std::string& path) {
+    std::error_code ec;
+    const auto canonical = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path : canonical.string();
+}
+
+std::string trimmed(const std::string& text) {
+    std::size_t b = 0, e = text.size();
+    while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
+    return text.substr(b, e - b);
+}
+
+void checkIndex(std::int32_t index, std::int32_t count, const char* what) {
+    if (index < 0 || index >= count)
+        throw std::out_of_range(std::string("recorded ") + what + " " + std::to_string(index) + " outside 0.." +
+                                std::to_string(count - 1));
+}
+
+}  // namespace
+
+CrashResume::CrashResume(TPedalzonF& form) : form(form), run(form.workoutRun) {}
+
+void CrashResume::bind(TPedalzonF& form) {
+    TPedalzonF* f = &form;
+    form.workoutRun.resetWizardOpenLast = [f] { CrashResume(*f).resetWizardOpenLast(); };
+    // The start page's greeting looks for journals after it greeted.
+    std::function<void(ui::Control*)> hello = form.settingsHelp.displayRiderHello;
+    form.settingsHelp.displayRiderHello = [f, hello](ui::Control* sender) {
+        if (hello) hello(sender);
+        CrashResume(*f).checkForCrashFiles();
+    };
+    if (ui::Control* button = form.findChild("btWizardOpenLast")) {
+        auto before = button->onClick;
+        button->onClick = [f, before](ui::Control* sender) {
+            if (sender && sender->tagString == kCrashTag)
+                CrashResume(*f).openCrashFiles();
+            else if (before)
+                before(sender);
+        };
+    }
+}
+
+std::string CrashResume::unbracedJournal(const std::string& path) {
+    const std::filesystem::path p(path);
+    std::string name = p.filename().string();
+    if (name.find('{') == std::string::npos) return path;
+    std::string bare;
+    for (char ch : name)
+        if (ch != '{' && ch != '}') bare += ch;
+    const std::string target = (p.parent_path() / bare).string();
+    // Never over an existing journal: a clash keeps both files and uses the brace-less one.
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+        const int error = errno;
+        if (error == EEXIST)
+            mlog::info("checkForCrashFiles: " + target + " exists, " + path + " kept");
+        else
+            mlog::info("checkForCrashFiles: cannot rename " + path + ": " + std::strerror(error));
+        std::error_code ec;
+        if (!std::filesystem::exists(target, ec)) return path;
+    }
+    return target;
+}
+
+ui::Control* CrashResume::riderStartCheck(int rider) const {
+    return form.findChild(rider == 1 ? "iWizardRider1Check" : "iWizardRider2Check");
+}
+
+int CrashResume::activeRiderOfJournal(const std::string& path) const {
+    const std::string id = riderIdOf(path);
+    for (int r = 1; r <= 2; ++r) {
+        const TRider* rider = r == 1 ? run.rider1 : run.rider2;
+        if (rider && rider->riderID == id && isChecked(riderStartCheck(r))) return r;
+    }
+    return 0;
+}
+
+void CrashResume::checkForCrashFiles() {
+    const auto r1 = run.ride(1);
+    const auto r2 = run.ride(2);
+    if ((r1 && r1->isStarted) || (r2 && r2->isStarted)) return;
+    const std::vector<std::string> files = journalFiles(trainingsFolder());
+    if (files.empty()) {
+        mlog::info("checkForCrashFiles: no crash file");
+        return;
+    }
+    std::string found;
+    for (std::string path : files) {
+        path = unbracedJournal(path);
+        const std::string id = riderIdOf(path);
+        mlog::info("checkForCrashFiles for " + id);
+        if (activeRiderOfJournal(path) != 0) {
+            found = id;
+            break;
+        }
+    }
+    if (found.empty()) return;
+    mlog::info("checkedForCrashFiles for " + found);
+    ui::Control* button = form.findChild("btWizardOpenLast");
+    if (!button) return;
+    setText(button, translation::get(1672, "Continue last workout"));
+    button->hint = translation::get(7445, "You can continue the last workout here to finish and store it");
+    button->tagString = kCrashTag;
+    button->setStyleLookup("ButtonCStyle_Pink");
+    button->visible = true;
+    form.settingsHelp.rearrangeWizardButtons();
+}
+
+void CrashResume::resetWizardOpenLast() {
+    ui::Control* button = form.findChild("btWizardOpenLast");
+    if (!button || button->tagString != kCrashTag) return;
+    mlog::info("resetWizardOpenLast");
+    button->setStyleLookup("ButtonCStyle_OutlinePink");
+    button->tagString.clear();
+    setText(button, translation::get(1236, "Last workout"));
+    button->hint = translation::get(7173, "Open the last rode or edited workout");
+    button->visible = true;
+}
+
+std::string CrashResume::trainingsFolder() const {
+    const auto* edit = form.findChildAs<ui::Edit>("eConfigMyTrainingsDirectory");
+    return edit ? edit->text : std::string();
+}
+
+void CrashResume::openCrashFiles() {
+    std::string paths[2];
+    std::vector<std::string> journals[2];
+    std::string lastJournal;
+    try {
+        for (const std::string& path : journalFiles(trainingsFolder())) {
+            const int r = activeRiderOfJournal(path);
+            if (r == 0) continue;
+            mlog::info("openCrashFiles (" + std::to_string(r) + "): " + path);
+            journals[r - 1] = TFileUtils::readFileUTF8(path);
+            paths[r - 1] = canonicalOrSelf(path);
+            lastJournal = path;
+        }
+        for (int r = 1; r <= 2; ++r) {
+            if (paths[r - 1].empty() || journals[r - 1].size() > 4) continue;
+            form.settingsHelp.btActivateRiderClick(riderStartCheck(r));
+            paths[r - 1].clear();
+            journals[r - 1].clear();
+        }
+        if (!paths[0].empty() && !paths[1].empty() && journals[0][1] != journals[1][1]) {
+            form.settingsHelp.btActivateRiderClick(riderStartCheck(2));
+            paths[1].clear();
+            journals[1].clear();
+        }
+        if (paths[0].empty() && paths[1].empty()) {
+            form.showInfo(translation::get(2366, "Can´t continue the workout"), mtError);
+            return;
+        }
+        // Line 0 named the journal's place when it was written; the run.ride keeps the one it
+        // was opened from.
+        for (int r = 1; r <= 2; ++r) {
+            if (paths[r - 1].empty()) continue;
+            const std::string written = TFileUtils::adjustFilenameToOS(TFileUtils::searchFilename(
+                TStringUtils::replaceSpecialCharactersFromXML(journals[r - 1][0]), form.appPath, form.appPathRef,
+                form.externalDevice1, form.externalDevice2));
+            if (canonicalOrSelf(written) != paths[r - 1]) mlog::info("crash file moved: " + journals[r - 1][0]);
+        }
+
+        const int source = paths[0].empty() ? 2 : 1;
+        const std::vector<std::string>& lines = journals[source - 1];
+        const std::string tag = std::to_string(source);
+        const TRider* sourceRider = source == 1 ? run.rider1 : run.rider2;
+        const std::string sportType = sourceRider ? sourceRider->typeStr : std::string();
+        std::string workoutFile = trimmed(lines[1]);
+        if (workoutFile.empty()) {
+            mlog::info("ExerciseFile (" + tag + "b):|" + lines[0]);
+            form.workoutLibrary.readExerciseFromFilename("", sportType, false, false, false, false, false, true);
+        } else {
+            mlog::info("ExerciseFile (" + tag + "a):" + workoutFile + "|" + lines[0]);
+            if (workoutFile.find("&#") != std::string::npos)
+                workoutFile = TStringUtils::replaceSpecialCharactersFromXML(workoutFile);
+            workoutFile = TFileUtils::searchFilename(workoutFile, form.appPath, form.appPathRef, form.externalDevice1,
+                                                     form.externalDevice2);
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(workoutFile, ec)) {
+                form.showInfo(translation::get(2765, "Can´t continue the workout as the workout-file is deleted in "
+                                                     "meantime or not accessible at the moment:") +
+                                  "|" + workoutFile,
+                              mtError);
+                return;
+            }
+            form.workoutLibrary.readExerciseFromFilename(workoutFile, sportType, true, false, false, false, false,
+                                                         true);
+        }
+        TExercise* exercise = form.workoutLibrary.exercise.get();
+        if (!exercise || exercise->sequenceList.count() == 0) throw std::runtime_error("no workout to continue");
+
+        run.initTrainings(nullptr);
+        run.doWriteCrashFile = true;
+        bool resume = true;
+        TWorkoutInfo info;
+        const TDateTime now = core::Clock::now();
+        for (int r = 1; r <= 2; ++r) {
+            const bool set = r == 1 ? run.trainingRider1Set.load() : run.trainingRider2Set.load();
+            auto training = run.ride(r);
+            if (!set || !training || paths[r - 1].empty()) continue;
+            mlog::info("Try to init from " + paths[r - 1] + " " + std::to_string(journals[r - 1].size()));
+            TIntegerList firstTimes;
+            std::vector<std::string> startTimes;
+            TTrainingGPXValueListList parts("parts", true);
+            std::string lastGpxInfo;
+            TWorkoutInfo riderInfo;
+            std::int32_t mode = training->initTrainingFromCrashFile(journals[r - 1], core::fileFormatSettings(),
+                                                                    riderInfo, firstTimes, startTimes, parts,
+                                                                    lastGpxInfo, r, paths[r - 1]);
+            const bool otherSet = r == 1 ? run.trainingRider2Set.load() : run.trainingRider1Set.load();
+            if (r == 1 && mode == 2 && !otherSet) mode = 1;
+            if (r == 2 && mode == 1 && !otherSet) mode = 2;
+            run.useOfGPXData = mode;
+            mlog::info("inited with " + std::to_string(run.useOfGPXData));
+            {
+                auto guard = training->lock();
+                training->lastTick = training->started + static_cast<double>(training->durationBrutto) / core::kMSecsPerDay;
+                resume = training->lastTick >= now - 60.0 / (24.0 * 60.0);
+            }
+            (r == 1 ? run.exerciseDoneStart1 : run.exerciseDoneStart2) = riderInfo.exerciseDurationGonePlanned;
+            if (r == source) info = riderInfo;
+        }
+        if (run.useOfGPXData == 0) run.hideNextLegInfo();
+
+        if (workoutFile.empty()) rebuildFreeTraining(*exercise, source);
+
+        run.curSeqNr = info.curSeqNr;
+        run.curLegNr = info.curLegNr;
+        run.curLoopNr = info.curLoopNr;
+        run.nextSeqNr = info.nextSeqNr;
+        run.nextLegNr = info.nextLegNr;
+        run.nextLoopNr = info.nextLoopNr;
+        run.exerciseDurationGonePlanned = info.exerciseDurationGonePlanned;
+        run.exerciseDurationReal = info.exerciseDurationReal;
+        run.exerciseDurationGoneReal = info.exerciseDurationGoneReal;
+        run.exerciseDurationRest = info.exerciseDurationRest;
+        const std::int32_t sequences = exercise->sequenceList.count();
+        if (sequences == 1 && run.curSeqNr >= 1) {
+            // One sequence: the run.ride finishes at the end of its last leg.
+            run.curSeqNr = 0;
+            run.curLegNr = exercise->sequenceList.items(0)->legList.count() - 1;
+            run.nextSeqNr = 1;
+            run.nextLoopNr = 0;
+            run.nextLegNr = 0;
+        }
+        mlog::info("Init Index (" + std::to_string(run.curSeqNr) + "/" + std::to_string(run.curLegNr) + "/" +
+                   std::to_string(run.curLoopNr) + ")");
+        if (run.simpleExercise && run.curSeqNr >= 0 && run.curSeqNr < sequences) {
+            const std::int32_t legs = exercise->sequenceList.items(run.curSeqNr)->legList.count();
+            if (run.curLegNr >= legs) run.curLegNr = run.nextLegNr = legs - 1;
+        }
+        if (run.curSeqNr >= sequences) {
+            mlog::info("Reset to last segment of exercise");
+            run.curSeqNr = sequences - 1;
+            run.curLegNr = exercise->sequenceList.items(run.curSeqNr)->legList.count() - 1;
+            // The workout ends after that leg.
+            run.nextSeqNr = sequences;
+            run.nextLoopNr = 0;
+            run.nextLegNr = 0;
+            resume = false;
+        }
+        checkIndex(run.curSeqNr, sequences, "sequence");
+        TSequence* seq = exercise->sequenceList.items(run.curSeqNr);
+        checkIndex(run.curLegNr, seq->legList.count(), "leg");
+        checkIndex(run.curLoopNr, std::max(seq->loops, 1), "loop");
+        if (run.nextSeqNr < 0 || run.nextSeqNr > sequences) checkIndex(run.nextSeqNr, sequences + 1, "next sequence");
+        if (run.nextSeqNr < sequences) {
+            const TSequence* next = exercise->sequenceList.items(run.nextSeqNr);
+            checkIndex(run.nextLegNr, next->legList.count(), "next leg");
+            checkIndex(run.nextLoopNr, std::max(next->loops, 1), "next loop");
+        }
+        run.curSeq = seq;
+        run.curLeg = seq->legList.items(run.curLegNr);
+        run.legDurationGone = info.legDurationGone;
+        run.legDurationGoneReal = info.legDurationGoneReal;
+        run.legDurationRest = info.legDurationRest;
+        run.legDuration = info.legDuration;
+        if (run.simpleExercise) {
+            run.exerciseDurationPlanned = exercise->getDuration();
+            form.rideDisplay.displayExercise(exercise, false);
+        }
+        mlog::info("Inited exercise");
+        if (run.useOfGPXData < 0 || !run.hasCourse(run.curSeq)) mlog::info("without GPX-Data");
+
+        if (resume) {
+            mlog::info("Allow resume");
+            for (int r = 1; r <= 2; ++r) {
+                const bool set = r == 1 ? run.trainingRider1Set.load() : run.trainingRider2Set.load();
+                auto training = run.ride(r);
+                if (!set || !training || paths[r - 1].empty()) continue;
+                {
+                    auto guard = training->lock();
+                    mlog::info("Allow resume for rider " + std::to_string(r) + ": " +
+                               std::to_string(training->durationBrutto));
+                    training->addEmptyLineCrashFile();
+                    auto* lap = new TLap(0, training->durationBrutto);
+                    training->lapList->add(lap);
+                    training->currentLap = lap;
+                    if (lap->trainingValueList)
+                        lap->trainingValueList->addPauseStart(static_cast<std::int32_t>(training->durationBrutto));
+                    training->lastTick =
+                        training->started + static_cast<double>(training->durationBrutto) / core::kMSecsPerDay;
+                    training->crashFileLastStoredLap = training->lapList->count() - 1;
+                    training->crashFileLastStoredValue = 0;
+                }
+                form.workoutLibrary.checkForTargetMeter(r, true);
+                const bool shown = r == 1 || !run.trainingRider1Set ||
+                                   (run.c.rbTrainingRiderX[1] && run.c.rbTrainingRiderX[1]->isChecked());
+                if (shown) run.drawExerciseDoneMarks(training);
+                run.setTargetValues(r == 1 ? run.riderGrid1 : run.riderGrid2, training, run.curLeg, r == 1 ? run.ftp1 : run.ftp2,
+                                r == 1 ? run.ftp1s : run.ftp2s, r == 1 ? run.ftp1m : run.ftp2m, r == 1 ? run.maxBPM1 : run.maxBPM2, false,
+                                true, run.hasCourse(run.curSeq), r == 1 ? run.forceSIMMode1 : run.forceSIMMode2);
+                if (shown)
+                    form.rideDisplay.displayLegInfo(run.curSeqNr, run.curLoopNr, run.curLegNr, true, false, false, false, false,
+                                                    false);
+            }
+        }
+        mlog::info("Display Timer");
+        form.rideDisplay.displayLegTimes();
+        if (TMyMenuItemList* menu = form.sideMenu()) menu->unselectAll();
+        form.showActionArea("trainings");
+        resetWizardOpenLast();
+        if (!resume) {
+            if (run.c.btPlay) run.c.btPlay->enabled = false;
+            if (run.c.rPlay) run.c.rPlay->enabled = false;
+            run.setImage(run.c.btPlay, "PlayRoundG");
+        }
+        if (run.c.btStop) run.c.btStop->enabled = true;
+        if (run.c.rStop) run.c.rStop->enabled = true;
+        run.setImage(run.c.btStop, "StopA");
+        mlog::info("Finished init crash-files");
+    } catch (const std::exception& e) {
+        mlog::info(std::string("can`t init crash file: ") + e.what());
+        form.showInfo(translation::get(2368, "Can`t open crash-file unfortunately:") + "|" + e.what() + "|" +
+                          paths[0] + "|" + paths[1],
+                      mtInformation);
+    }
+}
+
+void CrashResume::rebuildFreeTraining(TExercise& exercise, int preferred) {
+    const int r = run.ride(1) && run.trainingRider1Set ? 1 : preferred == 2 || !run.ride(1) ? 2 : 1;
+    auto training = run.ride(r);
+    if (!training || exercise.sequenceList.count() == 0) return;
+    TSequence& seq = *exercise.sequenceList.items(0);
+    if (seq.legList.count() == 0) return;
+    const std::int32_t ftp = r == 1 ? run.ftp1 : run.ftp2;
+    const std::int32_t maxBPM = r == 1 ? run.maxBPM1 : run.maxBPM2;
+    auto guard = training->lock();
+    const std::int32_t laps = training->lapList ? training->lapList->count() : 0;
+    for (std::int32_t i = 0; i < laps; ++i) {
+        TLap& lap = *training->lapList->items(i);
+        TLeg* leg = i == 0 ? seq.legList.items(0) : nullptr;
+        if (!leg) {
+            leg = new TLeg();
+            seq.legList.add(leg);
+        }
+        leg->duration = i == laps - 1 ? 900
+                                      : static_cast<std::int32_t>(core::roundHalfEven(
+                                            static_cast<double>(lap.durationNetto) / 1000.0));
+        if (!lap.trainingValueList) continue;
+        auto listGuard = lap.trainingValueList->lock();
+        const TTrainingValue* target = nullptr;
+        for (int k = 0; k < lap.trainingValueList->count() && !target; ++k)
+            if (lap.trainingValueList->items(k)->isTarget) target = lap.trainingValueList->items(k);
+        if (!target) continue;
+        leg->rpm = target->rpm;
+        // Without a maximum heart rate or threshold power the shares stay at their defaults.
+        if (maxBPM >= 1) {
+            leg->bpmMin = static_cast<std::int32_t>(core::roundHalfEven(target->bpm * 100.0 / maxBPM));
+            leg->bpmMax = leg->bpmMin;
+        }
+        if (ftp >= 1) leg->levelRatio = static_cast<std::int32_t>(core::roundHalfEven(target->watt * 100.0 / ftp));
+        lap.distanceTarget = static_cast<std::int32_t>(core::roundHalfEven(target->distance));
+    }
+    run.simpleExercise = true;
+}
