@@ -148,19 +148,25 @@ public:
                 if (f.open(QIODevice::ReadOnly)) body = f.readAll();
             }
             mime = path.endsWith(".css") ? "text/css" : path.endsWith(".png") ? "image/png" : "text/javascript";
-        } else if (path.startsWith("/downloads/maps/")) {
-            const QString name = path.mid(16);
-            if (safeName.match(name).hasMatch() && name.endsWith(".png")) body = riderIcon(name.chopped(4));
-            mime = "image/png";
         } else if (path.startsWith("/downloads/")) {
-            const QString name = path.mid(11);
-            if (safeName.match(name).hasMatch() && name.endsWith(".png")) {
-                const QString stem = name.left(name.size() - 4);
-                if (stem.startsWith("km_marker_"))
-                    body = kilometreMark(stem.mid(10).toStdString());
-                else
-                    body = svgAsPng(QString::fromStdString(currentSetup.iconDir) + "/" + stem + ".svg");
+            // Marker images are drawn once and then served from memory: a rebuild asks for them all again.
+            const auto cached = icons.find(path);
+            if (cached != icons.end()) {
+                body = cached->second;
+            } else if (path.startsWith("/downloads/maps/")) {
+                const QString name = path.mid(16);
+                if (safeName.match(name).hasMatch() && name.endsWith(".png")) body = riderIcon(name.chopped(4));
+            } else {
+                const QString name = path.mid(11);
+                if (safeName.match(name).hasMatch() && name.endsWith(".png")) {
+                    const QString stem = name.left(name.size() - 4);
+                    if (stem.startsWith("km_marker_"))
+                        body = kilometreMark(stem.mid(10).toStdString());
+                    else
+                        body = svgAsPng(QString::fromStdString(currentSetup.iconDir) + "/" + stem + ".svg");
+                }
             }
+            if (!body.isEmpty() && cached == icons.end()) icons.emplace(path, body);
             mime = "image/png";
         }
         if (body.isEmpty()) {
@@ -171,6 +177,10 @@ public:
         buffer->setData(body);
         job->reply(mime, buffer);
     }
+
+private:
+    // Runs on the UI thread only (the profile's scheme handler).
+    std::map<QString, QByteArray> icons;
 };
 
 class RequestFilter : public QWebEngineUrlRequestInterceptor {
@@ -403,7 +413,11 @@ int LeafletMapView::addPolyline(const std::vector<MapPoint>& points, std::uint32
     const int id = d->nextHandle++;
     ++d->polylines;
     QJsonArray list;
-    for (const MapPoint& p : points) list.append(QJsonArray{p.latitude, p.longitude});
+    // Flat (latitude, longitude, ...): one array instead of one per point.
+    for (const MapPoint& p : points) {
+        list.append(p.latitude);
+        list.append(p.longitude);
+    }
     d->send({{"op", "addPolyline"},
              {"id", id},
              {"points", list},
