@@ -161,6 +161,7 @@ void CourseMap::create(TPedalzonF& owner, RideDisplay& rd) {
         if (map->mapY) map->mapY->requestScreenshot();
     };
     rd.mapInitialised = [map] { return map->downloadMapFinished; };
+    rd.mapPageLoading = [map] { return map->mapY && map->mapY->isLoading(); };
 }
 
 void CourseMap::bindControls() {
@@ -215,6 +216,8 @@ std::string CourseMap::iconUrl(const std::string& file) const {
     if (!base.empty() && base.back() != '/') base += '/';
     return base + "downloads/" + file;
 }
+
+std::string CourseMap::riderIconUrl(const std::string& file) const { return iconUrl("maps/" + file); }
 
 // ---- Kind and key
 
@@ -583,7 +586,7 @@ void CourseMap::updateMapMarker(bool recorded, const std::string& iconFile, cons
     if (marker >= 0) {
         ui::MapPoint at;
         if (mapY->markerPosition(marker, at)) {
-            if (!suffix.empty()) mapY->setMarkerIcon(marker, iconUrl(iconFile));
+            if (!suffix.empty()) mapY->setMarkerIcon(marker, riderIconUrl(iconFile));
             mapY->setMarkerPosition(marker, lat, lon);
             return;
         }
@@ -591,7 +594,7 @@ void CourseMap::updateMapMarker(bool recorded, const std::string& iconFile, cons
     }
     // A marker without direction faces right.
     const std::string file = suffix.empty() ? iconFile + "R.png" : iconFile;
-    marker = mapY->addMarker(lat, lon, std::string(), iconUrl(file));
+    marker = mapY->addMarker(lat, lon, std::string(), riderIconUrl(file));
 }
 
 void CourseMap::centerOnBikeMarker() {

@@ -113,6 +113,8 @@ public:
     void doCenterMapTo(double latitude, double longitude);
     // The icon address of a marker image file.
     std::string iconUrl(const std::string& file) const;
+    // The icon address of a rider marker image ("BikeR.png", "Run2L.png" ...).
+    std::string riderIconUrl(const std::string& file) const;
 
     // ---- GPX tab layout
     void myResizeGPX();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 
+#include "core/FormatSettings.h"
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "core/Numbers.h"
@@ -100,7 +101,8 @@ void RideDisplay::setTimeEditText(ui::Control* edit, const std::string& name, do
             label->setText(text);
         }
     } catch (const std::exception& e) {
-        mlog::error("todo: Can´t set " + name + " with " + std::to_string(value) + " " + text + ": " + e.what());
+        mlog::error("todo: Can´t set " + name + " with " + core::floatToStr(value, core::fileFormatSettings()) + " " +
+                    text + ": " + e.what());
     }
 }
 

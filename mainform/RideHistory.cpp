@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "mainform/PedalzonF.h"
+#include "mainform/RideResultsLayout.h"
 #include "mainform/RideStorage.h"
 
 namespace {
@@ -31,6 +32,8 @@ RideHistory::RideHistory(TPedalzonF& owner) : FormPart(owner) {
     storeTraining = [storage] { storage->storeTraining(); };
     doDisplaySaveOpenGrid = [storage](const std::string& folder) { storage->doDisplaySaveOpenGrid(folder); };
     freeLoadTraining = [storage] { storage->freeLoadTraining(); };
+    myResizeTrainings = [&owner] { mainform::results::myResizeTrainings(owner); };
+    resizeTrainingResults = [&owner] { mainform::results::resizeTrainingResults(owner); };
 }
 
 RideStorage::RideStorage(TPedalzonF& owner, RideHistory& part) : FormPart(owner), history(part) {

@@ -39,6 +39,7 @@ public:
     bool streetView = false;
     int streetViewHeading = 0;
     std::string key;
+    bool loading = false;
     // Throws from the named call once (tests of the error paths).
     std::string failOn;
 
@@ -47,6 +48,7 @@ public:
     void beginUpdate() override;
     void endUpdate() override;
     bool isUpdating() const override { return updateDepth > 0; }
+    bool isLoading() const override { return loading; }
     void setDefaultPosition(double latitude, double longitude) override;
     MapPoint defaultPosition() const override { return defaultPos_; }
     int addMarker(double latitude, double longitude, const std::string& title, const std::string& icon) override;

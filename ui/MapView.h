@@ -81,6 +81,8 @@ public:
 
     // A failed page load is tried again.
     virtual void reload() = 0;
+    // The page is being loaded.
+    virtual bool isLoading() const = 0;
 
     // Events.
     std::function<void(MapView* sender)> onMapInitialized;

@@ -20,7 +20,8 @@
 
   var handlers = {
     init: function (c) {
-      map = L.map('map', { center: [c.lat, c.lon], zoom: 13, zoomControl: true });
+      // Lines on one canvas: a course of thousands of points draws faster than as a vector path.
+      map = L.map('map', { center: [c.lat, c.lon], zoom: 13, zoomControl: true, preferCanvas: true });
       L.tileLayer(c.tileUrl, { maxZoom: 19, attribution: '' }).addTo(map);
       if (c.attribution) map.attributionControl.addAttribution(document.createTextNode(c.attribution).textContent);
       if (c.cycleLayerUrl) L.tileLayer(c.cycleLayerUrl, { maxZoom: 19 }).addTo(map);
@@ -53,7 +54,10 @@
     },
     markerIcon: function (c) { if (markers[c.id]) markers[c.id].setIcon(makeIcon(c.icon)); },
     addPolyline: function (c) {
-      lines[c.id] = L.polyline(c.points, {
+      // The points come flat: latitude, longitude, latitude, longitude ...
+      var latlngs = [];
+      for (var i = 0; i + 1 < c.points.length; i += 2) latlngs.push([c.points[i], c.points[i + 1]]);
+      lines[c.id] = L.polyline(latlngs, {
         color: color(c.color), weight: c.width, opacity: c.opacity / 255, interactive: false
       }).addTo(map);
     },

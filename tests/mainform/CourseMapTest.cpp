@@ -406,7 +406,7 @@ TEST_F(CourseMapTest, PositionMarkersAreMadeOnceThenMovedAndTurned) {
     map().redisplayMap();
     ASSERT_NE(fake, nullptr);
     const int before = fake->markerCount();
-    const std::string base = "pdzmap://app/downloads/";
+    const std::string base = "pdzmap://app/downloads/maps/";
 
     map().updateMapMarker(false, "Bike", "", 46.95, 10.85);
     ASSERT_GE(map().bikeMarker, 0);
@@ -438,6 +438,26 @@ TEST_F(CourseMapTest, PositionMarkersAreMadeOnceThenMovedAndTurned) {
     EXPECT_EQ(map().bikeMarker, -1);
     map().updateMapMarker(false, "BikeR.png", "R.png", 46.95, 10.85);
     EXPECT_GE(map().bikeMarker, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The ride tick's screenshot log reads the page's loading state through the ride display part.
+TEST_F(CourseMapTest, PageLoadingStateReachesTheRideDisplay) {
+    RideDisplay& rd = form->rideDisplay;
+    EXPECT_EQ(rd.mapPageLoading(), false) << "no map yet";
+    loadCourse();
+    map().redisplayMap();
+    ASSERT_NE(fake, nullptr);
+    fake->loading = true;
+    EXPECT_EQ(rd.mapPageLoading(), true);
+    EXPECT_EQ(rd.mapInitialised(), false);
+    fake->loading = false;
+    fake->initialise();
+    EXPECT_EQ(rd.mapPageLoading(), false);
+    EXPECT_EQ(rd.mapInitialised(), true);
 }
 
 }  // namespace

@@ -94,7 +94,9 @@ TEST_F(LayoutPass, CompressedViewIsNarrowerKeepsItsHeightAndRefreshesNoPage) {
         bool heightSet;
         int refreshes;
     };
-    for (const Case k : {Case{false, 1280 - 60, true, 1}, Case{true, 1280 - 60 - 12, false, 0}}) {
+    // Outside the compressed view the pass sets the results' heights, and so does the results
+    // page's own layout.
+    for (const Case k : {Case{false, 1280 - 60, true, 2}, Case{true, 1280 - 60 - 12, false, 0}}) {
         sizeTo(1280, 800);
         form->inCompressedView = k.compressed;
         form->TabControl->visible = true;

@@ -11,6 +11,7 @@
 #include "model/Rider.h"
 #include "mainform/PedalzonBleForm.h"
 #include "model/UpdateLists.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -314,6 +315,134 @@ TEST_F(RidingLayoutTest, SetupPanels) {
         control<ui::Control>("rRider1").setBounds(0, 2, f.width + 20, 200);
         form->rideDisplay.arrangeRiderPanels(true);
         EXPECT_EQ(control<ui::TextControl>("lRider2SetupChangeMode_R").textSettings.font.size, f.size) << f.width;
+    }
+}
+
+// The compressed view: a fifth of the grid per header row, smaller buttons, the strips raised
+// a little, the other pages' grids left alone.
+TEST_F(RidingLayoutTest, CompressedViewRowsAndStrips) {
+    form->inCompressedView = true;
+    auto& exercises = control<ui::Grid>("sgExercises");
+    exercises.defaultRowHeight = 17;
+    form->rideDisplay.bitmapWidthRound = 5;
+    control<ui::Control>("rRider1").setBounds(0, 2, 240, 200);
+    control<ui::Control>("rRider2").setBounds(700, 2, 240, 180);
+    for (const bool phone : {false, true}) {
+        form->settingsHelp.isPhoneMode = phone;
+        auto& grid1 = control<ui::Grid>("sgRider1");
+        grid1.setSize(grid1.width, 150);
+        form->rideDisplay.setRiderGridRowHeight(grid1, true);
+        EXPECT_FLOAT_EQ(grid1.rowHeight(0), 30);
+        EXPECT_FLOAT_EQ(grid1.rowHeight(1), 30) << "d of 0 grows nothing";
+        EXPECT_FLOAT_EQ(control<ui::Control>("btRider1DoubleDown").height, 0.18f * 200);
+        EXPECT_FLOAT_EQ(control<ui::Control>("btRider1Up").width, 0.18f * 200) << "square buttons";
+        const auto& strip1 = control<ui::Control>("rRider1Watt");
+        EXPECT_FLOAT_EQ(strip1.height, 0.18f * 200 + 20);
+        EXPECT_NEAR(strip1.y, 200 - strip1.height - (phone ? 0.025f : 0.05f) * strip1.height, 1e-3) << phone;
+        auto& grid2 = control<ui::Grid>("sgRider2");
+        form->rideDisplay.setRiderGridRowHeight(grid2, false);
+        const auto& strip2 = control<ui::Control>("rRider2Watt");
+        EXPECT_FLOAT_EQ(strip2.height, 0.18f * 180 + 20);
+        EXPECT_NEAR(strip2.y, 180 - strip2.height - 0.05f * strip1.height, 1e-3) << "rider 1's strip counts";
+    }
+    EXPECT_EQ(exercises.defaultRowHeight, 17);
+    EXPECT_EQ(form->rideDisplay.bitmapWidthRound, 5);
+
+    // The normal view takes the button size from rider 1's panel for the other pages' grids too.
+    form->inCompressedView = false;
+    form->rideDisplay.setRiderGridRowHeight(control<ui::Grid>("sgRider1"), true);
+    EXPECT_FLOAT_EQ(form->rideDisplay.bitmapWidthRound, 0.23f * 200);
+    EXPECT_FLOAT_EQ(exercises.defaultRowHeight, 0.23f * 200 + 4);
+    form->rideDisplay.setRiderGridRowHeight(control<ui::Grid>("sgRider2"), true);
+    EXPECT_FLOAT_EQ(control<ui::Control>("btRider2DoubleDown").height, 0.23f * 200) << "rider 1's size";
+    EXPECT_FLOAT_EQ(control<ui::Control>("rRider2Watt").y, 180 - (0.23f * 200 + 20));
+}
+
+// Virtual shifting: the up and down cells over the double cells, the gear label between them.
+TEST_F(RidingLayoutTest, VirtualShiftCellsAndGearLabel) {
+    auto& tile = control<ui::Control>("rRider1");
+    tile.setSize(300, 200);
+    for (const bool up : {true, false}) {
+        control<ui::Control>("rRider1Up").visible = up;
+        control<ui::Control>("rRider1Down").visible = up;
+        control<ui::Control>("rRider1DoubleUp").visible = false;
+        control<ui::Control>("rRider1DoubleDown").visible = false;
+        control<ui::Control>("rRider1SetupBt").visible = false;
+        form->rideDisplay.setRiderGridRowHeight(control<ui::Grid>("sgRider1"), false);
+        const float b = control<ui::Control>("btRider1Down").width;
+        const float g = (300 - 2 * b) / 3;
+        const auto& doubleUp = control<ui::Control>("rRider1DoubleUp");
+        const auto& cUp = control<ui::Control>("rRider1Up");
+        const auto& cDown = control<ui::Control>("rRider1Down");
+        const auto& bUp = control<ui::Control>("btRider1Up");
+        EXPECT_NEAR(doubleUp.width, b + 1.5f * g, 1e-3);
+        EXPECT_NEAR(cUp.width, 0.6f * doubleUp.width, 1e-3);
+        EXPECT_EQ(cUp.x, doubleUp.x);
+        EXPECT_NEAR(cDown.x, 300 - cUp.width, 1e-3);
+        EXPECT_NEAR(bUp.x, 0.5f * g, 1e-3);
+        EXPECT_NEAR(control<ui::Control>("btRider1Down").x, cDown.width - b - bUp.x, 1e-3) << "mirrored";
+        const auto& gear = control<ui::Control>("lRider1Gear");
+        EXPECT_EQ(gear.visible, up);
+        EXPECT_NEAR(gear.x, cUp.x + cUp.width, 1e-3);
+        EXPECT_NEAR(gear.x + gear.width, cDown.x, 1e-3);
+        EXPECT_EQ(gear.y, bUp.y);
+        EXPECT_EQ(gear.height, bUp.height);
+    }
+}
+
+TEST_F(RidingLayoutTest, RiderButtonsComeToTheFrontInOrder) {
+    auto order = [this] {
+        std::vector<std::string> names;
+        for (const ui::Control* c : control<ui::Control>("rRider1").children()) names.push_back(c->name);
+        return names;
+    };
+    const auto before = order();
+    form->rideDisplay.bringRiderButtonsToFront(3);
+    EXPECT_EQ(order(), before) << "no rider 3";
+    form->rideDisplay.bringRiderButtonsToFront(1);
+    const auto after = order();
+    ASSERT_GE(after.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(after.end() - 4, after.end()),
+              (std::vector<std::string>{"pRider1Out", "pRider1In", "pRider1FTP", "pRider1Balance"}));
+}
+
+// The setup rows' right halves mirror the left ones; the rows share the panel's width.
+TEST_F(RidingLayoutTest, SetupRowsMirrorTheirRightHalf) {
+    testsupport::LogCapture log(1);
+    control<ui::Control>("rRider1").setBounds(0, 2, 320, 200);
+    control<ui::Control>("rRider2").setBounds(700, 2, 260, 250);
+    form->rideDisplay.arrangeRiderPanels(true);
+    form->rideDisplay.arrangeRiderPanels(false);
+    EXPECT_TRUE(log.contains("btRider1ERGSIM.width: 300 200"));
+    struct Rider {
+        const char* n;
+        float width, height;
+    };
+    for (const Rider r : {Rider{"1", 320, 200}, Rider{"2", 260, 250}}) {
+        const std::string n = r.n;
+        const float rowWidth = r.width - 20;
+        const float labelWidth = (rowWidth - 45) / 2;
+        for (const char* row : {"SetupChangeMode", "SetupScopeMode", "ERGSIM"}) {
+            const std::string k = n + row;
+            const auto& button = control<ui::Control>(("btRider" + k).c_str());
+            EXPECT_EQ(button.x, 10) << k;
+            EXPECT_EQ(button.width, rowWidth) << k;
+            const auto& left = control<ui::Control>(("cRider" + k + "_L").c_str());
+            const auto& right = control<ui::Control>(("cRider" + k + "_R").c_str());
+            EXPECT_EQ(left.x, 8) << k;
+            EXPECT_EQ(right.x, rowWidth - right.width - left.x) << k;
+            EXPECT_EQ(right.y, left.y) << k;
+            const auto& rightLabel = control<ui::Control>(("lRider" + k + "_R").c_str());
+            EXPECT_EQ(control<ui::Control>(("lRider" + k + "_L").c_str()).width, labelWidth) << k;
+            EXPECT_EQ(rightLabel.width, labelWidth) << k;
+            EXPECT_EQ(rightLabel.x, right.x - labelWidth - 8) << k;
+        }
+        // Rows end the same gap above the bottom as between them.
+        const auto& square = control<ui::Control>(("rRider" + n + "SetupExit").c_str());
+        const float gap = (r.height - 3 * 33 - (square.y + square.height)) / 4;
+        EXPECT_NEAR(control<ui::Control>(("btRider" + n + "SetupChangeMode").c_str()).y, square.y + square.height + gap,
+                    1e-3)
+            << n;
     }
 }
 

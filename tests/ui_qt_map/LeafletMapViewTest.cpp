@@ -216,6 +216,41 @@ TEST_F(LeafletMapViewTest, KeyedKindSendsTheKeyAndReportsStreetView) {
     EXPECT_TRUE(street[0]);
 }
 
+// Rider markers point the way the rider heads; the loading state follows the page.
+TEST_F(LeafletMapViewTest, RiderIconsPointRightOrLeft) {
+    ui::qt::LeafletMapView map(view, options(ui::MapKind::Open, "/{z}/{x}/{y}.png"));
+    EXPECT_TRUE(map.isLoading());
+    bool initialised = false;
+    map.onMapInitialized = [&](ui::MapView*) { initialised = true; };
+    map.setDefaultPosition(47.0, 11.0);
+    show(map);
+    ASSERT_TRUE(waitFor([&] { return initialised; }));
+    ASSERT_TRUE(waitFor([&] { return !map.isLoading(); }));
+    map.beginUpdate();
+    map.addMarker(47.0, 11.0, "", "pdzmap://app/downloads/maps/BikeR.png");
+    map.addMarker(47.001, 11.0, "", "pdzmap://app/downloads/maps/Run2L.png");
+    map.addMarker(47.002, 11.0, "", "pdzmap://app/downloads/maps/Nothing.png");
+    map.endUpdate();
+    // Opaque pixels at the right and the left edge, at the pointer's height, per loaded icon.
+    const std::string probe =
+        "(function(){var out=[];document.querySelectorAll('img.leaflet-marker-icon').forEach(function(i){"
+        "if(!i.complete||!i.naturalWidth){out.push(i.src.split('/').pop()+':none');return;}"
+        "var c=document.createElement('canvas');c.width=32;c.height=32;var g=c.getContext('2d');"
+        "g.drawImage(i,0,0);var r=g.getImageData(30,11,1,1).data[3]>128?'1':'0';"
+        "var l=g.getImageData(1,11,1,1).data[3]>128?'1':'0';out.push(i.src.split('/').pop()+':'+r+l);});"
+        "return out.join(',');})()";
+    std::string icons;
+    ASSERT_TRUE(waitFor([&] {
+        icons = evaluate(map, probe);
+        return icons.find("BikeR.png:1") != std::string::npos && icons.find("Run2L.png:0") != std::string::npos;
+    }, 10000)) << icons;
+    EXPECT_NE(icons.find("BikeR.png:10"), std::string::npos) << icons;
+    EXPECT_NE(icons.find("Run2L.png:01"), std::string::npos) << icons;
+    EXPECT_NE(icons.find("Nothing.png:none"), std::string::npos) << "no image of an unknown sport";
+    map.reload();
+    EXPECT_TRUE(map.isLoading());
+}
+
 }  // namespace
 
 // The web engine's own code frees some objects through a base without a virtual destructor;
@@ -225,7 +260,9 @@ extern "C" const char* __asan_default_options() { return "new_delete_type_mismat
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform with one 1280x800 screen, which the main window fills.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || qgetenv("QT_QPA_PLATFORM") == "offscreen")
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" PEDALZON_TEST_DATA "/ui/offscreen-1280x800.json");
     // Tests only: the engine's sandbox does not run as root here, and there is no GPU.
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");

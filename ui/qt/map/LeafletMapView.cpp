@@ -97,6 +97,27 @@ QByteArray svgAsPng(const QString& file) {
     return pngOf(image);
 }
 
+// A rider marker "<sport>[2]R" or "<sport>[2]L": the sport's image with a pointer on the
+// side the rider heads to.
+QByteArray riderIcon(const QString& stem) {
+    const QChar side = stem.isEmpty() ? QChar() : stem.back();
+    if (side != 'R' && side != 'L') return {};
+    QSvgRenderer renderer(QString::fromStdString(currentSetup.iconDir) + "/" + stem.chopped(1) + ".svg");
+    if (!renderer.isValid()) return {};
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter, QRectF(side == 'R' ? 0 : 8, 0, 24, 32));
+    const qreal tip = side == 'R' ? 31.5 : 0.5, base = side == 'R' ? 23 : 9;
+    const QPointF pointer[] = {{base, 4}, {tip, 8}, {tip, 14}, {base, 18}};
+    painter.setPen(QPen(QColor(0x20, 0x20, 0x20), 1));
+    painter.setBrush(QColor(0xFF, 0xFF, 0xFF));
+    painter.drawPolygon(pointer, 4);
+    painter.end();
+    return pngOf(image);
+}
+
 class SchemeHandler : public QWebEngineUrlSchemeHandler {
 public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
@@ -128,14 +149,24 @@ public:
             }
             mime = path.endsWith(".css") ? "text/css" : path.endsWith(".png") ? "image/png" : "text/javascript";
         } else if (path.startsWith("/downloads/")) {
-            const QString name = path.mid(11);
-            if (safeName.match(name).hasMatch() && name.endsWith(".png")) {
-                const QString stem = name.left(name.size() - 4);
-                if (stem.startsWith("km_marker_"))
-                    body = kilometreMark(stem.mid(10).toStdString());
-                else
-                    body = svgAsPng(QString::fromStdString(currentSetup.iconDir) + "/" + stem + ".svg");
+            // Marker images are drawn once and then served from memory: a rebuild asks for them all again.
+            const auto cached = icons.find(path);
+            if (cached != icons.end()) {
+                body = cached->second;
+            } else if (path.startsWith("/downloads/maps/")) {
+                const QString name = path.mid(16);
+                if (safeName.match(name).hasMatch() && name.endsWith(".png")) body = riderIcon(name.chopped(4));
+            } else {
+                const QString name = path.mid(11);
+                if (safeName.match(name).hasMatch() && name.endsWith(".png")) {
+                    const QString stem = name.left(name.size() - 4);
+                    if (stem.startsWith("km_marker_"))
+                        body = kilometreMark(stem.mid(10).toStdString());
+                    else
+                        body = svgAsPng(QString::fromStdString(currentSetup.iconDir) + "/" + stem + ".svg");
+                }
             }
+            if (!body.isEmpty() && cached == icons.end()) icons.emplace(path, body);
             mime = "image/png";
         }
         if (body.isEmpty()) {
@@ -146,6 +177,10 @@ public:
         buffer->setData(body);
         job->reply(mime, buffer);
     }
+
+private:
+    // Runs on the UI thread only (the profile's scheme handler).
+    std::map<QString, QByteArray> icons;
 };
 
 class RequestFilter : public QWebEngineUrlRequestInterceptor {
@@ -200,6 +235,7 @@ struct LeafletMapView::Impl {
     QPointer<QWebEngineView> web;
     MapBridge* bridge = nullptr;
     bool ready = false;
+    bool loading = false;
     int depth = 0;
     QJsonArray pending;
     MapPoint defaultPos;
@@ -305,12 +341,15 @@ LeafletMapView::LeafletMapView(NativeView& view, const MapOptions& options)
     auto* channel = new QWebChannel(page);
     channel->registerObject("bridge", b);
     page->setWebChannel(channel);
-    QObject::connect(page, &QWebEnginePage::loadFinished, b, [](bool ok) {
+    QObject::connect(page, &QWebEnginePage::loadStarted, b, [impl] { impl->loading = true; });
+    QObject::connect(page, &QWebEnginePage::loadFinished, b, [impl](bool ok) {
+        impl->loading = false;
         if (!ok) mlog::info("Course map page could not be loaded");
     });
     d->web->setPage(page);
     d->web->resize(static_cast<int>(view.width > 0 ? view.width : 640),
                    static_cast<int>(view.height > 0 ? view.height : 480));
+    d->loading = true;
     page->load(QUrl("pdzmap://app/map.html"));
 }
 
@@ -374,7 +413,11 @@ int LeafletMapView::addPolyline(const std::vector<MapPoint>& points, std::uint32
     const int id = d->nextHandle++;
     ++d->polylines;
     QJsonArray list;
-    for (const MapPoint& p : points) list.append(QJsonArray{p.latitude, p.longitude});
+    // Flat (latitude, longitude, ...): one array instead of one per point.
+    for (const MapPoint& p : points) {
+        list.append(p.latitude);
+        list.append(p.longitude);
+    }
     d->send({{"op", "addPolyline"},
              {"id", id},
              {"points", list},
@@ -437,8 +480,11 @@ void LeafletMapView::setApiKey(const std::string& key) { d->key = key; }
 void LeafletMapView::reload() {
     if (!d->web) return;
     d->ready = false;
+    d->loading = true;
     d->web->page()->load(QUrl("pdzmap://app/map.html"));
 }
+
+bool LeafletMapView::isLoading() const { return d->loading; }
 
 QWidget* LeafletMapView::widget() const { return d->web; }
 

@@ -63,6 +63,7 @@ public:
     std::string apiKey() const override;
     void setApiKey(const std::string& key) override;
     void reload() override;
+    bool isLoading() const override;
 
     // The web view (none when the map cannot run, e.g. as root without the sandbox flag).
     QWidget* widget() const;
