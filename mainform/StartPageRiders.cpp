@@ -54,7 +54,9 @@ void btWizardConfigureRiderClick(TPedalzonF& form, ui::Control* sender) {
         ui::Control* check = form.findChild("iWizardRider" + ns + "Check");
         const std::string own = "RIDER" + ns;
         if (check && check->tagString != own && form.riderList) {
-            form.sensorIntake.displayRider(form.riderList->getRider(check->tagString), n - 1);
+            // Only a stored rider is put in: a tile never filled keeps the slot's rider.
+            if (TRider* proposed = form.riderList->getRider(check->tagString))
+                form.sensorIntake.displayRider(proposed, n - 1);
             check->tagString = own;
         }
     }

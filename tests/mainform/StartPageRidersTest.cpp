@@ -125,8 +125,12 @@ TEST_F(StartPageRiders, ConfigureOpensTheRiderPageForItsTile) {
     EXPECT_EQ(form->TabControl->activeTab()->name, "tiConnections");
     EXPECT_TRUE(visible("pConnections2"));
     EXPECT_FALSE(visible("pConnections1"));
-    // The tile of its own slot's rider keeps it.
-    check(1).tagString = "RIDER1";
+    // A tile that never showed a rider, and the tile of its own slot's rider, keep the slot's.
+    check(1).tagString.clear();
+    form->settingsHelp.btWizardConfigureRiderClick(form->findChild("btWizardConfigureRider1"));
+    ui::App::instance().processMessages();
+    EXPECT_EQ(form->connections.rider1, anna);
+    EXPECT_EQ(check(1).tagString, "RIDER1");
     form->settingsHelp.btWizardConfigureRiderClick(form->findChild("btWizardConfigureRider1"));
     ui::App::instance().processMessages();
     EXPECT_EQ(form->connections.rider1, anna);
