@@ -2,6 +2,7 @@
 
 #include "core/MyLog.h"
 #include "mainform/PedalzonF.h"
+#include "mainform/StartPageRiders.h"
 #include "model/UpdateLists.h"
 #include "sensors/Device.h"
 #include "forms/SensorSelector.h"
@@ -152,6 +153,8 @@ void Connections::bindControls() {
             bind(b.button, [this](ui::Control* s) { btConnectionsBPM1ReconnectClick(s); });
     bind("btReconnectSome", [this](ui::Control* s) { btReconnectSomeClick(s); });
     bind("btConnectionsNewRider", [this](ui::Control* s) { btConnectionsNewRiderClick(s); });
+    // The start page's rider tiles open the rider page.
+    mainform::startpage::bindControls(form);
     bind("btConnectionsDeleteRider", [this](ui::Control* s) { btConnectionsDeleteRiderClick(s); });
     bind("btConnectionsMore1", [this](ui::Control* s) { btConnectionsMore1Click(s); });
     bind("btConnectionsMore2", [this](ui::Control* s) { btConnectionsMore1Click(s); });

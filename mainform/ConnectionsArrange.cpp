@@ -12,6 +12,9 @@
 
 namespace {
 
+// The designed width of a slot's status label (the Search New button's).
+constexpr float kStatusWidth = 118;
+
 std::string num(float v) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
@@ -354,7 +357,14 @@ void Connections::arrangeSubPanels(int r, bool compact) {
         for (const std::string status : {"lConnectionsBPM" + n + "Status", "lConnectionsRPM" + n + "Status",
                                          "lConnectionsPower" + n + "Status", "lConnectionsRPM" + n + "IIStatus",
                                          "lConnectionsPower" + n + "IIStatus", "lConnectionsTrainer" + n + "Status"})
-            if (ui::Control* st = find(status)) st->x = devices->width - st->width - 10;
+            if (ui::Control* st = find(status)) {
+                // Right-aligned under the slot's row, so that a status with the sensor's place
+                // and range ("connected/Right Crank/80%") is not cut: from the combo's left, or
+                // from the Remove button when the identifier labels are shown under the combos.
+                const float from = showConnectionLabels ? bpm->x + bpm->width + 3 : bpm->x;
+                st->width = std::max(kStatusWidth, devices->width - 10 - from);
+                st->x = devices->width - st->width - 10;
+            }
     }
 }
 

@@ -162,7 +162,7 @@ void Connections::btConnectionsSaveClickImpl(ui::Control* sender) {
 
     mlog::info("Save Connections");
     if (sender != find("iTrainingsUpload") || !sender) {
-        doDisplayRiderHello = true;
+        form.doDisplayRiderHello = true;
         mlog::info("set doDisplayRiderHello");
     }
     if (ui::Control* save = find("btConnectionsSave")) save->enabled = false;

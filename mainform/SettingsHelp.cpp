@@ -2,6 +2,7 @@
 
 #include "core/MyLog.h"
 #include "mainform/PedalzonF.h"
+#include "mainform/StartPageRiders.h"
 #include "platform/Shell.h"
 
 SettingsHelp::SettingsHelp(TPedalzonF& owner) : FormPart(owner) {
@@ -38,6 +39,11 @@ SettingsHelp::SettingsHelp(TPedalzonF& owner) : FormPart(owner) {
     setMenuPanelHeightSmall = onMenu([](TMyMenuItemList& m, float height) { m.panelHeightSmall = height; });
     setMenuFontSize = onMenu([](TMyMenuItemList& m, float size) { m.fontSize = size; });
     setMenuFullscreen = onMenu([](TMyMenuItemList& m, bool on) { m.fullscreen = on; });
+    // ---- Start page riders
+    displayRiderHello = [this](ui::Control* sender) { mainform::startpage::displayRiderHello(form, sender); };
+    btWizardConfigureRiderClick = [this](ui::Control* sender) {
+        mainform::startpage::btWizardConfigureRiderClick(form, sender);
+    };
 }
 
 void SettingsHelp::requestURLinDefaultBrowser(const std::string& url) {

@@ -314,6 +314,9 @@ void WorkoutRun::bindManualControls() {
     if (m.cbLevelSIM) m.cbLevelSIM->onClick = [this](ui::Control* s) { cbConnectionsSetupTrainerLevelSIMChange(s); };
     if (c.rRider[0]) c.rRider[0]->onClick = [this](ui::Control* s) { rRider1Click(s); };
     if (c.rRider[1]) c.rRider[1]->onClick = [this](ui::Control* s) { rRider2Click(s); };
+    // The table's own click returns to the tile.
+    if (ui::Control* g = form.findChild("sgRider1")) g->onClick = [this](ui::Control* s) { form.rideDisplay.sgRider1Click(s); };
+    if (ui::Control* g = form.findChild("sgRider2")) g->onClick = [this](ui::Control* s) { form.rideDisplay.sgRider2Click(s); };
     // The pressed corner captions get the style's colour back.
     form.rideDisplay.resetWattButtonColors = [this] {
         for (auto& pair : m.corner)

@@ -60,7 +60,7 @@ void WorkoutRun::processProfileImpl(std::int32_t index, std::int32_t col) {
             return;
         }
         skipCheckDeviceUsage = true;
-        con.doDisplayRiderHello = false;
+        form.doDisplayRiderHello = false;
         TRider* old = con.rider2;
         const bool swap = r == con.rider1;
         if (swap) in.displayRider(old, 0);
@@ -80,7 +80,7 @@ void WorkoutRun::processProfileImpl(std::int32_t index, std::int32_t col) {
             return;
         }
         skipCheckDeviceUsage = true;
-        con.doDisplayRiderHello = false;
+        form.doDisplayRiderHello = false;
         TRider* old = con.rider1;
         const bool swap = r == con.rider2;
         if (swap) in.displayRider(old, 1);
@@ -115,7 +115,7 @@ void WorkoutRun::processProfileImpl(std::int32_t index, std::int32_t col) {
         if (form.pWizard && form.pWizard->visible) form.settingsHelp.displayRiderHello(nullptr);
     } else {
         con.fillProfilesGrid();
-        con.doDisplayRiderHello = true;
+        form.doDisplayRiderHello = true;
     }
     form.rideDisplay.configureRiderDisplay();
     enableGrid();

@@ -8,6 +8,20 @@
 #include "core/MyLog.h"
 #include "core/Numbers.h"
 
+namespace {
+
+constexpr double kSeaLevelRho = 1.2047857752004092;
+
+// Rolling and climbing force and the drag area for the model's gradient.
+void setGradeTerms(TMySpeedCalculator& m) {
+    const double angle = std::atan(m.grade / 100.0);
+    m.FRG = m.systemWeight * 9.81 * (m.CR * std::cos(angle) + std::sin(angle));
+    m.CRN = m.CR * std::cos(angle);
+    m.CDA = m.grade < 2 ? 0.825 * m.Anormal : 0.825 * m.Aup;
+}
+
+}  // namespace
+
 void TMySpeedCalculator::setRider(std::int32_t weight, std::int32_t height, bool isRoad, bool isTri,
                                   bool isMTB, std::int32_t ftp) {
     if (isMTB) {
@@ -44,16 +58,17 @@ void TMySpeedCalculator::setRider(std::int32_t weight, std::int32_t height, bool
     defaultWattFlat = core::roundHalfEvenInt(ftp * 0.65);
     defaultWattAscent = core::roundHalfEvenInt(ftp * 0.7);
     defaultWattDescent = core::roundHalfEvenInt(ftp * 0.6);
+    // The gradient terms follow the new rider at once, on the last gradient and altitude; a
+    // rider set before any gradient rides on the flat at sea level (no zero drag giving NaN).
+    if (rho <= 0) rho = kSeaLevelRho;
+    setGradeTerms(*this);
 }
 
 void TMySpeedCalculator::setGradeHeight(double pgrade, double height) {
     grade = pgrade;
-    const double angle = std::atan(pgrade / 100.0);
     if (systemWeight <= 0 || Anormal <= 0 || Aup <= 0) setRider(0, 0, true, false, false, 150);
-    rho = std::pow(2.71828, height / 101325.0 * -12.58623) * 1.2047857752004092;
-    FRG = systemWeight * 9.81 * (CR * std::cos(angle) + std::sin(angle));
-    CRN = CR * std::cos(angle);
-    CDA = pgrade < 2 ? 0.825 * Anormal : 0.825 * Aup;
+    rho = std::pow(2.71828, height / 101325.0 * -12.58623) * kSeaLevelRho;
+    setGradeTerms(*this);
 }
 
 double TMySpeedCalculator::getSpeedForWattRPM(std::int32_t P, std::int32_t rpm) const {

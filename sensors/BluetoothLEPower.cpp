@@ -79,7 +79,10 @@ std::string lower(std::string s) {
 // ---------------------------------------------------------------- state
 
 TBluetoothLEPowerDecoder::TBluetoothLEPowerDecoder()
-    : speedCalculator(std::make_unique<TMySpeedCalculator>()) {}
+    : speedCalculator(std::make_unique<TMySpeedCalculator>()) {
+    // Until the rider is set: the road defaults on the flat.
+    speedCalculator->setGradeHeight(0, 0);
+}
 
 void TBluetoothLEPowerDecoder::resetDecoder() {
     rpmFlag = -1;

@@ -450,7 +450,10 @@ void DateEdit::setDate(TDateTime value) {
 }
 
 void DateEdit::paint(Canvas& canvas) {
-    // A date of 0 or less is no date: the field stays empty.
+    // The field's frame, as the edits and combos draw it; a date of 0 or less is no date:
+    // the field stays empty inside.
+    canvas.stroke = Stroke{BrushKind::Solid, 0xFF808080, 1, DashStyle::Solid};
+    canvas.drawRect(localRect().inflated(-0.5f, -0.5f), 2, 2, kAllCorners, absoluteOpacity());
     if (date_ <= 0) return;
     paintText(canvas, localRect(), formatDateTime(date_, format), textSettings.font,
               styledFontColor(*this, textSettings, styledSettings),

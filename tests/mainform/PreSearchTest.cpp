@@ -145,10 +145,10 @@ TEST_F(PreSearch, AdjustSensorSelectionStopsThePreSearchAndOpensTheRider) {
         const char* what;
         bool rider1Active;
         bool hasProfile;
-        const char* opened;  // the sender handed to the rider set-up, or none
+        const char* shown;  // the rider panel the rider page shows alone, or none
     };
     const Case cases[] = {
-        {"rider 1 alone", true, true, "btWizardConfigureRider1"},
+        {"rider 1 alone", true, true, "pConnections1"},
         {"no profile", true, false, nullptr},
         {"no active rider", false, true, nullptr},
     };
@@ -163,20 +163,21 @@ TEST_F(PreSearch, AdjustSensorSelectionStopsThePreSearchAndOpensTheRider) {
         check("cbConnectionsRider2", false);
         form->workoutRun.rider1 = c.hasProfile ? &rider : nullptr;
         form->workoutRun.trainingDevicesCheckYet = true;
-        std::vector<ui::Control*> opened;
-        form->settingsHelp.btWizardConfigureRiderClick = [&](ui::Control* s) { opened.push_back(s); };
+        form->showPanel(form->pWizard);
+        if (ui::Control* p2 = form->findChild("pConnections2")) p2->visible = true;
         const mainform::AnswerRow* row = form->answerTable.find(1, mainform::Answer::OK);
         ASSERT_NE(row, nullptr);
         (*row)(nullptr, 1);
         EXPECT_FALSE(si().inPreBLESearch);
         EXPECT_FALSE(form->preBLESearch);
         EXPECT_FALSE(form->workoutRun.trainingDevicesCheckYet);
-        ASSERT_EQ(opened.size(), 1u);
-        if (c.opened) {
-            ASSERT_NE(opened[0], nullptr);
-            EXPECT_EQ(opened[0]->name, c.opened);
-        } else {
-            EXPECT_EQ(opened[0], nullptr);
+        deliver();
+        // The rider page is shown; configuring rider 1 shows its panel alone.
+        ASSERT_NE(form->TabControl->activeTab(), nullptr);
+        EXPECT_EQ(form->TabControl->activeTab()->name, "tiConnections");
+        if (c.shown) {
+            EXPECT_TRUE(form->findChild(c.shown)->visible);
+            EXPECT_FALSE(form->findChild("pConnections2")->visible);
         }
         deliver();
     }

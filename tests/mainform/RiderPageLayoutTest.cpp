@@ -4,6 +4,7 @@
 
 #include "ConnectionsFixture.h"
 #include "mainform/Connections.h"
+#include "ui/TextMetrics.h"
 
 namespace {
 
@@ -160,6 +161,62 @@ TEST_F(RiderPageLayout, GeneralRowsLieInsideTheirPanel) {
             EXPECT_LE(child->x + child->width, general.width + 0.01f) << child->name;
         }
     }
+}
+
+// Every row of the General panel names its field on the left, in both arrangements.
+TEST_F(RiderPageLayout, EveryGeneralRowHasItsLabel) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"lConnectionsEmail", "eConnectionsEmail"},         {"lConnectionsPlatform", "cbConnectionsStrava"},
+        {"lConnectionsBirthday", "eConnectionsBirthday"},   {"lConnectionsGender", "cbConnectionsGender"},
+        {"lConnectionsRiderType", "cbConnectionsRiderType"}, {"lConnectionsRiderLevel", "cbConnectionsRiderLevel"},
+        {"lConnectionsRiderDist", "cbConnectionsRiderDist"}};
+    form->connections.rider1 = rider("Anna");
+    for (bool two : {false, true}) {
+        SCOPED_TRACE(two ? "two riders" : "one rider");
+        form->connections.rider2 = two ? rider("Ben") : nullptr;
+        arrange(1200, two ? nullptr : &c("pConnections1"));
+        for (const std::string n : {"1", "2"}) {
+            if (!two && n == "2") continue;
+            for (const auto& [label, field] : rows) {
+                const std::string fieldName = field + n + (std::string(field) == "cbConnectionsStrava" ? "X" : "");
+                const auto& l = control<ui::TextControl>((label + n).c_str());
+                const ui::Control& f = c(fieldName.c_str());
+                SCOPED_TRACE(l.name);
+                EXPECT_FALSE(l.text.empty());
+                EXPECT_EQ(l.parent(), f.parent());
+                EXPECT_FLOAT_EQ(l.y, f.y);
+                EXPECT_LE(l.x + l.width, f.x);
+            }
+        }
+    }
+}
+
+// A status with the sensor's place fits its label, whose right edge stays 10 before the
+// Devices panel's, also in the first-profile page. It starts under the combo, or at the
+// Remove button when the identifier labels under the combos are shown.
+TEST_F(RiderPageLayout, SlotStatusTextsFit) {
+    form->connections.rider1 = rider("Anna");
+    const ui::TextMetrics& metrics = ui::TextMetrics::current();
+    // 1024: the first-profile page of a 1280 wide window.
+    for (bool idLabels : {false, true})
+        for (float page : {1024.0f, 1200.0f}) {
+            SCOPED_TRACE(std::to_string(page) + (idLabels ? " with identifier labels" : ""));
+            form->connections.showConnectionLabels = idLabels;
+            arrange(page, &c("pConnections1"));
+            const ui::Control& devices = c("pConnections1Devices");
+            const ui::Control& combo = c("eConnectionsPower1");
+            const ui::Control& remove = c("btConnectionsPower1Remove");
+            for (const char* name : {"lConnectionsPower1Status", "lConnectionsTrainer1Status", "lConnectionsBPM1Status"}) {
+                auto& status = control<ui::TextControl>(name);
+                SCOPED_TRACE(name);
+                status.setText(idLabels ? "connected/Right Crank" : "connected/Right Crank/80% [1]/0-100");
+                EXPECT_FLOAT_EQ(status.x + status.width, devices.width - 10);
+                if (idLabels && remove.x + 118 <= devices.width - 10) EXPECT_GE(status.x, remove.x - 0.01f);
+                if (!idLabels) EXPECT_LE(status.x, combo.x + 0.01f);
+                EXPECT_LE(metrics.textWidth(status.text, status.effectiveFont()), status.width);
+                EXPECT_EQ(status.textSettings.hAlign, ui::TextAlign::Trailing);
+            }
+        }
 }
 
 }  // namespace

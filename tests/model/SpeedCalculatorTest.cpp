@@ -113,6 +113,32 @@ TEST(SpeedCalculator, UnsetModelRepairsItselfWithRoadDefaults) {
     EXPECT_GT(calc.getSpeedForWattRPM(200, 90), 30);
 }
 
+// A power sensor bound for a new rider sets the rider before any ride sets a gradient.
+TEST(SpeedCalculator, RiderSetBeforeAnyGradientRidesOnTheFlat) {
+    TMySpeedCalculator calc;
+    calc.setRider(750, 1800, true, false, false, 250);
+    const double kmh = calc.getSpeedForWattRPM(200, 90);
+    ASSERT_TRUE(std::isfinite(kmh));
+    EXPECT_DOUBLE_EQ(kmh, roadRider(0, 0).getSpeedForWattRPM(200, 90));
+    TDateTime last = 45000.5;
+    auto sample = speedSampleForPower(calc, last, 45000.5 + 1000 / 86400000.0, 200, 90);
+    ASSERT_NE(sample, nullptr);
+    EXPECT_NEAR(sample->curKmH, 33.25, 0.1);
+}
+
+// A new rider set on a model that rides a gradient keeps that gradient and altitude.
+TEST(SpeedCalculator, NewRiderKeepsTheGradientAndAltitude) {
+    TMySpeedCalculator calc = roadRider(5, 1500);
+    calc.setRider(900, 1900, false, false, true, 300);
+    TMySpeedCalculator fresh;
+    fresh.setRider(900, 1900, false, false, true, 300);
+    fresh.setGradeHeight(5, 1500);
+    EXPECT_DOUBLE_EQ(calc.FRG, fresh.FRG);
+    EXPECT_DOUBLE_EQ(calc.CDA, fresh.CDA);
+    EXPECT_DOUBLE_EQ(calc.rho, fresh.rho);
+    EXPECT_DOUBLE_EQ(calc.getSpeedForWattRPM(250, 80), fresh.getSpeedForWattRPM(250, 80));
+}
+
 TEST(SpeedCalculator, DescentFieldsAreNegativeForce) {
     TMySpeedCalculator calc = roadRider(-5);
     EXPECT_LT(calc.FRG, 0);

@@ -13,44 +13,11 @@
 #include "core/MyLog.h"
 #include "tests/support/TestSupport.h"
 #include "sensors/AntPlusConnector.h"
+#include "tests/fakes/antplus/FakeReceiver.h"
 
 namespace {
 
 using LogCapture = testsupport::ConnectionsLogCapture;
-
-// The test side of the fake receiver library (the connector loads the same file).
-struct FakeReceiver {
-    FakeReceiver() {
-        handle = dlopen(PEDALZON_FAKE_ANTPLUS, RTLD_NOW | RTLD_LOCAL);
-        if (!handle) return;
-        reset = reinterpret_cast<void (*)()>(dlsym(handle, "fakeAntPlusReset"));
-        setResults = reinterpret_cast<void (*)(bool, bool)>(dlsym(handle, "fakeAntPlusSetResults"));
-        setCount = reinterpret_cast<void (*)(std::uint8_t)>(dlsym(handle, "fakeAntPlusSetCount"));
-        setStrap = reinterpret_cast<void (*)(int, std::uint16_t, std::uint8_t, std::uint8_t)>(
-            dlsym(handle, "fakeAntPlusSetStrap"));
-        initCalls = reinterpret_cast<int (*)()>(dlsym(handle, "fakeAntPlusInitCalls"));
-        resetCalls = reinterpret_cast<int (*)()>(dlsym(handle, "fakeAntPlusResetCalls"));
-        closeCalls = reinterpret_cast<int (*)()>(dlsym(handle, "fakeAntPlusCloseCalls"));
-        readsWhileClosed = reinterpret_cast<int (*)()>(dlsym(handle, "fakeAntPlusReadsWhileClosed"));
-    }
-    ~FakeReceiver() {
-        if (handle) dlclose(handle);
-    }
-    bool ready() const {
-        return handle && reset && setResults && setCount && setStrap && initCalls && resetCalls &&
-               closeCalls && readsWhileClosed;
-    }
-
-    void* handle = nullptr;
-    void (*reset)() = nullptr;
-    void (*setResults)(bool, bool) = nullptr;
-    void (*setCount)(std::uint8_t) = nullptr;
-    void (*setStrap)(int, std::uint16_t, std::uint8_t, std::uint8_t) = nullptr;
-    int (*initCalls)() = nullptr;
-    int (*resetCalls)() = nullptr;
-    int (*closeCalls)() = nullptr;
-    int (*readsWhileClosed)() = nullptr;
-};
 
 constexpr double kSecond = 1.0 / 86400.0;
 
@@ -71,7 +38,7 @@ protected:
         fake.setStrap(1, 123, beat1, value1);
     }
 
-    FakeReceiver fake;
+    FakeReceiver fake{PEDALZON_FAKE_ANTPLUS};
     core::FakeClock clock{45000.5};
     std::unique_ptr<TAntPlusConnector> connector;
 };

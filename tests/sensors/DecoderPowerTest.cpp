@@ -535,6 +535,21 @@ TEST(PowerDecoder, TreadmillSpeed) {
     }
 }
 
+// A power meter's speed before its rider is set, and after the rider is set but before a ride
+// sets a gradient (a new rider's devices bind that way): a finite speed on the flat.
+TEST(PowerDecoder, SpeedFromPowerBeforeAnyGradient) {
+    for (bool riderSet : {false, true}) {
+        TBluetoothLEPowerDecoder d;
+        configure(d, Machine::CyclingPower);
+        if (riderSet) d.setSpeedCalculatorRider(750, 1800, true, false, false, 200);
+        EXPECT_EQ(d.getSpeedForWattRPM(kT0, 200, 90), nullptr);
+        auto sample = d.getSpeedForWattRPM(kT0 + 1000 * kMs, 200, 90);
+        ASSERT_NE(sample, nullptr) << riderSet;
+        EXPECT_NEAR(sample->curKmH, 33.25, 0.1) << riderSet;
+        EXPECT_NEAR(sample->lastDistance, 9.2, 0.1) << riderSet;
+    }
+}
+
 // ---------------------------------------------------------------- log lines
 
 TEST(PowerDecoder, ResetWattLogLine) {

@@ -99,12 +99,16 @@ TEST(Painting, DateEditShowsNothingForNoDate) {
     RecordingCanvas empty;
     paintTree(d, empty);
     EXPECT_TRUE(empty.of(Op::Text).empty());
+    // The field's frame shows where a date goes, with a date or without.
+    ASSERT_EQ(empty.of(Op::DrawRect).size(), 1u);
+    EXPECT_EQ(empty.of(Op::DrawRect)[0]->rect, (RectF{0.5f, 0.5f, 119.5f, 29.5f}));
     d.setDate(45000);  // 2023-03-15
     RecordingCanvas shown;
     paintTree(d, shown);
     const auto texts = shown.of(Op::Text);
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0]->text, "2023-03-15");
+    EXPECT_EQ(shown.of(Op::DrawRect).size(), 1u);
 }
 
 TEST(Painting, LabelTextUsesItsSettingsAndAutoSizeFitsTheText) {

@@ -63,7 +63,8 @@ TEST(MainWindowTest, StartsShowsStartPageAndEndsWhenClosed) {
     EXPECT_EQ(formCount, 8);
     // Every form is gone after the loop ended.
     EXPECT_EQ(findMainForm(), nullptr);
-    EXPECT_EQ(helloText, "Hello, what is your next step?");
+    // No rider yet: the start page asks for one.
+    EXPECT_EQ(helloText, "Create Rider:");
 
     ASSERT_EQ(shot.width(), 1280);
     ASSERT_EQ(shot.height(), 800);

@@ -1,0 +1,21 @@
+#pragma once
+// The start page's rider tiles and greeting, and its buttons that open the rider page. They
+// fill the settings part's start-page hooks (`displayRiderHello`, `btWizardConfigureRiderClick`).
+
+class TPedalzonF;
+namespace ui {
+class Control;
+}
+
+namespace mainform::startpage {
+
+// The rider tiles, their check boxes and the greeting; `sender` is the check box just
+// clicked (it keeps its state) or none.
+void displayRiderHello(TPedalzonF& form, ui::Control* sender);
+// A tile's Configure and New profile buttons and the create-rider image: the rider page
+// for that slot.
+void btWizardConfigureRiderClick(TPedalzonF& form, ui::Control* sender);
+// Binds the tiles' buttons to the click above.
+void bindControls(TPedalzonF& form);
+
+}  // namespace mainform::startpage
