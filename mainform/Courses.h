@@ -18,12 +18,16 @@
 
 class ICourseVideo;
 class TExercise;
+class TPlayList;
 class TGPXData;
 class TGPXList;
 class TGPXRawList;
 class TMySpeedCalculator;
 class TSequence;
 class TTraining;
+namespace editor {
+class MediaServices;
+}
 
 // Direction suffix of a course marker icon: none, "R.png", "L.png".
 enum class TGpxDir : std::uint8_t { none, R, L };
@@ -97,6 +101,10 @@ public:
     std::unique_ptr<TMySpeedCalculator> courseSpeedCalculator(const std::string& path) const;
     // The diagram width the last warm-up or cool-down handed to the course reading.
     float lastCourseReadWidth = 0;
+    // The workout's playlists (1 music, 2 video) as the media part holds them, and the media
+    // services that refill playlist 1; without them the warm-up leaves the playlists alone.
+    std::function<TPlayList*(int number)> playlistOf;
+    editor::MediaServices* mediaServices = nullptr;
 
     // ---- GPX repair (UI thread)
     void btRecalcElevationClick(ui::Control* sender);
