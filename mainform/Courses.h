@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,24 @@ public:
     // the UI thread may replace them meanwhile.
     void setCurrentGPXStep();
     // The current course part as the step sees it: an aliasing pointer that keeps the
-    // workout alive; published by the run when a sequence becomes current.
-    std::atomic<std::shared_ptr<TSequence>> courseSeq;
+    // workout alive; published by the run when a sequence becomes current. A pointer under a
+    // mutex: the library's atomic shared_ptr gives up its lock after a load without release.
+    class SharedSeq {
+    public:
+        std::shared_ptr<TSequence> load() const {
+            std::lock_guard lock(mutex_);
+            return seq_;
+        }
+        void store(std::shared_ptr<TSequence> seq) {
+            std::lock_guard lock(mutex_);
+            seq_.swap(seq);
+        }
+
+    private:
+        mutable std::mutex mutex_;
+        std::shared_ptr<TSequence> seq_;
+    };
+    SharedSeq courseSeq;
     static void publishCourseSeq(TPedalzonF& form, const std::shared_ptr<TExercise>& exercise, TSequence* seq);
 
     // Marker positions written by the step and read by the tick; each changed flag is stored
