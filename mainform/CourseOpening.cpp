@@ -13,6 +13,8 @@
 #include "mainform/ModalContext.h"
 #include "mainform/PedalzonF.h"
 #include "mainform/ShellControls.h"
+#include "media/EditorPlaylists.h"
+#include "media/PlayList.h"
 #include "model/Exercises.h"
 #include "model/GPX.h"
 #include "model/RLV.h"
@@ -340,6 +342,9 @@ void Courses::addWarmUpCoolDown(bool addWarmUp, bool addCoolDown) {
         exercise->saveAs(form.appPath, form.appPathRef, form.externalDevice1, form.externalDevice2);
         exercise->filename = replaceFirst(exercise->filename, ".pdzx", "_B.pdzx");
     }
+    TPlayList* list1 = playlistOf ? playlistOf(1) : nullptr;
+    TPlayList* list2 = playlistOf ? playlistOf(2) : nullptr;
+    bool playlistsChanged = false;
     const auto makePart = [](const char* name) {
         auto* seq = new TSequence();
         seq->name = name;
@@ -378,6 +383,20 @@ void Courses::addWarmUpCoolDown(bool addWarmUp, bool addCoolDown) {
                                         true);
         form.rideDisplay.displayLegInfo(run.nextSeqNr, run.nextLoopNr, run.nextLegNr, false, true, false, false, true,
                                         false);
+        if (list1 && list1->count() > 0 && mediaServices) {
+            mediaServices->autoFillPlaylist(*list1, exercise->getAllLegsReverse(), 2, true, form.sportType,
+                                            exercise->importedExercise, exercise->getDuration() > 7200);
+            playlistsChanged = true;
+        }
+        if (list2 && list2->count() > 0) {
+            auto* pause = new TPlayEntry();
+            pause->filename = kPauseFilename;
+            pause->startPos = 0;
+            pause->duration = 600;
+            pause->maxDuration = 86400;
+            list2->insert(0, pause);
+            playlistsChanged = true;
+        }
     }
     if (addCoolDown) {
         exercise->sequenceList.add(makePart("CoolDown"));
@@ -386,6 +405,9 @@ void Courses::addWarmUpCoolDown(bool addWarmUp, bool addCoolDown) {
         run.exerciseDurationReal += 600;
         form.rideDisplay.displayLegTimes();
         run.initNextNr();
+        if (list1 && list1->count() > 0 && mediaServices)
+            mediaServices->autoFillPlaylist(*list1, exercise->getAllLegs(), 2, false, form.sportType,
+                                            exercise->importedExercise, exercise->getDuration() > 7200);
     }
     // The course data again, for the diagram width of the longer workout.
     std::unique_ptr<TMySpeedCalculator> speed = courseSpeedCalculator(exercise->filename);
@@ -406,4 +428,10 @@ void Courses::addWarmUpCoolDown(bool addWarmUp, bool addCoolDown) {
     exercise->avoidFree = true;
     exercise->addWarmUpCoolDownToGPX = true;
     form.rideDisplay.displayExercise(exercise.get(), true);
+    if (playlistsChanged) {
+        form.media.fillPlaylistGrid(0);
+        form.media.fillPlaylistGrid(1);
+        TFileUtils::checkDirSequence(folder);
+        if (!exercise->playlist.empty()) exercise->playlist = folder + TFileUtils::removePath(exercise->playlist);
+    }
 }

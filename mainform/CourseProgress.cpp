@@ -87,7 +87,7 @@ void Courses::setCurrentGPXStep() {
         }
         if (mean > -0.5 && mean < 0.5 && standing) {
             mlog::info("set AutoPauseEnter (2): " + num(mean) + " " + "true");
-            run.autoPauseEnter = true;
+            run.autoPauseEnter.store(true, kRelease);
             return;
         }
     }
@@ -175,19 +175,19 @@ void Courses::setCurrentGPXStep() {
             const double m = S - B;
             if (h >= 1) {
                 run.nextTimeDiff = h;
-                run.nextTimeDiffSet = true;
+                run.nextTimeDiffSet.store(true, kRelease);
             } else if (m <= -1) {
-                run.nextTimeDiff = std::max(m, -run.legDurationGone);
-                run.nextTimeDiffSet = true;
+                run.nextTimeDiff = std::max(m, -run.legDurationGone.load());
+                run.nextTimeDiffSet.store(true, kRelease);
             } else {
+                run.nextTimeDiffSet.store(false, kRelease);
                 run.nextTimeDiff = 0;
-                run.nextTimeDiffSet = false;
             }
         }
         if (i != run.curGPXZoomIndex) {
             run.curGPXZoomIndex = i;
             run.curGpxZoomIndexDistance = byDistance ? D - p.dist : S - p.sec;
-            run.doRecreateGPXZoom = true;
+            run.doRecreateGPXZoom.store(true, kRelease);
         }
         // Gradients carry one decimal: a change of 0.09 is none.
         if (std::abs(p.gradient - run.curGpxGradient) > 0.09 + 1e-9)
@@ -229,20 +229,20 @@ void Courses::changeCourseGradient(const TGPXList& list, const TGPXData& point,
         if (!ride) continue;
         const std::int32_t ratio = ride->gpxRatio;
         const std::int32_t v = slopeValue(g, ratio);
-        std::int32_t& cur = r == 0 ? run.curResistance1 : run.curResistance2;
-        std::int32_t& next = r == 0 ? run.nextResistance1 : run.nextResistance2;
+        std::atomic<std::int32_t>& cur = r == 0 ? run.curResistance1 : run.curResistance2;
+        std::atomic<std::int32_t>& next = r == 0 ? run.nextResistance1 : run.nextResistance2;
         if (const auto trainer = run.trainer(r + 1); trainer && trainer->finishedInitialisation) {
             auto write = [&](std::int32_t value) { trainer->setResistance(value, true, false); };
             const std::int32_t old = cur;
             if (trainer->inWattMode && (v > 20 || v < -40)) {
                 cur = v;
                 run.startWithResistanceDiff = v > 20 ? 20 : -40;
-                next = run.startWithResistanceDiff;
+                next = run.startWithResistanceDiff.load();
                 mlog::connectionsInfo("Flat start of Sequence " + num(v / 10.0));
                 write(next);
                 run.startWithResistanceFirstSeg = v > 20 ? 3 : 2;
                 run.nextResistanceCheck = ride::plusMs(now, run.startWithResistanceFirstSeg * 1000.0);
-                run.startWithResistance = true;
+                run.startWithResistance.store(true, kRelease);
             } else if (!trainer->inWattMode && (v > old + 20 || v < old - 40)) {
                 run.startWithResistanceDiff = v > old ? 20 : -40;
                 mlog::connectionsInfo("Flat step of Sequence " + num(old / 10.0) + "/" + num(v / 10.0));
@@ -251,7 +251,7 @@ void Courses::changeCourseGradient(const TGPXList& list, const TGPXData& point,
                 write(next);
                 run.startWithResistanceFirstSeg = 1;
                 run.nextResistanceCheck = ride::plusMs(now, 1000);
-                run.startWithResistance = true;
+                run.startWithResistance.store(true, kRelease);
             } else {
                 cur = v;
                 write(v);

@@ -100,8 +100,7 @@ void Courses::updateCourseMarkers() {
 
 bool Courses::serveDistanceAutoPause() {
     WorkoutRun& run = form.workoutRun;
-    if (run.autoPauseEnter) {
-        run.autoPauseEnter = false;
+    if (run.autoPauseEnter.exchange(false, std::memory_order_acquire)) {
         run.autoPause = true;
         run.autoPauseContinued = false;
         run.hidePopupInfo();
@@ -271,8 +270,7 @@ void Courses::serveCourseStep() {
         mlog::info("Yet at the end of the gpx-route: " + num(ride->distanceInSeq) + "/" + num(partDist) + "/" +
                    num(course->dist) + "-> " + num(-run.legDurationRest - 1));
         stepClock(run.legDurationRest);
-    } else if (run.nextTimeDiffSet) {
-        run.nextTimeDiffSet = false;
+    } else if (run.nextTimeDiffSet.exchange(false, std::memory_order_acquire)) {
         stepClock(run.nextTimeDiff);
     }
 }

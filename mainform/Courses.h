@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,12 +19,16 @@
 
 class ICourseVideo;
 class TExercise;
+class TPlayList;
 class TGPXData;
 class TGPXList;
 class TGPXRawList;
 class TMySpeedCalculator;
 class TSequence;
 class TTraining;
+namespace editor {
+class MediaServices;
+}
 
 // Direction suffix of a course marker icon: none, "R.png", "L.png".
 enum class TGpxDir : std::uint8_t { none, R, L };
@@ -44,8 +49,24 @@ public:
     // the UI thread may replace them meanwhile.
     void setCurrentGPXStep();
     // The current course part as the step sees it: an aliasing pointer that keeps the
-    // workout alive; published by the run when a sequence becomes current.
-    std::atomic<std::shared_ptr<TSequence>> courseSeq;
+    // workout alive; published by the run when a sequence becomes current. A pointer under a
+    // mutex: the library's atomic shared_ptr gives up its lock after a load without release.
+    class SharedSeq {
+    public:
+        std::shared_ptr<TSequence> load() const {
+            std::lock_guard lock(mutex_);
+            return seq_;
+        }
+        void store(std::shared_ptr<TSequence> seq) {
+            std::lock_guard lock(mutex_);
+            seq_.swap(seq);
+        }
+
+    private:
+        mutable std::mutex mutex_;
+        std::shared_ptr<TSequence> seq_;
+    };
+    SharedSeq courseSeq;
     static void publishCourseSeq(TPedalzonF& form, const std::shared_ptr<TExercise>& exercise, TSequence* seq);
 
     // Marker positions written by the step and read by the tick; each changed flag is stored
@@ -97,6 +118,10 @@ public:
     std::unique_ptr<TMySpeedCalculator> courseSpeedCalculator(const std::string& path) const;
     // The diagram width the last warm-up or cool-down handed to the course reading.
     float lastCourseReadWidth = 0;
+    // The workout's playlists (1 music, 2 video) as the media part holds them, and the media
+    // services that refill playlist 1; without them the warm-up leaves the playlists alone.
+    std::function<TPlayList*(int number)> playlistOf;
+    editor::MediaServices* mediaServices = nullptr;
 
     // ---- GPX repair (UI thread)
     void btRecalcElevationClick(ui::Control* sender);

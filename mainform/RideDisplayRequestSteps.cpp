@@ -90,8 +90,8 @@ void RideDisplay::step11SendRemoteInfo() {
 
 void RideDisplay::step12RecreateGPXZoom() {
     WorkoutRun& run = form.workoutRun;
-    if (!run.doRecreateGPXZoom) return;
-    run.doRecreateGPXZoom = false;
+    // The course step stores the zoom index before the flag (release).
+    if (!run.doRecreateGPXZoom.exchange(false, std::memory_order_acquire)) return;
     recreateRGPXZoom(run.curGPXZoomIndex, false);
 }
 

@@ -20,11 +20,12 @@ std::string RideDisplay::getRiderLabel(const TRider* rider, std::int32_t number)
 
 void RideDisplay::stepStartRamp(TDateTime tickTime) {
     WorkoutRun& run = form.workoutRun;
-    if (!run.startWithResistance || tickTime < run.nextResistanceCheck) return;
+    // The course step stores the ramp's values before its flag (release).
+    if (!run.startWithResistance.load(std::memory_order_acquire) || tickTime < run.nextResistanceCheck) return;
     const std::int32_t d = run.startWithResistanceDiff;
     std::shared_ptr<TBluetoothLETrainer> devices[2] = {run.trainer(1), run.trainer(2)};
-    std::int32_t* next[2] = {&run.nextResistance1, &run.nextResistance2};
-    const std::int32_t* goal[2] = {&run.curResistance1, &run.curResistance2};
+    std::atomic<std::int32_t>* next[2] = {&run.nextResistance1, &run.nextResistance2};
+    const std::atomic<std::int32_t>* goal[2] = {&run.curResistance1, &run.curResistance2};
     for (int k = 0; k < 2; ++k) {
         if (!devices[k] || *next[k] == *goal[k]) continue;
         const std::int32_t step = *next[k] + d;
@@ -33,7 +34,7 @@ void RideDisplay::stepStartRamp(TDateTime tickTime) {
             devices[k]->setResistance(step, true, false);
             run.nextResistanceCheck = ride::plusMs(tickTime, run.startWithResistanceFirstSeg * 1000.0);
         } else {
-            *next[k] = *goal[k];
+            *next[k] = goal[k]->load();
             devices[k]->setResistance(*goal[k], true, false);
             const int other = 1 - k;
             if (!devices[other] || *next[other] == *goal[other]) run.startWithResistance = false;

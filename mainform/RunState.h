@@ -46,11 +46,12 @@ struct RunState {
     double exerciseDurationPlanned = 0;
     double exerciseDurationReal = 0;
     double exerciseDurationRest = 0;
-    double exerciseDurationGonePlanned = 0;
-    double exerciseDurationGoneReal = 0;
+    // Read by the course step on the service thread.
+    std::atomic<double> exerciseDurationGonePlanned{0};
+    std::atomic<double> exerciseDurationGoneReal{0};
     double legDuration = 0;
     double legDurationRest = 0;
-    double legDurationGone = 0;
+    std::atomic<double> legDurationGone{0};
     double legDurationGoneReal = 0;
     double legDurationStart = 0;
     double diffLegGone = 0;
@@ -61,7 +62,7 @@ struct RunState {
     double tr1DistanceAtStart = 0;
     double tr2DistanceAtStart = 0;
     bool isTargetDistance = false;
-    bool distanceDisplay = false;
+    std::atomic<bool> distanceDisplay{false};
     bool noTextForExerciseTimer = false;
     bool dynamicDurationDisplay = false;
     double exerciseDoneStart = 0;
@@ -93,19 +94,20 @@ struct RunState {
     // -1 not asked, 0 ERG, 1 mixed, 2 SIM for legs with alternative levels.
     std::int32_t useLevelResistanceAlt = -1;
     // -1 not asked, 0 fixed course durations, 1 or 2 they follow rider 1's or 2's speed.
-    std::int32_t useOfGPXData = -1;
+    std::atomic<std::int32_t> useOfGPXData{-1};
     bool gpxUsePace = false;
     bool virtShift1 = false;
     bool virtShift2 = false;
-    // Resistance targets and ramp, tenths of a per cent.
-    std::int32_t curResistance1 = 0;
-    std::int32_t curResistance2 = 0;
-    std::int32_t nextResistance1 = 0;
-    std::int32_t nextResistance2 = 0;
-    bool startWithResistance = false;
-    std::int32_t startWithResistanceDiff = 20;
-    std::int32_t startWithResistanceFirstSeg = 2;
-    TDateTime nextResistanceCheck = 0;
+    // Resistance targets and ramp, tenths of a per cent. The course step writes them on the
+    // service thread and stores startWithResistance last, with release.
+    std::atomic<std::int32_t> curResistance1{0};
+    std::atomic<std::int32_t> curResistance2{0};
+    std::atomic<std::int32_t> nextResistance1{0};
+    std::atomic<std::int32_t> nextResistance2{0};
+    std::atomic<bool> startWithResistance{false};
+    std::atomic<std::int32_t> startWithResistanceDiff{20};
+    std::atomic<std::int32_t> startWithResistanceFirstSeg{2};
+    std::atomic<TDateTime> nextResistanceCheck{0};
     // The workout is run as a treadmill run (targets are paces).
     bool runDisplay = false;
 
@@ -126,8 +128,9 @@ struct RunState {
     std::atomic<TDateTime> nextBPMERGCheck1{0};
     std::atomic<TDateTime> nextBPMERGCheck2{0};
     std::atomic<TDateTime> nextCheckRunDisplay{0};
-    double nextTimeDiff = 0;
-    bool nextTimeDiffSet = false;
+    // Time correction of the course step: the value, then its flag with release.
+    std::atomic<double> nextTimeDiff{0};
+    std::atomic<bool> nextTimeDiffSet{false};
     TDateTime lastChangeWattForRamp = 0;
     bool alarmOn = true;
     bool playedAlarm = false;
@@ -140,24 +143,25 @@ struct RunState {
     bool inTimerStep = false;
     bool inTimerStepDistanceChange = false;
 
-    // ---- Course position
-    std::int32_t curGpxData = -1;
-    double curGpxData2 = -1;
-    double curGpxDiff = -1;
-    double curGpxDiff2 = 0;
-    double curGpxGradient = -1000;
-    std::int32_t curGPXZoomIndex = -1;
-    double curGpxZoomIndexDistance = 0;
-    double curGpxKmh = -1;
+    // ---- Course position (shared with the course step on the service thread; the zoom index
+    // and its distance are stored before doRecreateGPXZoom, with release)
+    std::atomic<std::int32_t> curGpxData{-1};
+    std::atomic<double> curGpxData2{-1};
+    std::atomic<double> curGpxDiff{-1};
+    std::atomic<double> curGpxDiff2{0};
+    std::atomic<double> curGpxGradient{-1000};
+    std::atomic<std::int32_t> curGPXZoomIndex{-1};
+    std::atomic<double> curGpxZoomIndexDistance{0};
+    std::atomic<double> curGpxKmh{-1};
     double skipDistance = 0;
-    double curDistance = 0;
+    std::atomic<double> curDistance{0};
     bool inSkipSeq = false;
     bool nextSkipSeq = false;
     bool addPart1 = false;
     bool addPart2 = false;
     std::atomic<bool> skipSetCurrentGPXStep{false};
-    bool useOfGPXDataShowDiff = false;
-    TDateTime compareNextGpxSpeed = 0;
+    std::atomic<bool> useOfGPXDataShowDiff{false};
+    std::atomic<TDateTime> compareNextGpxSpeed{0};
     // ---- Course speed ratios: appended by the sensor intake, read and emptied by the tick,
     // both under ratioListMutex.
     std::mutex ratioListMutex;
@@ -167,7 +171,7 @@ struct RunState {
     bool newMap = false;
     std::int32_t mapZoomChanged = 0;
     bool centerBike = false;
-    bool doRecreateGPXZoom = false;
+    std::atomic<bool> doRecreateGPXZoom{false};
     std::uint32_t curDurationLineColor = 0;
 
     // ---- Start bookkeeping
@@ -178,8 +182,9 @@ struct RunState {
     bool skipPlaylistCheck = false;
     bool trainingDevicesCheckYet = false;
     bool autoPauseForStart = false;
-    bool autoPause = false;
-    bool autoPauseEnter = false;
+    // Read by the course step; autoPauseEnter is its pause request.
+    std::atomic<bool> autoPause{false};
+    std::atomic<bool> autoPauseEnter{false};
     bool autoPauseContinued = false;
     std::atomic<bool> autoPause1{false};
     std::atomic<bool> autoPauseEnter1{false};

@@ -24,8 +24,8 @@ void WorkoutRun::runFinishExercise() {
     }
 
     GroupRemote& group = form.groupRemote;
-    const double hostDuration = group.isGroupSessionHost ? exerciseDurationGonePlanned : -1;
-    const double memberDuration = group.isGroupSession ? exerciseDurationGonePlanned : -1;
+    const double hostDuration = group.isGroupSessionHost ? exerciseDurationGonePlanned.load() : -1.0;
+    const double memberDuration = group.isGroupSession ? exerciseDurationGonePlanned.load() : -1.0;
     if (group.isGroupSession && !group.isGroupSessionHost && !group.isDisplayRaceBackground)
         group.isGroupSession = false;
 

@@ -455,7 +455,7 @@ void WorkoutRun::startRide(int r, bool firstStart) {
         if (useOfGPXData >= 0) training->addGPXDistanceToCrashFile(curDistance);
         mlog::info("PlayInner: didWriteCrashFile");
     }
-    const double start = firstStart && skipCurSeqNr <= 0 ? exerciseDurationGonePlanned : 0;
+    const double start = firstStart && skipCurSeqNr <= 0 ? exerciseDurationGonePlanned.load() : 0.0;
     doneStart = start;
     if (r == 1) {
         exerciseDoneStart = start;

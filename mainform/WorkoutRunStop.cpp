@@ -118,7 +118,7 @@ void WorkoutRun::runBtStopClickX(ui::Control* sender) {
         storeCurSeqNr = -1;
         storeCurGPXZoom = -1;
     }
-    const double groupPosition = form.groupRemote.isGroupSession ? exerciseDurationGonePlanned : -1;
+    const double groupPosition = form.groupRemote.isGroupSession ? exerciseDurationGonePlanned.load() : -1.0;
     if (form.media.displayVideo2) form.media.clearImageFile();
 
     TExercise* exercise = form.workoutLibrary.exercise.get();

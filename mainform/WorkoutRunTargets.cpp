@@ -285,8 +285,8 @@ void WorkoutRun::resistanceStep(int rider, TRiderGrid& grid, std::int32_t F, std
     // The ramp state of the rider whose targets are set.
     const bool set = rider == 1 ? trainingRider1Set.load() : trainingRider2Set.load();
     if (!set || !trainer(rider)) return;
-    std::int32_t& cur = rider == 1 ? curResistance1 : curResistance2;
-    std::int32_t& next = rider == 1 ? nextResistance1 : nextResistance2;
+    std::atomic<std::int32_t>& cur = rider == 1 ? curResistance1 : curResistance2;
+    std::atomic<std::int32_t>& next = rider == 1 ? nextResistance1 : nextResistance2;
     const TExercise* exercise = form.workoutLibrary.exercise.get();
     if (F <= -990) {
         if (!isGPXPart && !forceSIM) {
@@ -306,7 +306,7 @@ void WorkoutRun::resistanceStep(int rider, TRiderGrid& grid, std::int32_t F, std
         cur = F;
         startWithResistanceFirstSeg = 2;
         nextResistanceCheck = ride::plusMs(core::Clock::now(), 2 * 1000);
-        startWithResistance = true;
+        startWithResistance.store(true, std::memory_order_release);
         setHeader(grid, "SIM");
     }
 }

@@ -84,7 +84,8 @@ void BM_CourseStep(benchmark::State& state) {
         run.exerciseDurationGoneReal = t;
         course.ride->distanceInSeq = t * 5;
         courses.setCurrentGPXStep();
-        benchmark::DoNotOptimize(run.curGPXZoomIndex);
+        std::int32_t zoom = run.curGPXZoomIndex;
+        benchmark::DoNotOptimize(zoom);
     }
 }
 BENCHMARK(BM_CourseStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -11,6 +11,8 @@
 #include "mainform/Courses.h"
 #include "mainform/ModalContext.h"
 #include "mainform/ShellControls.h"
+#include "media/EditorPlaylists.h"
+#include "media/PlayList.h"
 #include "model/SpeedCalculator.h"
 #include "tests/support/TestSupport.h"
 
@@ -246,6 +248,98 @@ TEST_F(CourseOpeningTest, WorkoutFromAnotherFolderMovesWithoutSaving) {
     EXPECT_FALSE(std::filesystem::exists(myDir + "GPX/tour.pdzx"));
     EXPECT_EQ(run().skipCurSeqNr, 1);
     EXPECT_EQ(exercise()->sequenceList[1]->gpxOffset, 12);
+}
+
+// Records the refills it is asked for and adds one entry per refill.
+class RecordingMedia : public editor::MediaServices {
+public:
+    struct Call {
+        std::vector<const TLeg*> legs;
+        int contentType;
+        bool atBegin;
+        std::string sportType;
+        bool imported;
+        bool longWorkout;
+    };
+    bool autoFillPlaylist(TPlayList& playlist, const TLegList& legs, int contentType, bool atBegin,
+                          const std::string& sportType, bool importedExercise, bool longWorkout) override {
+        Call c{{}, contentType, atBegin, sportType, importedExercise, longWorkout};
+        for (const TLeg* leg : legs) c.legs.push_back(leg);
+        calls.push_back(c);
+        playlist.addEntry("song" + std::to_string(calls.size()) + ".mp3", 0, 200, 200);
+        return true;
+    }
+    std::vector<Call> calls;
+};
+
+class CourseWarmUpPlaylistTest : public CourseOpeningTest {
+protected:
+    void SetUp() override {
+        CourseOpeningTest::SetUp();
+        courses().playlistOf = [this](int n) { return n == 1 ? &list1 : n == 2 ? &list2 : nullptr; };
+        courses().mediaServices = &media;
+        form->media.fillPlaylistGrid = [this](int grid) { filledGrids.push_back(grid); };
+        form->sportType = "Bike";
+        courses().readExerciseFromGPX(nullptr, {course("tour.gpx")}, false);
+        ASSERT_NE(exercise(), nullptr);
+        exercise()->playlist = tmp.dir() + "lists/tour.pdzp";
+    }
+    TPlayList list1;
+    TPlayList list2;
+    RecordingMedia media;
+    std::vector<int> filledGrids;
+};
+
+TEST_F(CourseWarmUpPlaylistTest, FilledPlaylistsFollowTheNewParts) {
+    list1.addEntry("a.mp3", 0, 300, 300);
+    list2.addEntry("ride.mp4", 0, 900, 900);
+    const TLeg* courseLeg = exercise()->sequenceList[0]->legList.first();
+    courses().addWarmUpCoolDown(true, true);
+    const TLeg* warmUp = exercise()->sequenceList[0]->legList.first();
+    const TLeg* coolDown = exercise()->sequenceList[2]->legList.first();
+
+    ASSERT_EQ(media.calls.size(), 2u);
+    // The warm-up: legs from the last to the first, filled at the playlist's beginning.
+    const RecordingMedia::Call& first = media.calls[0];
+    EXPECT_EQ(first.legs, (std::vector<const TLeg*>{courseLeg, warmUp}));
+    EXPECT_TRUE(first.atBegin);
+    EXPECT_EQ(first.contentType, 2);
+    EXPECT_EQ(first.sportType, "Bike");
+    EXPECT_FALSE(first.longWorkout);
+    // The cool-down: legs in ride order, at the end.
+    const RecordingMedia::Call& second = media.calls[1];
+    EXPECT_EQ(second.legs, (std::vector<const TLeg*>{warmUp, courseLeg, coolDown}));
+    EXPECT_FALSE(second.atBegin);
+    EXPECT_EQ(second.contentType, 2);
+
+    ASSERT_EQ(list2.count(), 2);
+    EXPECT_EQ(list2[0]->filename, "Pause.p");
+    EXPECT_DOUBLE_EQ(list2[0]->startPos, 0);
+    EXPECT_DOUBLE_EQ(list2[0]->duration, 600);
+    EXPECT_DOUBLE_EQ(list2[0]->maxDuration, 86400);
+    EXPECT_EQ(list2[1]->filename, "ride.mp4");
+    EXPECT_EQ(filledGrids, (std::vector<int>{0, 1}));
+    EXPECT_EQ(exercise()->playlist, myDir + "GPX/tour.pdzp");
+}
+
+TEST_F(CourseWarmUpPlaylistTest, EmptyPlaylistsStayUntouched) {
+    courses().addWarmUpCoolDown(true, true);
+    EXPECT_TRUE(media.calls.empty());
+    EXPECT_EQ(list1.count(), 0);
+    EXPECT_EQ(list2.count(), 0);
+    EXPECT_TRUE(filledGrids.empty());
+    EXPECT_EQ(exercise()->playlist, tmp.dir() + "lists/tour.pdzp");
+}
+
+TEST_F(CourseWarmUpPlaylistTest, CoolDownAloneRefillsButNeitherRedrawsNorMoves) {
+    list1.addEntry("a.mp3", 0, 300, 300);
+    list2.addEntry("ride.mp4", 0, 900, 900);
+    courses().addWarmUpCoolDown(false, true);
+    ASSERT_EQ(media.calls.size(), 1u);
+    EXPECT_FALSE(media.calls[0].atBegin);
+    EXPECT_EQ(list2.count(), 1);
+    EXPECT_TRUE(filledGrids.empty());
+    EXPECT_EQ(exercise()->playlist, tmp.dir() + "lists/tour.pdzp");
 }
 
 }  // namespace

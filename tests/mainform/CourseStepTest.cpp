@@ -384,14 +384,21 @@ TEST_F(CourseStepTest, StepsWhileTheWorkoutIsReplacedUseTheirOwnCopy) {
     setCourse(points, 0, 200);
     std::atomic<bool> done{false};
     std::thread service([&] {
-        for (int k = 0; k < 400; ++k) {
-            run().exerciseDurationGoneReal = (k * 7) % 3000;
-            courses().setCurrentGPXStep();
-        }
+        for (int k = 0; k < 400; ++k) courses().setCurrentGPXStep();
         done = true;
     });
-    // The UI thread replaces and frees the workout meanwhile.
-    while (!done) {
+    // The UI thread moves the clock, takes the step's outputs as the tick does, and replaces
+    // and frees the workout meanwhile.
+    form->rideDisplay.isMapVisible = [] { return true; };
+    int moved = 0;
+    courses().updateMapMarker = [&](bool, const std::string&, const std::string&, double, double) { ++moved; };
+    for (int k = 0; !done; ++k) {
+        run().exerciseDurationGoneReal = (k * 7) % 3000;
+        if (run().doRecreateGPXZoom.exchange(false, std::memory_order_acquire))
+            EXPECT_GE(run().curGPXZoomIndex, 0);
+        run().nextTimeDiffSet.exchange(false, std::memory_order_acquire);
+        courses().updateCourseMarkers();
+        EXPECT_LE(run().curGpxGradient, 6);
         auto ex = workout({{{{600, 0}}}});
         TSequence* next = ex->sequenceList[0];
         next->gpxList = std::make_unique<TGPXList>();
@@ -402,11 +409,22 @@ TEST_F(CourseStepTest, StepsWhileTheWorkoutIsReplacedUseTheirOwnCopy) {
             d->gradient = p.gradient;
             next->gpxList->add(d);
         }
+        next->gpxRawList = std::make_unique<TGPXRawList>();
+        for (int i = 0; i < 200; ++i) {
+            auto* r = new TGPXRawData();
+            r->lat = 47.0;
+            r->lon = 8.0 + i * 0.001;
+            r->dist = i == 0 ? 0 : 10;
+            r->time = kStart + i / 86400.0;
+            next->gpxRawList->add(r);
+        }
         form->workoutLibrary.exercise = std::shared_ptr<TExercise>(std::move(ex));
         Courses::publishCourseSeq(*form, form->workoutLibrary.exercise, next);
     }
     service.join();
+    courses().updateCourseMarkers();
     EXPECT_GE(run().curGPXZoomIndex, 0);
+    EXPECT_GT(moved, 0);
 }
 
 }  // namespace

@@ -725,7 +725,11 @@ private:
             if (!button) throw ScenarioError("the question has no " + w[1] + " button");
             mouseClick(*button, ui::MouseButton::Left, false);
         } else if (c == "file") {
-            files_ = std::vector<std::string>(w.begin() + 1, w.end());
+            // A relative path is taken from the scenario's folder.
+            files_.emplace();
+            const fs::path base = fs::absolute(fs::path(o_.scenario)).parent_path();
+            for (auto it = w.begin() + 1; it != w.end(); ++it)
+                files_->push_back(fs::path(*it).is_relative() ? (base / *it).lexically_normal().string() : *it);
         } else if (c == "sim") {
             simSet(w);
         } else if (c == "expect") {
