@@ -2,6 +2,8 @@
 // and of the sequence panel per mode, the leg detail fields and the cloud upload entry.
 
 #include <algorithm>
+#include <filesystem>
+#include <vector>
 #include <initializer_list>
 #include <string>
 
@@ -12,6 +14,8 @@
 #include "ui/TextMetrics.h"
 #include "mainform/WorkoutEditor.h"
 #include "mainform/WorkoutEditorModes.h"
+#include "model/Exercises.h"
+#include "core/FileLists.h"
 
 namespace {
 
@@ -176,7 +180,7 @@ void layoutEditorProMode(WorkoutEditor& ed) {
 
     if (duration && simplePanel) {
         const ui::Control* bpmField = find("eSEBPM");
-        const ui::Control* minLabel = find("lSEMin");
+        ui::Control* minLabel = find("lSEMin");
         const ui::Control* minute = find("btSEMinMinus60");
         if (duration->parent() != simplePanel) duration->setParent(simplePanel);
         float width = 80;
@@ -185,7 +189,11 @@ void layoutEditorProMode(WorkoutEditor& ed) {
         float x = bpmField ? bpmField->x : duration->x;
         if (const auto* label = dynamic_cast<const ui::TextControl*>(minLabel))
             x = std::max(x, label->x + ui::TextMetrics::current().textWidth(label->text, label->effectiveFont()) + 8);
-        duration->setBounds(x, minLabel ? minLabel->y : duration->y, width, duration->height);
+        // On the label's line and no higher: the minute buttons follow right below it.
+        duration->setBounds(x, minLabel ? minLabel->y : duration->y, width,
+                            minLabel ? std::min(duration->height, minLabel->height) : duration->height);
+        if (ui::Control* label = minLabel)
+            label->setSize(std::max(0.0f, x - kGap - label->x), label->height);
     }
 
     // The sequence panel: templates at the top, navigation and loops above the skip boxes.
@@ -326,6 +334,43 @@ void fitCaptionFont(ui::Control* button, float size) {
     if (mainform::layout::fontSize(t) != font.size) mainform::layout::setFontSize(t, font.size);
 }
 
+namespace {
+
+const char kDelimiter = static_cast<char>(std::filesystem::path::preferred_separator);
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+void replaceFirst(std::string& text, const std::string& what, const std::string& with) {
+    if (what.empty()) return;
+    if (const std::size_t at = text.find(what); at != std::string::npos) text.replace(at, what.size(), with);
+}
+
+}  // namespace
+
+void btEditorStartImageClick(WorkoutEditor& ed, ui::Control*) {
+    TPedalzonF& form = ed.form;
+    auto* field = get<ui::TextControl>(ed, "eEditorStartImage");
+    if (!field) return;
+    const TExercise* ex = ed.exercise();
+    const std::string exerciseFolder = ex ? folderOf(ex->filename) : std::string();
+    std::string start = folderOf(field->text);
+    replaceFirst(start, ".\\", form.appPathRef);
+    if (start.empty()) start = exerciseFolder;
+    if (start.empty()) start = form.appPath + "images";
+    const std::vector<std::string> chosen = form.getOpenFileNames(
+        translation::get(4013, "Choose Start-Image"), start, TFileUtils::getImageExtensionsForOpenDlg(), false);
+    std::string path = chosen.empty() ? std::string() : chosen.front();
+    if (!path.empty() && folderOf(path) != exerciseFolder) {
+        replaceFirst(path, form.appPathRef, std::string("{programData}") + kDelimiter);
+        replaceFirst(path, form.appPath, std::string("{appPath}") + kDelimiter);
+    }
+    field->setText(path);
+    ed.markExerciseChanged();
+}
+
 void bindEditorModes(WorkoutEditor& ed) {
     WorkoutEditor* e = &ed;
     ed.createNewExerciseX = [e](bool ratio, bool bpmErg, bool simMode, ui::Control* sender) {
@@ -338,6 +383,8 @@ void bindEditorModes(WorkoutEditor& ed) {
     library.showLegEditDetails = [e](bool show) { showLegEditDetails(*e, show); };
     for (const char* name : {"btExerciseNew", "btWizardOpenNew"})
         if (ui::Control* c = get(ed, name)) c->onClick = [e](ui::Control* sender) { btExerciseNewClick(*e, sender); };
+    if (ui::Control* c = get(ed, "btEditorStartImage"))
+        c->onClick = [e](ui::Control* sender) { btEditorStartImageClick(*e, sender); };
     for (const char* name : {"btEditorProMode", "btEditorProMode2"})
         if (ui::Control* c = get(ed, name))
             c->onClick = [e](ui::Control* sender) { btEditorProModeClick(*e, sender); };

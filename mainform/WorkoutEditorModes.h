@@ -29,6 +29,8 @@ void btEditorProModeClick(WorkoutEditor& editor, ui::Control* sender);
 void layoutEditorProMode(WorkoutEditor& editor);
 void refreshEditorButtonLayout(WorkoutEditor& editor);
 void showLegEditDetails(WorkoutEditor& editor, bool show);
+// The workout's start image from the open dialog; a cancelled dialog clears it.
+void btEditorStartImageClick(WorkoutEditor& editor, ui::Control* sender);
 // A caption wider than its button gets a smaller font than `size` (not below 8).
 void fitCaptionFont(ui::Control* button, float size);
 void bindEditorModes(WorkoutEditor& editor);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -205,6 +206,49 @@ TEST_F(EditorModes, UploadOpensTheDownloadsWithTheCloudKey) {
     ed().btEditorUploadClick(&c("btEditorUpload"));
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(textOf("eDownloadsCloudKey"), "team-key");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorModes, StartImagePathsAndTheCancelledDialog) {
+    form->appPath = "/opt/pedalzon/";
+    form->appPathRef = "/data/pedalzon/";
+    ed().newExercise(true);
+    form->workoutLibrary.exercise->filename = "/home/rider/workouts/ride.pdzx";
+    std::vector<std::string> startFolders;
+    std::optional<std::vector<std::string>> answer;
+    ui::App::instance().hooks.openDialog = [&](const ui::FileDialogOptions& o) {
+        startFolders.push_back(o.initialDir);
+        EXPECT_FALSE(o.multiSelect);
+        return answer;
+    };
+    auto& field = control<ui::TextControl>("eEditorStartImage");
+    struct Case {
+        const char* before;
+        const char* chosen;  // null: cancelled
+        const char* start;
+        const char* after;
+    };
+    for (const Case& k : {Case{"", "/home/rider/workouts/start.jpg", "/home/rider/workouts/",
+                               "/home/rider/workouts/start.jpg"},
+                          Case{"", "/data/pedalzon/images/a.png", "/home/rider/workouts/", "{programData}/images/a.png"},
+                          Case{"/opt/pedalzon/images/b.png", "/opt/pedalzon/images/c.png", "/opt/pedalzon/images/",
+                               "{appPath}/images/c.png"},
+                          Case{"/x/old.png", nullptr, "/x/", ""}}) {
+        SCOPED_TRACE(k.before);
+        field.setText(k.before);
+        answer = k.chosen ? std::optional<std::vector<std::string>>(std::vector<std::string>{k.chosen})
+                          : std::optional<std::vector<std::string>>();
+        startFolders.clear();
+        c("btEditorSave").enabled = false;
+        click("btEditorStartImage");
+        EXPECT_EQ(startFolders, std::vector<std::string>{k.start});
+        EXPECT_EQ(field.text, k.after);
+        EXPECT_TRUE(c("btEditorSave").enabled);
+    }
+    ui::App::instance().hooks.openDialog = nullptr;
 }
 
 }  // namespace
