@@ -174,6 +174,7 @@ void TPedalzonF::myResizeEditor() {
 
     arrangeEditorButtons();
     workoutLibrary.layoutEditorProMode();
+    placeLegComment();
 
     const float oldGridWidth = legGrid->width;
     ui::Control* simple = c("pEditorSimple");

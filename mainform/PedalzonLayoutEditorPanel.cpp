@@ -7,6 +7,7 @@
 
 #include "mainform/LayoutSupport.h"
 #include "mainform/PedalzonF.h"
+#include "mainform/WorkoutEditorModes.h"
 
 using namespace mainform::layout;
 
@@ -266,4 +267,6 @@ void TPedalzonF::arrangeSimpleEditorPanel() {
             for (ui::Control* ctl : r) setFontSize(ctl, font);
         for (ui::Control* ctl : {wattEdit, rpmEdit, bpmEdit}) setFontSize(ctl, font);
     }
+    // The unit switch's caption ("%FTP->Watt") fits its two-column button.
+    workouteditor::fitCaptionFont(ftp2Watt, font);
 }

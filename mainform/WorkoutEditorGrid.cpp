@@ -9,9 +9,12 @@
 #include "core/Numbers.h"
 #include "core/MyTranslate.h"
 #include "core/StringUtils.h"
+#include "mainform/LayoutSupport.h"
 #include "mainform/PedalzonF.h"
 #include "mainform/WorkoutEditor.h"
+#include "mainform/WorkoutEditorModes.h"
 #include "mainform/WorkoutEditorSimple.h"
+#include "ui/GridSpan.h"
 #include "model/Exercises.h"
 #include "model/LegGrid.h"
 #include "model/Rider.h"
@@ -46,6 +49,8 @@ void WorkoutEditor::bindControls() {
                 layout.font.italic = false;
                 return;
             }
+            // The help row under a new workout's first leg.
+            if (ui::rowSpansAllColumns(*g, row)) layout.wordWrap = true;
             const ui::GridCell* cell = g->cellIf(col, row);
             if (!cell) return;
             if (const auto* c = std::any_cast<LegCellColor>(&cell->data)) {
@@ -449,6 +454,7 @@ void WorkoutEditor::updateEditorRatioSwitch() {
     if (auto* b = control<ui::TextControl>("btSEFTP2Watt")) {
         b->text = texts.caption;
         b->hint = translation::get(texts.hintId, texts.hint);
+        workouteditor::fitCaptionFont(b, mainform::layout::fontSize(find("btSEWatt60")));
         b->repaint();
     }
     if (auto* l = control<ui::TextControl>("lSEFTPWatt")) {

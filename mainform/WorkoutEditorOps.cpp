@@ -9,6 +9,7 @@
 #include "core/StringUtilsDate.h"
 #include "mainform/PedalzonF.h"
 #include "mainform/WorkoutEditor.h"
+#include "mainform/WorkoutEditorModes.h"
 #include "mainform/WorkoutEditorSimple.h"
 #include "model/DisplayExercises.h"
 #include "model/Exercises.h"
@@ -429,5 +430,6 @@ void WorkoutEditor::bindEditorOperations() {
             }
         };
     }
+    workouteditor::bindEditorModes(*this);
     registerEditorAnswers();
 }

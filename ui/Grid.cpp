@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
+#include <typeinfo>
 
 #include "core/MyLog.h"
 #include "ui/Control.h"
+#include "ui/GridSpan.h"
 #include "ui/GridFilter.h"
 
 namespace ui {
@@ -229,18 +231,39 @@ void Grid::selectRow(int row) {
     }
 }
 
+void setRowSpansAllColumns(Grid& grid, int row, bool span) {
+    if (row < 0 || row >= grid.rowCount() || grid.colCount() == 0 || rowSpansAllColumns(grid, row) == span) return;
+    GridCell& first = grid.cell(0, row);
+    if (span)
+        first.data = SpanAllColumns{};
+    else
+        first.data.reset();
+    grid.repaint();
+}
+
+bool rowSpansAllColumns(const Grid& grid, int row) {
+    const GridCell* first = grid.cellIf(0, row);
+    return first && first->data.type() == typeid(SpanAllColumns);
+}
+
 RectF Grid::cellRect(int col, int row) const {
     if (col < 0 || col >= cols_ || !rowShown(row)) return {};
     if (row >= fixedRows && row < topRow) return {};
     float left = 0;
-    for (int c = 0; c < col; ++c) left += columnWidth(c);
+    float cellWidth = columnWidth(col);
+    if (rowSpansAllColumns(*this, row)) {
+        cellWidth = 0;
+        for (int c = 0; c < cols_; ++c) cellWidth += columnWidth(c);
+    } else {
+        for (int c = 0; c < col; ++c) left += columnWidth(c);
+    }
     float top = 0;
     for (int r = 0; r < row; ++r) {
         if (!rowShown(r)) continue;
         if (r >= fixedRows && r < topRow) continue;
         top += rowHeight(r);
     }
-    return RectF::fromXYWH(left, top, columnWidth(col), rowHeight(row));
+    return RectF::fromXYWH(left, top, cellWidth, rowHeight(row));
 }
 
 bool Grid::cellAt(PointF local, int& col, int& row) const {
@@ -262,6 +285,7 @@ bool Grid::cellAt(PointF local, int& col, int& row) const {
         const float h = rowHeight(r);
         if (local.y >= top && local.y < top + h) {
             row = r;
+            if (rowSpansAllColumns(*this, r)) col = 0;
             return true;
         }
         top += h;
@@ -324,8 +348,12 @@ void Grid::paint(Canvas& canvas) {
         if (!rowShown(r) || (r >= fixedRows && r < topRow)) continue;
         const float h = rowHeight(r);
         float left = 0;
-        for (int c = 0; c < cols_ && left < width; ++c) {
-            const float w = columnWidth(c);
+        const bool span = rowSpansAllColumns(*this, r);
+        float spanWidth = 0;
+        if (span)
+            for (int c = 0; c < cols_; ++c) spanWidth += columnWidth(c);
+        for (int c = 0; c < (span ? 1 : cols_) && left < width; ++c) {
+            const float w = span ? spanWidth : columnWidth(c);
             const RectF cr = RectF::fromXYWH(left, top, w, h);
             CellLayout l = cellLayout(c, r);
             GridCell cellCopy = cells_[index(c, r)];

@@ -131,6 +131,8 @@ TEST_F(EditorLayout, SimplePanelButtonGridAndFontSize) {
 }
 
 TEST_F(EditorLayout, HeaderRowPastTheOpenButtonShrinksTheAuthorAndTakesCompactCaptions) {
+    // The header row of the workout, its sequences and legs: Pro-Mode.
+    form->workoutLibrary.editorMode = 1;
     // A wide tab first: the header row's end without overlap.
     form->TabControl->setSize(2000, form->TabControl->height);
     form->myResizeEditor();
@@ -158,6 +160,8 @@ TEST_F(EditorLayout, HeaderRowPastTheOpenButtonShrinksTheAuthorAndTakesCompactCa
 }
 
 TEST_F(EditorLayout, HeaderAndLegRowsFollowTheirAnchors) {
+    // The header row of the workout, its sequences and legs: Pro-Mode.
+    form->workoutLibrary.editorMode = 1;
     form->TabControl->setSize(2000, form->TabControl->height);
     form->myResizeEditor();
     const float legX = c("sgExercise").x;
@@ -190,8 +194,6 @@ TEST_F(EditorLayout, HeaderAndLegRowsFollowTheirAnchors) {
 TEST_F(EditorLayout, PlaylistOneControlsShowInProModeOrWithEntries) {
     const std::vector<const char*> controls{"sgPlayList",          "btEditorPlaylist1Delete", "btEditorPlaylist1Clear",
                                             "btLegFillToPlaylist", "btLegToNextEnd",          "btLegDownToNextEnd"};
-    std::vector<bool> details;
-    form->workoutLibrary.showLegEditDetails = [&](bool show) { details.push_back(show); };
     struct Case {
         int mode;
         int rows1;
@@ -204,10 +206,11 @@ TEST_F(EditorLayout, PlaylistOneControlsShowInProModeOrWithEntries) {
         form->workoutLibrary.editorMode = k.mode;
         rows("sgPlayList", k.rows1);
         rows("sgPlayList2", k.rows2);
-        details.clear();
         form->showEditorPlaylistControls();
         for (const char* name : controls) EXPECT_EQ(c(name).visible, k.shown) << name;
-        EXPECT_EQ(details, std::vector<bool>{k.shown});
+        // The leg detail fields follow.
+        for (const char* name : {"cbLegLevel", "cbLegRatio", "eLegPosition", "btLegMerge"})
+            EXPECT_EQ(c(name).visible, k.shown) << name;
     }
 }
 

@@ -8,23 +8,12 @@
 
 #include "ShellFormFixture.h"
 #include "forms/EditorSelector.h"
+#include "model/Exercises.h"
 
 namespace {
 
 class EditorSelector : public ShellFormFixture {
 protected:
-    struct Created {
-        bool ratio, bpmErg, simMode;
-        std::string sender;
-    };
-    std::vector<Created> created;
-
-    void SetUp() override {
-        ShellFormFixture::SetUp();
-        form->workoutEditor.createNewExerciseX = [this](bool ratio, bool bpm, bool sim, ui::Control* sender) {
-            created.push_back({ratio, bpm, sim, sender ? sender->name : ""});
-        };
-    }
     TFEditorSelector& open(const std::string& sport) {
         form->sportType = sport;
         form->workoutEditor.showEditorSelector();
@@ -103,15 +92,20 @@ TEST_F(EditorSelector, EachChoiceCreatesItsKindOfWorkout) {
         ergSim.visible = c.ergSimShown != 1;
         const bool unitBefore = c.unitShown != 1;
         unit.visible = unitBefore;
-        created.clear();
+        form->workoutLibrary.exercise.reset();
         ui::Control* button = form->findChild(c.button);
         ASSERT_NE(button, nullptr) << "the dialog's controls live in the window";
         button->onClick(button);
-        ASSERT_EQ(created.size(), 1u) << c.sport << " " << c.button;
-        EXPECT_EQ(created[0].ratio, c.ratio) << c.sport << " " << c.button;
-        EXPECT_EQ(created[0].bpmErg, c.bpmErg) << c.sport << " " << c.button;
-        EXPECT_EQ(created[0].simMode, c.simMode) << c.sport << " " << c.button;
-        EXPECT_EQ(created[0].sender, "btExerciseNew");
+        // The new workout of that kind, with its one leg, in the editor's mode.
+        const TExercise* ex = form->workoutLibrary.exercise.get();
+        ASSERT_NE(ex, nullptr) << c.sport << " " << c.button;
+        EXPECT_EQ(ex->ratioExercise, c.ratio) << c.sport << " " << c.button;
+        EXPECT_EQ(form->workoutRun.ratioExercise, c.ratio) << c.sport << " " << c.button;
+        EXPECT_EQ(ex->bpmErg, c.bpmErg) << c.sport << " " << c.button;
+        EXPECT_EQ(ex->sportType, c.sport);
+        EXPECT_EQ(form->workoutEditor.editorSIMMode, c.simMode) << c.sport << " " << c.button;
+        ASSERT_EQ(ex->sequenceList.count(), 1);
+        EXPECT_EQ(ex->sequenceList[0]->legList.count(), 1);
         EXPECT_FALSE(s.pEditorSelector->visible);
         EXPECT_FALSE(form->rBackground->visible);
         EXPECT_EQ(ergSim.visible, c.ergSimShown == 1) << c.sport << " " << c.button;
@@ -127,6 +121,7 @@ TEST_F(EditorSelector, EachChoiceCreatesItsKindOfWorkout) {
 }
 
 TEST_F(EditorSelector, TheWaysOutCreateNothing) {
+    form->workoutLibrary.exercise.reset();
     TFEditorSelector& s = open("Bike");
     s.btEditorSelectorToChange->onClick(s.btEditorSelectorToChange);
     EXPECT_TRUE(form->pWorkouts->visible);
@@ -138,7 +133,7 @@ TEST_F(EditorSelector, TheWaysOutCreateNothing) {
     EXPECT_FALSE(form->pWorkouts->visible);
     EXPECT_FALSE(s.pEditorSelector->visible);
     EXPECT_FALSE(form->rBackground->visible);
-    EXPECT_TRUE(created.empty());
+    EXPECT_EQ(form->workoutLibrary.exercise, nullptr);
 }
 
 TEST_F(EditorSelector, LayoutForTheWindowSize) {

@@ -5,6 +5,9 @@
 #include <QStaticText>
 #include <QTextOption>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <vector>
 
 #include "ui/qt/DefaultFont.h"
 
@@ -48,11 +51,37 @@ Bitmap toBitmap(const QImage& image) {
 
 // ---- text metrics
 
+namespace {
+
+// Font metrics must go before Qt's own font statics do at exit: the cached metrics are
+// dropped by an exit handler registered after Qt loaded its first font.
+std::vector<std::function<void()>>& exitClears() {
+    static std::vector<std::function<void()>> clears;
+    return clears;
+}
+
+void runExitClears() {
+    for (auto& clear : exitClears()) clear();
+}
+
+}  // namespace
+
 const QFontMetricsF& QtTextMetrics::metricsFor(const Font& font) const {
     auto key = std::make_tuple(font.family, font.size, font.bold, font.italic);
     auto it = cache_.find(key);
     if (it == cache_.end()) {
+        const bool first = cache_.empty();
         it = cache_.emplace(key, std::make_unique<QFontMetricsF>(toQFont(font))).first;
+        if (first) {
+            it->second->height();  // loads the font engine now
+            // The list first: it must outlive the handler that walks it.
+            exitClears().push_back([this] {
+                std::lock_guard lock(mutex_);
+                cache_.clear();
+            });
+            static const bool registered = (std::atexit(runExitClears), true);
+            (void)registered;
+        }
     }
     return *it->second;
 }
