@@ -138,7 +138,7 @@ TEST_F(PdzToolWindow, TwoRunsOfAScenarioPrintTheSameSteps) {
     const RunResult second = runTool({"window", kStartClose, "--shots", shots()});
     ASSERT_EQ(first.exitCode, 0) << first.out;
     ASSERT_EQ(second.exitCode, 0) << second.out;
-    EXPECT_NE(first.out.find("    9.000 line 24: shot start-page.png\n"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("    9.000 line 25: shot start-page.png\n"), std::string::npos) << first.out;
     EXPECT_EQ(first.out, second.out);
     EXPECT_TRUE(std::filesystem::is_regular_file(shots() + "/start-page.png"));
 }
