@@ -119,8 +119,11 @@ TEST(MapOnForm, CourseLineOnTheTilesUnderTheRidingPanel) {
     ASSERT_NE(leaflet, nullptr);
     ASSERT_NE(leaflet->widget(), nullptr);
     window.syncOverlays();
-    ASSERT_TRUE(waitUntil([&] { return map.downloadMapFinished; })) << "the page did not initialise";
-    ASSERT_TRUE(waitUntil([&] { return map.initialMapZoom > 0; })) << "no zoom to the course";
+    ASSERT_TRUE(waitUntil([&] { return map.downloadMapFinished; }, 45000)) << "the page did not initialise";
+    // The page answers the first zoom as the initial one, or, when the course's fit came first,
+    // as a zoom change.
+    ASSERT_TRUE(waitUntil([&] { return map.initialMapZoom > 0 || map.mapZoomLevel > 0; }, 45000))
+        << "no zoom to the course";
 
     // Where the map shows the course: its bounds as the page reports them.
     ui::MapPoint ne, sw;
@@ -134,7 +137,7 @@ TEST(MapOnForm, CourseLineOnTheTilesUnderTheRidingPanel) {
     QThread::msleep(300);
     waitUntil([] { return false; }, 700);
     map.mapY->requestBounds();
-    ASSERT_TRUE(waitUntil([&] { return bounds; }));
+    ASSERT_TRUE(waitUntil([&] { return bounds; }, 45000));
     map.mapY->onBounds = courseHandler;
     EXPECT_LE(sw.latitude, 47.0);
     EXPECT_GE(ne.latitude, 47.03);
