@@ -13,66 +13,16 @@
 #include <mutex>
 #include <thread>
 
+#include "MapTestSupport.h"
 #include "ui/Control.h"
 #include "ui/qt/QtBackend.h"
 #include "ui/qt/map/LeafletMapView.h"
 
 namespace {
 
+using maptest::waitFor;
+
 constexpr ui::Color kTileColor = 0xFF28A0DC;
-
-// Tiles of one colour; each request's path and User-Agent are kept.
-class TileServer {
-public:
-    TileServer() {
-        QImage tile(256, 256, QImage::Format_ARGB32);
-        tile.fill(QColor::fromRgba(kTileColor));
-        QBuffer buffer(&png_);
-        buffer.open(QIODevice::WriteOnly);
-        tile.save(&buffer, "PNG");
-        server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
-            {
-                std::lock_guard lock(mutex_);
-                requests_.push_back({req.path, req.get_header_value("User-Agent"), req.get_param_value("key")});
-            }
-            res.set_content(png_.constData(), static_cast<std::size_t>(png_.size()), "image/png");
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ~TileServer() {
-        server_.stop();
-        thread_.join();
-    }
-    struct Request {
-        std::string path, userAgent, key;
-    };
-    std::vector<Request> requests() {
-        std::lock_guard lock(mutex_);
-        return requests_;
-    }
-    int port() const { return port_; }
-
-private:
-    httplib::Server server_;
-    QByteArray png_;
-    int port_ = 0;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::vector<Request> requests_;
-};
-
-bool waitFor(const std::function<bool()>& done, int ms = 20000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 std::string evaluate(ui::qt::LeafletMapView& map, const std::string& script) {
     std::string result;
@@ -109,7 +59,7 @@ protected:
         map.widget()->resize(640, 480);
         map.widget()->show();
     }
-    TileServer server;
+    maptest::TileServer server{kTileColor};
     ui::NativeView view{"mapY", ui::NativeView::ViewKind::Map};
 };
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <thread>
 
+#include "MapTestSupport.h"
 #include "mainform/CourseMap.h"
 #include "mainform/PedalzonF.h"
 #include "model/Exercises.h"
@@ -25,46 +26,9 @@
 
 namespace {
 
+using maptest::waitFor;
+
 constexpr QRgb kTile = 0xFF3CB44B;
-
-class Tiles {
-public:
-    Tiles() {
-        QImage tile(256, 256, QImage::Format_ARGB32);
-        tile.fill(QColor::fromRgba(kTile));
-        QBuffer buffer(&png_);
-        buffer.open(QIODevice::WriteOnly);
-        tile.save(&buffer, "PNG");
-        server_.Get(R"(/.*)", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content(png_.constData(), static_cast<std::size_t>(png_.size()), "image/png");
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ~Tiles() {
-        server_.stop();
-        thread_.join();
-    }
-    int port() const { return port_; }
-
-private:
-    httplib::Server server_;
-    QByteArray png_;
-    int port_ = 0;
-    std::thread thread_;
-};
-
-bool waitUntil(const std::function<bool()>& done, int ms = 20000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 double mercatorY(double lat) { return std::log(std::tan(M_PI / 4 + lat * M_PI / 360)); }
 
@@ -91,7 +55,7 @@ std::shared_ptr<TExercise> courseWorkout() {
 }
 
 TEST(MapOnForm, CourseLineOnTheTilesUnderTheRidingPanel) {
-    Tiles tiles;
+    maptest::TileServer tiles(kTile);
     const std::string url = "http://127.0.0.1:" + std::to_string(tiles.port()) + "/{z}/{x}/{y}.png";
     auto form = std::make_unique<TPedalzonF>();
     form->rideDisplay.takeDebugMemoLines = nullptr;
@@ -101,7 +65,7 @@ TEST(MapOnForm, CourseLineOnTheTilesUnderTheRidingPanel) {
     ui::qt::FormWidget window(*form);
     window.resize(1280, 800);
     window.show();
-    waitUntil([] { return false; }, 1500);
+    waitFor([] { return false; }, 1500);
     form->configList.storeStringValue("MapTileUrl", url);
     for (const char* page : {"pWizard", "pWorkouts", "tiDownload", "pDebug"}) form->findChild(page)->visible = false;
     form->pExercise->visible = true;
@@ -119,10 +83,10 @@ TEST(MapOnForm, CourseLineOnTheTilesUnderTheRidingPanel) {
     ASSERT_NE(leaflet, nullptr);
     ASSERT_NE(leaflet->widget(), nullptr);
     window.syncOverlays();
-    ASSERT_TRUE(waitUntil([&] { return map.downloadMapFinished; }, 45000)) << "the page did not initialise";
+    ASSERT_TRUE(waitFor([&] { return map.downloadMapFinished; }, 45000)) << "the page did not initialise";
     // The page answers the first zoom as the initial one, or, when the course's fit came first,
     // as a zoom change.
-    ASSERT_TRUE(waitUntil([&] { return map.initialMapZoom > 0 || map.mapZoomLevel > 0; }, 45000))
+    ASSERT_TRUE(waitFor([&] { return map.initialMapZoom > 0 || map.mapZoomLevel > 0; }, 45000))
         << "no zoom to the course";
 
     // Where the map shows the course: its bounds as the page reports them.
@@ -135,9 +99,9 @@ TEST(MapOnForm, CourseLineOnTheTilesUnderTheRidingPanel) {
         bounds = true;
     };
     QThread::msleep(300);
-    waitUntil([] { return false; }, 700);
+    waitFor([] { return false; }, 700);
     map.mapY->requestBounds();
-    ASSERT_TRUE(waitUntil([&] { return bounds; }, 45000));
+    ASSERT_TRUE(waitFor([&] { return bounds; }, 45000));
     map.mapY->onBounds = courseHandler;
     EXPECT_LE(sw.latitude, 47.0);
     EXPECT_GE(ne.latitude, 47.03);
@@ -161,7 +125,7 @@ TEST(MapOnForm, CourseLineOnTheTilesUnderTheRidingPanel) {
     // The tiles must have arrived before the picture is taken.
     const QImage shot = [&] {
         QImage image;
-        waitUntil([&] {
+        waitFor([&] {
             image = window.grab().toImage();
             return image.pixel(origin.x() + web->width() - 4, origin.y() + 4) == kTile;
         }, 10000);
