@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 #include "core/Clock.h"
 #include "core/MyLog.h"
@@ -26,21 +27,33 @@ std::unique_ptr<TPedalzonF> makeForm() {
     return form;
 }
 
-void BM_TickWithoutLegChange(benchmark::State& state) {
-    core::FakeClock clock(45000.5);
-    auto form = makeForm();
-    WorkoutRun& run = form->workoutRun;
+// A ratio workout of these legs ridden by rider 1 (threshold 250 W); with a trainer, the
+// simulated trainer's slot is ticked too.
+void setUpRun(TPedalzonF& form, TRider& rider, const std::vector<ridetest::LegValues>& legs, std::int32_t loops,
+              bool withTrainer) {
+    WorkoutRun& run = form.workoutRun;
     auto exercise = std::make_unique<TExercise>();
     exercise->ratioExercise = true;
-    ridetest::addSequence(*exercise, {{2000000000, 60}});
-    form->workoutLibrary.exercise = std::move(exercise);
+    ridetest::addSequence(*exercise, legs, loops);
+    form.workoutLibrary.exercise = std::move(exercise);
     run.ratioExercise = true;
     run.ftp1 = 250;
-    TRider rider;
     rider.name = "Rider";
     rider.riderDetailsList = std::make_unique<TRiderDetailsList>();
     run.rider1 = &rider;
     run.c.cbConnectionsRider[0]->setChecked(true);
+    if (withTrainer) {
+        rider.trainerDeviceID = ble::sim::kTrainerId;
+        run.c.cbConnectionsTrainer[0]->setChecked(true);
+    }
+}
+
+void BM_TickWithoutLegChange(benchmark::State& state) {
+    core::FakeClock clock(45000.5);
+    auto form = makeForm();
+    WorkoutRun& run = form->workoutRun;
+    TRider rider;
+    setUpRun(*form, rider, {{2000000000, 60}}, 1, false);
     run.InitExercise();
     run.initTrainings(nullptr);
     run.ride(1)->start(core::Clock::now(), false);
@@ -62,20 +75,9 @@ void BM_LegChangeToTrainerFrameQueued(benchmark::State& state) {
     core::FakeClock clock(45000.5);
     auto form = makeForm();
     WorkoutRun& run = form->workoutRun;
-    auto exercise = std::make_unique<TExercise>();
-    exercise->ratioExercise = true;
-    // Two legs ridden again and again.
-    ridetest::addSequence(*exercise, {{60, 60}, {60, 120}}, -1);
-    form->workoutLibrary.exercise = std::move(exercise);
-    run.ratioExercise = true;
-    run.ftp1 = 250;
     TRider rider;
-    rider.name = "Rider";
-    rider.riderDetailsList = std::make_unique<TRiderDetailsList>();
-    rider.trainerDeviceID = ble::sim::kTrainerId;
-    run.rider1 = &rider;
-    run.c.cbConnectionsRider[0]->setChecked(true);
-    run.c.cbConnectionsTrainer[0]->setChecked(true);
+    // Two legs ridden again and again.
+    setUpRun(*form, rider, {{60, 60}, {60, 120}}, -1, true);
     {
         runtest::SimRig rig;
         auto trainer = rig.trainer(ble::sim::kTrainerId, TProvider::STANDARD);
@@ -119,19 +121,8 @@ void BM_PressToTrainerFrameQueued(benchmark::State& state) {
     core::FakeClock clock(45000.5);
     auto form = makeForm();
     WorkoutRun& run = form->workoutRun;
-    auto exercise = std::make_unique<TExercise>();
-    exercise->ratioExercise = true;
-    ridetest::addSequence(*exercise, {{2000000000, 60}});
-    form->workoutLibrary.exercise = std::move(exercise);
-    run.ratioExercise = true;
-    run.ftp1 = 250;
     TRider rider;
-    rider.name = "Rider";
-    rider.riderDetailsList = std::make_unique<TRiderDetailsList>();
-    rider.trainerDeviceID = ble::sim::kTrainerId;
-    run.rider1 = &rider;
-    run.c.cbConnectionsRider[0]->setChecked(true);
-    run.c.cbConnectionsTrainer[0]->setChecked(true);
+    setUpRun(*form, rider, {{2000000000, 60}}, 1, true);
     auto* plus = form->findChildAs<ui::TextControl>("btWattPlus1");
     if (!plus) {
         state.SkipWithError("no corner button");
