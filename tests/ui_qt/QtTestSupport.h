@@ -19,6 +19,8 @@ inline void ensureQtApp() {
             std::string("offscreen:configfile=") + PEDALZON_TEST_DATA + "/ui/offscreen-1280x800.json";
         setenv("QT_QPA_PLATFORM", withScreen.c_str(), 1);
     }
+    // A form closed by an earlier test leaves the application shutting down: start afresh.
+    ui::App::instance().reset();
     ui::qt::initBackend(argc, argv);
 }
 
