@@ -7,13 +7,18 @@
 #include "core/MyLog.h"
 #include "core/StringUtils.h"
 #include "mainform/Connections.h"
+#include "mainform/ConnectionsLayout.h"
 #include "mainform/PedalzonF.h"
 #include "model/Rider.h"
+#include "ui/TextMetrics.h"
 
 namespace {
 
 // The designed width of a slot's status label (the Search New button's).
 constexpr float kStatusWidth = 118;
+
+// A combo's text margins: the inner inset on both sides and room after the text.
+constexpr float kComboTextMargin = 16;
 
 std::string num(float v) {
     char text[32];
@@ -22,6 +27,22 @@ std::string num(float v) {
 }
 
 }  // namespace
+
+float mainform::widestSlotText(const Connections& con, int r) {
+    const std::string n = std::to_string(r + 1);
+    const ui::TextMetrics& metrics = ui::TextMetrics::current();
+    float widest = 0;
+    for (const std::string& name : {"eConnectionsBPM" + n, "eConnectionsRPM" + n, "eConnectionsRPM" + n + "II",
+                                    "eConnectionsPower" + n, "eConnectionsTrainer" + n}) {
+        const auto* combo = dynamic_cast<const ui::ComboBox*>(con.find(name));
+        if (!combo) continue;
+        const ui::Font& font = combo->textSettings.font;
+        for (const ui::ListItem& item : combo->items) widest = std::max(widest, metrics.textWidth(item.text, font));
+        if (const auto* edit = dynamic_cast<const ui::ComboEdit*>(combo))
+            widest = std::max(widest, metrics.textWidth(edit->text, font));
+    }
+    return widest > 0 ? widest + kComboTextMargin : 0;
+}
 
 void Connections::myResizeConnectionsImpl(ui::Control* sender) {
     const auto* tab = form.findChildAs<ui::TabItem>("tiConnections");
@@ -234,6 +255,31 @@ void Connections::arrangeSubPanels(int r, bool compact) {
             }
         } else {
             spare = 0;
+        }
+        // A name the slot combos would cut: the Devices panel takes the missing width from
+        // the gaps, then from what General and Values gained above their own widths.
+        ui::Control* combo = c("eConnectionsBPM");
+        ui::Control* rm = find("btConnectionsBPM" + n + "Remove");
+        ui::Control* search = find("btConnectionsBPM" + n + "Reconnect");
+        if (combo && rm && search) {
+            const float comboWidth = devices->width - combo->x - search->width - rm->width - 20;
+            const float widest = mainform::widestSlotText(*this, r);
+            float missing = widest - comboWidth;
+            if (widest > 0 && missing > 0) {
+                const float fromGaps = std::min(missing, 2 * spare);
+                spare -= fromGaps / 2;
+                devices->width += fromGaps;
+                missing -= fromGaps;
+                const float generalGain = general->width - std::min(300.0f, (panel->width - 160) / 2);
+                const float valuesGain = values->width - 160;
+                const float gained = generalGain + valuesGain;
+                if (missing > 0 && gained > 0) {
+                    const float take = std::min(missing, gained);
+                    general->width -= generalGain * take / gained;
+                    values->width -= valuesGain * take / gained;
+                    devices->width += take;
+                }
+            }
         }
         values->setPosition(general->x + general->width + spare, general->y);
         devices->setPosition(values->x + values->width + spare, general->y);

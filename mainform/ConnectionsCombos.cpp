@@ -3,6 +3,7 @@
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "mainform/Connections.h"
+#include "mainform/ConnectionsLayout.h"
 #include "mainform/PedalzonF.h"
 #include "mainform/SensorIntake.h"
 #include "model/Rider.h"
@@ -83,7 +84,17 @@ void Connections::FillConnectionsCombosImpl() {
             }
         }
     }
-    arrangeSlotRows();
+    // A rider shown alone whose combos would cut a name: the panels are fitted again, the
+    // rider kept.
+    const ui::Control* panel1 = find("pConnections1");
+    const ui::Control* panel2 = find("pConnections2");
+    const bool alone = panel1 && panel2 && panel1->visible != panel2->visible;
+    const int shown = panel1 && panel1->visible ? 0 : 1;
+    const ui::Control* combo = find(shown == 0 ? "eConnectionsBPM1" : "eConnectionsBPM2");
+    if (alone && combo && mainform::widestSlotText(*this, shown) > combo->width + 0.5f)
+        arrangeRiderPanels(find(shown == 0 ? "btWizardConfigureRider1" : "btWizardConfigureRider2"));
+    else
+        arrangeSlotRows();
     for (const ComboKind& c : kSlotCombos) {
         auto* combo = dynamic_cast<ui::ComboBox*>(find(c.combo));
         if (combo) combo->enabled = combo->count() > 0;

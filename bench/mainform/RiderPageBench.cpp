@@ -1,5 +1,6 @@
 // The rider page filled for two riders with five devices each, then the slot buttons of all
-// twelve slots recomputed, headless on the simulator (the budget is 2 ms per round).
+// twelve slots recomputed, headless on the simulator (the budget is 2 ms per round); and the
+// page's layout for the two riders side by side in a 1280 x 800 window.
 
 #include <benchmark/benchmark.h>
 
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "core/Clock.h"
+#include "mainform/Connections.h"
 #include "mainform/PedalzonBleForm.h"
 #include "mainform/PedalzonF.h"
 #include "model/Rider.h"
@@ -77,5 +79,18 @@ void BM_DisplayTwoRidersAndSlotButtons(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DisplayTwoRidersAndSlotButtons)->Unit(benchmark::kMicrosecond);
+
+void BM_ArrangeConnectionsPageTwoRiders(benchmark::State& state) {
+    RiderPage page;
+    Connections& con = page.form->connections;
+    con.rider1 = page.riders[0];
+    con.rider2 = page.riders[1];
+    page.form->rBackground->visible = false;
+    page.form->connectionsOnBackground = false;
+    for (auto _ : state) con.arrangeConnectionsPage(nullptr, false);
+    const ui::Control* second = page.form->findChild("pConnections2");
+    if (!second || !second->visible) state.SkipWithError("not the two riders' arrangement");
+}
+BENCHMARK(BM_ArrangeConnectionsPageTwoRiders)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

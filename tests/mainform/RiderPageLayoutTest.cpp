@@ -220,3 +220,66 @@ TEST_F(RiderPageLayout, SlotStatusTextsFit) {
 }
 
 }  // namespace
+
+namespace {
+
+// One rider with a trainer whose name is long, known before the page is laid out or found
+// while it is shown: the combos show the whole name beside their Remove and Search New
+// buttons, the three sub-panels keep their order and their own widths, and a trainer's
+// status with its ranges fits its label.
+TEST_F(RiderPageLayout, SlotNamesAndATrainersStatusFit) {
+    const ui::TextMetrics& metrics = ui::TextMetrics::current();
+    const std::string status = "connected///0-2000 Watt [1]/0-100l";
+    struct Case {
+        float page;
+        bool knownBefore;
+        bool fits;
+    } cases[] = {// 1138: the first-profile page of a 1280 wide window.
+                 {1138, true, true}, {1138, false, true}, {1200, true, true}, {1422, false, true},
+                 // The buttons leave no room for the name: the panels still keep their order.
+                 {1024, false, false}, {900, true, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.page) + (k.knownBefore ? " known before" : " found while shown"));
+        form->deviceList->clear();
+        form->connections.FillConnectionsCombos();
+        form->connections.rider1 = form->riderList->count() ? form->riderList->items(0) : rider("Anna");
+        const auto known = [&] {
+            addDevice(TDeviceType::TRAINER, "PedalzonSim SIM Trainer [5A:17:00:00:00:01]");
+            addDevice(TDeviceType::POWER, "SIM Power [5A:17:00:00:00:02]");
+            form->connections.FillConnectionsCombos();
+        };
+        if (k.knownBefore) known();
+        arrange(k.page, &c("btWizardConfigureRider1"));
+        if (!k.knownBefore) known();
+        const auto& trainer = control<ui::ComboBox>("eConnectionsTrainer1");
+        ASSERT_GT(trainer.count(), 0);
+        const std::string name = trainer.items[0].text;
+        ASSERT_NE(name.find("SIM Trainer"), std::string::npos) << name;
+        const ui::Control& panel = c("pConnections1");
+        const ui::Control& general = c("pConnections1General");
+        const ui::Control& values = c("pConnections1Values");
+        const ui::Control& devices = c("pConnections1Devices");
+        // The sub-panels in their order inside the rider panel.
+        EXPECT_LE(general.x + general.width, values.x + 0.01f);
+        EXPECT_LE(values.x + values.width, devices.x + 0.01f);
+        EXPECT_LE(devices.x + devices.width, panel.width + 0.01f);
+        EXPECT_GE(general.width, std::min(300.0f, (panel.width - 160) / 2) - 0.01f);
+        EXPECT_GE(values.width, 160 - 0.01f);
+        const ui::Control& remove = c("btConnectionsTrainer1Remove");
+        const ui::Control& search = c("btConnectionsTrainer1Reconnect");
+        const float nameWidth = metrics.textWidth(name, trainer.textSettings.font) + 8;
+        if (k.fits) {
+            EXPECT_GE(trainer.width, nameWidth) << name;
+            EXPECT_LE(trainer.x + trainer.width, remove.x);
+            EXPECT_LE(remove.x + remove.width, search.x + 0.01f);
+            EXPECT_LE(search.x + search.width, devices.width + 0.01f);
+        }
+        auto& label = control<ui::TextControl>("lConnectionsTrainer1Status");
+        label.setText(status);
+        EXPECT_LE(metrics.textWidth(status, label.effectiveFont()), label.width);
+        EXPECT_GE(label.x, 0);
+        EXPECT_FLOAT_EQ(label.x + label.width, devices.width - 10);
+    }
+}
+
+}  // namespace

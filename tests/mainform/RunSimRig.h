@@ -3,6 +3,7 @@
 // workout run's tests and benchmarks; queued frames are worked off on the calling thread.
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,16 +18,20 @@
 
 namespace runtest {
 
-// What the sensor layer asks of the main window; the run's tests need none of it.
+// What the sensor layer asks of the main window; the run's tests need none of it. A write's
+// result releases the next write only of the targets given (none unless set).
 class NullBleForm : public TBleMainForm {
 public:
+    using Targets = std::array<std::shared_ptr<TMyBluetoothLE>, 4>;
+    std::function<Targets()> targets;
+
     void processBLECharacteristicRead(TDateTime, const std::string&, const std::string&, const std::string&,
                                       const std::string&, const std::string&, const ble::Bytes&, bool) override {}
     void setCurrentGPXStep(TDateTime) override {}
     void processNewDevice(const std::string&, const std::string&, int) override {}
     void checkLastCon(TDateTime, const std::string&) override {}
     void showInfo(const std::string&, int) override {}
-    std::array<std::shared_ptr<TMyBluetoothLE>, 4> writeTargets() override { return {}; }
+    Targets writeTargets() override { return targets ? targets() : Targets{}; }
     bool connectionsPageShown() override { return false; }
     bool hasKnownDevice(TDeviceType, const std::string&, bool) override { return false; }
     TUpdateLabelList* updateLabelList() override { return nullptr; }
