@@ -24,6 +24,8 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
+#include <charconv>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <set>
@@ -412,15 +414,23 @@ bool LeafletMapView::markerPosition(int handle, MapPoint& out) const {
 int LeafletMapView::addPolyline(const std::vector<MapPoint>& points, std::uint32_t color, float width, int opacity) {
     const int id = d->nextHandle++;
     ++d->polylines;
-    QJsonArray list;
-    // Flat (latitude, longitude, ...): one array instead of one per point.
+    // One text "[lat,lon,lat,lon,...]" instead of a JSON number per coordinate: the bridge
+    // passes one string and the page reads it natively into a typed array. Shortest exact digits.
+    std::string text;
+    text.reserve(points.size() * 40 + 2);
+    text.push_back('[');
+    char buffer[32];
     for (const MapPoint& p : points) {
-        list.append(p.latitude);
-        list.append(p.longitude);
+        for (const double v : {p.latitude, p.longitude}) {
+            if (text.size() > 1) text.push_back(',');
+            const auto end = std::isfinite(v) ? std::to_chars(buffer, buffer + sizeof buffer, v).ptr : buffer;
+            if (end == buffer) text.push_back('0'); else text.append(buffer, end);
+        }
     }
+    text.push_back(']');
     d->send({{"op", "addPolyline"},
              {"id", id},
-             {"points", list},
+             {"points", QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()))},
              {"color", static_cast<qint64>(color)},
              {"width", width},
              {"opacity", opacity}});
