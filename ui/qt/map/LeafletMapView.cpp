@@ -415,16 +415,17 @@ int LeafletMapView::addPolyline(const std::vector<MapPoint>& points, std::uint32
     const int id = d->nextHandle++;
     ++d->polylines;
     // One text "[lat,lon,lat,lon,...]" instead of a JSON number per coordinate: the bridge
-    // passes one string and the page reads it natively into a typed array. Shortest exact digits.
+    // passes one string and the page reads it natively into a typed array. Shortest exact
+    // digits; a point without finite coordinates is left out (it has no place on the map).
     std::string text;
     text.reserve(points.size() * 40 + 2);
     text.push_back('[');
     char buffer[32];
     for (const MapPoint& p : points) {
+        if (!std::isfinite(p.latitude) || !std::isfinite(p.longitude)) continue;
         for (const double v : {p.latitude, p.longitude}) {
             if (text.size() > 1) text.push_back(',');
-            const auto end = std::isfinite(v) ? std::to_chars(buffer, buffer + sizeof buffer, v).ptr : buffer;
-            if (end == buffer) text.push_back('0'); else text.append(buffer, end);
+            text.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
         }
     }
     text.push_back(']');
