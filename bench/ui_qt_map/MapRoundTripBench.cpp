@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -15,12 +16,16 @@
 
 namespace {
 
+// Serves Qt's events until done() holds, sleeping while none come (a spinning loop would take
+// a core from the page's processes); false after ms milliseconds.
 bool waitFor(const std::function<bool()>& done, int ms = 20000) {
     QElapsedTimer timer;
     timer.start();
+    QTimer wake;
+    wake.start(20);
     while (!done()) {
         if (timer.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -64,30 +69,62 @@ void BM_CommandToPageAnswer(benchmark::State& state) {
 }
 BENCHMARK(BM_CommandToPageAnswer)->Unit(benchmark::kMillisecond);
 
+// The overlays of a 100 km course of 10 002 points as the rebuild sends them: a mark per
+// kilometre, the end marker, every second point as the line, the zoom to the course.
+struct Course {
+    std::vector<ui::MapPoint> line;
+    Course() {
+        for (int i = 0; i < 10002; i += 2) line.push_back({47 + i * 1e-5, 11 + i * 1e-5});
+    }
+    void rebuild(ui::MapView& map) const {
+        map.beginUpdate();
+        map.clearMarkers();
+        map.clearPolylines();
+        for (int k = 0; k < 100; ++k)
+            map.addMarker(47 + k * 1e-3, 11 + k * 1e-3, std::to_string(k + 1),
+                          "pdzmap://app/downloads/km_marker_" + std::to_string(k + 1) + ".png");
+        map.addMarker(line.back().latitude, line.back().longitude, "", "pdzmap://app/downloads/end.png");
+        map.addPolyline(line, 0xFFFF00FF, 2, 255);
+        map.zoomToBounds(line.back(), line.front());
+        map.endUpdate();
+    }
+};
+
+// A rebuild on a page that has drawn a course before (the page's code and images warm).
 void BM_CourseRebuildToPageAnswer(benchmark::State& state) {
     ReadyMap m;
     if (!m.ok) {
         state.SkipWithError("the map page did not initialise");
         return;
     }
-    // The course line as the overlay rebuild draws it: every second of 10 002 points.
-    std::vector<ui::MapPoint> line;
-    for (int i = 0; i < 10002; i += 2) line.push_back({47 + i * 1e-5, 11 + i * 1e-5});
+    const Course course;
+    course.rebuild(*m.map);
+    if (!m.roundTrip()) state.SkipWithError("no answer");
     for (auto _ : state) {
-        m.map->beginUpdate();
-        m.map->clearMarkers();
-        m.map->clearPolylines();
-        for (int k = 0; k < 100; ++k)
-            m.map->addMarker(47 + k * 1e-3, 11 + k * 1e-3, std::to_string(k + 1),
-                             "pdzmap://app/downloads/km_marker_" + std::to_string(k + 1) + ".png");
-        m.map->addMarker(line.back().latitude, line.back().longitude, "", "pdzmap://app/downloads/end.png");
-        m.map->addPolyline(line, 0xFFFF00FF, 2, 255);
-        m.map->zoomToBounds(line.back(), line.front());
-        m.map->endUpdate();
+        course.rebuild(*m.map);
         if (!m.roundTrip()) state.SkipWithError("no answer");
     }
 }
 BENCHMARK(BM_CourseRebuildToPageAnswer)->Unit(benchmark::kMillisecond);
+
+// The first course a freshly loaded page draws: its code runs for the first time and its
+// marker images are fetched. Only the rebuild is timed, not the page's loading.
+void BM_FirstCourseOnNewPage(benchmark::State& state) {
+    const Course course;
+    for (auto _ : state) {
+        ReadyMap m;
+        if (!m.ok) {
+            state.SkipWithError("the map page did not initialise");
+            return;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        course.rebuild(*m.map);
+        if (!m.roundTrip()) state.SkipWithError("no answer");
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    }
+}
+BENCHMARK(BM_FirstCourseOnNewPage)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

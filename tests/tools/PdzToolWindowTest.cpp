@@ -5,11 +5,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/support/TestSupport.h"
 #include "tests/tools/ToolRun.h"
+#include "ui/Bitmap.h"
 
 namespace {
 
@@ -17,6 +19,7 @@ using tooltest::RunResult;
 using tooltest::runTool;
 
 const std::string kStartClose = std::string(PEDALZON_TEST_DATA) + "/../scenarios/start-close.scn";
+const std::string kCourseRide = std::string(PEDALZON_TEST_DATA) + "/../scenarios/course-ride.scn";
 
 class PdzToolWindow : public ::testing::Test {
 protected:
@@ -141,6 +144,26 @@ TEST_F(PdzToolWindow, TwoRunsOfAScenarioPrintTheSameSteps) {
     EXPECT_NE(first.out.find("    9.000 line 25: shot start-page.png\n"), std::string::npos) << first.out;
     EXPECT_EQ(first.out, second.out);
     EXPECT_TRUE(std::filesystem::is_regular_file(shots() + "/start-page.png"));
+}
+
+// A ride of a course: the shot shows the map under the riding panel, its tiles from the run's
+// loopback server and the course line on them.
+TEST_F(PdzToolWindow, CourseMapInTheShotOnLoopbackTiles) {
+    const RunResult run = runTool({"window", kCourseRide, "--shots", shots()});
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    const std::optional<ui::Bitmap> shot = ui::Bitmap::loadPng(shots() + "/riding.png");
+    ASSERT_TRUE(shot);
+    // The map's area: under the riding panel, right of the side menu.
+    int tile = 0, samples = 0, magenta = 0;
+    for (int y = 260; y < shot->height() - 20; y += 4)
+        for (int x = 80; x < shot->width() - 20; ++x) {
+            const ui::Color c = shot->pixel(x, y) | 0xFF000000u;
+            ++samples;
+            tile += c == 0xFFECE8DFu;
+            magenta += ((c >> 16) & 0xFF) > 200 && ((c >> 8) & 0xFF) < 90 && (c & 0xFF) > 200;
+        }
+    EXPECT_GT(tile * 2, samples) << "tiles in " << tile << " of " << samples << " samples";
+    EXPECT_GT(magenta, 0) << "no course line";
 }
 
 TEST_F(PdzToolWindow, BadOptionsAndMissingScenario) {

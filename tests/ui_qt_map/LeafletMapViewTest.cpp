@@ -10,6 +10,9 @@
 #include <QThread>
 #include <QWidget>
 #include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -164,6 +167,107 @@ TEST_F(LeafletMapViewTest, KeyedKindSendsTheKeyAndReportsStreetView) {
     evaluate(map, "document.querySelector('.pdz-street').click(); 'ok'");
     ASSERT_TRUE(waitFor([&] { return !street.empty(); }, 5000));
     EXPECT_TRUE(street[0]);
+}
+
+double mercatorY(double lat) { return std::log(std::tan(M_PI / 4 + lat * M_PI / 360)); }
+
+bool isMagenta(ui::Color c) { return ((c >> 16) & 0xFF) > 200 && ((c >> 8) & 0xFF) < 90 && (c & 0xFF) > 200; }
+
+bool magentaNear(const ui::Bitmap& shot, int x, int y, int r) {
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx) {
+            const int px = x + dx, py = y + dy;
+            if (px >= 0 && py >= 0 && px < shot.width() && py < shot.height() && isMagenta(shot.pixel(px, py)))
+                return true;
+        }
+    return false;
+}
+
+// Course lines and markers land where the map puts their points: lines reaching far beyond
+// the view, many points on one pixel, a line of one point or none; a marker's tip on its point.
+TEST_F(LeafletMapViewTest, LinesAndMarkersWhereTheMapProjectsTheirPoints) {
+    ui::qt::LeafletMapView map(view, options(ui::MapKind::Open, "/{z}/{x}/{y}.png"));
+    bool initialised = false;
+    ui::MapPoint ne, sw;
+    bool bounds = false;
+    map.onMapInitialized = [&](ui::MapView*) { initialised = true; };
+    map.onBounds = [&](ui::MapView*, const ui::MapPoint& n, const ui::MapPoint& s) {
+        ne = n;
+        sw = s;
+        bounds = true;
+    };
+    map.setDefaultPosition(47.0, 11.0);
+    show(map);
+    ASSERT_TRUE(waitFor([&] { return initialised; })) << "page did not initialise";
+    const int w = map.widget()->width(), h = map.widget()->height();
+    auto project = [&](const ui::MapPoint& p) {
+        const double fx = (p.longitude - sw.longitude) / (ne.longitude - sw.longitude);
+        const double fy = (mercatorY(ne.latitude) - mercatorY(p.latitude)) /
+                          (mercatorY(ne.latitude) - mercatorY(sw.latitude));
+        return std::pair<int, int>{static_cast<int>(std::lround(fx * w)), static_cast<int>(std::lround(fy * h))};
+    };
+
+    std::vector<ui::MapPoint> dense;
+    for (int i = 0; i < 5000; ++i) dense.push_back({47.0 + i * 2e-8, 11.0});
+    dense.push_back({47.0001, 11.004});
+    struct Case {
+        const char* what;
+        std::vector<ui::MapPoint> line;
+        std::vector<ui::MapPoint> on, off;
+    };
+    const std::vector<Case> cases = {
+        {"reaching far beyond the view", {{46.0, 11.0}, {47.0, 11.0}, {48.0, 11.0}},
+         {{47.0, 11.0}, {47.003, 11.0}, {46.997, 11.0}}, {{47.0, 11.003}, {47.0, 10.997}}},
+        {"in and out through the corners", {{46.99, 10.99}, {47.01, 11.01}, {46.99, 11.03}},
+         {{47.002, 11.002}, {46.998, 10.998}}, {{47.002, 10.998}}},
+        {"many points on one pixel, then on", dense, {{47.0001, 11.002}, {47.0001, 11.0035}}, {{46.998, 11.002}}},
+        {"a point without a place left out", {{47.0, 10.996}, {std::nan(""), std::nan("")}, {47.0, 11.004}},
+         {{47.0, 11.0}}, {{46.997, 10.996}}},
+        {"one point", {{47.0, 11.0}}, {}, {{47.0, 11.0}}},
+        {"no point", {}, {}, {{47.0, 11.0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bounds = false;
+        map.beginUpdate();
+        map.clearMarkers();
+        map.clearPolylines();
+        map.addPolyline(c.line, 0xFFFF00FF, 3, 255);
+        map.zoomToBounds({47.005, 11.005}, {46.995, 10.995});
+        map.requestBounds();
+        map.endUpdate();
+        ASSERT_TRUE(waitFor([&] { return bounds; }));
+        ui::Bitmap shot;
+        map.onScreenshot = [&](ui::MapView*, const ui::Bitmap& b) { shot = b; };
+        waitFor([] { return false; }, 600);
+        map.requestScreenshot();
+        ASSERT_TRUE(waitFor([&] { return !shot.isEmpty(); }));
+        for (const ui::MapPoint& p : c.on) {
+            const auto [x, y] = project(p);
+            EXPECT_TRUE(magentaNear(shot, x, y, 3)) << "line missing at " << p.latitude << "," << p.longitude;
+        }
+        for (const ui::MapPoint& p : c.off) {
+            const auto [x, y] = project(p);
+            EXPECT_FALSE(magentaNear(shot, x, y, 2)) << "line drawn at " << p.latitude << "," << p.longitude;
+        }
+    }
+
+    // A marker's tip (the middle of its image's lower edge) on its point, also once moved.
+    const int marker = map.addMarker(47.0, 11.0, "", "pdzmap://app/downloads/end.png");
+    const std::string tip =
+        "(function(){var r=document.querySelector('img.leaflet-marker-icon').getBoundingClientRect();"
+        "return Math.round(r.left+r.width/2)+','+Math.round(r.bottom);})()";
+    for (const ui::MapPoint p : {ui::MapPoint{47.0, 11.0}, ui::MapPoint{47.002, 10.997}}) {
+        map.setMarkerPosition(marker, p.latitude, p.longitude);
+        const auto [x, y] = project(p);
+        int ax = -1, ay = -1;
+        waitFor([&] {
+            std::sscanf(evaluate(map, tip).c_str(), "%d,%d", &ax, &ay);
+            return std::abs(ax - x) <= 1 && std::abs(ay - y) <= 1;
+        }, 3000);
+        EXPECT_NEAR(ax, x, 1) << "marker at " << p.latitude << "," << p.longitude;
+        EXPECT_NEAR(ay, y, 1) << "marker at " << p.latitude << "," << p.longitude;
+    }
 }
 
 // Rider markers point the way the rider heads; the loading state follows the page.

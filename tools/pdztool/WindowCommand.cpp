@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fnmatch.h>
 #include <fstream>
+#include <functional>
 #include <iomanip>
 #include <map>
 #include <optional>
@@ -36,6 +37,7 @@
 #include "core/Numbers.h"
 #include "core/StartUp.h"
 #include "core/SystemCriticalUtils.h"
+#include "mainform/CourseMap.h"
 #include "mainform/MainWindow.h"
 #include "mainform/PedalzonF.h"
 #include "mainform/ToolTimer.h"
@@ -43,6 +45,7 @@
 #include "platform/ble/sim/Devices.h"
 #include "sensors/MyBluetoothManager.h"
 #include "tools/pdztool/Command.h"
+#include "tools/pdztool/WindowMap.h"
 #include "tools/pdztool/WindowScenario.h"
 #include "ui/App.h"
 #include "ui/qt/QtBackend.h"
@@ -272,6 +275,9 @@ public:
 
     core::FakeClock* clock = nullptr;
     std::string logPath;
+    // The tile template the course map is given (the run's loopback server).
+    std::string tileUrl;
+    std::function<int()> tileRequests;
     std::uintmax_t logOffset = 0;
     int exitCode = pdztool::kOk;
 
@@ -323,12 +329,64 @@ private:
         }
     }
 
+    // The course map takes its tiles from the run's loopback server. Set before each step until
+    // the map is made: the start-up reads the settings afresh.
+    void pointMapAtLoopbackTiles() {
+        TPedalzonF* form = mainForm();
+        if (!form || tileUrl.empty() || CourseMap::of(*form).mapY) return;
+        if (form->configList.getStringValue("MapTileUrl", "") != tileUrl)
+            form->configList.storeStringValue("MapTileUrl", tileUrl);
+    }
+
+    // The course map's page loads in real time while the run's clock is set: before the clock
+    // moves on, a shown map that is still loading gets the real time it needs (once per map).
+    void settleMap() {
+        TPedalzonF* form = mainForm();
+        if (!form || !clock) return;
+        CourseMap& map = CourseMap::of(*form);
+        if (!map.mapY || map.mapY.get() == mapWaited_ || map.downloadMapFinished) return;
+        if (!map.mapY->view().isVisibleEffective()) return;
+        mapWaited_ = map.mapY.get();
+        realWait([&] { return map.downloadMapFinished; }, 30000);
+    }
+
+    // Before a shot of a shown map: the page's last commands drawn and the tiles in, as far as
+    // real time allows.
+    void settleMapForShot() const {
+        TPedalzonF* form = mainForm();
+        if (!form) return;
+        CourseMap& map = CourseMap::of(*form);
+        if (!map.mapY || !map.downloadMapFinished || !map.mapY->view().isVisibleEffective()) return;
+        int seen = -1;
+        auto stableSince = std::chrono::steady_clock::now();
+        realWait([&] {
+            const int now = tileRequests ? tileRequests() : 0;
+            if (now != seen) {
+                seen = now;
+                stableSince = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - stableSince > std::chrono::milliseconds(700);
+        }, 8000);
+    }
+
+    // Serves Qt's events in real time, the run's clock standing, until done() or ms passed.
+    static void realWait(const std::function<bool()>& done, int ms) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!done() && std::chrono::steady_clock::now() < until) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            ui::App::instance().runPending();
+            ++gProgress;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
     void next() {
         if (finished_) return;
         if (!mainForm()) {
             QTimer::singleShot(10, [this] { next(); });
             return;
         }
+        pointMapAtLoopbackTiles();
         if (index_ >= steps_.size()) {
             finish();
             return;
@@ -458,8 +516,11 @@ private:
         std::error_code ec;
         fs::create_directories(o_.shots, ec);
         const std::string path = (fs::path(o_.shots) / name).string();
+        settleMapForShot();
         const ui::Bitmap shot = ui::qt::renderControl(c);
-        if (shot.width() <= 0 || !ui::qt::wrapBitmap(shot).save(QString::fromStdString(path)))
+        QImage image = shot.width() > 0 ? ui::qt::wrapBitmap(shot).copy() : QImage();
+        if (!image.isNull()) windowmap::paintNativeViews(c, image);
+        if (image.isNull() || !image.save(QString::fromStdString(path)))
             throw ScenarioError("cannot write " + path);
     }
 
@@ -477,6 +538,7 @@ private:
         std::int64_t left = ms;
         for (;;) {
             settle();
+            settleMap();
             ++gProgress;
             if (left <= 0 || quitDone_) break;
             const auto due = ui::App::instance().nextTimerDueMs();
@@ -773,6 +835,7 @@ private:
     std::size_t index_ = 0;
     bool finished_ = false;
     bool quitDone_ = false;
+    const ui::MapView* mapWaited_ = nullptr;
     std::optional<std::vector<std::string>> files_;
     std::chrono::steady_clock::time_point startReal_;
     std::int64_t startTick_ = 0;
@@ -872,7 +935,10 @@ int runWindow(const std::vector<std::string>& args, std::ostream& out, std::ostr
     folders.copyNewerProgramData = &TPedalzonF::copyNewerProgramData;
     core::StartResult start = core::StartUp::prepareFoldersAndLog(folders, core::Clock::now());
     int rc = 0;
+    windowmap::LoopbackTiles tiles;
     Runner runner(o, std::move(steps), out, err, home);
+    runner.tileUrl = tiles.url();
+    runner.tileRequests = [&tiles] { return tiles.requests(); };
     if (!start.ok) {
         err << "pdztool window: the start stopped: " << start.problem << "\n";
         rc = pdztool::kFailed;
@@ -883,6 +949,8 @@ int runWindow(const std::vector<std::string>& args, std::ostream& out, std::ostr
         TFileUtils::setProgramFolders(start.appPath, start.appPathRef);
         core::StartUp::setCurrent(std::move(start));
         core::initSystemCritical();
+        windowmap::registerScheme();
+        windowmap::install(home);
         ui::qt::initBackend(argc, argv);
         ui::App::Hooks& hooks = ui::App::instance().hooks;
         hooks.openDialog = [&runner](const ui::FileDialogOptions&) { return runner.takeFiles("open"); };

@@ -24,6 +24,8 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
+#include <charconv>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <set>
@@ -412,15 +414,24 @@ bool LeafletMapView::markerPosition(int handle, MapPoint& out) const {
 int LeafletMapView::addPolyline(const std::vector<MapPoint>& points, std::uint32_t color, float width, int opacity) {
     const int id = d->nextHandle++;
     ++d->polylines;
-    QJsonArray list;
-    // Flat (latitude, longitude, ...): one array instead of one per point.
+    // One text "[lat,lon,lat,lon,...]" instead of a JSON number per coordinate: the bridge
+    // passes one string and the page reads it natively into a typed array. Shortest exact
+    // digits; a point without finite coordinates is left out (it has no place on the map).
+    std::string text;
+    text.reserve(points.size() * 40 + 2);
+    text.push_back('[');
+    char buffer[32];
     for (const MapPoint& p : points) {
-        list.append(p.latitude);
-        list.append(p.longitude);
+        if (!std::isfinite(p.latitude) || !std::isfinite(p.longitude)) continue;
+        for (const double v : {p.latitude, p.longitude}) {
+            if (text.size() > 1) text.push_back(',');
+            text.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
+        }
     }
+    text.push_back(']');
     d->send({{"op", "addPolyline"},
              {"id", id},
-             {"points", list},
+             {"points", QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()))},
              {"color", static_cast<qint64>(color)},
              {"width", width},
              {"opacity", opacity}});
