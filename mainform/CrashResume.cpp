@@ -16,14 +16,18 @@
 
 #include "core/FileLists.h"
 #include "core/FileUtilsPaths.h"
+#include "core/FormatSettings.h"
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "core/Numbers.h"
 #include "core/StringUtilsText.h"
 #include "mainform/CrashResume.h"
+#include "mainform/Courses.h"
 #include "mainform/PedalzonF.h"
 #include "model/Exercises.h"
+#include "model/GPX.h"
 #include "model/Rider.h"
+#include "media/PlayList.h"
 #include "ride/Training.h"
 #include "ride/TrainingValues.h"
 #include "ride/WorkoutInfo.h"
@@ -254,20 +258,18 @@ void CrashResume::openCrashFiles() {
         run.doWriteCrashFile = true;
         bool resume = true;
         TWorkoutInfo info;
+        RecordedCourse recorded[2];
         const TDateTime now = core::Clock::now();
         for (int r = 1; r <= 2; ++r) {
             const bool set = r == 1 ? run.trainingRider1Set.load() : run.trainingRider2Set.load();
             auto training = run.ride(r);
             if (!set || !training || paths[r - 1].empty()) continue;
             mlog::info("Try to init from " + paths[r - 1] + " " + std::to_string(journals[r - 1].size()));
-            TIntegerList firstTimes;
-            std::vector<std::string> startTimes;
-            TTrainingGPXValueListList parts("parts", true);
-            std::string lastGpxInfo;
+            RecordedCourse& rc = recorded[r - 1];
             TWorkoutInfo riderInfo;
             std::int32_t mode = training->initTrainingFromCrashFile(journals[r - 1], core::fileFormatSettings(),
-                                                                    riderInfo, firstTimes, startTimes, parts,
-                                                                    lastGpxInfo, r, paths[r - 1]);
+                                                                    riderInfo, rc.firstTimes, rc.startTimes,
+                                                                    rc.parts, rc.lastGpxInfo, r, paths[r - 1]);
             const bool otherSet = r == 1 ? run.trainingRider2Set.load() : run.trainingRider1Set.load();
             if (r == 1 && mode == 2 && !otherSet) mode = 1;
             if (r == 2 && mode == 1 && !otherSet) mode = 2;
@@ -341,7 +343,18 @@ void CrashResume::openCrashFiles() {
             form.rideDisplay.displayExercise(exercise, false);
         }
         mlog::info("Inited exercise");
-        if (run.useOfGPXData < 0 || !run.hasCourse(run.curSeq)) mlog::info("without GPX-Data");
+        if (run.useOfGPXData >= 0 && run.hasCourse(run.curSeq))
+            restoreCoursePosition(*exercise);
+        else
+            mlog::info("without GPX-Data");
+        std::int32_t partsOpened[2] = {0, 0};
+        const int courseRider = run.useOfGPXData;
+        if (courseRider == 1 || courseRider == 2) {
+            const bool set = courseRider == 1 ? run.trainingRider1Set.load() : run.trainingRider2Set.load();
+            if (auto training = run.ride(courseRider); set && training && !paths[courseRider - 1].empty())
+                partsOpened[courseRider - 1] =
+                    restoreCourseRecordings(courseRider, *training, *exercise, recorded[courseRider - 1]);
+        }
 
         if (resume) {
             mlog::info("Allow resume");
@@ -353,7 +366,7 @@ void CrashResume::openCrashFiles() {
                     auto guard = training->lock();
                     mlog::info("Allow resume for rider " + std::to_string(r) + ": " +
                                std::to_string(training->durationBrutto));
-                    training->addEmptyLineCrashFile();
+                    if (partsOpened[r - 1] == 0) training->addEmptyLineCrashFile();
                     auto* lap = new TLap(0, training->durationBrutto);
                     training->lapList->add(lap);
                     training->currentLap = lap;
@@ -396,6 +409,109 @@ void CrashResume::openCrashFiles() {
                           paths[0] + "|" + paths[1],
                       mtInformation);
     }
+}
+
+std::optional<CrashResume::PlaylistPlace> CrashResume::playlistPlace(const TPlayList& list, double workoutSeconds) {
+    double sum = 0;
+    for (std::int32_t i = 0; i < list.count(); ++i) {
+        const TPlayEntry& entry = *list.items(i);
+        sum += entry.duration;
+        if (workoutSeconds < sum) return PlaylistPlace{i, entry.startPos + entry.duration - (sum - workoutSeconds)};
+    }
+    return std::nullopt;
+}
+
+void CrashResume::seekPlaylistToWorkoutTime(bool second) {
+    const Courses& courses = Courses::of(form);
+    const TPlayList* list = courses.playlistOf ? courses.playlistOf(second ? 2 : 1) : nullptr;
+    if (!list || list->count() == 0) return;
+    const auto place = playlistPlace(*list, run.exerciseDurationGonePlanned);
+    if (!place) return;
+    (second ? form.media.playMedia2 : form.media.playMedia)(0, place->index, place->startSeconds);
+}
+
+void CrashResume::restoreCoursePosition(const TExercise& exercise) {
+    const TSequence& seq = *run.curSeq;
+    const TGPXList& points = *seq.gpxList;
+    mlog::info("Init GPX-Data (" + std::to_string(points.count()) + ")");
+    const std::int32_t mode = run.useOfGPXData;
+    double position = 0;
+    if (mode == 1 || mode == 2) {
+        if (auto training = run.ride(mode)) {
+            auto guard = training->lock();
+            position = training->distanceInSeq;
+        }
+    } else {
+        for (std::int32_t i = 0; i < run.curLegNr && i < seq.legList.count(); ++i)
+            position += seq.legList.items(i)->duration;
+        position += run.legDurationGone;
+    }
+    mlog::info("Dist: " + core::floatToStr(position, core::fileFormatSettings()));
+    std::int64_t start = 0;
+    for (std::int32_t i = 0; i < run.curSeqNr && i < exercise.sequenceList.count(); ++i)
+        start += exercise.sequenceList.items(i)->getDuration();
+    if (run.curLoopNr > 0) start += static_cast<std::int64_t>(run.curLoopNr) * seq.getDurationWithoutLoop();
+    run.curGpxData = static_cast<std::int32_t>(start);
+    run.curGpxData2 = static_cast<double>(start);
+    run.curGpxDiff2 = 0;
+    mlog::info("CurGpxData: " + std::to_string(start));
+    double sum = 0;
+    for (std::int32_t i = 0; i < points.count(); ++i) {
+        sum += mode == 0 ? points.items(i)->sec : points.items(i)->dist;
+        if (sum == position) {
+            run.curGPXZoomIndex = i + 1;
+            run.curGpxZoomIndexDistance = 0;
+            break;
+        }
+        if (sum > position) {
+            run.curGPXZoomIndex = i;
+            run.curGpxZoomIndexDistance = sum - position;
+            break;
+        }
+    }
+    mlog::info("GpxZoomIndex: " + std::to_string(run.curGPXZoomIndex.load()) + "/" +
+               core::floatToStr(run.curGpxZoomIndexDistance, core::fileFormatSettings()));
+    form.rideDisplay.recreateRGPXZoom(run.curGPXZoomIndex, false);
+    if (run.c.rGPXZoomBT) run.c.rGPXZoomBT->visible = false;
+    if (run.c.rGPXZoom) run.c.rGPXZoom->visible = true;
+    mlog::info("Inited GPX-Data");
+}
+
+std::int32_t CrashResume::restoreCourseRecordings(int rider, TTraining& training, const TExercise& exercise,
+                                                  RecordedCourse& recorded) {
+    const TFormatSettings& fs = core::fileFormatSettings();
+    form.rideDisplay.restartProgressLine();
+    {
+        auto guard = training.lock();
+        training.gpxValueListList = std::make_unique<TTrainingGPXValueListList>(exercise.name, true);
+        training.dynamicGPXIncluded = true;
+    }
+    std::int32_t opened = 0;
+    const std::int32_t times = std::min<std::int32_t>(static_cast<std::int32_t>(recorded.startTimes.size()),
+                                                      recorded.firstTimes.count());
+    for (std::int32_t s = 0; s <= run.curSeqNr && s < exercise.sequenceList.count() && opened < times; ++s) {
+        const TSequence& seq = *exercise.sequenceList.items(s);
+        if (!seq.gpxRawList) continue;
+        training.addEmptyLineCrashFile();
+        training.addNewPart(seq.minLat, seq.maxLat, seq.minLon, seq.maxLon, training.gpxRatio, seq.gpxOffset,
+                            seq.gpxList.get(), seq.gpxRawList.get(), recorded.firstTimes.getValue(opened),
+                            core::strToDateTime(recorded.startTimes[static_cast<std::size_t>(opened)], fs), false,
+                            fs);
+        ++opened;
+    }
+    {
+        auto guard = training.lock();
+        TTrainingGPXValueListList& parts = *training.gpxValueListList;
+        // Parts the ride did not open (another course ratio) keep their recorded points out.
+        for (std::int32_t k = 0; k < recorded.parts.count() && k < parts.count(); ++k) {
+            TTrainingGPXValueList& from = *recorded.parts.items(k);
+            while (from.count() > 0) parts.items(k)->add(from.extract(0));
+        }
+        if (!recorded.lastGpxInfo.empty() && parts.count() > 0)
+            parts.running = parts.last()->setValuesFromString(recorded.lastGpxInfo, fs);
+    }
+    mlog::info("Inited GPX-Data (" + std::to_string(rider) + ")");
+    return opened;
 }
 
 void CrashResume::rebuildFreeTraining(TExercise& exercise, int preferred) {

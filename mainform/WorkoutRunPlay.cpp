@@ -9,6 +9,7 @@
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "core/StringUtils.h"
+#include "mainform/CrashResume.h"
 #include "mainform/PedalzonF.h"
 #include "model/Exercises.h"
 #include "model/GPX.h"
@@ -423,6 +424,8 @@ void WorkoutRun::startRide(int r, bool firstStart) {
                                                 false);
                 exerciseDoneStart = exerciseDurationGonePlanned;
                 form.rideDisplay.createProgressLine();
+                CrashResume(form).seekPlaylistToWorkoutTime(false);
+                CrashResume(form).seekPlaylistToWorkoutTime(true);
             }
             training->isCrashed = false;
         }
