@@ -1,5 +1,5 @@
 // pdztool run WORKOUT.pdzx [--ftp W] [--hrmax BPM] [--weight KG] [--trainer FAMILY]
-//                          [--script FILE] [--journal DIR]
+//                          [--script FILE] [--journal DIR] [--resume]
 // Runs a workout on the headless main window with its own clock: rider 1 (and rider 2 when
 // the script names it), a simulated trainer of the chosen protocol family in rider 1's
 // trainer slot, 100 ms clock ticks and the ride display's steps, until the workout ends.
@@ -12,9 +12,12 @@
 // The run's buttons: "<ms> play|pause|stop", "<ms> riderplay N", "<ms> lap N"; the answer to the
 // question asked last: "<ms> answer yes|no|ok". "<ms> crash" drops the window without storing
 // the rides (their journals stay); "<ms> restart" opens a new window with the same riders that
-// looks for journals on its start page and rebuilds the rides from them, paused.
+// looks for journals on its start page and rebuilds the rides from them, paused. With --resume
+// no ride is started: the run waits for a restart line, as after a crash. "<ms> hold" prints
+// "hold" and waits (at most a minute of real time), so that a test can kill the process there.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -27,6 +30,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/Clock.h"
@@ -54,6 +58,7 @@ namespace {
 
 constexpr const char* kUsage =
     "run WORKOUT.pdzx [--ftp W] [--hrmax BPM] [--weight KG] [--trainer FAMILY] [--script FILE] [--journal DIR]\n"
+    "      [--resume]\n"
     "      FAMILY: standard (default), tacx, wahoo, cycleops, bkool";
 constexpr TDateTime kStart = 45000.5;
 constexpr std::int64_t kTickMs = 100;
@@ -124,6 +129,7 @@ struct Options {
     std::string family = "standard";
     std::string script;
     std::string journal;
+    bool resume = false;
 };
 
 bool parseOptions(const std::vector<std::string>& args, Options& o, std::ostream& err) {
@@ -153,6 +159,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::ostream
             }
             (a == "--trainer" ? o.family : a == "--script" ? o.script : o.journal) = args[i + 1];
             ++i;
+        } else if (a == "--resume") {
+            o.resume = true;
         } else if (o.workout.empty() && a.rfind("--", 0) != 0) {
             o.workout = a;
         } else {
@@ -211,7 +219,7 @@ std::vector<TimedLine> readTimedLines(const std::vector<std::string>& lines) {
             if (t.words.size() != 2 || (t.words[1] != "1" && t.words[1] != "2"))
                 fail(command + " needs the rider 1 or 2");
         } else if (command == "play" || command == "pause" || command == "stop" || command == "crash" ||
-                   command == "restart") {
+                   command == "restart" || command == "hold") {
             if (t.words.size() != 1) fail(command + " takes no value");
         } else if (command == "riderplay" || command == "lap") {
             if (t.words.size() != 2 || (t.words[1] != "1" && t.words[1] != "2"))
@@ -470,7 +478,15 @@ int runRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
     };
 
     // The start, until the start sequence of the run is there: rides, journal, clock on.
-    {
+    const std::int64_t limitMs =
+        (static_cast<std::int64_t>(rp->exerciseDurationPlanned) + 3600) * 1000 + (timed.empty() ? 0 : timed.back().ms);
+    if (o.resume) {
+        // As after a crash: no window until a restart line.
+        rp = nullptr;
+        fp = nullptr;
+        formOwner.reset();
+        print("waiting for a restart");
+    } else {
         WorkoutRun& run = *rp;
         run.InitExercise();
         // The workout is run as read: nothing edited it, so the ride's end must not store it
@@ -513,8 +529,6 @@ int runRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
     std::int64_t lastJournal[2] = {0, 0};
     TDateTime lastSpeed[2] = {0, 0};
     std::size_t next = 0;
-    const std::int64_t limitMs =
-        (static_cast<std::int64_t>(rp->exerciseDurationPlanned) + 3600) * 1000 + (timed.empty() ? 0 : timed.back().ms);
     try {
         while (nowMs < limitMs && (next < timed.size() || (rp && rp->exerciseTimerEnabled))) {
             nowMs += kTickMs;
@@ -527,12 +541,24 @@ int runRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
                 const TimedLine& line = timed[next];
                 clock.set(kStart + static_cast<double>(line.ms) / core::kMSecsPerDay);
                 const std::string& command = line.words[0];
+                if (command == "hold") {
+                    print("hold");
+                    out.flush();
+                    std::this_thread::sleep_for(std::chrono::seconds(60));
+                    continue;
+                }
                 if (command == "restart") {
                     if (fp) {
                         print("restart: the window still runs");
                         continue;
                     }
                     newWindow();
+                    // Only what the rebuild and the run add to the journals is printed.
+                    for (int r = 1; r <= riderCount && !o.journal.empty(); ++r)
+                        journalSeen[r - 1] = std::max(
+                            journalSeen[r - 1],
+                            fileLines(TFileUtils::adjustDir(o.journal) + "rider-" + std::to_string(r) + ".pdzt.tmp")
+                                .size());
                     CrashResume(*fp).checkForCrashFiles();
                     auto* last = fp->findChildAs<ui::TextControl>("btWizardOpenLast");
                     print("restart " + (last ? "\"" + last->text + "\"" : std::string("no last-workout button")));
