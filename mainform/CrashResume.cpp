@@ -4,7 +4,9 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -46,16 +48,19 @@ void setText(ui::Control* control, const std::string& text) {
     if (auto* t = dynamic_cast<ui::TextControl*>(control)) t->text = text;
 }
 
-// The journals of the trainings folder, subfolders included, in list order.
-std::vector<std::string> journalFiles(const std::string& folder) {
+// The files of a folder matching the mask, subfolders included, in list order.
+std::vector<std::string> journalFilesMatching(const std::string& folder, const char* mask) {
     std::vector<std::string> paths;
     std::error_code ec;
     if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return paths;
     TFileInfoList list(true);
-    TFileUtils::getFileList(list, folder, kJournalMask, false);
+    TFileUtils::getFileList(list, folder, mask, false);
     for (int i = 0; i < list.count(); ++i) paths.push_back(list.items(i)->getFilename());
     return paths;
 }
+
+// The journals of the trainings folder.
+std::vector<std::string> journalFiles(const std::string& folder) { return journalFilesMatching(folder, kJournalMask); }
 
 // "{" + the file name up to its first "." + "}".
 std::string riderIdOf(const std::string& path) {
@@ -191,6 +196,8 @@ void CrashResume::openCrashFiles() {
     std::string paths[2];
     std::vector<std::string> journals[2];
     std::string lastJournal;
+    std::string workoutRead;
+    std::string workoutFile;
     try {
         for (const std::string& path : journalFiles(trainingsFolder())) {
             const int r = activeRiderOfJournal(path);
@@ -230,7 +237,8 @@ void CrashResume::openCrashFiles() {
         const std::string tag = std::to_string(source);
         const TRider* sourceRider = source == 1 ? run.rider1 : run.rider2;
         const std::string sportType = sourceRider ? sourceRider->typeStr : std::string();
-        std::string workoutFile = trimmed(lines[1]);
+        workoutRead = trimmed(lines[1]);
+        workoutFile = workoutRead;
         if (workoutFile.empty()) {
             mlog::info("ExerciseFile (" + tag + "b):|" + lines[0]);
             form.workoutLibrary.readExerciseFromFilename("", sportType, false, false, false, false, false, true);
@@ -405,10 +413,83 @@ void CrashResume::openCrashFiles() {
         mlog::info("Finished init crash-files");
     } catch (const std::exception& e) {
         mlog::info(std::string("can`t init crash file: ") + e.what());
+        if (!lastJournal.empty()) {
+            try {
+                packSupportArchive(lastJournal, workoutRead, workoutFile, form.workoutLibrary.exercise.get(),
+                                   TFileUtils::adjustDir(form.appPathRef) + "logs/");
+            } catch (const std::exception& z) {
+                mlog::info(std::string("ZIP-Error: ") + z.what());
+            }
+        }
         form.showInfo(translation::get(2368, "Can`t open crash-file unfortunately:") + "|" + e.what() + "|" +
                           paths[0] + "|" + paths[1],
                       mtInformation);
     }
+}
+
+namespace {
+
+// Adds a file under its own name; a file that cannot be added raises.
+void addToArchive(zip_t* archive, const std::string& path) {
+    // The archive reads its sources when it is written: a missing file is caught here.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) throw std::runtime_error("no such file: " + path);
+    zip_source_t* source = zip_source_file(archive, path.c_str(), 0, 0);
+    if (!source) throw std::runtime_error(std::string(zip_strerror(archive)) + ": " + path);
+    const std::string name = std::filesystem::path(path).filename().string();
+    if (zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+        zip_source_free(source);
+        throw std::runtime_error(std::string(zip_strerror(archive)) + ": " + path);
+    }
+}
+
+}  // namespace
+
+std::string CrashResume::packSupportArchive(const std::string& journal, const std::string& workoutRead,
+                                            const std::string& workoutResolved, const TExercise* exercise,
+                                            const std::string& logsFolder) {
+    const std::string target = journal + ".zip";
+    std::error_code ec;
+    std::filesystem::remove(target, ec);
+    int error = 0;
+    zip_t* archive = zip_open(target.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive) throw std::runtime_error("cannot create " + target);
+    try {
+        addToArchive(archive, journal);
+        if (!workoutRead.empty()) {
+            try {
+                addToArchive(archive, std::filesystem::exists(workoutRead, ec) ? workoutRead : workoutResolved);
+            } catch (const std::exception& e) {
+                mlog::info(std::string("ZIP-Add-File-Error: ") + e.what());
+            }
+        }
+        if (exercise)
+            for (int i = 0; i < exercise->sequenceList.count(); ++i) {
+                const std::string& course = exercise->sequenceList.items(i)->gpxFilename;
+                if (course.empty()) continue;
+                try {
+                    addToArchive(archive, course);
+                } catch (const std::exception& e) {
+                    mlog::info(std::string("ZIP-Add-File-Error: ") + e.what());
+                }
+            }
+        std::vector<std::string> logs;
+        for (const std::string& path : journalFilesMatching(logsFolder, "20*_Pedalzon.log")) logs.push_back(path);
+        std::sort(logs.begin(), logs.end(), [](const std::string& a, const std::string& b) {
+            return std::filesystem::path(a).filename() > std::filesystem::path(b).filename();
+        });
+        for (std::size_t i = 0; i < logs.size() && i < 3; ++i) addToArchive(archive, logs[i]);
+    } catch (...) {
+        zip_discard(archive);
+        std::filesystem::remove(target, ec);
+        throw;
+    }
+    if (zip_close(archive) != 0) {
+        const std::string message = zip_strerror(archive);
+        zip_discard(archive);
+        throw std::runtime_error("cannot write " + target + ": " + message);
+    }
+    return target;
 }
 
 std::optional<CrashResume::PlaylistPlace> CrashResume::playlistPlace(const TPlayList& list, double workoutSeconds) {

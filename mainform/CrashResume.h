@@ -39,6 +39,12 @@ public:
         double startSeconds = 0;
     };
     static std::optional<PlaylistPlace> playlistPlace(const TPlayList& list, double workoutSeconds);
+    // The support archive of a journal that could not be rebuilt: journal + ".zip" (an older one
+    // replaced) with the journal, the workout file (the resolved one when the name as read does
+    // not exist), the workout's course files and the newest three program logs of logsFolder.
+    static std::string packSupportArchive(const std::string& journal, const std::string& workoutRead,
+                                          const std::string& workoutResolved, const TExercise* exercise,
+                                          const std::string& logsFolder);
     // A journal's name without braces; the file is moved, never over another one.
     static std::string unbracedJournal(const std::string& path);
     // The run's hook and the last-workout button's click in its crash state.

@@ -3,7 +3,9 @@
 // recorded parts and points.
 
 #include <gtest/gtest.h>
+#include <zip.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -205,6 +207,56 @@ TEST_F(CrashResumeCourseTest, ACourseByTimeOpensNoRecording) {
     EXPECT_EQ(next.at(0), "");
     EXPECT_NE(next.at(1), "");
     EXPECT_EQ(next.at(1).rfind("R|", 0), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace runtest;
+
+std::vector<std::string> archiveNames(const std::string& path) {
+    std::vector<std::string> names;
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    if (!archive) return names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) names.push_back(zip_get_name(archive, i, 0));
+    zip_discard(archive);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(CrashResumeCourseTest, AJournalThatCannotBeRebuiltIsPackedForSupport) {
+    writeJournal(0, 240, 30);
+    rewriteLastPosition(journalOf(1), "I|9|1|0|0|2|0|30|30|30|60|90|180|90|90");  // no leg 9
+    const std::string older = ridesFolder.write("rider-1.pdzt.tmp.zip", "older");
+    testsupport::TempDir programData("pedalzon-data");
+    for (const char* name : {"2026-01-01_Pedalzon.log", "2026-02-01_Pedalzon.log", "2026-03-01_Pedalzon.log",
+                             "2026-04-01_Pedalzon.log", "2026-04-01_PedalzonRemoteBase.log"})
+        programData.write(std::string("logs/") + name, "log\n");
+    restart();
+    form->appPathRef = programData.dir();
+    CrashResume(*form).openCrashFiles();
+    EXPECT_TRUE(log.has("can`t init crash file: "));
+    EXPECT_EQ(archiveNames(older),
+              (std::vector<std::string>{"2026-02-01_Pedalzon.log", "2026-03-01_Pedalzon.log",
+                                        "2026-04-01_Pedalzon.log", "climb-plan.pdzx", "climb.gpx", "rider-1.pdzt.tmp"}))
+        << "the older archive is replaced";
+}
+
+TEST_F(CrashResumeCourseTest, AMissingWorkoutIsLoggedAndTheArchiveStillMade) {
+    writeJournal(0, 240, 30);
+    const std::string zip = CrashResume::packSupportArchive(journalOf(1), ridesFolder.dir() + "gone.pdzx",
+                                                            ridesFolder.dir() + "gone-too.pdzx", nullptr,
+                                                            ridesFolder.dir() + "no-logs/");
+    EXPECT_EQ(zip, journalOf(1) + ".zip");
+    EXPECT_EQ(archiveNames(zip), std::vector<std::string>{"rider-1.pdzt.tmp"});
+    EXPECT_TRUE(log.has("ZIP-Add-File-Error: "));
+    // The resolved name stands in when the name as read does not exist.
+    log.clear();
+    CrashResume::packSupportArchive(journalOf(1), ridesFolder.dir() + "gone.pdzx", workoutFile, nullptr, "");
+    EXPECT_EQ(archiveNames(zip), (std::vector<std::string>{"climb-plan.pdzx", "rider-1.pdzt.tmp"}));
+    EXPECT_FALSE(log.has("ZIP-Add-File-Error: "));
 }
 
 }  // namespace
