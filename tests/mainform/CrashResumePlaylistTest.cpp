@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "RunFixture.h"
+#include "CrashResumeFixture.h"
 #include "mainform/Courses.h"
 #include "mainform/CrashResume.h"
 #include "media/PlayList.h"
@@ -67,6 +67,32 @@ TEST_F(CrashResumePlaylistTest, EachPlaylistGoesToItsOwnPlayer) {
     lists[1] = nullptr;
     CrashResume(*form).seekPlaylistToWorkoutTime(false);
     EXPECT_TRUE(played.empty());
+}
+
+// Play continues a rebuilt ride and places both playlists at the recorded workout time.
+TEST_F(CrashResumeTest, PlayContinuesARebuiltRideWithThePlaylistsAtTheWorkoutTime) {
+    const Position p = rideAndCrash(kPlan, 150);
+    ASSERT_GT(p.gone, 100.0);
+    restart();
+    CrashResume(*form).openCrashFiles();
+    ASSERT_TRUE(run().ride(1) && run().ride(1)->isPause);
+    TPlayList first, second;
+    first.addEntry("a.mp3", 0, 100, 100);
+    first.addEntry("b.mp3", 10, 200, 300);
+    second.addEntry("v.mp4", 0, 50, 50);  // ends before the workout time
+    TPlayList* lists[3] = {nullptr, &first, &second};
+    Courses::of(*form).playlistOf = [&](int n) { return lists[n]; };
+    std::vector<std::string> played;
+    form->media.playMedia = [&](std::int32_t, std::int32_t index, double start) {
+        played.push_back("1 " + std::to_string(index) + " " + std::to_string(start));
+    };
+    form->media.playMedia2 = [&](std::int32_t, std::int32_t index, double start) {
+        played.push_back("2 " + std::to_string(index) + " " + std::to_string(start));
+    };
+    run().btPlayClick(run().c.btPlay);
+    EXPECT_FALSE(run().ride(1)->isPause);
+    EXPECT_FALSE(run().ride(1)->isCrashed);
+    EXPECT_EQ(played, std::vector<std::string>{"1 1 " + std::to_string(10 + p.gone - 100)});
 }
 
 }  // namespace
