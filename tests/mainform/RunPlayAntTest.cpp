@@ -40,6 +40,7 @@ TEST_F(RunPlayAntTest, TheReceiverRestartsForAStrapNotHeard) {
         release();
         form = std::make_unique<TPedalzonF>();
         form->setClientSize(1280, 800);
+        control<ui::Edit>("eConfigMyTrainingsDirectory").setText(ridesFolder.dir());
         run().rider1 = &riders[0];
         run().ftp1 = 250;
         // No receiver library here: the straps are known, never heard.

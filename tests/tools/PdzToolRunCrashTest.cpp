@@ -125,6 +125,7 @@ std::string lineNames(const std::vector<Event>& all, const std::string& text) {
 
 TEST(PdzToolRunCrash, ARestartedWindowContinuesFromTheLastJournalEntry) {
     testsupport::TempDir dir("pdz-run-crash");
+    const std::string before = testsupport::readFile(kPlan);
     const std::string script = dir.write(
         "s.txt", "rider ftp 250\n" + samples(0, 180) + "180000 crash\n185000 restart\n186000 play\n" + samples(187, 260));
     const RunResult r = runTool({"run", kPlan, "--script", script, "--journal", dir.file("journal")});
@@ -159,6 +160,7 @@ TEST(PdzToolRunCrash, ARestartedWindowContinuesFromTheLastJournalEntry) {
         if (e.text.rfind("leg 3.1.1", 0) == 0) lastLeg = e.second;
     EXPECT_NEAR(lastLeg, 186 + (180 - resumed.gone), 0.25) << r.out;
     EXPECT_NE(lineNames(all, "finishExercise"), "") << r.out;
+    EXPECT_EQ(testsupport::readFile(kPlan), before) << "the continued run does not rewrite its workout";
 }
 
 TEST(PdzToolRunCrash, ARecordAnHourOldCanOnlyBeStopped) {
@@ -225,6 +227,7 @@ TEST(PdzToolRunCrash, RejectsBadRunLines) {
 // journal and continues the ride.
 TEST(PdzToolRunCrash, AKilledProcessIsContinuedByTheNextOne) {
     testsupport::TempDir dir("pdz-run-kill");
+    const std::string before = testsupport::readFile(kPlan);
     const std::string journal = dir.file("journal");
     const std::string first = dir.write("a.txt", "rider ftp 250\n" + samples(0, 180) + "180000 hold\n");
     const std::string outFile = dir.file("a.out");
@@ -279,6 +282,7 @@ TEST(PdzToolRunCrash, AKilledProcessIsContinuedByTheNextOne) {
     ASSERT_TRUE(played.found) << r.out;
     EXPECT_FALSE(played.paused);
     EXPECT_NE(lineNames(all, "finishExercise"), "") << r.out;
+    EXPECT_EQ(testsupport::readFile(kPlan), before) << "the continued run does not rewrite its workout";
 }
 
 }  // namespace

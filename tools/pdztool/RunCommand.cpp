@@ -564,6 +564,13 @@ int runRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
                     print("restart " + (last ? "\"" + last->text + "\"" : std::string("no last-workout button")));
                     if (last && last->tagString == "CRASH") {
                         CrashResume(*fp).openCrashFiles();
+                        // The workout was reopened as read: the ride's end must not store it. Its
+                        // editor takes the workout's highest share first, as the first window's
+                        // start did, so that the end finds nothing changed.
+                        if (TExercise* ex = fp->workoutLibrary.exercise.get();
+                            ex && ex->getMaxLevelRatio() >= ex->maxLevelRatioDisplay)
+                            fp->workoutEditor.checkLegLevelRatio();
+                        if (ui::Control* save = fp->findChild("btEditorSave")) save->enabled = false;
                         settle();
                         print("resumed " + stateText());
                     }
