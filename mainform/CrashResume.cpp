@@ -4,7 +4,9 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -16,14 +18,18 @@
 
 #include "core/FileLists.h"
 #include "core/FileUtilsPaths.h"
+#include "core/FormatSettings.h"
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "core/Numbers.h"
 #include "core/StringUtilsText.h"
 #include "mainform/CrashResume.h"
+#include "mainform/Courses.h"
 #include "mainform/PedalzonF.h"
 #include "model/Exercises.h"
+#include "model/GPX.h"
 #include "model/Rider.h"
+#include "media/PlayList.h"
 #include "ride/Training.h"
 #include "ride/TrainingValues.h"
 #include "ride/WorkoutInfo.h"
@@ -42,16 +48,19 @@ void setText(ui::Control* control, const std::string& text) {
     if (auto* t = dynamic_cast<ui::TextControl*>(control)) t->text = text;
 }
 
-// The journals of the trainings folder, subfolders included, in list order.
-std::vector<std::string> journalFiles(const std::string& folder) {
+// The files of a folder matching the mask, subfolders included, in list order.
+std::vector<std::string> journalFilesMatching(const std::string& folder, const char* mask) {
     std::vector<std::string> paths;
     std::error_code ec;
     if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return paths;
     TFileInfoList list(true);
-    TFileUtils::getFileList(list, folder, kJournalMask, false);
+    TFileUtils::getFileList(list, folder, mask, false);
     for (int i = 0; i < list.count(); ++i) paths.push_back(list.items(i)->getFilename());
     return paths;
 }
+
+// The journals of the trainings folder.
+std::vector<std::string> journalFiles(const std::string& folder) { return journalFilesMatching(folder, kJournalMask); }
 
 // "{" + the file name up to its first "." + "}".
 std::string riderIdOf(const std::string& path) {
@@ -187,6 +196,8 @@ void CrashResume::openCrashFiles() {
     std::string paths[2];
     std::vector<std::string> journals[2];
     std::string lastJournal;
+    std::string workoutRead;
+    std::string workoutFile;
     try {
         for (const std::string& path : journalFiles(trainingsFolder())) {
             const int r = activeRiderOfJournal(path);
@@ -226,7 +237,8 @@ void CrashResume::openCrashFiles() {
         const std::string tag = std::to_string(source);
         const TRider* sourceRider = source == 1 ? run.rider1 : run.rider2;
         const std::string sportType = sourceRider ? sourceRider->typeStr : std::string();
-        std::string workoutFile = trimmed(lines[1]);
+        workoutRead = trimmed(lines[1]);
+        workoutFile = workoutRead;
         if (workoutFile.empty()) {
             mlog::info("ExerciseFile (" + tag + "b):|" + lines[0]);
             form.workoutLibrary.readExerciseFromFilename("", sportType, false, false, false, false, false, true);
@@ -254,20 +266,18 @@ void CrashResume::openCrashFiles() {
         run.doWriteCrashFile = true;
         bool resume = true;
         TWorkoutInfo info;
+        RecordedCourse recorded[2];
         const TDateTime now = core::Clock::now();
         for (int r = 1; r <= 2; ++r) {
             const bool set = r == 1 ? run.trainingRider1Set.load() : run.trainingRider2Set.load();
             auto training = run.ride(r);
             if (!set || !training || paths[r - 1].empty()) continue;
             mlog::info("Try to init from " + paths[r - 1] + " " + std::to_string(journals[r - 1].size()));
-            TIntegerList firstTimes;
-            std::vector<std::string> startTimes;
-            TTrainingGPXValueListList parts("parts", true);
-            std::string lastGpxInfo;
+            RecordedCourse& rc = recorded[r - 1];
             TWorkoutInfo riderInfo;
             std::int32_t mode = training->initTrainingFromCrashFile(journals[r - 1], core::fileFormatSettings(),
-                                                                    riderInfo, firstTimes, startTimes, parts,
-                                                                    lastGpxInfo, r, paths[r - 1]);
+                                                                    riderInfo, rc.firstTimes, rc.startTimes,
+                                                                    rc.parts, rc.lastGpxInfo, r, paths[r - 1]);
             const bool otherSet = r == 1 ? run.trainingRider2Set.load() : run.trainingRider1Set.load();
             if (r == 1 && mode == 2 && !otherSet) mode = 1;
             if (r == 2 && mode == 1 && !otherSet) mode = 2;
@@ -341,7 +351,18 @@ void CrashResume::openCrashFiles() {
             form.rideDisplay.displayExercise(exercise, false);
         }
         mlog::info("Inited exercise");
-        if (run.useOfGPXData < 0 || !run.hasCourse(run.curSeq)) mlog::info("without GPX-Data");
+        if (run.useOfGPXData >= 0 && run.hasCourse(run.curSeq))
+            restoreCoursePosition(*exercise);
+        else
+            mlog::info("without GPX-Data");
+        std::int32_t partsOpened[2] = {0, 0};
+        const int courseRider = run.useOfGPXData;
+        if (courseRider == 1 || courseRider == 2) {
+            const bool set = courseRider == 1 ? run.trainingRider1Set.load() : run.trainingRider2Set.load();
+            if (auto training = run.ride(courseRider); set && training && !paths[courseRider - 1].empty())
+                partsOpened[courseRider - 1] =
+                    restoreCourseRecordings(courseRider, *training, *exercise, recorded[courseRider - 1]);
+        }
 
         if (resume) {
             mlog::info("Allow resume");
@@ -353,7 +374,7 @@ void CrashResume::openCrashFiles() {
                     auto guard = training->lock();
                     mlog::info("Allow resume for rider " + std::to_string(r) + ": " +
                                std::to_string(training->durationBrutto));
-                    training->addEmptyLineCrashFile();
+                    if (partsOpened[r - 1] == 0) training->addEmptyLineCrashFile();
                     auto* lap = new TLap(0, training->durationBrutto);
                     training->lapList->add(lap);
                     training->currentLap = lap;
@@ -392,10 +413,186 @@ void CrashResume::openCrashFiles() {
         mlog::info("Finished init crash-files");
     } catch (const std::exception& e) {
         mlog::info(std::string("can`t init crash file: ") + e.what());
+        if (!lastJournal.empty()) {
+            try {
+                packSupportArchive(lastJournal, workoutRead, workoutFile, form.workoutLibrary.exercise.get(),
+                                   TFileUtils::adjustDir(form.appPathRef) + "logs/");
+            } catch (const std::exception& z) {
+                mlog::info(std::string("ZIP-Error: ") + z.what());
+            }
+        }
         form.showInfo(translation::get(2368, "Can`t open crash-file unfortunately:") + "|" + e.what() + "|" +
                           paths[0] + "|" + paths[1],
                       mtInformation);
     }
+}
+
+namespace {
+
+// Adds a file under its own name; a file that cannot be added raises.
+void addToArchive(zip_t* archive, const std::string& path) {
+    // The archive reads its sources when it is written: a missing file is caught here.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) throw std::runtime_error("no such file: " + path);
+    zip_source_t* source = zip_source_file(archive, path.c_str(), 0, 0);
+    if (!source) throw std::runtime_error(std::string(zip_strerror(archive)) + ": " + path);
+    const std::string name = std::filesystem::path(path).filename().string();
+    if (zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+        zip_source_free(source);
+        throw std::runtime_error(std::string(zip_strerror(archive)) + ": " + path);
+    }
+}
+
+}  // namespace
+
+std::string CrashResume::packSupportArchive(const std::string& journal, const std::string& workoutRead,
+                                            const std::string& workoutResolved, const TExercise* exercise,
+                                            const std::string& logsFolder) {
+    const std::string target = journal + ".zip";
+    std::error_code ec;
+    std::filesystem::remove(target, ec);
+    int error = 0;
+    zip_t* archive = zip_open(target.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive) throw std::runtime_error("cannot create " + target);
+    try {
+        addToArchive(archive, journal);
+        if (!workoutRead.empty()) {
+            try {
+                addToArchive(archive, std::filesystem::exists(workoutRead, ec) ? workoutRead : workoutResolved);
+            } catch (const std::exception& e) {
+                mlog::info(std::string("ZIP-Add-File-Error: ") + e.what());
+            }
+        }
+        if (exercise)
+            for (int i = 0; i < exercise->sequenceList.count(); ++i) {
+                const std::string& course = exercise->sequenceList.items(i)->gpxFilename;
+                if (course.empty()) continue;
+                try {
+                    addToArchive(archive, course);
+                } catch (const std::exception& e) {
+                    mlog::info(std::string("ZIP-Add-File-Error: ") + e.what());
+                }
+            }
+        std::vector<std::string> logs;
+        for (const std::string& path : journalFilesMatching(logsFolder, "20*_Pedalzon.log")) logs.push_back(path);
+        std::sort(logs.begin(), logs.end(), [](const std::string& a, const std::string& b) {
+            return std::filesystem::path(a).filename() > std::filesystem::path(b).filename();
+        });
+        for (std::size_t i = 0; i < logs.size() && i < 3; ++i) addToArchive(archive, logs[i]);
+    } catch (...) {
+        zip_discard(archive);
+        std::filesystem::remove(target, ec);
+        throw;
+    }
+    if (zip_close(archive) != 0) {
+        const std::string message = zip_strerror(archive);
+        zip_discard(archive);
+        throw std::runtime_error("cannot write " + target + ": " + message);
+    }
+    return target;
+}
+
+std::optional<CrashResume::PlaylistPlace> CrashResume::playlistPlace(const TPlayList& list, double workoutSeconds) {
+    double sum = 0;
+    for (std::int32_t i = 0; i < list.count(); ++i) {
+        const TPlayEntry& entry = *list.items(i);
+        sum += entry.duration;
+        if (workoutSeconds < sum) return PlaylistPlace{i, entry.startPos + entry.duration - (sum - workoutSeconds)};
+    }
+    return std::nullopt;
+}
+
+void CrashResume::seekPlaylistToWorkoutTime(bool second) {
+    const Courses& courses = Courses::of(form);
+    const TPlayList* list = courses.playlistOf ? courses.playlistOf(second ? 2 : 1) : nullptr;
+    if (!list || list->count() == 0) return;
+    const auto place = playlistPlace(*list, run.exerciseDurationGonePlanned);
+    if (!place) return;
+    (second ? form.media.playMedia2 : form.media.playMedia)(0, place->index, place->startSeconds);
+}
+
+void CrashResume::restoreCoursePosition(const TExercise& exercise) {
+    const TSequence& seq = *run.curSeq;
+    const TGPXList& points = *seq.gpxList;
+    mlog::info("Init GPX-Data (" + std::to_string(points.count()) + ")");
+    const std::int32_t mode = run.useOfGPXData;
+    double position = 0;
+    if (mode == 1 || mode == 2) {
+        if (auto training = run.ride(mode)) {
+            auto guard = training->lock();
+            position = training->distanceInSeq;
+        }
+    } else {
+        for (std::int32_t i = 0; i < run.curLegNr && i < seq.legList.count(); ++i)
+            position += seq.legList.items(i)->duration;
+        position += run.legDurationGone;
+    }
+    mlog::info("Dist: " + core::floatToStr(position, core::fileFormatSettings()));
+    std::int64_t start = 0;
+    for (std::int32_t i = 0; i < run.curSeqNr && i < exercise.sequenceList.count(); ++i)
+        start += exercise.sequenceList.items(i)->getDuration();
+    if (run.curLoopNr > 0) start += static_cast<std::int64_t>(run.curLoopNr) * seq.getDurationWithoutLoop();
+    run.curGpxData = static_cast<std::int32_t>(start);
+    run.curGpxData2 = static_cast<double>(start);
+    run.curGpxDiff2 = 0;
+    mlog::info("CurGpxData: " + std::to_string(start));
+    double sum = 0;
+    for (std::int32_t i = 0; i < points.count(); ++i) {
+        sum += mode == 0 ? points.items(i)->sec : points.items(i)->dist;
+        if (sum == position) {
+            run.curGPXZoomIndex = i + 1;
+            run.curGpxZoomIndexDistance = 0;
+            break;
+        }
+        if (sum > position) {
+            run.curGPXZoomIndex = i;
+            run.curGpxZoomIndexDistance = sum - position;
+            break;
+        }
+    }
+    mlog::info("GpxZoomIndex: " + std::to_string(run.curGPXZoomIndex.load()) + "/" +
+               core::floatToStr(run.curGpxZoomIndexDistance, core::fileFormatSettings()));
+    form.rideDisplay.recreateRGPXZoom(run.curGPXZoomIndex, false);
+    if (run.c.rGPXZoomBT) run.c.rGPXZoomBT->visible = false;
+    if (run.c.rGPXZoom) run.c.rGPXZoom->visible = true;
+    mlog::info("Inited GPX-Data");
+}
+
+std::int32_t CrashResume::restoreCourseRecordings(int rider, TTraining& training, const TExercise& exercise,
+                                                  RecordedCourse& recorded) {
+    const TFormatSettings& fs = core::fileFormatSettings();
+    form.rideDisplay.restartProgressLine();
+    {
+        auto guard = training.lock();
+        training.gpxValueListList = std::make_unique<TTrainingGPXValueListList>(exercise.name, true);
+        training.dynamicGPXIncluded = true;
+    }
+    std::int32_t opened = 0;
+    const std::int32_t times = std::min<std::int32_t>(static_cast<std::int32_t>(recorded.startTimes.size()),
+                                                      recorded.firstTimes.count());
+    for (std::int32_t s = 0; s <= run.curSeqNr && s < exercise.sequenceList.count() && opened < times; ++s) {
+        const TSequence& seq = *exercise.sequenceList.items(s);
+        if (!seq.gpxRawList) continue;
+        training.addEmptyLineCrashFile();
+        training.addNewPart(seq.minLat, seq.maxLat, seq.minLon, seq.maxLon, training.gpxRatio, seq.gpxOffset,
+                            seq.gpxList.get(), seq.gpxRawList.get(), recorded.firstTimes.getValue(opened),
+                            core::strToDateTime(recorded.startTimes[static_cast<std::size_t>(opened)], fs), false,
+                            fs);
+        ++opened;
+    }
+    {
+        auto guard = training.lock();
+        TTrainingGPXValueListList& parts = *training.gpxValueListList;
+        // Parts the ride did not open (another course ratio) keep their recorded points out.
+        for (std::int32_t k = 0; k < recorded.parts.count() && k < parts.count(); ++k) {
+            TTrainingGPXValueList& from = *recorded.parts.items(k);
+            while (from.count() > 0) parts.items(k)->add(from.extract(0));
+        }
+        if (!recorded.lastGpxInfo.empty() && parts.count() > 0)
+            parts.running = parts.last()->setValuesFromString(recorded.lastGpxInfo, fs);
+    }
+    mlog::info("Inited GPX-Data (" + std::to_string(rider) + ")");
+    return opened;
 }
 
 void CrashResume::rebuildFreeTraining(TExercise& exercise, int preferred) {

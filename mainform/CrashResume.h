@@ -3,11 +3,18 @@
 // active rider has a journal, and the rides rebuilt from the journals, paused at the recorded
 // workout position. Holds no state of its own: CrashResume(form) works on the window.
 
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "core/IntegerUtils.h"
+#include "ride/TrainingValues.h"
 
 class TPedalzonF;
 class WorkoutRun;
 class TExercise;
+class TTraining;
+class TPlayList;
 
 namespace ui {
 class Control;
@@ -23,6 +30,21 @@ public:
     void openCrashFiles();
     // The start page's last-workout button back from its crash state.
     void resetWizardOpenLast();
+    // Plays playlist 2 (second) or 1 from the entry and offset the workout time falls on.
+    void seekPlaylistToWorkoutTime(bool second);
+    // The entry the workout time falls on and the seconds into its file to play from; none when
+    // no entry reaches that time.
+    struct PlaylistPlace {
+        std::int32_t index = -1;
+        double startSeconds = 0;
+    };
+    static std::optional<PlaylistPlace> playlistPlace(const TPlayList& list, double workoutSeconds);
+    // The support archive of a journal that could not be rebuilt: journal + ".zip" (an older one
+    // replaced) with the journal, the workout file (the resolved one when the name as read does
+    // not exist), the workout's course files and the newest three program logs of logsFolder.
+    static std::string packSupportArchive(const std::string& journal, const std::string& workoutRead,
+                                          const std::string& workoutResolved, const TExercise* exercise,
+                                          const std::string& logsFolder);
     // A journal's name without braces; the file is moved, never over another one.
     static std::string unbracedJournal(const std::string& path);
     // The run's hook and the last-workout button's click in its crash state.
@@ -33,6 +55,19 @@ private:
     int activeRiderOfJournal(const std::string& path) const;
     std::string trainingsFolder() const;
     void rebuildFreeTraining(TExercise& exercise, int preferred);
+    // What a journal recorded of the course: each part's start time and first ride
+    // millisecond, its points, and the recorder's last state line.
+    struct RecordedCourse {
+        TIntegerList firstTimes;
+        std::vector<std::string> startTimes;
+        TTrainingGPXValueListList parts{"parts", true};
+        std::string lastGpxInfo;
+    };
+    // The course strip at the recorded position in the current sequence.
+    void restoreCoursePosition(const TExercise& exercise);
+    // The rider's course recording reopened with the recorded parts; the number of parts opened.
+    std::int32_t restoreCourseRecordings(int rider, TTraining& training, const TExercise& exercise,
+                                         RecordedCourse& recorded);
 
     TPedalzonF& form;
     WorkoutRun& run;

@@ -9,6 +9,7 @@
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "core/StringUtils.h"
+#include "mainform/CrashResume.h"
 #include "mainform/PedalzonF.h"
 #include "model/Exercises.h"
 #include "model/GPX.h"
@@ -17,6 +18,7 @@
 #include "online/GroupSessionInfo.h"
 #include "ride/Training.h"
 #include "ride/WorkoutInfo.h"
+#include "sensors/AntPlusConnector.h"
 #include "sensors/BluetoothLEPower.h"
 #include "sensors/BluetoothLETrainer.h"
 
@@ -237,8 +239,13 @@ void WorkoutRun::runBtPlayClickInner(ui::Control* sender) {
             return;
         }
     }
-    // 11. The start proper.
-    form.sensorIntake.startOrResetAntPlus();
+    // 11. The start proper: the ANT+ receiver again when it knows a strap it has not heard.
+    if (const TAntPlusConnector* ant = form.antPlusConnector.get();
+        ant && ((ant->hasHRMRider1ID() && !ant->isHRMRider1Connected()) ||
+                (ant->hasHRMRider2ID() && !ant->isHRMRider2Connected()))) {
+        mlog::connectionsInfo("startOrResetAntPlus (7)");
+        form.sensorIntake.startOrResetAntPlus();
+    }
     modalResultGiven = -1;
     // 13. Free training: its name and the file it is saved under.
     const TDateTime now = core::Clock::now();
@@ -423,6 +430,8 @@ void WorkoutRun::startRide(int r, bool firstStart) {
                                                 false);
                 exerciseDoneStart = exerciseDurationGonePlanned;
                 form.rideDisplay.createProgressLine();
+                CrashResume(form).seekPlaylistToWorkoutTime(false);
+                CrashResume(form).seekPlaylistToWorkoutTime(true);
             }
             training->isCrashed = false;
         }

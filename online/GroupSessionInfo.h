@@ -4,6 +4,7 @@
 // writes it from its own thread, so every field is atomic.
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "core/Clock.h"
@@ -40,6 +41,17 @@ public:
     std::atomic<TDateTime> nextGroupSessionTimeStepAt{0};
     // Seconds between two runs of the worker.
     std::atomic<int> diffNextInfo{10};
+    // ---- Distance results of the run for the session rows
+    // The session rides to a distance target.
+    std::atomic<bool> hasTargetDistance{false};
+    // The run's rides as the last snapshot saw them.
+    std::atomic<bool> trainingRider1Set{false};
+    std::atomic<bool> trainingRider2Set{false};
+    // Millimetres short of the target (-2: reached, -1: no target lap) and the lap time in ms.
+    std::atomic<std::int32_t> distanceRider1{-1};
+    std::atomic<std::int32_t> distanceRider2{-1};
+    std::atomic<std::int32_t> distanceTimeRider1{-1};
+    std::atomic<std::int32_t> distanceTimeRider2{-1};
     // The race lanes have new data to paint.
     struct TGsGrid {
         std::atomic<bool> readyToPaint{false};

@@ -1,5 +1,5 @@
 // pdztool run WORKOUT.pdzx [--ftp W] [--hrmax BPM] [--weight KG] [--trainer FAMILY]
-//                          [--script FILE] [--journal DIR]
+//                          [--script FILE] [--journal DIR] [--resume]
 // Runs a workout on the headless main window with its own clock: rider 1 (and rider 2 when
 // the script names it), a simulated trainer of the chosen protocol family in rider 1's
 // trainer slot, 100 ms clock ticks and the ride display's steps, until the workout ends.
@@ -9,8 +9,16 @@
 // rider headers and sample lines (merged into ride values periodically) and
 // "<ms> step back|forward|back60|forward60", and the manual trainer control lines
 // "<ms> press CONTROL", "<ms> remote TEXT 1|2", "<ms> ergsim N", "<ms> mode N", "<ms> scope N".
+// The run's buttons: "<ms> play|pause|stop", "<ms> riderplay N", "<ms> lap N"; the answer to the
+// question asked last: "<ms> answer yes|no|ok". "<ms> crash" drops the window without storing
+// the rides (their journals stay); "<ms> restart" opens a new window with the same riders that
+// looks for journals on its start page and rebuilds the rides from them, paused. With --resume
+// no ride is started: the run waits for a restart line, as after a crash. "<ms> hold" prints
+// "hold" and waits (at most a minute of real time), so that a test can kill the process there.
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,15 +26,18 @@
 #include <iomanip>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/Clock.h"
 #include "core/FileUtils.h"
 #include "core/MyLog.h"
 #include "core/Numbers.h"
+#include "mainform/CrashResume.h"
 #include "mainform/PedalzonF.h"
 #include "model/Exercises.h"
 #include "model/RiderDetails.h"
@@ -47,6 +58,7 @@ namespace {
 
 constexpr const char* kUsage =
     "run WORKOUT.pdzx [--ftp W] [--hrmax BPM] [--weight KG] [--trainer FAMILY] [--script FILE] [--journal DIR]\n"
+    "      [--resume]\n"
     "      FAMILY: standard (default), tacx, wahoo, cycleops, bkool";
 constexpr TDateTime kStart = 45000.5;
 constexpr std::int64_t kTickMs = 100;
@@ -78,7 +90,8 @@ const std::vector<Family>& families() {
 // What the sensor layer asks of the main window; the run needs none of the intake.
 class RunBleForm : public TBleMainForm {
 public:
-    explicit RunBleForm(TPedalzonF& form) : form_(form) {}
+    // The window may be dropped and replaced: the pointer is read at each call.
+    explicit RunBleForm(TPedalzonF*& form) : form_(form) {}
     void processBLECharacteristicRead(TDateTime, const std::string&, const std::string&, const std::string&,
                                       const std::string&, const std::string&, const ble::Bytes&, bool) override {}
     void setCurrentGPXStep(TDateTime) override {}
@@ -86,8 +99,9 @@ public:
     void checkLastCon(TDateTime, const std::string&) override {}
     void showInfo(const std::string&, int) override {}
     std::array<std::shared_ptr<TMyBluetoothLE>, 4> writeTargets() override {
-        SensorIntake& s = form_.sensorIntake;
         std::array<std::shared_ptr<TMyBluetoothLE>, 4> targets;
+        if (!form_) return targets;
+        SensorIntake& s = form_->sensorIntake;
         targets[0] = s.trainer1BLEDevice.load();
         targets[1] = s.trainer2BLEDevice.load();
         targets[2] = s.power1BLEDevice.load();
@@ -104,7 +118,7 @@ public:
     ui::Control* reconnectSomeButton() override { return nullptr; }
 
 private:
-    TPedalzonF& form_;
+    TPedalzonF*& form_;
 };
 
 struct Options {
@@ -115,6 +129,7 @@ struct Options {
     std::string family = "standard";
     std::string script;
     std::string journal;
+    bool resume = false;
 };
 
 bool parseOptions(const std::vector<std::string>& args, Options& o, std::ostream& err) {
@@ -144,6 +159,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::ostream
             }
             (a == "--trainer" ? o.family : a == "--script" ? o.script : o.journal) = args[i + 1];
             ++i;
+        } else if (a == "--resume") {
+            o.resume = true;
         } else if (o.workout.empty() && a.rfind("--", 0) != 0) {
             o.workout = a;
         } else {
@@ -201,6 +218,15 @@ std::vector<TimedLine> readTimedLines(const std::vector<std::string>& lines) {
         } else if (command == "ergsim" || command == "mode" || command == "scope") {
             if (t.words.size() != 2 || (t.words[1] != "1" && t.words[1] != "2"))
                 fail(command + " needs the rider 1 or 2");
+        } else if (command == "play" || command == "pause" || command == "stop" || command == "crash" ||
+                   command == "restart" || command == "hold") {
+            if (t.words.size() != 1) fail(command + " takes no value");
+        } else if (command == "riderplay" || command == "lap") {
+            if (t.words.size() != 2 || (t.words[1] != "1" && t.words[1] != "2"))
+                fail(command + " needs the rider 1 or 2");
+        } else if (command == "answer") {
+            if (t.words.size() != 2 || (t.words[1] != "yes" && t.words[1] != "no" && t.words[1] != "ok"))
+                fail("answer needs yes, no or ok");
         } else if (ridescript::isSampleCommand(command)) {
             if (t.words.size() != 2) fail(command + " needs one value");
         } else {
@@ -282,39 +308,56 @@ int runRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
     mlog::drainConnectionsMemoLines();
     ui::App::instance().reset();
     ui::App::instance().attachUiThread();
-    TPedalzonF form;
-    WorkoutRun& run = form.workoutRun;
+    auto formOwner = std::make_unique<TPedalzonF>();
+    TPedalzonF* fp = formOwner.get();
+    WorkoutRun* rp = &fp->workoutRun;
 
     TExerciseList list(true);
     if (!list.read(o.workout, "en", "", "", "", "", "All") || list.count() == 0) {
         err << "pdztool run: " << o.workout << " is not a workout file\n";
         return pdztool::kFailed;
     }
-    form.workoutLibrary.exercise.reset(list.extract(0));
-    TExercise& exercise = *form.workoutLibrary.exercise;
-    run.ratioExercise = exercise.isRatioExercise();
+    fp->workoutLibrary.exercise.reset(list.extract(0));
+    rp->ratioExercise = fp->workoutLibrary.exercise->isRatioExercise();
 
-    // The riders: the options win over the script's header.
+    // The riders: the options win over the script's header. They keep their ids, so that a
+    // new window finds their journals.
     TRider riders[2];
+    std::int32_t ftps[2] = {200, 200};
+    std::int32_t hrmaxes[2] = {190, 190};
     const std::int32_t riderCount = static_cast<std::int32_t>(setups.size());
     for (std::int32_t n = 0; n < riderCount; ++n) {
         const ridescript::RiderSetup& s = setups[static_cast<std::size_t>(n)];
-        const std::int32_t ftp = n == 0 && o.ftp > 0 ? o.ftp : s.ftp > 0 ? s.ftp : 200;
-        const std::int32_t hrmax = n == 0 && o.hrmax > 0 ? o.hrmax : s.hrmax > 0 ? s.hrmax : 190;
+        ftps[n] = n == 0 && o.ftp > 0 ? o.ftp : s.ftp > 0 ? s.ftp : 200;
+        hrmaxes[n] = n == 0 && o.hrmax > 0 ? o.hrmax : s.hrmax > 0 ? s.hrmax : 190;
         const double weight = n == 0 && o.weightKg > 0 ? o.weightKg : s.weightKg > 0 ? s.weightKg : 75;
         TRider& r = riders[n];
         r.riderID = "{rider-" + std::to_string(n + 1) + "}";
         r.name = "Rider " + std::to_string(n + 1);
         r.typeStr = "Road";
         r.riderDetailsList = std::make_unique<TRiderDetailsList>();
-        r.checkForNewRiderDetails(hrmax, ftp, static_cast<std::int32_t>(core::roundHalfEven(weight * 10)), 0);
-        (n == 0 ? run.rider1 : run.rider2) = &r;
-        (n == 0 ? run.ftp1 : run.ftp2) = ftp;
-        (n == 0 ? run.maxBPM1 : run.maxBPM2) = hrmax;
-        if (ui::CheckBox* box = run.c.cbConnectionsRider[n]) box->setChecked(true);
+        r.checkForNewRiderDetails(hrmaxes[n], ftps[n], static_cast<std::int32_t>(core::roundHalfEven(weight * 10)),
+                                  0);
     }
     riders[0].trainerDeviceID = family->id;
-    if (ui::CheckBox* box = run.c.cbConnectionsTrainer[0]) box->setChecked(true);
+    std::shared_ptr<TBluetoothLETrainer> trainer;
+    // The riders on a window, active on its rider tab and start page, the trainer in its slot.
+    const auto bindRiders = [&](TPedalzonF& form) {
+        WorkoutRun& run = form.workoutRun;
+        for (std::int32_t n = 0; n < riderCount; ++n) {
+            (n == 0 ? run.rider1 : run.rider2) = &riders[n];
+            (n == 0 ? run.ftp1 : run.ftp2) = ftps[n];
+            (n == 0 ? run.maxBPM1 : run.maxBPM2) = hrmaxes[n];
+            if (ui::CheckBox* box = run.c.cbConnectionsRider[n]) box->setChecked(true);
+            if (auto* box = form.findChildAs<ui::CheckBox>(n == 0 ? "iWizardRider1Check" : "iWizardRider2Check"))
+                box->setChecked(true);
+        }
+        if (ui::CheckBox* box = run.c.cbConnectionsTrainer[0]) box->setChecked(true);
+        if (auto* folder = form.findChildAs<ui::Edit>("eConfigMyTrainingsDirectory"))
+            folder->setText(o.journal.empty() ? std::string() : TFileUtils::adjustDir(o.journal));
+        if (trainer) form.sensorIntake.trainer1BLEDevice.store(trainer);
+    };
+    bindRiders(*fp);
 
     // The simulated trainer in manual time; its queue is worked off after each tick.
     auto owned = std::make_unique<ble::Simulator>();
@@ -329,7 +372,7 @@ int runRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
     bleServiceInterval = 5;
     auto queue = std::make_shared<TBluetoothLEValueList>();
     setBleQueue(queue);
-    RunBleForm bleForm(form);
+    RunBleForm bleForm(fp);
     auto manager = std::make_unique<TMyBluetoothManager>(&bleForm, std::move(owned));
     manager->init();
     manager->enableLE();
@@ -351,7 +394,6 @@ int runRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
             if (queue->count() == 0) break;
         }
     };
-    std::shared_ptr<TBluetoothLETrainer> trainer;
     try {
         trainer = std::make_shared<TBluetoothLETrainer>(manager.get(), family->id, nullptr, &bleForm,
                                                         family->provider);
@@ -365,7 +407,7 @@ int runRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return pdztool::kFailed;
     }
     trainer->init();
-    form.sensorIntake.trainer1BLEDevice.store(trainer);
+    fp->sensorIntake.trainer1BLEDevice.store(trainer);
     settle();
 
     std::int64_t nowMs = 0;
@@ -384,8 +426,9 @@ int runRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
     };
     std::size_t journalSeen[2] = {0, 0};
     const auto journalEvents = [&] {
+        if (!rp) return;
         for (int r = 1; r <= 2; ++r) {
-            auto ride = run.ride(r);
+            auto ride = rp->ride(r);
             if (!ride) continue;
             const std::string path = ride->getCrashFilename();
             if (path.empty()) continue;
@@ -397,57 +440,199 @@ int runRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
             seen = std::max(seen, lines.size());
         }
     };
+    // The question and information the window shows, printed as they come; the question
+    // shown last is the one an answer line answers.
+    std::optional<mainform::PendingQuestion> shownQuestion;
+    const auto dialogueEvents = [&] {
+        if (!fp) return;
+        if (auto info = fp->questions.takeInfo()) print("info " + info->text);
+        if (auto question = fp->questions.takeQuestion()) {
+            print("question " + std::to_string(question->yes) + "/" + std::to_string(question->no) + " " +
+                  question->text);
+            shownQuestion = question;
+        }
+    };
+    // The run's state after a button: position, the riders' pause, the buttons.
+    const auto stateText = [&] {
+        WorkoutRun& run = *rp;
+        std::string text = position(run.curSeqNr, run.curLoopNr, run.curLegNr) + " gone " +
+                           core::floatToStr(run.exerciseDurationGonePlanned, core::fileFormatSettings());
+        for (int r = 1; r <= riderCount; ++r) {
+            auto ride = run.ride(r);
+            if (!ride) continue;
+            auto guard = ride->lock();
+            text += " rider " + std::to_string(r) + (ride->isPause ? " paused" : " riding") + " laps " +
+                    std::to_string(ride->lapList ? ride->lapList->count() : 0) + " ride " +
+                    std::to_string(ride->durationBrutto / 1000) + " s";
+        }
+        const auto enabled = [](const ui::Control* c) { return c && c->enabled ? "enabled" : "disabled"; };
+        text += std::string(" play ") + enabled(run.c.btPlay) + " stop " + enabled(run.c.btStop);
+        return text;
+    };
+    // A new window with the same riders; the journals go on where they were.
+    const auto newWindow = [&] {
+        formOwner = std::make_unique<TPedalzonF>();
+        fp = formOwner.get();
+        rp = &fp->workoutRun;
+        bindRiders(*fp);
+    };
 
     // The start, until the start sequence of the run is there: rides, journal, clock on.
-    run.InitExercise();
-    // The workout is run as read: nothing edited it, so the ride's end must not store it
-    // (the window's display of a loaded workout does the same).
-    if (ui::Control* save = form.findChild("btEditorSave")) save->enabled = false;
-    run.initTrainings(nullptr);
-    const TDateTime startTime = core::Clock::now();
-    for (int r = 1; r <= riderCount; ++r) {
-        auto ride = run.ride(r);
-        if (!ride) continue;
-        ride->start(startTime, false);
-        if (!o.journal.empty()) {
-            try {
-                ride->initCrashFile(true, run.simpleExercise, TFileUtils::adjustDir(o.journal), run.useOfGPXData,
-                                    run.getWorkoutInfo(), "", o.journal, "", "");
-                run.doWriteCrashFile = true;
-            } catch (const std::exception& e) {
-                err << "pdztool run: no journal: " << e.what() << "\n";
+    const std::int64_t limitMs =
+        (static_cast<std::int64_t>(rp->exerciseDurationPlanned) + 3600) * 1000 + (timed.empty() ? 0 : timed.back().ms);
+    if (o.resume) {
+        // As after a crash: no window until a restart line.
+        rp = nullptr;
+        fp = nullptr;
+        formOwner.reset();
+        print("waiting for a restart");
+    } else {
+        WorkoutRun& run = *rp;
+        run.InitExercise();
+        // The workout is run as read: nothing edited it, so the ride's end must not store it
+        // (the window's display of a loaded workout does the same).
+        if (ui::Control* save = fp->findChild("btEditorSave")) save->enabled = false;
+        run.initTrainings(nullptr);
+        const TDateTime startTime = core::Clock::now();
+        for (int r = 1; r <= riderCount; ++r) {
+            auto ride = run.ride(r);
+            if (!ride) continue;
+            ride->start(startTime, false);
+            if (!o.journal.empty()) {
+                try {
+                    ride->initCrashFile(true, run.simpleExercise, TFileUtils::adjustDir(o.journal), run.useOfGPXData,
+                                        run.getWorkoutInfo(), "", o.journal, "", "");
+                    run.doWriteCrashFile = true;
+                } catch (const std::exception& e) {
+                    err << "pdztool run: no journal: " << e.what() << "\n";
+                }
             }
         }
+        run.nextCrashFileWrite = startTime + 60000.0 / core::kMSecsPerDay;
+        if (run.c.btPlay) run.c.btPlay->enabled = false;
+        if (run.c.btPause) run.c.btPause->enabled = true;
+        if (run.c.btStop) run.c.btStop->enabled = true;
+        run.enabledWardButtons(true);
+        run.lastStepTimer = startTime;
+        run.exerciseTimerEnabled = true;
+        fp->rideDisplay.displayLegInfo(run.curSeqNr, run.curLoopNr, run.curLegNr, true, false, false, false, false,
+                                       false);
+        settle();
+        print("start " + position(run.curSeqNr, run.curLoopNr, run.curLegNr) + " " + targetText(run.ride(1)));
+        flushEvents();
+        journalEvents();
     }
-    run.nextCrashFileWrite = startTime + 60000.0 / core::kMSecsPerDay;
-    if (run.c.btPlay) run.c.btPlay->enabled = false;
-    if (run.c.btPause) run.c.btPause->enabled = true;
-    if (run.c.btStop) run.c.btStop->enabled = true;
-    run.enabledWardButtons(true);
-    run.lastStepTimer = startTime;
-    run.exerciseTimerEnabled = true;
-    form.rideDisplay.displayLegInfo(run.curSeqNr, run.curLoopNr, run.curLegNr, true, false, false, false, false, false);
-    settle();
-    print("start " + position(run.curSeqNr, run.curLoopNr, run.curLegNr) + " " + targetText(run.ride(1)));
-    flushEvents();
-    journalEvents();
 
-    // The run: script lines as their time comes, then a clock tick of 100 ms.
+    // The run: script lines as their time comes, then a clock tick of 100 ms; it goes on while
+    // the workout clock runs or script lines are left.
     std::int64_t lastMerge[2] = {0, 0};
     std::int64_t lastJournal[2] = {0, 0};
     TDateTime lastSpeed[2] = {0, 0};
     std::size_t next = 0;
-    const std::int64_t limitMs = (static_cast<std::int64_t>(run.exerciseDurationPlanned) + 3600) * 1000;
     try {
-        while (run.exerciseTimerEnabled && nowMs < limitMs) {
+        while (nowMs < limitMs && (next < timed.size() || (rp && rp->exerciseTimerEnabled))) {
             nowMs += kTickMs;
-            const std::int32_t seq = run.curSeqNr, loop = run.curLoopNr, leg = run.curLegNr;
-            const bool announced = form.showNextInfoTTL > 0;
-            const bool alarmed = run.playedAlarm;
+            const std::int32_t seq = rp ? static_cast<std::int32_t>(rp->curSeqNr) : -1;
+            const std::int32_t loop = rp ? static_cast<std::int32_t>(rp->curLoopNr) : -1;
+            const std::int32_t leg = rp ? static_cast<std::int32_t>(rp->curLegNr) : -1;
+            const bool announced = fp && fp->showNextInfoTTL > 0;
+            const bool alarmed = rp && rp->playedAlarm;
             for (; next < timed.size() && timed[next].ms <= nowMs; ++next) {
                 const TimedLine& line = timed[next];
                 clock.set(kStart + static_cast<double>(line.ms) / core::kMSecsPerDay);
                 const std::string& command = line.words[0];
+                if (command == "hold") {
+                    print("hold");
+                    out.flush();
+                    std::this_thread::sleep_for(std::chrono::seconds(60));
+                    continue;
+                }
+                if (command == "restart") {
+                    if (fp) {
+                        print("restart: the window still runs");
+                        continue;
+                    }
+                    newWindow();
+                    // Only what the rebuild and the run add to the journals is printed.
+                    for (int r = 1; r <= riderCount && !o.journal.empty(); ++r)
+                        journalSeen[r - 1] = std::max(
+                            journalSeen[r - 1],
+                            fileLines(TFileUtils::adjustDir(o.journal) + "rider-" + std::to_string(r) + ".pdzt.tmp")
+                                .size());
+                    CrashResume(*fp).checkForCrashFiles();
+                    auto* last = fp->findChildAs<ui::TextControl>("btWizardOpenLast");
+                    print("restart " + (last ? "\"" + last->text + "\"" : std::string("no last-workout button")));
+                    if (last && last->tagString == "CRASH") {
+                        CrashResume(*fp).openCrashFiles();
+                        // The workout was reopened as read: the ride's end must not store it. Its
+                        // editor takes the workout's highest share first, as the first window's
+                        // start did, so that the end finds nothing changed.
+                        if (TExercise* ex = fp->workoutLibrary.exercise.get();
+                            ex && ex->getMaxLevelRatio() >= ex->maxLevelRatioDisplay)
+                            fp->workoutEditor.checkLegLevelRatio();
+                        if (ui::Control* save = fp->findChild("btEditorSave")) save->enabled = false;
+                        settle();
+                        print("resumed " + stateText());
+                    }
+                    dialogueEvents();
+                    flushEvents();
+                    continue;
+                }
+                if (!fp) continue;
+                WorkoutRun& run = *rp;
+                if (command == "crash") {
+                    print("crash " + stateText());
+                    // The window goes without storing; the rides' journals stay.
+                    fp->sensorIntake.trainer1BLEDevice.store(nullptr);
+                    run.trainingRider1Set = false;
+                    run.trainingRider2Set = false;
+                    run.trainingRider1.store(nullptr);
+                    run.trainingRider2.store(nullptr);
+                    rp = nullptr;
+                    fp = nullptr;
+                    formOwner.reset();
+                    shownQuestion.reset();
+                    continue;
+                }
+                if (command == "play" || command == "pause" || command == "stop" || command == "riderplay" ||
+                    command == "lap" || command == "answer") {
+                    if (command == "play") {
+                        run.btPlayClick(run.c.btPlay);
+                    } else if (command == "pause") {
+                        run.btPauseClick(run.c.btPause);
+                    } else if (command == "stop") {
+                        run.btStopClick(run.c.btStop);
+                    } else if (command == "riderplay") {
+                        if (line.words[1] == "1")
+                            run.btRider1PlayClick(run.c.btRiderPlay[0]);
+                        else
+                            run.btRider2PlayClick(run.c.btRiderPlay[1]);
+                    } else if (command == "lap") {
+                        if (line.words[1] == "1")
+                            run.btLap1Click(nullptr);
+                        else
+                            run.btLap2Click(nullptr);
+                    } else if (!shownQuestion) {
+                        print("answer " + line.words[1] + ": no question");
+                        continue;
+                    } else {
+                        fp->modalFollowUpYes = shownQuestion->yes;
+                        fp->modalFollowUpNo = shownQuestion->no;
+                        shownQuestion.reset();
+                        if (line.words[1] == "yes")
+                            fp->processAnswerYes(nullptr);
+                        else if (line.words[1] == "no")
+                            fp->processAnswerNo(nullptr);
+                        else
+                            fp->processAnswerOK(nullptr);
+                    }
+                    if (!fp) continue;
+                    settle();
+                    print(command + (line.words.size() > 1 ? " " + line.words[1] : std::string()) + " " +
+                          stateText());
+                    dialogueEvents();
+                    continue;
+                }
                 if (command == "step") {
                     const std::string& kind = line.words[1];
                     if (kind == "back")
@@ -465,7 +650,7 @@ int runRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
                     command == "scope") {
                     int rider = 1;
                     if (command == "press") {
-                        ui::Control* control = form.findChild(line.words[1]);
+                        ui::Control* control = fp->findChild(line.words[1]);
                         if (!control) {
                             print("press " + line.words[1] + ": no such control");
                             continue;
@@ -479,7 +664,7 @@ int runRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
                         rider = line.words[1] == "1" ? 1 : 2;
                         if (command == "ergsim")
                             (rider == 1 ? run.btRider1ERGSIMClick : run.btRider2ERGSIMClick)(
-                                run.m.btERGSIM[rider - 1] ? run.m.btERGSIM[rider - 1] : form.findChild("pQuick"));
+                                run.m.btERGSIM[rider - 1] ? run.m.btERGSIM[rider - 1] : fp->findChild("pQuick"));
                         else if (command == "mode")
                             run.changeModeSwitch(rider, run.m.btSetupChangeMode[rider - 1]);
                         else
@@ -509,19 +694,22 @@ int runRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
                 }
             }
             clock.set(kStart + static_cast<double>(nowMs) / core::kMSecsPerDay);
+            if (!fp) continue;
+            WorkoutRun& run = *rp;
             const TDateTime now = core::Clock::now();
-            if (run.exerciseTimerEnabled) run.timerTimer(nullptr);
-            const bool finished = !run.exerciseTimerEnabled;
+            const bool running = run.exerciseTimerEnabled;
+            if (running) run.timerTimer(nullptr);
+            const bool finished = running && !run.exerciseTimerEnabled;
             // The ride display's steps of the run, and the tool tick's end of the next-info box.
-            form.rideDisplay.stepStartRamp(now);
-            if (form.showNextInfoTTL > 0 && now > form.showNextInfoTTL) {
+            fp->rideDisplay.stepStartRamp(now);
+            if (fp->showNextInfoTTL > 0 && now > fp->showNextInfoTTL) {
                 if (run.c.mNextInfo) run.c.mNextInfo->visible = false;
-                form.showNextInfoTTL = 0;
+                fp->showNextInfoTTL = 0;
             }
             settle();
-            if (!finished && (seq != run.curSeqNr || loop != run.curLoopNr || leg != run.curLegNr))
+            if (!finished && seq >= 0 && (seq != run.curSeqNr || loop != run.curLoopNr || leg != run.curLegNr))
                 print("leg " + position(run.curSeqNr, run.curLoopNr, run.curLegNr) + " " + targetText(run.ride(1)));
-            if (!announced && form.showNextInfoTTL > 0 && run.c.mNextInfoT) {
+            if (!announced && fp->showNextInfoTTL > 0 && run.c.mNextInfoT) {
                 std::string text;
                 for (const std::string& l : run.c.mNextInfoT->lines) text += (text.empty() ? "" : " / ") + l;
                 print("announce " + text);
@@ -529,22 +717,25 @@ int runRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
             if (!alarmed && run.playedAlarm) print("alarm");
             journalEvents();
             if (finished) print("finishExercise");
+            dialogueEvents();
             flushEvents();
         }
     } catch (const ridescript::ScriptError& e) {
         err << "pdztool run: " << e.what() << "\n";
         return pdztool::kFailed;
     }
-    if (run.exerciseTimerEnabled) print("the workout did not end");
+    if (rp && rp->exerciseTimerEnabled) print("the workout did not end");
 
     service->terminate();
     setBluetoothLEService(nullptr);
     setBleQueue(nullptr);
-    form.sensorIntake.trainer1BLEDevice.store(nullptr);
-    run.trainingRider1Set = false;
-    run.trainingRider2Set = false;
-    run.trainingRider1.store(nullptr);
-    run.trainingRider2.store(nullptr);
+    if (fp) {
+        fp->sensorIntake.trainer1BLEDevice.store(nullptr);
+        rp->trainingRider1Set = false;
+        rp->trainingRider2Set = false;
+        rp->trainingRider1.store(nullptr);
+        rp->trainingRider2.store(nullptr);
+    }
     trainer.reset();
     manager.reset();
     mlog::connectionsMemoCapture = false;
