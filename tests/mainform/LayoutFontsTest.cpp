@@ -213,3 +213,27 @@ TEST_F(Fonts, TheDisplaySwitchItemShowsWithMoreThanOneDisplay) {
 }
 
 }  // namespace
+
+TEST_F(Fonts, SlopeTextsFitTheTilesRingLabel) {
+    struct Case {
+        float width;
+        bool compressed;
+    };
+    const ui::TextMetrics& metrics = ui::TextMetrics::current();
+    for (const Case k : {Case{1280, false}, Case{1280, true}, Case{1024, false}, Case{800, true}}) {
+        form->inCompressedView = k.compressed;
+        sizeTo(k.width, 800);
+        fullPass();
+        form->resizeFonts();
+        for (const char* name : {"lRider1Value1Lap", "lRider2Value1Lap"}) {
+            auto& label = control<ui::TextControl>(name);
+            const ui::Control& in = c(std::string(name) == "lRider1Value1Lap" ? "pRider1In" : "pRider2In");
+            EXPECT_FLOAT_EQ(label.width, in.width) << name << " at " << k.width;
+            for (const char* slope : {"-10.5%", "-10.5\u066A", "12.5\u066A"}) {
+                label.setText(slope);
+                EXPECT_LE(metrics.textWidth(label.text, label.effectiveFont()), label.width)
+                    << name << " " << slope << " at " << k.width << (k.compressed ? " compressed" : "");
+            }
+        }
+    }
+}

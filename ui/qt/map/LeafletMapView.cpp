@@ -337,6 +337,8 @@ LeafletMapView::LeafletMapView(NativeView& view, const MapOptions& options)
     });
     d->web = new QWebEngineView();
     auto* page = new QWebEnginePage(sharedProfile(), d->web);
+    // Clear until the page paints: the window's own loading text under the view stays readable.
+    page->setBackgroundColor(Qt::transparent);
     page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     page->settings()->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
     page->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);
