@@ -243,7 +243,13 @@ void TPedalzonF::myResizeEditor() {
         placeBefore(start1, duration1);
     };
     placePlaylist1Times();
-    if (start1 && duration1 && merge && rightOf(merge) > start1->x) {
+    // The leg buttons on the time fields' row keep them clear.
+    const auto passesTimes = [&] {
+        for (const ui::Control* b : {merge, c("btLegDelete"), c("btLegNew")})
+            if (b && start1 && b->y == start1->y && rightOf(b) > start1->x) return true;
+        return false;
+    };
+    if (start1 && duration1 && passesTimes()) {
         start1->setSize(75, start1->height);
         duration1->setSize(75, duration1->height);
         placePlaylist1Times();

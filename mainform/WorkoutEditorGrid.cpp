@@ -383,7 +383,8 @@ void WorkoutEditor::refreshEditor(bool redisplayWorkout, bool rebuildGrid, bool 
         }
     }
     if (redisplayWorkout) {
-        form.rideDisplay.displayExercise(ex, false);
+        // The full diagram: its bars select their legs.
+        form.rideDisplay.displayExercise(ex, true);
         if (!rebuildGrid) form.rideHistory.ResetLoadedTraining();
     }
     if (rebuildGrid) {

@@ -86,6 +86,9 @@ void btEditorProModeClick(WorkoutEditor& ed, ui::Control* sender) {
     show(find("rEditorFoldSimple"), simple && list2 && list2->rowCount() > 1);
     refreshEditorButtonLayout(ed);
     form.showEditorPlaylistControls();
+    // The shown playlist grid decides the leg grid's width (the tab's own layout follows a
+    // call without the buttons).
+    if (fromButton) form.myResizeEditor();
 }
 
 void refreshEditorButtonLayout(WorkoutEditor& ed) { ed.form.arrangeEditorButtons(); }

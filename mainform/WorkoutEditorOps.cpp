@@ -10,6 +10,7 @@
 #include "mainform/PedalzonF.h"
 #include "mainform/WorkoutEditor.h"
 #include "mainform/WorkoutEditorModes.h"
+#include "mainform/WorkoutEditorPlaylists.h"
 #include "mainform/WorkoutEditorSimple.h"
 #include "model/DisplayExercises.h"
 #include "model/Exercises.h"
@@ -432,4 +433,5 @@ void WorkoutEditor::bindEditorOperations() {
     }
     workouteditor::bindEditorModes(*this);
     registerEditorAnswers();
+    EditorPlaylistGrids::attach(form, *this);
 }
