@@ -218,7 +218,6 @@ public:
     std::atomic_flag inConnectionsSave = ATOMIC_FLAG_INIT;
     bool weightHeight1NotDisplayed = false;
     bool weightHeight2NotDisplayed = false;
-    bool doDisplayRiderHello = false;
     // The save's file failed to be written last time (for the caller's tests).
     std::string lastSaveError;
     mainform::Hook<void()> updateBPMFormAvailability;
