@@ -2,6 +2,7 @@
 // Workout library, editor and imports: what the window shell calls and reads. The
 // operations are hooks until the library lands.
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,10 +17,15 @@ class TTraining;
 class TMySpeedCalculator;
 class TRider;
 class TStatusF;
+class TPlayList;
+namespace workoutlibrary {
+class PictureThreads;
+}
 
 class WorkoutLibrary : public mainform::FormPart {
 public:
     explicit WorkoutLibrary(TPedalzonF& form);
+    ~WorkoutLibrary() override;
 
     // ---- The workout list
     // Filled with the library's own reading; the shell calls it at start-up.
@@ -152,4 +158,20 @@ public:
                                   bool forStoredRide, bool askJoinGroupSession, bool askGpxWarmUp,
                                   bool resetCourseStart);
     void freeExercise();
+
+    // ---- Info rows: playlist names, pictures of offers, the cadence question
+    // Reads a workout's playlist file into the first list and returns the second
+    // (subsystem of media playback; until it lands no workout on disk lists its media).
+    mainform::Hook<std::unique_ptr<TPlayList>(TPlayList& first, const std::string& file, const std::string& language)>
+        openPlayList;
+    // The number of the latest picture fetch; a finished fetch shows its picture only while it is the latest.
+    std::atomic<int> downloadImageIndex{0};
+    // One thread per fetched picture address; joined when the library goes.
+    std::unique_ptr<workoutlibrary::PictureThreads> pictureThreads;
+    // Fetches the picture of an offer when its address lies under the content server, else the
+    // default picture; false when nothing was fetched.
+    bool showOfferPicture(const std::string& startImage, const std::string& defaultPicture);
+    void joinPictureThreads();
+    // The metronome files of the cadence help lie in the free media folder.
+    bool hasMetronomeFiles() const;
 };

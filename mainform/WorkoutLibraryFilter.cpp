@@ -480,9 +480,12 @@ void sgExercisesUpClick(WorkoutLibrary& library, ui::Control* sender) {
         else
             return;
         // Two rows of overlap between pages; never above the first data row.
-        g->topRow = clampTopRow(*g, top);
-        g->repaint();
-        sgExercisesTopLeftChanged(library, g->topRow);
+        // The grid's top-row event moves the info panel and updates these buttons.
+        top = clampTopRow(*g, top);
+        if (top != g->topRow)
+            g->setTopRow(top);
+        else
+            updateExerciseScrollButtons(library);
     });
 }
 
@@ -494,9 +497,7 @@ void sgExercisesMouseWheel(WorkoutLibrary& library, int wheelDelta, bool& handle
     const int top = clampTopRow(*g, g->topRow + (rows == 0 ? (wheelDelta > 0 ? -1 : 1) : rows));
     handled = true;
     if (top != g->topRow) {
-        g->topRow = top;
-        g->repaint();
-        sgExercisesTopLeftChanged(library, top);
+        g->setTopRow(top);
     } else {
         updateExerciseScrollButtons(library);
     }

@@ -46,20 +46,28 @@ void WorkoutLibrary::bindControls() {
         return rider ? rider->typeStr : std::string();
     };
     if (auto* grid = control<ui::Grid>("sgExercises")) {
-        // Where the last click was released: the right edge of a header cell opens its drop-down.
-        auto releasedX = std::make_shared<float>(-1.0f);
-        grid->onMouseUp = [releasedX](ui::Control*, ui::MouseButton, ui::ShiftState, float x, float) {
-            *releasedX = x;
+        grid->textInset = 5;
+        // The header row is the grid's own: drop-down zones, sort permission, the sort.
+        grid->onCellClick = [this](ui::Grid*, int col, int row) {
+            if (row != 0) sgExercisesCellClick(col, row);
         };
-        grid->onCellClick = [this, releasedX](ui::Grid* g, int col, int row) {
-            if (row != 0) {
-                sgExercisesCellClick(col, row);
-                return;
-            }
-            if (*releasedX >= g->cellRect(col, 0).right - 18 && workoutlibrary::showExerciseFilterDropDown(*this, col))
-                return;
-            workoutlibrary::sgExercisesHeaderClick(*this, col);
+        grid->onNeedFilterDropDown = [this](ui::Grid*, int col) {
+            return workoutlibrary::sgExercisesNeedFilterDropDown(*this, col);
         };
+        grid->onFilterDropDown = [this](ui::Grid*, int col) { workoutlibrary::showExerciseFilterDropDown(*this, col); };
+        // The row taken as selected moves with its workout.
+        auto selectedKey = std::make_shared<std::string>();
+        grid->onCanSortColumn = [this, selectedKey](ui::Grid* g, int col, bool& allow) {
+            workoutlibrary::sgExercisesCanSortColumn(*this, col, allow);
+            *selectedKey = sgExercisesRow > 0 ? g->cellText(g->colCount() - 1, sgExercisesRow) : std::string();
+        };
+        grid->sortComparer = workoutlibrary::sgExercisesCompareRows;
+        grid->onSorted = [this, selectedKey](ui::Grid* g, int) {
+            if (selectedKey->empty()) return;
+            for (int r = 1; r < g->rowCount(); ++r)
+                if (g->cellText(g->colCount() - 1, r) == *selectedKey) sgExercisesRow = r;
+        };
+        grid->onTopLeftChanged = [this](ui::Grid* g) { workoutlibrary::sgExercisesTopLeftChanged(*this, g->topRow); };
         grid->onCellDblClick = [this](ui::Grid* g, int, int row) {
             if (row < 1) return;
             g->selectRow(row);
@@ -224,6 +232,9 @@ void WorkoutLibrary::sgExercisesApplyStyleLookup(ui::Control* sender) {
     const auto autoSize = [&](int col) {
         float w = 0;
         for (int r = 0; r < grid->rowCount(); ++r) w = std::max(w, metrics.textWidth(grid->cellText(col, r), font));
+        // The header's text stays clear of its drop-down mark.
+        if (grid->hasDropDownZone(col))
+            w = std::max(w, metrics.textWidth(grid->cellText(col, 0), font) + ui::Grid::kDropDownZone);
         return w + 5;
     };
     for (int c = 0; c <= 5; ++c) {

@@ -12,6 +12,9 @@
 #include "mainform/ShellControls.h"
 #include "mainform/WorkoutLibrary.h"
 #include "mainform/WorkoutLibraryDone.h"
+#include "mainform/WorkoutLibraryPicture.h"
+#include "media/PlayList.h"
+#include "ui/TextMetrics.h"
 #include "ui/Bitmap.h"
 #include "ui/GridSort.h"
 
@@ -115,7 +118,7 @@ void WorkoutLibrary::doSgExercisesCellClickInner(int rowIn) {
         // Rows hidden by a filter take no place: positions count display rows.
         const int visibleRows = static_cast<int>(grid->height / h);
         const int shownRow = std::max(0, ui::displayRow(*grid, row));
-        if (shownRow + n + c > ui::topDisplayRow(*grid) + visibleRows - 3) grid->topRow = row;
+        if (shownRow + n + c > ui::topDisplayRow(*grid) + visibleRows - 3) grid->setTopRow(row);
         panel->beginUpdate();
         panel->y = static_cast<float>(shownRow - ui::topDisplayRow(*grid) + 2) * h;
         panel->visible = true;
@@ -227,6 +230,99 @@ void WorkoutLibrary::layoutExerciseInfoPanel(bool showMusic, bool showMusicAndVi
     if (del->visible) del->y = y;
 }
 
+namespace {
+
+// "-" and n more, n from the playlist memo's width less the scroll bar's.
+std::string playlistSeparator(const ui::Memo& memo) {
+    const ui::TextMetrics& metrics = ui::TextMetrics::current();
+    const float dash = std::round(metrics.textWidth("-", memo.textSettings.font));
+    const float width = std::round(memo.width - 25);
+    const int n = dash > 0 ? static_cast<int>(std::lround(std::floor(width / dash) * 0.7)) - 2 : 0;
+    return std::string(1 + static_cast<std::size_t>(std::max(0, n)), '-');
+}
+
+std::string nameOnly(const std::string& file) {
+    const auto slash = file.find_last_of("/\\");
+    return slash == std::string::npos ? file : file.substr(slash + 1);
+}
+
+void replaceFirstOf(std::string& text, const std::string& from, const std::string& to) {
+    if (const auto at = text.find(from); at != std::string::npos) text.replace(at, from.size(), to);
+}
+
+// A download's picture: its local file when there, else fetched from the content server.
+template <class Load>
+void showDownloadPicture(WorkoutLibrary& library, const TDisplayExerciseBase& variant, const std::string& defaultPicture,
+                         const Load& loadPicture) {
+    const auto* offer = dynamic_cast<const TDownloadExercise*>(&variant);
+    if (!offer || offer->startImage.empty()) {
+        loadPicture(defaultPicture);
+        return;
+    }
+    std::string local = offer->startImage;
+    replaceFirstOf(local, "{appPath}\\", library.form.appPath);
+    replaceFirstOf(local, "{programData}\\", library.form.appPathRef);
+    replaceFirstOf(local, "{programDataPath}\\", library.form.appPathRef);
+    local = TFileUtils::adjustFilenameToOS(local);
+    if (fileThere(local)) {
+        loadPicture(local);
+        return;
+    }
+    library.showOfferPicture(offer->startImage, TFileUtils::adjustFilenameToOS(defaultPicture));
+}
+
+}  // namespace
+
+namespace workoutlibrary {
+
+std::vector<std::string> playlistNames(WorkoutLibrary& library, const TDisplayExercise& entry,
+                                       const std::string& separator, std::string& videoNames, bool& ownMedia) {
+    std::vector<std::string> names;
+    const auto listed = [&names](const std::string& n) {
+        return std::find(names.begin(), names.end(), n) != names.end();
+    };
+    const TDisplayExercisePtr best = entry.getHighestExerciseType();
+    if (const auto* local = dynamic_cast<const TExercise*>(best.get()); local && !local->playlist.empty()) {
+        if (!library.openPlayList) return names;
+        TPlayList first;
+        std::unique_ptr<TPlayList> second =
+            library.openPlayList(first, local->playlist, library.chosenLanguage()).value_or(nullptr);
+        for (int i = 0; i < first.count(); ++i) {
+            const std::string name = nameOnly(first[i]->filename);
+            if (name == kPauseFilename || listed(name)) continue;
+            names.push_back(name);
+            if (first[i]->filename.find("freeMedia") == std::string::npos) ownMedia = true;
+        }
+        if (second && second->count() > 0) {
+            if (first.count() > 0) names.push_back(separator);
+            for (int i = 0; i < second->count(); ++i) {
+                const std::string& file = (*second)[i]->filename;
+                if (file.find("freeMedia") == std::string::npos) ownMedia = true;
+                const std::string name = nameOnly(file);
+                if (name == kPauseFilename) continue;
+                std::string video = name;
+                replaceFirstOf(video, ".mp4", "");
+                videoNames += (videoNames.empty() ? "" : ", ") + video;
+                if (!listed(name)) names.push_back(name);
+            }
+        }
+    } else if (const auto* offer = dynamic_cast<const TDownloadExercise*>(best.get()); offer && offer->playlist) {
+        std::string previous;
+        for (const std::string& file : *offer->playlist) {
+            const auto endsWith = [](const std::string& t, const char* e) {
+                const std::string end = e;
+                return t.size() >= end.size() && t.compare(t.size() - end.size(), end.size(), end) == 0;
+            };
+            if (endsWith(file, ".mp4") && endsWith(previous, ".mp3")) names.push_back(separator);
+            names.push_back(file);
+            previous = file;
+        }
+    }
+    return names;
+}
+
+}  // namespace workoutlibrary
+
 void WorkoutLibrary::readExerciseInfo(const std::string& key, bool fromClick) {
     mlog::info("readExerciseInfo: start " + key);
     if (key.empty()) return;
@@ -244,6 +340,12 @@ void WorkoutLibrary::readExerciseInfo(const std::string& key, bool fromClick) {
         entry->getCurrentExerciseType(static_cast<TDisplayExerciseType>(currContentType), 0);
     inviteForGroupSession = false;
     if (!described) return;
+    std::string videoNames;
+    if (playlist) {
+        bool ownMedia = false;
+        playlist->lines = workoutlibrary::playlistNames(*this, *entry, playlistSeparator(*playlist), videoNames, ownMedia);
+        playlist->visible = ownMedia;
+    }
 
     const auto setButton = [&](const char* name, const std::string& title, const std::string& tag, bool open) {
         auto* button = control<ui::Control>(name);
@@ -308,6 +410,7 @@ void WorkoutLibrary::readExerciseInfo(const std::string& key, bool fromClick) {
             text += "<br>" + translation::get(2608, "This is a heart rate ERG mode workout, so if you have a heart rate "
                                                     "sensor connected, the resistance of the roller is controlled by "
                                                     "heart rate.");
+        if (!videoNames.empty()) text += std::string(text.empty() ? "" : "<br>") + "Video: " + videoNames;
         if (!described->code.empty()) text += std::string(text.empty() ? "" : "<br>") + "Code: " + described->code;
         if (const auto* local = dynamic_cast<const TExercise*>(described.get())) {
             std::string start = local->startImage;
@@ -329,7 +432,7 @@ void WorkoutLibrary::readExerciseInfo(const std::string& key, bool fromClick) {
                                                                    : translation::get(1652, "Export ERG-file"));
             }
         } else {
-            loadPicture(defaultPicture);
+            showDownloadPicture(*this, *described, defaultPicture, loadPicture);
             for (ui::Control* c : {del, group, zwo})
                 if (c) c->visible = false;
         }

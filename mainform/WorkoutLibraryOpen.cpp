@@ -5,10 +5,12 @@
 #include "core/FileUtilsPaths.h"
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
+#include "core/StringUtilsDate.h"
 #include "mainform/MyMenuItemList.h"
 #include "mainform/PedalzonF.h"
 #include "mainform/ShellControls.h"
 #include "mainform/WorkoutLibrary.h"
+#include "mainform/WorkoutLibraryCourseStart.h"
 #include "mainform/WorkoutLibrarySort.h"
 #include "ride/Training.h"
 
@@ -122,6 +124,11 @@ void WorkoutLibrary::readExercise(const std::string& key, bool interactive, bool
             if (interactive) form.hideHourglass();
             return;
         }
+        // The run's current sequence and leg belong to the workout being replaced.
+        if (exercise != local) {
+            run.curSeq = nullptr;
+            run.curLeg = nullptr;
+        }
         exercise = local;
     }
     if (!exercise) {
@@ -204,7 +211,13 @@ void WorkoutLibrary::readExercise(const std::string& key, bool interactive, bool
         }
     }
     if (!exercise->code.empty() && title) title->setText("Code " + exercise->code + ": " + title->text);
-    lastRiderCount = form.containsGPXParts ? -1 : -1;
+    if (form.rideDisplay.allowOSMap || form.rideDisplay.allowGMap) {
+        mlog::info("allowMap " + TStringUtils::BoolToStr(form.rideDisplay.allowOSMap) + "/" +
+                   TStringUtils::BoolToStr(form.rideDisplay.allowGMap));
+        if (form.containsGPXParts) workoutlibrary::setCourseStartPosition(*this);
+    }
+    lastRiderCount = form.containsGPXParts ? getVisibleRiderCount().value_or(-1) : -1;
+    workoutlibrary::setResumeSummary(*this);
     mlog::info("displayInitExercise");
     run.displayInitExercise(interactive, false, forStoredRide);
     if (interactive && run.simpleExercise) form.showNextInfoTTL = core::Clock::now() + 10000.0 / 86400000.0;
@@ -239,6 +252,7 @@ void WorkoutLibrary::readExercise(const std::string& key, bool interactive, bool
                           55);
         return;
     }
+    if (workoutlibrary::askForMetronome(*this, forStoredRide)) return;
     if (interactive) form.hideHourglass();
 }
 

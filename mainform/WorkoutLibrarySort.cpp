@@ -180,19 +180,7 @@ void refreshExerciseActionIcons(WorkoutLibrary& library) {
 }
 
 void sgExercisesHeaderClick(WorkoutLibrary& library, int col) {
-    auto* grid = find<ui::Grid>(library, "sgExercises");
-    if (!grid || col < 0 || col >= grid->colCount()) return;
-    bool allow = true;
-    sgExercisesCanSortColumn(library, col, allow);
-    if (!allow) return;
-    const bool ascending = !ui::gridRowsAscending(*grid, col, sgExercisesCompareRows);
-    const std::string selectedKey =
-        library.sgExercisesRow > 0 ? grid->cellText(grid->colCount() - 1, library.sgExercisesRow) : std::string();
-    ui::sortGridRows(*grid, col, ascending, sgExercisesCompareRows);
-    // The row taken as selected moves with its workout.
-    if (!selectedKey.empty())
-        for (int r = 1; r < grid->rowCount(); ++r)
-            if (grid->cellText(grid->colCount() - 1, r) == selectedKey) library.sgExercisesRow = r;
+    if (auto* grid = find<ui::Grid>(library, "sgExercises")) grid->sortByColumn(col);
 }
 
 void sgExercisesGesture(WorkoutLibrary& library, const ui::GestureInfo& info, bool& handled) {

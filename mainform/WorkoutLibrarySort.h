@@ -22,7 +22,8 @@ namespace workoutlibrary {
 void sgExercisesCanSortColumn(WorkoutLibrary& library, int col, bool& allow);
 // Rows compared by the text of column 9 for columns 2 and 8, else the automatic order.
 int sgExercisesCompareRows(const ui::Grid& grid, int col, int rowA, int rowB);
-// A click on a header cell: ascending, or descending when the rows already stand ascending.
+// A click on a header cell (the grid's own sort): ascending, or descending when the rows
+// already stand ascending.
 void sgExercisesHeaderClick(WorkoutLibrary& library, int col);
 
 void sgExercisesDblClickInner(WorkoutLibrary& library, ui::Control* sender, bool askJoinGroupSession,

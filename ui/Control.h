@@ -904,6 +904,28 @@ public:
     int dragRow() const { return dragging_ ? dragFrom_ : -1; }
     int dropRow() const { return dragging_ ? dragTo_ : -1; }
 
+    // ---- Sorting, scrolling, header drop-down zones, text inset
+    // Space between a cell's side edges and its text.
+    float textInset = 3;
+    // Sets the first scrollable row shown (kept inside the rows) and raises onTopLeftChanged
+    // when it changed.
+    void setTopRow(int row);
+    std::function<void(Grid* sender)> onTopLeftChanged;
+    // A header click outside a drop-down zone sorts by its column once onCanSortColumn allows
+    // it (without the handler nothing is sorted): ascending, or descending when the rows already
+    // stand ascending, compared by sortComparer (else the automatic order). Then onSorted.
+    std::function<void(Grid* sender, int col, bool& allow)> onCanSortColumn;
+    std::function<int(const Grid& grid, int col, int rowA, int rowB)> sortComparer;
+    std::function<void(Grid* sender, int col)> onSorted;
+    bool sortByColumn(int col);
+    // Header cells of columns that answer true carry a drop-down zone (their right
+    // kDropDownZone px, marked by a small arrow); a click there raises onFilterDropDown
+    // instead of sorting.
+    static constexpr float kDropDownZone = 18;
+    std::function<bool(Grid* sender, int col)> onNeedFilterDropDown;
+    std::function<void(Grid* sender, int col)> onFilterDropDown;
+    bool hasDropDownZone(int col) const;
+
     void paint(Canvas& canvas) override;
 
 private:

@@ -7,6 +7,7 @@
 #include "ui/Control.h"
 #include "ui/GridSpan.h"
 #include "ui/GridFilter.h"
+#include "ui/GridSort.h"
 
 namespace ui {
 
@@ -312,10 +313,70 @@ CellLayout Grid::cellLayout(int col, int row) const {
     return l;
 }
 
+void Grid::setTopRow(int row) {
+    row = std::max(fixedRows, std::min(row, rows_ - 1));
+    if (row == topRow) return;
+    topRow = row;
+    repaint();
+    if (onTopLeftChanged) {
+        try {
+            onTopLeftChanged(this);
+        } catch (const std::exception& e) {
+            mlog::exception("Top row of " + name, e);
+        }
+    }
+}
+
+bool Grid::hasDropDownZone(int col) const {
+    if (!onNeedFilterDropDown || col < 0 || col >= cols_) return false;
+    try {
+        return onNeedFilterDropDown(const_cast<Grid*>(this), col);
+    } catch (const std::exception& e) {
+        mlog::exception("Drop-down zone of " + name, e);
+        return false;
+    }
+}
+
+bool Grid::sortByColumn(int col) {
+    if (!onCanSortColumn || col < 0 || col >= cols_) return false;
+    bool allow = true;
+    try {
+        onCanSortColumn(this, col, allow);
+    } catch (const std::exception& e) {
+        mlog::exception("Sort permission of " + name, e);
+        return false;
+    }
+    if (!allow) return false;
+    const bool ascending = !gridRowsAscending(*this, col, sortComparer);
+    if (!sortGridRows(*this, col, ascending, sortComparer)) return false;
+    if (onSorted) {
+        try {
+            onSorted(this, col);
+        } catch (const std::exception& e) {
+            mlog::exception("After sort of " + name, e);
+        }
+    }
+    return true;
+}
+
 void Grid::clickAt(PointF local) {
     int col, row;
     if (!isEnabledEffective() || !cellAt(local, col, row)) return;
     if (row >= fixedRows) selectRow(row);
+    if (row == 0 && row < fixedRows) {
+        const RectF cr = cellRect(col, row);
+        if (local.x >= cr.right - kDropDownZone && hasDropDownZone(col)) {
+            if (onFilterDropDown) {
+                try {
+                    onFilterDropDown(this, col);
+                } catch (const std::exception& e) {
+                    mlog::exception("Drop-down of " + name, e);
+                }
+            }
+        } else {
+            sortByColumn(col);
+        }
+    }
     if (onCellClick) {
         try {
             onCellClick(this, col, row);
@@ -378,10 +439,18 @@ void Grid::paint(Canvas& canvas) {
                 }
                 canvas.drawBitmap(b, RectF::fromXYWH(0, 0, b.width(), b.height()), dest, o);
             }
+            RectF textRect = cr.inflated(-textInset, 0);
+            if (r == 0 && r < fixedRows && !span && w > kDropDownZone && hasDropDownZone(c)) {
+                // The drop-down zone's mark: a small arrow pointing down, the text kept clear of it.
+                const float cx = cr.right - kDropDownZone / 2, cy = top + h / 2;
+                canvas.fill = Fill{BrushKind::Solid, l.fontColor, l.fontColor, false};
+                canvas.fillPolygon({{cx - 4, cy - 2}, {cx + 4, cy - 2}, {cx, cy + 3}}, o);
+                textRect.right = std::min(textRect.right, cr.right - kDropDownZone);
+            }
             if (!cellCopy.text.empty()) {
                 canvas.font = l.font;
                 canvas.fill = Fill{BrushKind::Solid, l.fontColor, l.fontColor, false};
-                canvas.fillText(cr.inflated(-3, 0), cellCopy.text, {l.hAlign, l.vAlign, l.wordWrap}, o);
+                canvas.fillText(textRect, cellCopy.text, {l.hAlign, l.vAlign, l.wordWrap}, o);
             }
             left += w;
         }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "WorkoutLibraryFixture.h"
+#include "ui/Canvas.h"
 #include "mainform/WorkoutLibrarySort.h"
 #include "model/LibraryFilters.h"
 
@@ -100,14 +101,35 @@ TEST_F(WorkoutLibraryHeaderFilterTest, AClickAtTheHeaderCellsRightEdgeOpensTheDr
     const ui::RectF cell = g.cellRect(3, 0);
     ASSERT_FALSE(cell.isEmpty());
     const std::vector<std::string> before = column(0);
-    // Released near the right edge: the values, no sort.
-    g.onMouseUp(&g, ui::MouseButton::Left, 0, cell.right - 5, 10);
-    g.onCellClick(&g, 3, 0);
+    // Near the right edge: the values, no sort.
+    g.clickAt({cell.right - 5, cell.top + 5});
     ASSERT_TRUE(menu());
     EXPECT_EQ(menuTexts().front(), "(All)");
     EXPECT_EQ(column(0), before);
     // In the middle: a sort.
-    g.onMouseUp(&g, ui::MouseButton::Left, 0, cell.left + 5, 10);
-    g.onCellClick(&g, 3, 0);
+    g.clickAt({cell.left + 5, cell.top + 5});
     EXPECT_NE(column(0), before);
+}
+
+TEST_F(WorkoutLibraryHeaderFilterTest, HeaderCellsMarkTheirDropDownZoneAndTextsKeepFiveUnitsInset) {
+    form->firstResizeDone = true;
+    lib().sgExercisesApplyStyleLookup(nullptr);
+    auto& g = grid();
+    EXPECT_EQ(g.textInset, 5);
+    ui::RecordingCanvas canvas;
+    g.paint(canvas);
+    // One mark per shown column offering values (0, 1, 3, 4, 5, 6), none over 2, 7 and 8.
+    std::vector<int> offering;
+    for (int col : {0, 1, 3, 4, 5, 6})
+        if (g.columnWidth(col) > ui::Grid::kDropDownZone) offering.push_back(col);
+    ASSERT_GE(offering.size(), 5u);
+    std::vector<int> marked;
+    for (const auto& r : canvas.records) {
+        if (r.op != ui::RecordingCanvas::Op::FillPolygon || r.points.empty()) continue;
+        int col = -1, row = -1;
+        ASSERT_TRUE(g.cellAt(r.points[0], col, row));
+        EXPECT_EQ(row, 0);
+        marked.push_back(col);
+    }
+    EXPECT_EQ(marked, offering);
 }

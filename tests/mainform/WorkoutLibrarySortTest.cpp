@@ -20,7 +20,7 @@ namespace {
 
 class WorkoutLibrarySortTest : public WorkoutLibraryTest {
 protected:
-    void headerClick(int col) { grid().onCellClick(&grid(), col, 0); }
+    void headerClick(int col) { grid().sortByColumn(col); }
 
     // Seconds of an "h:mm:ss" cell.
     static int seconds(const std::string& text) {
