@@ -1,5 +1,9 @@
 #include "mainform/SettingsHelp.h"
 
+#include <memory>
+#include <sstream>
+#include <string>
+
 #include "core/MyLog.h"
 #include "mainform/PedalzonF.h"
 #include "mainform/StartPageRiders.h"
@@ -43,6 +47,24 @@ SettingsHelp::SettingsHelp(TPedalzonF& owner) : FormPart(owner) {
     displayRiderHello = [this](ui::Control* sender) { mainform::startpage::displayRiderHello(form, sender); };
     btWizardConfigureRiderClick = [this](ui::Control* sender) {
         mainform::startpage::btWizardConfigureRiderClick(form, sender);
+    };
+    // ---- Start page layout: its size record. The first layout, and any that finds the page
+    // moved or resized, greets the riders again.
+    myResizeWizard = [this, lastSize = std::make_shared<std::string>()](bool force) {
+        ui::Control* page = form.pWizard;
+        if (!page) return;
+        if (!force && !page->visible) {
+            form.needResizeWizard = true;
+            return;
+        }
+        std::ostringstream size;
+        size << page->width << "*" << page->height << " " << page->x << "x" << page->y;
+        mlog::info("MyResizeWizard " + size.str());
+        form.needResizeWizard = false;
+        if (size.str() != *lastSize) {
+            displayRiderHello(nullptr);
+            *lastSize = size.str();
+        }
     };
 }
 

@@ -166,6 +166,26 @@ TEST_F(PdzToolWindow, CourseMapInTheShotOnLoopbackTiles) {
     EXPECT_GT(magenta, 0) << "no course line";
 }
 
+// A ride killed as the system kills a process, and the window started again on the same home:
+// the start page offers to continue it, and Play continues it where its journal left it.
+TEST_F(PdzToolWindow, KilledRideContinuesAfterARestart) {
+    const std::string data = std::string(PEDALZON_TEST_DATA) + "/window/";
+    const std::string home = dir.dir() + "home";
+    const RunResult crashed =
+        runTool({"window", data + "crash-ride.scn", "--home", home, "--keep", "--shots", shots()}, true);
+    // Killed, not ended: no exit code of its own.
+    EXPECT_TRUE(crashed.exitCode == 137 || crashed.exitCode == -1) << crashed.exitCode << "\n" << crashed.out;
+    ASSERT_NE(crashed.out.find("line 41: shot before-kill.png"), std::string::npos) << crashed.out;
+    bool journal = false;
+    for (const auto& entry : std::filesystem::directory_iterator(home + "/Documents/Pedalzon/myTrainings"))
+        journal = journal || entry.path().string().find(".pdzt.tmp") != std::string::npos;
+    EXPECT_TRUE(journal) << "no ride journal left by the killed run";
+
+    const RunResult continued =
+        runTool({"window", data + "crash-continue.scn", "--home", home, "--keep", "--shots", shots()}, true);
+    EXPECT_EQ(continued.exitCode, 0) << continued.out;
+}
+
 TEST_F(PdzToolWindow, BadOptionsAndMissingScenario) {
     EXPECT_EQ(runTool({"window"}).exitCode, 64);
     EXPECT_EQ(runTool({"window", kStartClose, "--size", "big"}).exitCode, 64);

@@ -822,6 +822,12 @@ private:
                 throw ScenarioError("the window stayed open");
             quitDone_ = true;
             keepTicking();
+        } else if (c == "kill") {
+            // As the system ends a process: no shut-down, nothing stored, open files as they are.
+            out_.flush();
+            err_.flush();
+            std::fflush(nullptr);
+            std::raise(SIGKILL);
         } else {
             throw ScenarioError("not available: " + c);
         }

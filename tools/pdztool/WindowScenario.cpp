@@ -111,6 +111,8 @@ void checkStep(const Step& step) {
         need(n == 1, "dump NAME");
     } else if (c == "quit") {
         need(n == 0, "quit");
+    } else if (c == "kill") {
+        need(n == 0, "kill");
     } else {
         fail(step, "unknown command " + c);
     }
