@@ -349,6 +349,9 @@ void CrashResume::openCrashFiles() {
         if (run.simpleExercise) {
             run.exerciseDurationPlanned = exercise->getDuration();
             form.rideDisplay.displayExercise(exercise, false);
+        } else {
+            // Opened without its display: the diagram comes before the ridden marks.
+            form.rideDisplay.displayExercise(exercise, true);
         }
         mlog::info("Inited exercise");
         if (run.useOfGPXData >= 0 && run.hasCourse(run.curSeq))

@@ -184,6 +184,16 @@ TEST_F(PdzToolWindow, KilledRideContinuesAfterARestart) {
     const RunResult continued =
         runTool({"window", data + "crash-continue.scn", "--home", home, "--keep", "--shots", shots()}, true);
     EXPECT_EQ(continued.exitCode, 0) << continued.out;
+    // The continued workout's diagram is drawn: its purple and magenta bars above the play row.
+    const std::optional<ui::Bitmap> shot = ui::Bitmap::loadPng(shots() + "/continued.png");
+    ASSERT_TRUE(shot);
+    int bars = 0;
+    for (int y = 100; y < 180; y += 4)
+        for (int x = 280; x < 980; x += 2) {
+            const ui::Color c = shot->pixel(x, y);
+            bars += ((c >> 16) & 0xFF) > 120 && ((c >> 8) & 0xFF) < 80 && (c & 0xFF) > 120;
+        }
+    EXPECT_GT(bars, 2000) << "no workout diagram after continuing";
 }
 
 TEST_F(PdzToolWindow, BadOptionsAndMissingScenario) {
