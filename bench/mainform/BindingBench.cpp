@@ -32,6 +32,7 @@
 #include "sensors/BluetoothLETrainer.h"
 #include "sensors/Device.h"
 #include "sensors/MyBluetoothManager.h"
+#include "tests/mainform/SimDevicesRig.h"
 #include "ui/App.h"
 
 namespace {
@@ -73,27 +74,13 @@ struct Page {
         form->setClientSize(1280, 800);
         form->programDataDirectory = folder;
         form->appPathRef = folder;
-        form->bleForm = std::make_unique<TPedalzonBleForm>(*form);
-        form->deviceList = std::make_unique<TDeviceList>();
-        form->riderList = std::make_unique<TRiderList>();
-        form->updateLabelList = std::make_unique<TUpdateLabelList>(form->bleForm.get());
-        form->enableCheckBoxList = std::make_unique<TEnableCheckBoxList>(form->bleForm.get());
-        form->performanceInfo = std::make_unique<TPerformanceInfo>();
+        simrig::equipDeviceLists(*form);
         form->myConnectionsProgressHandler = std::make_unique<TMyProgressHandler>(
             form->findChildAs<ui::Rectangle>("pbConnections"), form->findChildAs<ui::Rectangle>("pbConnectionsValue"),
             form->findChildAs<ui::TextControl>("lConnectionsStatus"));
         form->gs = std::make_unique<TGroupSessionInfo>();
-        auto owned = std::make_unique<ble::Simulator>();
-        sim = owned.get();
-        sim->addPeripheral(std::make_unique<ble::sim::FitnessMachineTrainer>(ble::sim::kTrainerId, "SIM Trainer"));
-        sim->addPeripheral(std::make_unique<ble::sim::PowerMeter>(ble::sim::kPowerMeterId, "SIM Power"));
-        sim->addPeripheral(std::make_unique<ble::sim::HeartRateStrap>(ble::sim::kHeartRateId, "SIM HRM"));
-        form->sensorIntake.bleCentral = std::move(owned);
-        form->sensorIntake.createBluetoothManager();
+        sim = simrig::attachSimulatedDevices(*form);
         manager = form->sensorIntake.bluetoothManager.get();
-        manager->init();
-        sensors::setManufacturerList(manager->manufacturerList);
-        form->connections.bluetoothWait = [](int) {};
         form->sensorIntake.bindingSleep = [](std::int64_t) {};
         form->sensorIntake.displayRider = [this](TRider* rider, int position) {
             (position == 0 ? form->connections.rider1 : form->connections.rider2) = rider;
@@ -131,13 +118,7 @@ struct Page {
     }
     // A search for the service finds the device in range.
     void discover(const ble::Uuid& service) {
-        manager->enableLE();
-        deliver();
-        manager->withLists([&](TBleManagerLists& l) { l.bluetoothLEDeviceTypeList = {service}; });
-        manager->startDiscovery(service);
-        deliver();
-        sim->advance(1000);
-        deliver();
+        simrig::discover(*manager, *sim, service, [this] { deliver(); });
     }
 };
 

@@ -18,6 +18,7 @@
 #include "platform/ble/Simulator.h"
 #include "sensors/Device.h"
 #include "sensors/MyBluetoothManager.h"
+#include "tests/mainform/SimDevicesRig.h"
 #include "ui/App.h"
 
 namespace {
@@ -35,12 +36,7 @@ struct Page {
         form = std::make_unique<TPedalzonF>();
         form->setClientSize(1280, 800);
         form->programDataDirectory = folder;
-        form->bleForm = std::make_unique<TPedalzonBleForm>(*form);
-        form->deviceList = std::make_unique<TDeviceList>();
-        form->riderList = std::make_unique<TRiderList>();
-        form->updateLabelList = std::make_unique<TUpdateLabelList>(form->bleForm.get());
-        form->enableCheckBoxList = std::make_unique<TEnableCheckBoxList>(form->bleForm.get());
-        form->performanceInfo = std::make_unique<TPerformanceInfo>();
+        simrig::equipDeviceLists(*form);
         form->sensorIntake.bleCentral = std::make_unique<ble::Simulator>();
         form->sensorIntake.createBluetoothManager();
         form->sensorIntake.bluetoothManager->init();

@@ -74,13 +74,7 @@ protected:
     }
     // A discovery of every device in range, as a search runs it.
     void discover(const ble::Uuid& service = mainform::services::heartRate()) {
-        manager->enableLE();
-        deliver();
-        manager->withLists([&](TBleManagerLists& l) { l.bluetoothLEDeviceTypeList = {service}; });
-        manager->startDiscovery(service);
-        deliver();
-        sim->advance(1000);
-        deliver();
+        simrig::discover(*manager, *sim, service, [this] { deliver(); });
     }
     // Binds rider 1's strap through a first-contact request.
     void bindStrap() {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ShellFormFixture.h"
+#include "SimDevicesRig.h"
 #include "core/Clock.h"
 #include "core/PerformanceInfo.h"
 #include "mainform/MyProgressHandler.h"
@@ -37,28 +38,14 @@ protected:
         mlog::connectionsPageShown = true;
         form->programDataDirectory = home_->dir();
         form->appPathRef = home_->dir();
-        form->bleForm = std::make_unique<TPedalzonBleForm>(*form);
-        form->deviceList = std::make_unique<TDeviceList>();
-        form->riderList = std::make_unique<TRiderList>();
-        form->updateLabelList = std::make_unique<TUpdateLabelList>(form->bleForm.get());
-        form->enableCheckBoxList = std::make_unique<TEnableCheckBoxList>(form->bleForm.get());
-        form->performanceInfo = std::make_unique<TPerformanceInfo>();
+        simrig::equipDeviceLists(*form);
         if (!form->myConnectionsProgressHandler)
             form->myConnectionsProgressHandler = std::make_unique<TMyProgressHandler>(
                 form->findChildAs<ui::Rectangle>("pbConnections"), form->findChildAs<ui::Rectangle>("pbConnectionsValue"),
                 form->findChildAs<ui::TextControl>("lConnectionsStatus"));
         form->gs = std::make_unique<TGroupSessionInfo>();
-        auto owned = std::make_unique<ble::Simulator>();
-        sim = owned.get();
-        sim->addPeripheral(std::make_unique<ble::sim::FitnessMachineTrainer>(ble::sim::kTrainerId, "SIM Trainer"));
-        sim->addPeripheral(std::make_unique<ble::sim::PowerMeter>(ble::sim::kPowerMeterId, "SIM Power"));
-        sim->addPeripheral(std::make_unique<ble::sim::HeartRateStrap>(ble::sim::kHeartRateId, "SIM HRM"));
-        form->sensorIntake.bleCentral = std::move(owned);
-        form->sensorIntake.createBluetoothManager();
+        sim = simrig::attachSimulatedDevices(*form);
         manager = form->sensorIntake.bluetoothManager.get();
-        manager->init();
-        sensors::setManufacturerList(manager->manufacturerList);
-        form->connections.bluetoothWait = [](int) {};
         // The rider page shows the riders the test set (the test fills the page's fields).
         form->sensorIntake.displayRider = [this](TRider* rider, int position) {
             (position == 0 ? form->connections.rider1 : form->connections.rider2) = rider;

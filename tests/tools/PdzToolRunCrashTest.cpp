@@ -29,23 +29,8 @@ using tooltest::runTool;
 
 const std::string kPlan = std::string(PEDALZON_TEST_DATA) + "/run/run-plan.pdzx";
 
-struct Event {
-    double second = 0;
-    std::string text;
-};
-
-std::vector<Event> events(const std::string& out) {
-    std::vector<Event> list;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        Event e;
-        if (!(words >> e.second)) continue;
-        std::getline(words >> std::ws, e.text);
-        list.push_back(e);
-    }
-    return list;
-}
+using tooltest::Event;
+using tooltest::events;
 
 // The run's state the tool prints after a button, a crash or a rebuild:
 // "<what> 2.2.2 gone 150 rider 1 paused laps 2 ride 143 s play enabled stop enabled".

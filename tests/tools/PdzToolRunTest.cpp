@@ -21,23 +21,8 @@ const std::string kPlan = kData + "/run/run-plan.pdzx";
 const std::string kSteady = kData + "/run/run-steady.pdzx";
 const std::string kSixPercent = kData + "/run/steady-6-percent.ride";
 
-struct Event {
-    double second;
-    std::string text;
-};
-
-std::vector<Event> events(const std::string& out) {
-    std::vector<Event> list;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        Event e;
-        if (!(words >> e.second)) continue;
-        std::getline(words >> std::ws, e.text);
-        list.push_back(e);
-    }
-    return list;
-}
+using tooltest::Event;
+using tooltest::events;
 
 std::vector<Event> matching(const std::vector<Event>& all, const std::string& text) {
     std::vector<Event> found;

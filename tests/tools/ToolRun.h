@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,25 @@ inline std::string joinedLines(const std::vector<std::string>& list) {
     std::string out;
     for (const auto& l : list) out += l + "\n";
     return out;
+}
+
+// A run's printed events: lines that begin with their second, the rest of the line as text.
+struct Event {
+    double second = 0;
+    std::string text;
+};
+
+inline std::vector<Event> events(const std::string& out) {
+    std::vector<Event> list;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        Event e;
+        if (!(words >> e.second)) continue;
+        std::getline(words >> std::ws, e.text);
+        list.push_back(e);
+    }
+    return list;
 }
 
 }  // namespace tooltest
