@@ -21,12 +21,6 @@
 
 namespace {
 
-void keep(const ui::Bitmap& shot, const std::string& name) {
-    const std::string dir = std::string(PEDALZON_BINARY_DIR) + "/screenshots";
-    std::filesystem::create_directories(dir);
-    ui::qt::wrapBitmap(shot).save(QString::fromStdString(dir + "/" + name));
-}
-
 void settle() {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
 }
@@ -70,7 +64,7 @@ TEST_F(EditorPlayerShot, EditorInSimpleModeWithEmptyPlaylists) {
     form->showTabControl("editor", "editor", true);
     ASSERT_EQ(form->TabControl->activeTab()->name, "tiEditor");
     const ui::Bitmap shot = ui::qt::renderControl(*form);
-    keep(shot, "editor-simple.png");
+    keepShot(shot, "editor-simple.png");
 
     const ui::RectF page = rectOf(*form, "rEditor");
     const ui::RectF simple = rectOf(*form, "pEditorSimple");
@@ -110,7 +104,7 @@ TEST_F(EditorPlayerShot, PlayerWithTheVideoPanelBetweenTheLists) {
     form->arrangePlayListGrids();
     form->myResizeVideoPanel(false);
     const ui::Bitmap shot = ui::qt::renderControl(*form);
-    keep(shot, "player-lists.png");
+    keepShot(shot, "player-lists.png");
 
     const ui::RectF video = rectOf(*form, "pVideo");
     const ui::RectF files = rectOf(*form, "sgPlayFiles");
@@ -130,7 +124,7 @@ TEST_F(EditorPlayerShot, PlayerWithTheVideoPanelBetweenTheLists) {
     form->media.displayRight = false;
     form->arrangePlayListGrids();
     form->myResizeVideoPanel(false);
-    keep(ui::qt::renderControl(*form), "player-folded.png");
+    keepShot(ui::qt::renderControl(*form), "player-folded.png");
     EXPECT_FALSE(form->findChild("sgPlayFiles")->visible);
     EXPECT_FLOAT_EQ(form->findChild("pVideo")->x, 0);
     EXPECT_FLOAT_EQ(form->findChild("pVideo")->width, form->findChild("rPlayer")->width);

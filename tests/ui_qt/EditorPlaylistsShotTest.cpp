@@ -21,12 +21,6 @@
 
 namespace {
 
-void keep(const ui::Bitmap& shot, const std::string& name) {
-    const std::string dir = std::string(PEDALZON_BINARY_DIR) + "/screenshots";
-    std::filesystem::create_directories(dir);
-    ui::qt::wrapBitmap(shot).save(QString::fromStdString(dir + "/" + name));
-}
-
 bool overlaps(const ui::RectF& a, const ui::RectF& b) {
     return a.left < b.right - 0.5f && b.left < a.right - 0.5f && a.top < b.bottom - 0.5f && b.top < a.bottom - 0.5f;
 }
@@ -88,7 +82,7 @@ TEST_P(EditorPlaylistsShot, RowsAboveTheGridsStayApart) {
     ed.refreshEditor(true, true, true, false, false);
     form->myResizeEditor();
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
-    keep(ui::qt::renderControl(*form), std::string("editor-playlists-") + k.name + ".png");
+    keepShot(ui::qt::renderControl(*form), std::string("editor-playlists-") + k.name + ".png");
 
     EXPECT_EQ(overlapping(*form->findChild("rEditor"), k.allowed), std::vector<std::string>{});
     // Every column of the leg grid lies inside it (a scroll bar's width spare).

@@ -18,12 +18,6 @@
 namespace {
 
 // Keeps a picture of the window in the build folder's "screenshots" to look at.
-void keep(const ui::Bitmap& shot, const std::string& name) {
-    const std::string dir = std::string(PEDALZON_BINARY_DIR) + "/screenshots";
-    std::filesystem::create_directories(dir);
-    ui::qt::wrapBitmap(shot).save(QString::fromStdString(dir + "/" + name));
-}
-
 // The workout of the test data with its course, read from a copy.
 std::shared_ptr<TExercise> readWorkout(const testsupport::TempDir& tmp) {
     const std::string data = PEDALZON_TEST_DATA;
@@ -54,14 +48,14 @@ TEST(PagesShot, StartPageWorkoutListAndThePlayerTabWithTheRidingPanel) {
     form.FormActivate();
     ASSERT_EQ(form.getUsedStyle(), "Dark");
     const ui::Bitmap start = ui::qt::renderControl(form);
-    keep(start, "start-page.png");
+    keepShot(start, "start-page.png");
     // The unfolded menu with its captions beside the start page.
     EXPECT_GT(shareNear(start, 56, 90, 156, 120, 0xFF9B9B9B, 40), 0.02);
 
     // The user opens the workout list from the side menu.
     form.findChild("menuWorkouts")->click();
     const ui::Bitmap list = ui::qt::renderControl(form);
-    keep(list, "workout-list.png");
+    keepShot(list, "workout-list.png");
     ASSERT_TRUE(form.pWorkouts->visible);
     // The menu folded to its icons; the list's header row stands beside it.
     EXPECT_FLOAT_EQ(form.pWorkouts->x, 60);
@@ -82,7 +76,7 @@ TEST(PagesShot, StartPageWorkoutListAndThePlayerTabWithTheRidingPanel) {
     ASSERT_TRUE(form.pExercise->visible);
     form.showActionArea("player");
     const ui::Bitmap player = ui::qt::renderControl(form);
-    keep(player, "player-tab.png");
+    keepShot(player, "player-tab.png");
 
     ASSERT_TRUE(form.TabControl->visible);
     ASSERT_EQ(form.TabControl->activeTab()->name, "tiPlayer");

@@ -2,11 +2,14 @@
 // The Qt application for the backend tests (offscreen platform unless set otherwise).
 
 #include <QApplication>
+#include <QString>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "ui/App.h"
 #include "ui/qt/QtBackend.h"
+#include "ui/qt/QtCanvas.h"
 
 inline void ensureQtApp() {
     static int argc = 1;
@@ -22,6 +25,13 @@ inline void ensureQtApp() {
     // A form closed by an earlier test leaves the application shutting down: start afresh.
     ui::App::instance().reset();
     ui::qt::initBackend(argc, argv);
+}
+
+// Keeps a screenshot in the build folder's "screenshots" for a person to look at.
+inline void keepShot(const ui::Bitmap& shot, const std::string& name) {
+    const std::string dir = std::string(PEDALZON_BINARY_DIR) + "/screenshots";
+    std::filesystem::create_directories(dir);
+    ui::qt::wrapBitmap(shot).save(QString::fromStdString(dir + "/" + name));
 }
 
 // Share of pixels in a rectangle whose colour is near `c` (each channel within tol).

@@ -18,12 +18,6 @@
 
 namespace {
 
-void keep(const ui::Bitmap& shot, const std::string& name) {
-    const std::string dir = std::string(PEDALZON_BINARY_DIR) + "/screenshots";
-    std::filesystem::create_directories(dir);
-    ui::qt::wrapBitmap(shot).save(QString::fromStdString(dir + "/" + name));
-}
-
 // Share of pixels near a colour inside a control's rectangle on the picture.
 double shareIn(const ui::Bitmap& shot, const ui::Control& c, ui::Color colour, int tol) {
     const ui::RectF r = c.absoluteRect();
@@ -83,7 +77,7 @@ TEST(RiderPageShot, RiderOnesThreeSlotsAndTheirConnectedStatus) {
     }
     form.rideDisplay.processUpdateLabelList();
     const ui::Bitmap shot = ui::qt::renderControl(form);
-    keep(shot, "rider-page.png");
+    keepShot(shot, "rider-page.png");
     ASSERT_EQ(shot.width(), 1280);
     for (const char* s : statuses) {
         SCOPED_TRACE(s);

@@ -19,12 +19,6 @@
 
 namespace {
 
-void keep(const ui::Bitmap& shot, const std::string& name) {
-    const std::string dir = std::string(PEDALZON_BINARY_DIR) + "/screenshots";
-    std::filesystem::create_directories(dir);
-    ui::qt::wrapBitmap(shot).save(QString::fromStdString(dir + "/" + name));
-}
-
 bool overlaps(const ui::RectF& a, const ui::RectF& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
@@ -75,7 +69,7 @@ TEST(SaveOpenShot, SaveResultPromptAndOpenTrainingList) {
                                   "Anna_20250312_1804_Sweet_Spot_Training.pdzt", "*.pdzt", 7, 7);
     list();
     const ui::Bitmap save = ui::qt::renderControl(form);
-    keep(save, "save-result.png");
+    keepShot(save, "save-result.png");
     ASSERT_TRUE(form.findChild("pSaveOpen")->visible);
     expectTidyPanel(form);
     const ui::RectF grid = form.findChild("sgSaveOpen")->absoluteRect();
@@ -92,7 +86,7 @@ TEST(SaveOpenShot, SaveResultPromptAndOpenTrainingList) {
     storage.btTrainingsOpenClick(nullptr);
     list();
     const ui::Bitmap open = ui::qt::renderControl(form);
-    keep(open, "open-training.png");
+    keepShot(open, "open-training.png");
     expectTidyPanel(form);
     EXPECT_EQ(form.findChildAs<ui::Grid>("sgSaveOpen")->cellText(1, 0), "Duration (2)");
 }
