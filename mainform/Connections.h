@@ -170,6 +170,9 @@ public:
     void addConnectionProgress(int n, const std::string& text);
     void animateButtonDots(ui::Control* button, const std::string& base);
     std::string getSlotDeviceName(ui::Control* combo, ui::Control* label);
+    // The slot's device name with its kind in front (kind 0 heart rate, 1 cadence, 2 power,
+    // 3 trainer), as the check before a run lists it.
+    std::string getSlotDeviceText(int kind, ui::Control* combo, ui::Control* label);
     void removeKnownFromSkipped();
     // The names of the devices still missing in a Reconnect All run, and their count.
     std::string collectMissingDevices(int& count);

@@ -274,6 +274,29 @@ std::string Connections::getSlotDeviceName(ui::Control* combo, ui::Control* labe
     return l + "-" + e + " ";
 }
 
+std::string Connections::getSlotDeviceText(int kind, ui::Control* combo, ui::Control* label) {
+    const std::string e = form.updateLabelList ? form.updateLabelList->getCurrentText(combo) : ownText(combo);
+    const std::string l = form.updateLabelList ? form.updateLabelList->getCurrentText(label) : ownText(label);
+    std::string text;
+    if (trim(e) == l) {
+        text = l + " ";
+    } else if ((!l.empty() && e.find(l) != std::string::npos) || (!e.empty() && l.find(e) != std::string::npos)) {
+        text = e + " ";
+    } else {
+        // A treadmill advertises its maker in front of the name the combo shows.
+        std::string shortened = l;
+        static const std::string kPrefix = "ChangYow ADIDAS ";
+        if (const auto pos = shortened.find(kPrefix); pos != std::string::npos) shortened.erase(pos, kPrefix.size());
+        text = e.find(shortened) != std::string::npos ? e : shortened + "-" + e + " ";
+    }
+    static const TDeviceType kKinds[] = {TDeviceType::HEARTBEAT, TDeviceType::RPM, TDeviceType::POWER,
+                                         TDeviceType::TRAINER};
+    if (form.deviceList && kind >= 0 && kind < 4 && !l.empty())
+        if (const auto known = form.deviceList->getDeviceCopy(kKinds[kind], l, true))
+            text = known->getDeviceTypeDisplay() + " " + text;
+    return text;
+}
+
 void Connections::removeKnownFromSkipped() {
     TMyBluetoothManager* manager = form.sensorIntake.bluetoothManager.get();
     if (!manager || !form.deviceList) return;

@@ -79,4 +79,6 @@ public:
     mainform::Hook<void()> showEventForm;
     // This computer has a lane in the race's current run.
     mainform::Hook<bool()> myRunHasLane;
+    // This computer organises the race.
+    mainform::Hook<bool()> isOrganizer;
 };

@@ -28,6 +28,7 @@ WorkoutRun::WorkoutRun(TPedalzonF& owner) : FormPart(owner) {
     initPlay = [this] { runInitPlay(); };
     checkStartPossible = [this] { return runCheckStartPossible(); };
     checkAutoPauseForStart = [this] { return runCheckAutoPauseForStart(); };
+    checkDevicesToConnectFirst = [this](bool askOnly) { return runCheckDevicesToConnectFirst(askOnly); };
     resetForceSIMMode = [this] { runResetForceSIMMode(); };
     hideNextLegInfo = [this] { runHideNextLegInfo(); };
     showCountdown = [this](float width) { runShowCountdown(width); };

@@ -59,6 +59,8 @@ public:
     // With false: asks about the unconnected devices of the active riders and returns true
     // when there are some; with true it only reports whether there are.
     mainform::Hook<bool(bool onlyCheck)> checkDevicesToConnectFirst;
+    // Disables Play and runs Reconnect All; the run starts when it has finished.
+    void doConnectAllDevicesFirst();
     // Before a step or resistance change inside a course workout: true when it may go on now.
     mainform::Hook<bool(ui::Control* control)> checkGpxStepAllowed;
     mainform::Hook<bool()> checkStartPossible;
@@ -449,6 +451,7 @@ public:
     void runSetRideScreenColors(ui::Color panel, ui::Color menu, bool videoFullScreen);
     void registerRunAnswers();
     void registerStartCheckAnswers();
+    bool runCheckDevicesToConnectFirst(bool askOnly);
     bool runCheckStartPossible();
     bool runCheckAutoPauseForStart();
     void runResetForceSIMMode();

@@ -253,10 +253,7 @@ void WorkoutRun::registerStartCheckAnswers() {
     // 1: devices to connect first.
     form.registerAnswer({1}, Answer::Yes, [this](ui::Control*, int) {
         if (checkDevicesToConnectFirst(true).value_or(false)) {
-            setPlayButtons(false);
-            mlog::info("disabledPlay (modalFollowUpYes=1)");
-            form.rideDisplay.startAfterReconnectAll = 1;
-            form.connections.btConnectionsReconnectAllClick(nullptr);
+            doConnectAllDevicesFirst();
         } else {
             btPlayClickInner(nullptr);
         }

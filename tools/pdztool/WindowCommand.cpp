@@ -551,9 +551,12 @@ private:
     }
 
     // The program's simulated devices (the start path was given --simulate).
+    // Before the manager starts, the devices wait in the form's central.
     ble::Simulator* simulator() const {
         TPedalzonF* form = mainForm();
-        if (!form || !form->sensorIntake.bluetoothManager) return nullptr;
+        if (!form) return nullptr;
+        if (!form->sensorIntake.bluetoothManager)
+            return dynamic_cast<ble::Simulator*>(form->sensorIntake.bleCentral.get());
         return dynamic_cast<ble::Simulator*>(form->sensorIntake.bluetoothManager->bleComponent());
     }
 
