@@ -386,7 +386,7 @@ void Connections::arrangeSubPanels(int r, bool compact) {
     if (bpm && remove && search) {
         bpm->width = compact ? devices->width - bpm->x - remove->width - 10
                              : devices->width - bpm->x - search->width - remove->width - 20;
-        for (const std::string base : {"eConnectionsRPM" + n, "eConnectionsPower" + n, "eConnectionsRPM" + n + "II",
+        for (const std::string& base : {"eConnectionsRPM" + n, "eConnectionsPower" + n, "eConnectionsRPM" + n + "II",
                                        "eConnectionsTrainer" + n})
             if (ui::Control* ctl = find(base)) ctl->width = bpm->width;
         // 12. Remove buttons, More Sensors and the status labels.
@@ -400,7 +400,7 @@ void Connections::arrangeSubPanels(int r, bool compact) {
                 more->x = devices->x + devices->width - more->width - 10;
                 more->y = devices->y + power->y;
             }
-        for (const std::string status : {"lConnectionsBPM" + n + "Status", "lConnectionsRPM" + n + "Status",
+        for (const std::string& status : {"lConnectionsBPM" + n + "Status", "lConnectionsRPM" + n + "Status",
                                          "lConnectionsPower" + n + "Status", "lConnectionsRPM" + n + "IIStatus",
                                          "lConnectionsPower" + n + "IIStatus", "lConnectionsTrainer" + n + "Status"})
             if (ui::Control* st = find(status)) {

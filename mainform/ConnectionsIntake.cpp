@@ -47,7 +47,11 @@ void Connections::processNewDevice(const std::string& identifier, const std::str
         if (!runGoing || form.sensorIntake.hasDeviceRequest()) {
             // Met after the run was cancelled, or while another device waits for its binding:
             // it stays expected.
-            manager->withLists([&](TBleManagerLists& l) { l.bleReconnectList.push_back(identifier); });
+            // It stays expected, and a later discovery of this run reports it again.
+            manager->withLists([&](TBleManagerLists& l) {
+                l.bleReconnectList.push_back(identifier);
+                std::erase(l.bleDiscoveredListStep, identifier);
+            });
             mlog::connectionsInfo("Keep " + identifier + " expected: no run takes it now");
             return;
         }

@@ -56,7 +56,7 @@ void Connections::displaySensorValuePercent(TRiderGrid& grid, const TTraining* r
 
     const TRiderGridCell lap = grid.getCell(column, 2);
     if (lap.color != lapColor || lap.textX != result.lapValue) {
-        if (form.workoutRun.runDisplay) {
+        if (form.runDisplay) {
             grid.setCellText(column, 1,
                              mainform::getDistanceWithUnit(ride ? ride->distance : 0, form.metricSystem,
                                                            form.myFormatSettings));

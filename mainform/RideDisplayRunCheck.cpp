@@ -27,7 +27,7 @@ void RideDisplay::checkRunDisplay(const std::shared_ptr<TTraining>& training, TR
                                   std::int32_t ftp, TRider* rider) {
     WorkoutRun& run = form.workoutRun;
     const TDateTime now = core::Clock::now();
-    if (!run.runDisplay || now < run.nextCheckRunDisplay.load()) return;
+    if (!form.runDisplay || now < run.nextCheckRunDisplay.load()) return;
     const bool ramp = run.curGpxData == -1 && run.curLeg && run.curLeg->levelRatioEnd >= 0;
     run.nextCheckRunDisplay = now + (ramp ? 500.0 : 10000.0) / core::kMSecsPerDay;
 

@@ -108,8 +108,6 @@ struct RunState {
     std::atomic<std::int32_t> startWithResistanceDiff{20};
     std::atomic<std::int32_t> startWithResistanceFirstSeg{2};
     std::atomic<TDateTime> nextResistanceCheck{0};
-    // The workout is run as a treadmill run (targets are paces).
-    bool runDisplay = false;
 
     // ---- Clock and tick bookkeeping
     // The workout clock runs.

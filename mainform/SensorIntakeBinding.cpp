@@ -276,9 +276,13 @@ bool SensorIntake::newTrainerDevice(int rider, const std::string& name, const st
                     }
                     break;
                 default:
-                    countFound(m, m->searchTrainerDevicesStandard, sv::fitnessMachine(),
-                               m->searchTreadmill ? "No more Treadmill-Device (FTMS) to search ("
-                                                  : "No more Trainer-Device (FTMS) to search (");
+                    // A power meter read through the fitness-machine service may still be sought.
+                    if (--m->searchTrainerDevicesStandard <= 0 && m->searchPowerDevicesFTMS <= 0) {
+                        ++m->searchTrainerDevicesStandard;
+                        countFound(m, m->searchTrainerDevicesStandard, sv::fitnessMachine(),
+                                   m->searchTreadmill ? "No more Treadmill-Device (FTMS) to search ("
+                                                      : "No more Trainer-Device (FTMS) to search (");
+                    }
                 }
             } else {
                 ops.saveAssignment(TDeviceType::TRAINER, identifier, display, "eConnectionsTrainer" + r,
@@ -355,7 +359,9 @@ namespace {
 void countPower(TMyBluetoothManager* m, bool ftms, bool second) {
     if (ftms) --m->searchPowerDevicesFTMS;
     else --m->searchPowerDevices;
-    if (!second && m->searchPowerDevicesFTMS <= 0) m->removeDiscoverDeviceType(sv::fitnessMachine());
+    // A trainer still sought keeps the fitness-machine service in the filter.
+    if (!second && m->searchPowerDevicesFTMS <= 0 && m->searchTrainerDevicesStandard <= 0)
+        m->removeDiscoverDeviceType(sv::fitnessMachine());
     if (m->searchTrainerDevicesWahoo <= 0 && m->searchPowerDevices <= 0 &&
         (second || m->searchTrainerDevicesBkool <= 0))
         m->removeDiscoverDeviceType(sv::cyclingPower());

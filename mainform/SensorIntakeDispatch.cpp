@@ -62,14 +62,6 @@ void onUi(const std::function<void()>& fn) { ui::App::instance().synchronize(fn)
 
 }  // namespace binding
 
-namespace {
-
-bool olderThan(TDateTime earlier, TDateTime now, std::int64_t ms) {
-    return ride::dateTimeToMs(now) - ride::dateTimeToMs(earlier) > ms;
-}
-
-}  // namespace
-
 SensorIntake::~SensorIntake() { joinBindingThread(); }
 
 void SensorIntake::bindBindingServices() {

@@ -351,7 +351,6 @@ void SensorIntake::btConnectionsPowerReconnectClick(int r, ui::Control* sender) 
     const ui::Control* save = form.findChild("btConnectionsSave");
     if (save && save->enabled) form.connections.btConnectionsSaveClick(nullptr);
     const auto* type = form.findChildAs<ui::ComboBox>("cbConnectionsRiderType" + std::to_string(r));
-    TRider* rider = r == 1 ? form.connections.rider1 : form.connections.rider2;
     if (type && type->itemIndex() < 3) {
         form.connections.showSensorSelector(2, false, r == 1);
         return;

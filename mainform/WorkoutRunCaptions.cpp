@@ -51,10 +51,10 @@ void WorkoutRun::updateWattButtons() {
             cap = {{"-3% " + kSlope, "+3% " + kSlope},
                    {"+3% " + kSlope, "+1% " + kSlope, "-1% " + kSlope, "-3% " + kSlope}};
             hints = {slopeDown, slopeUp};
-        } else if (runDisplay && watt) {
+        } else if (form.runDisplay && watt) {
             cap = {{"-0.5km/h", "+0.5km/h"}, {"+0.5km/h", "+0.1km/h", "-0.1km/h", "-0.5km/h"}};
             hints = {"", speedUp};
-        } else if (runDisplay) {
+        } else if (form.runDisplay) {
             cap = {{"-3 %", "+3 %"}, {"+3 %", "+1 %", "-1 %", "-3 %"}};
             hints = {"", speedUp};
         } else if (watt) {
@@ -97,7 +97,7 @@ void WorkoutRun::updateQuickButtons() {
             captions[k] = steps[k] + kSlope;
         }
         hints = {slopeDown, slopeUp};
-    } else if (watt && runDisplay) {
+    } else if (watt && form.runDisplay) {
         captions = {"-0.1km/h", "+0.5km/h", "-1.0km/h", "+1.0km/h", "-3.0km/h", "+3.0km/h", "-5.0km/h", "+5.0km/h"};
         hints = {"", speedUp};
     } else if (watt) {
@@ -105,7 +105,7 @@ void WorkoutRun::updateQuickButtons() {
         hints = {wattDown, wattUp};
     } else {
         captions = percent;
-        hints = runDisplay ? std::array<std::string, 2>{"", speedUp} : std::array<std::string, 2>{wattDown, wattUp};
+        hints = form.runDisplay ? std::array<std::string, 2>{"", speedUp} : std::array<std::string, 2>{wattDown, wattUp};
     }
     for (int k = 0; k < 8; ++k) {
         setCaption(m.quick[k], captions[k]);
@@ -134,7 +134,7 @@ void WorkoutRun::rbQuick2Click(ui::Control*) {
 void WorkoutRun::resetWattButtons() {
     const bool old[2] = {virtShift1, virtShift2};
     const TExercise* ex = form.workoutLibrary.exercise.get();
-    const bool cycling = ex && !runDisplay;
+    const bool cycling = ex && !form.runDisplay;
     for (int r = 0; r < 2; ++r) {
         bool shift = false;
         if (cycling) {

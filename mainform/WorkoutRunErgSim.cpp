@@ -226,7 +226,7 @@ void WorkoutRun::riderTileClick(int rider) {
     if (grid.altTextVisible || (ftp < 1 && maxBPM < 1)) {
         grid.altTextVisible = false;
         grid.hasRow1Changes = true;
-        if (runDisplay) {
+        if (form.runDisplay) {
             const std::string unit = translation::getUnit(1762, form.metricSystem);
             grid.setHeader(TRiderGrid::Header::Watt, unit);
             if (type) type->setText(unit);
@@ -243,7 +243,7 @@ void WorkoutRun::riderTileClick(int rider) {
         grid.altTextVisible = true;
         grid.hasRow0Changes = true;
         grid.hasRow1Changes = true;
-        if (runDisplay) {
+        if (form.runDisplay) {
             const std::string text = translation::get(1764, "%FTPa");
             grid.setHeader(TRiderGrid::Header::Watt, text);
             if (type) type->setText(text);

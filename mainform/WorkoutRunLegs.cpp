@@ -346,7 +346,7 @@ std::vector<std::string> WorkoutRun::nextInfoLines(std::int32_t seqNr, std::int3
     const TLeg* leg = legAt(seq, legNr);
     if (!exercise || !leg) return lines;
     const std::string sport = lower(exercise->sportType);
-    const bool run = sport.empty() ? runDisplay : sport == "run";
+    const bool run = sport.empty() ? form.runDisplay : sport == "run";
     if (simpleExercise) {
         const std::string text =
             run ? translation::get(2546,

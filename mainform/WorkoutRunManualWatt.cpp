@@ -65,7 +65,7 @@ bool WorkoutRun::workoutIsRun() const {
         for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         return lower == "run";
     }
-    return runDisplay;
+    return form.runDisplay;
 }
 
 int WorkoutRun::pressRider(ui::Control* sender) const {
@@ -99,14 +99,14 @@ std::int32_t WorkoutRun::pressStep(int rider, ui::Control* sender) const {
     const bool courseWorkout = form.workoutLibrary.exercise && form.containsGPXParts;
     switch (arrowIndex(rider, sender)) {
         case 0:
-            if (runDisplay) return watt || courseWorkout ? 5 : 3;
+            if (form.runDisplay) return watt || courseWorkout ? 5 : 3;
             return forced && curGpxData == -1 ? 3 : 10;
         case 1:
             return 1;
         case 2:
             return -1;
         case 3:
-            if (runDisplay) return watt || curGpxData >= 0 ? -5 : -3;
+            if (form.runDisplay) return watt || curGpxData >= 0 ? -5 : -3;
             return forced && curGpxData == -1 ? -3 : -10;
         default:
             break;
@@ -151,7 +151,7 @@ void WorkoutRun::writeSlopeInfo(int, TRiderGrid& grid, const std::shared_ptr<TTr
 
 void WorkoutRun::runManualChangeWatt(ui::Control* sender) {
     const TDateTime start = core::Clock::now();
-    if (runDisplay) nextCheckRunDisplay = ride::plusMs(start, 10000);
+    if (form.runDisplay) nextCheckRunDisplay = ride::plusMs(start, 10000);
     const int rider = pressRider(sender);
     const bool set = rider == 1 ? trainingRider1Set.load() : trainingRider2Set.load();
     auto training = set ? ride(rider) : nullptr;
@@ -186,14 +186,14 @@ void WorkoutRun::runManualChangeWatt(ui::Control* sender) {
             const bool watt = wattMode(rider);
             const bool scopeCurrent = currentScope(rider);
             const auto speed = [&] { return speedOf(grid.getCell(3, 0).textX); };
-            if (runDisplay && form.workoutLibrary.exercise && form.containsGPXParts) {
+            if (form.runDisplay && form.workoutLibrary.exercise && form.containsGPXParts) {
                 training->setWatt(paceOf(speed() + step / 10.0));
                 if (corner) {
                     rd.doRecolorButtons = true;
                     rd.recolorButtons = recolorAt;
                 }
             } else {
-                if (runDisplay && watt) {
+                if (form.runDisplay && watt) {
                     const double v = speed();
                     step = paceOf(v + step / 10.0) - rnd(3600.0 / v);
                 }
@@ -215,7 +215,7 @@ void WorkoutRun::runManualChangeWatt(ui::Control* sender) {
                             const std::int32_t cur = training->getCurrentWattExt();
                             if (watt)
                                 training->changeWatt(step, true, true);
-                            else if (runDisplay)
+                            else if (form.runDisplay)
                                 training->changeWatt(-rnd(cur * p), true, true);
                             else
                                 training->changeWatt(rnd(cur * p), true, true);
@@ -282,7 +282,7 @@ void WorkoutRun::manualChangeWattRemote(const std::string& change, bool isRider1
                 const std::int32_t cur = training->getCurrentWattExt();
                 const auto percentChange = [&] {
                     const std::int32_t d = rnd(cur * step / 100.0);
-                    training->changeWatt(runDisplay ? -d : d, true, true);
+                    training->changeWatt(form.runDisplay ? -d : d, true, true);
                 };
                 if (scopeCurrent) {
                     if (watt)
@@ -331,7 +331,7 @@ void WorkoutRun::displayWattAdjustInfo(TRiderGrid& grid, const std::shared_ptr<T
     if (scopeCurrent) {
         if (b == 0) {
             info.clear();
-        } else if (!runDisplay) {
+        } else if (!form.runDisplay) {
             if (!watt)
                 // No planned target: no share of it.
                 info = targetWatt > 0 ? std::to_string(rnd(static_cast<double>(b) / targetWatt * 100.0)) + "%" : "";
@@ -348,10 +348,10 @@ void WorkoutRun::displayWattAdjustInfo(TRiderGrid& grid, const std::shared_ptr<T
     } else if (!watt) {
         info = r == 100 ? "" : std::to_string(r) + "%";
     } else if (r != 0) {
-        info = runDisplay ? TStringUtils::getInMinSecsPlusMinusRevert(r) : TStringUtils::IntToStrPlusMinus(r) + "w";
+        info = form.runDisplay ? TStringUtils::getInMinSecsPlusMinusRevert(r) : TStringUtils::IntToStrPlusMinus(r) + "w";
     }
     grid.setHeader(TRiderGrid::Header::WattInfo, info);
-    if (!runDisplay) {
+    if (!form.runDisplay) {
         TRiderGridCell cell = grid.getCell(0, 1);
         cell.textX = ftp <= 0 ? std::to_string(b)
                               : std::to_string(b) + "-" + std::to_string(rnd(b * 100.0 / ftp)) + "\u066A";
@@ -359,7 +359,7 @@ void WorkoutRun::displayWattAdjustInfo(TRiderGrid& grid, const std::shared_ptr<T
         grid.setCell(0, 1, cell);
     }
     grid.hasHeaderChanges = true;
-    if (!runDisplay) grid.hasRow1Changes = true;
+    if (!form.runDisplay) grid.hasRow1Changes = true;
     if (!form.rideDisplay.riderGridDisplayEnabled) form.rideDisplay.displayRiderGridVal(rider, true, ui::App::now());
 }
 
@@ -389,7 +389,7 @@ void WorkoutRun::runChangeWattForRamp() {
     form.rideDisplay.riderGridDisplayEnabled = true;
     if (curGpxData != -1 || !curLeg || curLeg->levelRatioEnd < 0) return;
     const TDateTime now = core::Clock::now();
-    const double wait = runDisplay ? 20000 : 3000;
+    const double wait = form.runDisplay ? 20000 : 3000;
     if ((now - lastChangeWattForRamp) * core::kMSecsPerDay < wait) return;
     lastChangeWattForRamp = now;
     // A ramp without a duration or a start level has no level to move to yet.
@@ -404,7 +404,7 @@ void WorkoutRun::runChangeWattForRamp() {
         TRiderGrid& grid = rider == 1 ? riderGrid1 : riderGrid2;
         double e = e0;
         if (ftp > 0 && ratioExercise) {
-            if (runDisplay) {
+            if (form.runDisplay) {
                 if (e <= 0) continue;
                 e = 100.0 / e * ftp;
             } else {
@@ -434,12 +434,12 @@ void WorkoutRun::runChangeWattForRamp() {
         if (wattMode(rider))
             e += g;
         else if (h != 100)
-            e = runDisplay ? e / 100.0 * (200 - h) : e / 100.0 * h;
+            e = form.runDisplay ? e / 100.0 * (200 - h) : e / 100.0 * h;
         const std::int32_t before = training->getCurrentWattExt();
         training->changeWatt(rnd(e - before), false, false);
         const std::int32_t now2 = training->getCurrentWattExt();
         TRiderGridCell cell = grid.getCell(0, 1);
-        if (runDisplay) {
+        if (form.runDisplay) {
             if (c.lRiderValue3Lap[rider - 1] && rampTarget > 0)
                 c.lRiderValue3Lap[rider - 1]->setText(oneDecimal(3600.0 / rampTarget));
         } else {

@@ -272,7 +272,7 @@ void WorkoutRun::runBtPlayClickInner(ui::Control* sender) {
         form.settingsHelp.saveOpenSettings(nullptr);
     }
     // 16.
-    if (!runDisplay && isChecked(c.cbSync) && sender == c.btPlay) form.media.startPlayer(sender);
+    if (!form.runDisplay && isChecked(c.cbSync) && sender == c.btPlay) form.media.startPlayer(sender);
     // 17. Rides.
     mlog::info("Start/Resume Training");
     initTrainings(sender);
@@ -307,7 +307,7 @@ void WorkoutRun::runBtPlayClickInner(ui::Control* sender) {
     // 24.
     if (form.trainingDisplayCache) form.trainingDisplayCache->emptyCache();
     // 25. Treadmill countdown.
-    if (runDisplay) {
+    if (form.runDisplay) {
         if (checkPreRestart) {
             checkPreRestart = false;
             if ((trainingRider1Set && trainer(1)) || (trainingRider2Set && trainer(2))) {
@@ -512,7 +512,7 @@ void WorkoutRun::runInitPlay() {
     form.displayTrainingInCompressedView = !distanceLegs;
     setClock(true);
     // 2. Arrows.
-    if (runDisplay) {
+    if (form.runDisplay) {
         for (int r = 1; r <= 2; ++r) {
             const bool has = trainer(r) != nullptr;
             for (ui::Control* b : {r == 1 ? c.btWattMinus1 : c.btWattMinus2, r == 1 ? c.btWattPlus1 : c.btWattPlus2})

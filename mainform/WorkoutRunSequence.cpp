@@ -226,7 +226,7 @@ void WorkoutRun::initCoursePart(bool force) {
                                    {"-0.5km/h", "-10 %"}};
         for (auto& arrows : c.riderArrows)
             for (int k = 0; k < 4; ++k)
-                if (arrows[k]) arrows[k]->hint = hints[k][runDisplay ? 0 : 1];
+                if (arrows[k]) arrows[k]->hint = hints[k][form.runDisplay ? 0 : 1];
     }
     for (ui::Control* out : c.pRiderOut)
         if (out) out->visible = false;

@@ -63,7 +63,7 @@ void WorkoutRun::setTargetValues(TRiderGrid& grid, const std::shared_ptr<TTraini
             training->wattRatio = training->isWattRatioInPercent ? 100 : 0;
         }
     }
-    if (runDisplay) nextCheckRunDisplay = ride::plusMs(now, 10000);
+    if (form.runDisplay) nextCheckRunDisplay = ride::plusMs(now, 10000);
     if (onlyWhenRunning && (!training || !training->isStarted || training->isPause)) {
         mlog::info("exit setTargetValues");
         return;
@@ -102,7 +102,7 @@ void WorkoutRun::setTargetValues(TRiderGrid& grid, const std::shared_ptr<TTraini
             else
                 targetWatt = device->currentWatt;
         }
-    } else if (runDisplay) {
+    } else if (form.runDisplay) {
         rule = Rule::Run;
         // A pace share of 0 is no pace.
         targetWatt = leg->levelRatio > 0 ? nearest(static_cast<double>(ftp) / leg->levelRatio * 100) : -1;
@@ -146,7 +146,7 @@ void WorkoutRun::setTargetValues(TRiderGrid& grid, const std::shared_ptr<TTraini
             grid.hasHeaderChanges = true;
         }
     } else {
-        if (runDisplay) {
+        if (form.runDisplay) {
             if (training) {
                 if (inPercent) {
                     if (wattRatio == 100)
@@ -168,7 +168,7 @@ void WorkoutRun::setTargetValues(TRiderGrid& grid, const std::shared_ptr<TTraini
     // The power cell.
     if (!race) {
         if (leg->levelRatio >= 0 && !isGPXPart) {
-            if (runDisplay) {
+            if (form.runDisplay) {
                 std::int32_t pace;
                 if (ratioExercise)
                     pace = leg->levelRatio > 0 ? nearest(100.0 / leg->levelRatio * ftp) : -1;
@@ -236,7 +236,7 @@ void WorkoutRun::setTargetValues(TRiderGrid& grid, const std::shared_ptr<TTraini
     const bool noLevel = R <= -99;
 
     // The manual power buttons follow whether the trainer follows power.
-    if (!runDisplay) {
+    if (!form.runDisplay) {
         ui::Control* quick[] = {c.btWattMinus1, c.btWattPlus1, c.btWattMinus2, c.btWattPlus2};
         if (noLevel) {
             if (c.pQuick && !c.pQuick->enabled) {

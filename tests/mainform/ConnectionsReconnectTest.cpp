@@ -220,7 +220,13 @@ TEST_F(ConnectionsReconnect, ExpectedDeviceWhileAnotherWaitsForItsBindingStaysEx
     deliver();
     ASSERT_TRUE(form->sensorIntake.hasDeviceRequest());
     // The backend still reports the power meter after the cancel.
+    manager->withLists([](TBleManagerLists& l) { l.bleDiscoveredListStep.push_back("5A:17:00:00:00:02"); });
     form->connections.processNewDevice("5A:17:00:00:00:02", "SIM Power", -1);
+    // A later discovery of the run reports it again.
+    EXPECT_TRUE(manager->withLists([](TBleManagerLists& l) {
+        return std::find(l.bleDiscoveredListStep.begin(), l.bleDiscoveredListStep.end(), "5A:17:00:00:00:02") ==
+               l.bleDiscoveredListStep.end();
+    }));
     EXPECT_EQ(form->sensorIntake.pendingDeviceRequest().identifier, "5A:17:00:00:00:01");
     EXPECT_EQ(reconnectList(), (std::vector<std::string>{"5A:17:00:00:00:04", "5A:17:00:00:00:02"}));
     EXPECT_TRUE(hasLine("Keep 5A:17:00:00:00:02 expected: no run takes it now"));

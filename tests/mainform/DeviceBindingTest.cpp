@@ -51,6 +51,35 @@ TEST_F(DeviceBinding, ReconnectAllBindsTrainerPowerAndStrapOneAfterTheOther) {
     EXPECT_EQ(targets[2], power);
 }
 
+TEST_F(DeviceBinding, APowerMeterBoundFirstLeavesTheTrainerSought) {
+    namespace sv = mainform::services;
+    configureRider1();
+    discover(sv::cyclingPower());
+    deliver();
+    // A run that still seeks the trainer binds the power meter first.
+    manager->searchTrainerDevicesStandard = 1;
+    manager->searchPowerDevices = 1;
+    manager->withLists([](TBleManagerLists& l) {
+        l.bluetoothLEDeviceTypeList = {sv::fitnessMachine(), sv::cyclingPower()};
+        l.bleReconnectList = {"5A:17:00:00:00:01"};
+    });
+    si().fileDeviceRequest("5A:17:00:00:00:02", kPower, false);
+    runTask();
+    ASSERT_TRUE(si().power1BLEDevice.load());
+    auto uuids = manager->withLists([](TBleManagerLists& l) { return l.bluetoothLEDeviceTypeList; });
+    EXPECT_EQ(uuids, std::vector<ble::Uuid>{sv::fitnessMachine()});
+    // The trainer bound, nothing is left to seek.
+    discover(sv::fitnessMachine());
+    deliver();
+    manager->searchTrainerDevicesStandard = 1;
+    manager->withLists([](TBleManagerLists& l) { l.bluetoothLEDeviceTypeList = {sv::fitnessMachine()}; });
+    si().fileDeviceRequest("5A:17:00:00:00:01", kTrainer, false);
+    runTask();
+    ASSERT_TRUE(si().trainer1BLEDevice.load());
+    uuids = manager->withLists([](TBleManagerLists& l) { return l.bluetoothLEDeviceTypeList; });
+    EXPECT_TRUE(uuids.empty());
+}
+
 // The simulated rider 1 trainer rides with a virtual shifter unless its entry names one.
 class SimulatedShifter : public BindingFixture, public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
 

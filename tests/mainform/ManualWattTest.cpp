@@ -74,7 +74,7 @@ class PressStepTest : public ManualWattTest, public ::testing::WithParamInterfac
 TEST_P(PressStepTest, StepFollowsSenderAndState) {
     const StepCase& c = GetParam();
     mode(1, c.watt, true);
-    run().runDisplay = c.runDisplay;
+    form->runDisplay = c.runDisplay;
     run().forceSIMMode1 = c.forced;
     run().curGpxData = c.gpxData;
     form->containsGPXParts = c.courseWorkout;
@@ -242,7 +242,7 @@ class RunPressTest : public ManualWattTest, public ::testing::WithParamInterface
 TEST_P(RunPressTest, SpeedStepBecomesAPace) {
     const RunCase& c = GetParam();
     mode(1, c.watt, true);
-    run().runDisplay = true;
+    form->runDisplay = true;
     form->containsGPXParts = c.courseWorkout;
     auto ride = rideAt(c.pace, c.pace);
     TRiderGridCell cell;
@@ -331,7 +331,7 @@ TEST_P(DeviationTest, TextPerSportScopeAndMode) {
     const InfoCase& c = GetParam();
     // The tick draws the grid, so the header change stays flagged for it.
     form->rideDisplay.riderGridDisplayEnabled = true;
-    run().runDisplay = c.runDisplay;
+    form->runDisplay = c.runDisplay;
     auto ride = rideAt(c.base, c.planned);
     ride->wattRatio = c.ratio;
     TRiderGridCell target;

@@ -357,7 +357,7 @@ TEST_F(PlayStopTest, FailedStartCheckOffersPlayAgainAndAnAnswerSkipsIt) {
 
 TEST_F(PlayStopTest, TreadmillStartsAfterTheCountdown) {
     riderOnTrainer(50);
-    run().runDisplay = true;
+    form->runDisplay = true;
     press(run().c.btPlay);
     EXPECT_TRUE(run().inPreRestartPhase1);
     EXPECT_TRUE(run().c.rCountdown->visible);

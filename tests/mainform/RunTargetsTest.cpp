@@ -161,7 +161,7 @@ TEST_F(RunFixture, OnlyWhenRunningLeavesARideThatDoesNotRide) {
 
 TEST_F(RunFixture, RunDisplayWithALevelOfZeroHasNoPace) {
     load(workout({{{{300, 0}}}}));
-    run().runDisplay = true;
+    form->runDisplay = true;
     TLeg leg;
     leg.levelRatio = 0;
     auto trainer = std::make_shared<RecordingTrainer>();

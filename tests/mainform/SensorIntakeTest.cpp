@@ -7,6 +7,7 @@
 
 #include "IntakeRig.h"
 #include "mainform/Connections.h"
+#include "mainform/DisplayUnits.h"
 #include "core/StringUtilsIds.h"
 #include "ride/TrainingValues.h"
 
@@ -83,6 +84,26 @@ TEST_F(SensorIntakeTest, PowerWithARunningRideGoesIntoTheRideAndColoursByTheTarg
     EXPECT_EQ(ride->currentLap->wattCount, 1);
     EXPECT_EQ(grid(1).getCell(0, 0).color, 0xFF32CD32u);
     EXPECT_EQ(grid(1).getCell(0, 0).value, 200);
+}
+
+TEST_F(SensorIntakeTest, ARunShowsTheDistanceInTheTargetRowInsteadOfTheLapValue) {
+    powerMeter(1);
+    auto ride = recordedRide(1, nullptr);
+    ride->distance = 1234;
+    grid(1).tableVisible = true;
+    TTrainingResult result(180, 170);
+    result.curValue = "180";
+    result.lapValue = "170";
+    for (const bool run : {true, false}) {
+        form->runDisplay = run;
+        grid(1).setCellText(0, 1, "");
+        grid(1).setCellText(0, 2, "");
+        form->connections.displaySensorValuePercent(grid(1), ride.get(), result, 0, 200, 200);
+        EXPECT_EQ(cell(1, 0, 1), run ? mainform::getDistanceWithUnit(1234, form->metricSystem, form->myFormatSettings)
+                                     : "")
+            << run;
+        EXPECT_EQ(cell(1, 0, 2), run ? "" : "170") << run;
+    }
 }
 
 TEST_F(SensorIntakeTest, PowerMinusOneShowsAQuestionMarkAndFirstPowerMayStartTheWorkout) {
@@ -306,7 +327,7 @@ TEST_F(SensorIntakeTest, RunCheckShowsThePaceAgainstItsTarget) {
     auto ride = recordedRide(1, nullptr);
     ride->trainerDevice = std::make_shared<TBluetoothLETrainer>(&manager(), sim::kTrainerId, nullptr, bleForm(),
                                                                 TProvider::STANDARD);
-    run().runDisplay = true;
+    form->runDisplay = true;
     struct Case {
         bool difference;
         std::int32_t cur, target;

@@ -52,7 +52,7 @@ TEST_P(RiderPanelCaptionTest, CaptionsAndHintsPerRiderState) {
     form->translationInitialised = true;
     run().useOfGPXData = c.gpxUse;
     run().forceSIMMode2 = c.forced;
-    run().runDisplay = c.runDisplay;
+    form->runDisplay = c.runDisplay;
     riders[1].wattAdjustMode = c.watt;
     if (!c.profile) run().rider2 = nullptr;
     run().updateWattButtons();
@@ -134,7 +134,7 @@ TEST_P(QuickCaptionTest, QuickCaptionsOfTheSelectedRider) {
     form->translationInitialised = true;
     run().useOfGPXData = c.gpxUse;
     run().forceSIMMode1 = c.forced;
-    run().runDisplay = c.runDisplay;
+    form->runDisplay = c.runDisplay;
     riders[0].wattAdjustMode = c.watt;
     run().rbQuick1Click(nullptr);
     run().updateQuickButtons();

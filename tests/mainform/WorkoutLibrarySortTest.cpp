@@ -103,7 +103,7 @@ TEST_F(WorkoutLibrarySortTest, MediaAndActionColumnsSortByTheContentCode) {
     headerClick(2);
     EXPECT_EQ(codesOf(names), (std::vector<std::string>{"/C:4P:X/", "/C:1P:X/", "/C:4D:X/", "/C:1D:X/", "/C:2P:X/"}));
     std::vector<int> order;
-    for (const std::string& n : {"d", "b", "e", "c", "a"}) order.push_back(rowOf(n));
+    for (const char* n : {"d", "b", "e", "c", "a"}) order.push_back(rowOf(n));
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << "content kind first, downloads before local";
     // The action column reverses every code, hidden rows included: downloads first.
     grid().hideRow(rowOf("b"));

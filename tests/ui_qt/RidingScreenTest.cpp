@@ -81,7 +81,7 @@ bool seeThrough(const ui::Control& c) {
 
 void collectInk(const ui::Control& c, std::vector<Ink>& out) {
     if (!c.visible) return;
-    if (auto* ring = dynamic_cast<const ui::ProgressRing*>(&c)) {
+    if (dynamic_cast<const ui::ProgressRing*>(&c)) {
         out.push_back({c.absoluteRect(), true});
         return;
     }
