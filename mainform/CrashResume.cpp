@@ -395,9 +395,12 @@ void CrashResume::openCrashFiles() {
                 run.setTargetValues(r == 1 ? run.riderGrid1 : run.riderGrid2, training, run.curLeg, r == 1 ? run.ftp1 : run.ftp2,
                                 r == 1 ? run.ftp1s : run.ftp2s, r == 1 ? run.ftp1m : run.ftp2m, r == 1 ? run.maxBPM1 : run.maxBPM2, false,
                                 true, run.hasCourse(run.curSeq), r == 1 ? run.forceSIMMode1 : run.forceSIMMode2);
-                if (shown)
+                if (shown) {
                     form.rideDisplay.displayLegInfo(run.curSeqNr, run.curLoopNr, run.curLegNr, true, false, false, false, false,
                                                     false);
+                    form.rideDisplay.displayLegInfo(run.nextSeqNr, run.nextLoopNr, run.nextLegNr, false, true, false, false,
+                                                    false, false);
+                }
             }
         }
         mlog::info("Display Timer");

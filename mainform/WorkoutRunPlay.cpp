@@ -428,6 +428,8 @@ void WorkoutRun::startRide(int r, bool firstStart) {
             if (renew) {
                 form.rideDisplay.displayLegInfo(curSeqNr, curLoopNr, curLegNr, true, false, false, false, false,
                                                 false);
+                form.rideDisplay.displayLegInfo(nextSeqNr, nextLoopNr, nextLegNr, false, true, false, false, false,
+                                                false);
                 exerciseDoneStart = exerciseDurationGonePlanned;
                 form.rideDisplay.createProgressLine();
                 CrashResume(form).seekPlaylistToWorkoutTime(false);
