@@ -278,10 +278,9 @@ std::string Connections::getSlotDeviceText(int kind, ui::Control* combo, ui::Con
     const std::string e = form.updateLabelList ? form.updateLabelList->getCurrentText(combo) : ownText(combo);
     const std::string l = form.updateLabelList ? form.updateLabelList->getCurrentText(label) : ownText(label);
     std::string text;
-    if (trim(e) == l) {
-        text = l + " ";
-    } else if ((!l.empty() && e.find(l) != std::string::npos) || (!e.empty() && l.find(e) != std::string::npos)) {
-        text = e + " ";
+    if (trim(e) == l || (!l.empty() && e.find(l) != std::string::npos) ||
+        (!e.empty() && l.find(e) != std::string::npos)) {
+        text = getSlotDeviceName(combo, label);
     } else {
         // A treadmill advertises its maker in front of the name the combo shows.
         std::string shortened = l;
