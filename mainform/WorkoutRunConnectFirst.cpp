@@ -37,12 +37,6 @@ bool startsWithShimano(const std::string& text) {
     return true;
 }
 
-std::string join(const std::vector<std::string>& lines, const std::string& separator) {
-    std::string out;
-    for (std::size_t i = 0; i < lines.size(); ++i) out += (i ? separator : "") + lines[i];
-    return out;
-}
-
 }  // namespace
 
 void WorkoutRun::doConnectAllDevicesFirst() {
@@ -164,7 +158,7 @@ bool WorkoutRun::runCheckDevicesToConnectFirst(bool askOnly) {
 
     if (!devices.empty()) {
         mlog::info("Found devices to connect first (" + std::to_string(devices.size()) + "/" +
-                   TStringUtils::BoolToStr(askOnly) + "): " + join(devices, ", "));
+                   TStringUtils::BoolToStr(askOnly) + "): " + TStringUtils::listToString(devices, ", "));
         if (!hints.empty()) {
             devices.emplace_back();
             devices.push_back(translation::get(7505, "Hint") + ": " + hints.front());
@@ -175,7 +169,7 @@ bool WorkoutRun::runCheckDevicesToConnectFirst(bool askOnly) {
             std::string question =
                 devices.size() == 1 ? translation::get(3044, "Should I connect first the following device?")
                                     : translation::get(3012, "Should I connect first the following devices?");
-            question += lf + join(devices, lf);
+            question += lf + TStringUtils::listToString(devices, lf);
             if (form.runDisplay && trainer) {
                 if (!form.settingsHelp.isPhoneMode) question += "|";
                 question += "|" + treadmillHint();
