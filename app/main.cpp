@@ -8,9 +8,9 @@
 #include "core/MyLog.h"
 #include "core/StartUp.h"
 #include "core/SystemCriticalUtils.h"
-#include "mainform/MainWindow.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/Resources.h"
+#include "mainform/shell/MainWindow.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/shell/Resources.h"
 #include "ui/qt/map/LeafletMapView.h"
 
 namespace {

@@ -1,5 +1,5 @@
-#include "mainform/ContentCloud.h"
+#include "mainform/cloud/ContentCloud.h"
 
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 
 ContentCloud::ContentCloud(TPedalzonF& owner) : FormPart(owner) {}

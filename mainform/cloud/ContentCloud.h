@@ -6,7 +6,7 @@
 #include <atomic>
 #include <string>
 
-#include "mainform/FormPart.h"
+#include "mainform/shell/FormPart.h"
 
 class TRider;
 

@@ -6,9 +6,9 @@
 
 #include "core/MyLog.h"
 #include "core/StringUtils.h"
-#include "mainform/Connections.h"
-#include "mainform/ConnectionsLayout.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/connections/Connections.h"
+#include "mainform/connections/Layout.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Rider.h"
 #include "ui/TextMetrics.h"
 

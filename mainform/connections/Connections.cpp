@@ -1,8 +1,8 @@
-#include "mainform/Connections.h"
+#include "mainform/connections/Connections.h"
 
 #include "core/MyLog.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/StartPageRiders.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/shell/StartPageRiders.h"
 #include "model/UpdateLists.h"
 #include "sensors/Device.h"
 #include "forms/SensorSelector.h"

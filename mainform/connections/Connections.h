@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/Clock.h"
-#include "mainform/FormPart.h"
+#include "mainform/shell/FormPart.h"
 #include "platform/ble/Central.h"
 
 #include <atomic>

@@ -4,8 +4,8 @@
 
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
-#include "mainform/Connections.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/connections/Connections.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/UpdateLists.h"
 #include "sensors/AntPlusConnector.h"
 #include "sensors/BluetoothLEHeartbeat.h"

@@ -6,8 +6,8 @@
 
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
-#include "mainform/Connections.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/connections/Connections.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Rider.h"
 #include "sensors/Device.h"
 #include "ui/Style.h"

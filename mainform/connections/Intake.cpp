@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "core/MyLog.h"
-#include "mainform/Connections.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/connections/Connections.h"
+#include "mainform/shell/PedalzonF.h"
 #include "sensors/Device.h"
 #include "sensors/MyBluetoothManager.h"
 

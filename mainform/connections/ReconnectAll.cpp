@@ -4,9 +4,9 @@
 
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
-#include "mainform/Connections.h"
-#include "mainform/MyProgressHandler.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/connections/Connections.h"
+#include "mainform/shell/MyProgressHandler.h"
+#include "mainform/shell/PedalzonF.h"
 #include "sensors/AntPlusConnector.h"
 #include "sensors/BluetoothLEHeartbeat.h"
 #include "sensors/BluetoothLEPower.h"

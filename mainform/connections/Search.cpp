@@ -5,9 +5,9 @@
 
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
-#include "mainform/Connections.h"
-#include "mainform/MyProgressHandler.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/connections/Connections.h"
+#include "mainform/shell/MyProgressHandler.h"
+#include "mainform/shell/PedalzonF.h"
 #include "sensors/Device.h"
 #include "sensors/MyBluetoothLE.h"
 #include "sensors/MyBluetoothManager.h"

@@ -1,9 +1,9 @@
 // A sensor value's grid cells with the zone colours against its targets.
 
 #include "core/Numbers.h"
-#include "mainform/Connections.h"
-#include "mainform/DisplayUnits.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/connections/Connections.h"
+#include "mainform/display/DisplayUnits.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/RiderGrid.h"
 #include "ride/Training.h"
 #include "ride/TrainingValues.h"

@@ -1,6 +1,6 @@
 // Names and media of course files.
 
-#include "mainform/CourseFiles.h"
+#include "mainform/courses/CourseFiles.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "mainform/CourseMap.h"
+#include "mainform/courses/CourseMap.h"
 
 #include <cmath>
 #include <cstdio>
@@ -13,10 +13,10 @@
 #include "core/MyTranslate.h"
 #include "core/Numbers.h"
 #include <cctype>
-#include "mainform/LayoutSupport.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/Resources.h"
-#include "mainform/RideStorage.h"
+#include "mainform/layout/LayoutSupport.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/shell/Resources.h"
+#include "mainform/history/RideStorage.h"
 #include "model/Exercises.h"
 #include "model/GPX.h"
 #include "platform/Shell.h"

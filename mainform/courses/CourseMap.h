@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/Clock.h"
-#include "mainform/FormPart.h"
+#include "mainform/shell/FormPart.h"
 #include "ui/MapView.h"
 
 class TGPXList;

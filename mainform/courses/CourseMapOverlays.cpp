@@ -2,9 +2,9 @@
 // pan and zoom to the course.
 
 #include "core/MyLog.h"
-#include "mainform/CourseMap.h"
-#include "mainform/LayoutSupport.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/courses/CourseMap.h"
+#include "mainform/layout/LayoutSupport.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
 #include "model/GPX.h"
 

@@ -1,14 +1,14 @@
 // The window's courses: the registry behind Courses::of and the hooks it fills.
 
-#include "mainform/Courses.h"
+#include "mainform/courses/Courses.h"
 
 #include <map>
 #include <mutex>
 #include <stdexcept>
 
-#include "mainform/CourseMap.h"
-#include "mainform/CourseVideo.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/courses/CourseMap.h"
+#include "mainform/courses/CourseVideo.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/Clock.h"
-#include "mainform/FormPart.h"
+#include "mainform/shell/FormPart.h"
 
 class ICourseVideo;
 class TExercise;

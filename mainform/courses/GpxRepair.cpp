@@ -1,6 +1,6 @@
 // The GPX repair tools and the Debug page button that chooses them by the Alt key.
 
-#include "mainform/GpxRepair.h"
+#include "mainform/courses/GpxRepair.h"
 
 #include <cctype>
 #include <cmath>
@@ -13,8 +13,8 @@
 #include "core/MyTranslate.h"
 #include "core/Numbers.h"
 #include "core/StringUtilsDate.h"
-#include "mainform/Courses.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/courses/Courses.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/GPX.h"
 
 namespace mainform::course {

@@ -1,4 +1,4 @@
-#include "mainform/DisplayTranslations.h"
+#include "mainform/display/DisplayTranslations.h"
 
 namespace mainform {
 

@@ -1,4 +1,4 @@
-#include "mainform/DisplayUnits.h"
+#include "mainform/display/DisplayUnits.h"
 
 #include <cmath>
 #include <cstdint>

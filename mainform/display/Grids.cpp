@@ -11,7 +11,7 @@
 #include "core/MyTranslate.h"
 #include "core/Numbers.h"
 #include "core/StringUtils.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
 #include "model/Rider.h"
 #include "model/RiderGrid.h"

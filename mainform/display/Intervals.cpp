@@ -2,9 +2,9 @@
 // sleep, the Bluetooth LE service thread's sleep and the ride display interval.
 
 #include "core/Numbers.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/RideDisplay.h"
-#include "mainform/ToolTimer.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/display/RideDisplay.h"
+#include "mainform/shell/ToolTimer.h"
 #include "sensors/BluetoothLEService.h"
 
 namespace {

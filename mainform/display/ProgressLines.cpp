@@ -2,8 +2,8 @@
 // lines along the bottom edge and the distance line on the course strip.
 
 #include "core/Clock.h"
-#include "mainform/DiagramGeometry.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/display/DiagramGeometry.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
 #include "ride/RideTime.h"
 

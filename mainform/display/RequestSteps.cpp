@@ -4,13 +4,13 @@
 #include <string>
 
 #include "core/MyLog.h"
-#include "mainform/CourseMap.h"
+#include "mainform/courses/CourseMap.h"
 #include "core/StringUtils.h"
-#include "mainform/MyMenuItemList.h"
-#include "mainform/Courses.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/MyMenuItemList.h"
+#include "mainform/courses/Courses.h"
+#include "mainform/shell/PedalzonF.h"
 #include "sensors/MyBluetoothManager.h"
-#include "mainform/RideDisplay.h"
+#include "mainform/display/RideDisplay.h"
 #include "ride/RideTime.h"
 #include "sensors/AntPlusConnector.h"
 #include "ui/App.h"

@@ -1,8 +1,8 @@
-#include "mainform/RideDisplay.h"
+#include "mainform/display/RideDisplay.h"
 
 #include "core/MyLog.h"
-#include "mainform/CourseMap.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/courses/CourseMap.h"
+#include "mainform/shell/PedalzonF.h"
 
 RideDisplay::RideDisplay(TPedalzonF& owner)
     : FormPart(owner),

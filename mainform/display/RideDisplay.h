@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/Clock.h"
-#include "mainform/FormPart.h"
-#include "mainform/LineList.h"
+#include "mainform/shell/FormPart.h"
+#include "mainform/display/LineList.h"
 
 #include <memory>
 
@@ -410,7 +410,7 @@ public:
     // The editor sets slopes instead of power shares.
     bool editorSIMMode = false;
 
-    // ---- Display units of the form (any thread): mainform/DisplayUnits.h with the form's
+    // ---- Display units of the form (any thread): mainform/display/DisplayUnits.h with the form's
     // unit system and number format.
     std::string getSpeedValue(double kmh) const;
     std::string getDistanceWithUnit(double metres) const;

@@ -5,9 +5,9 @@
 
 #include "core/Numbers.h"
 #include "core/StringUtilsDate.h"
-#include "mainform/DisplayUnits.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/RideDisplay.h"
+#include "mainform/display/DisplayUnits.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/display/RideDisplay.h"
 #include "model/Exercises.h"
 #include "model/Rider.h"
 #include "model/RiderGrid.h"

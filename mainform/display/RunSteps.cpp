@@ -4,7 +4,7 @@
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "core/StringUtils.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
 #include "model/GPX.h"
 #include "model/Rider.h"

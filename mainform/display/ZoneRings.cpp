@@ -1,4 +1,4 @@
-#include "mainform/ZoneRings.h"
+#include "mainform/display/ZoneRings.h"
 
 #include <algorithm>
 #include <vector>

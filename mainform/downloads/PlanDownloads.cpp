@@ -1,5 +1,5 @@
-#include "mainform/PlanDownloads.h"
+#include "mainform/downloads/PlanDownloads.h"
 
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 
 PlanDownloads::PlanDownloads(TPedalzonF& owner) : FormPart(owner) {}

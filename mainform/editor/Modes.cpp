@@ -9,11 +9,11 @@
 
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
-#include "mainform/LayoutSupport.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/layout/LayoutSupport.h"
+#include "mainform/shell/PedalzonF.h"
 #include "ui/TextMetrics.h"
-#include "mainform/WorkoutEditor.h"
-#include "mainform/WorkoutEditorModes.h"
+#include "mainform/editor/WorkoutEditor.h"
+#include "mainform/editor/Modes.h"
 #include "model/Exercises.h"
 #include "core/FileLists.h"
 

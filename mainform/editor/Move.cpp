@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "mainform/PedalzonF.h"
-#include "mainform/WorkoutEditor.h"
-#include "mainform/WorkoutEditorSimple.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/editor/WorkoutEditor.h"
+#include "mainform/editor/Simple.h"
 #include "model/Exercises.h"
 #include "model/LegGrid.h"
 

@@ -1,6 +1,6 @@
 // The editor's playlists on the window: grids, time fields and the alignment buttons.
 
-#include "mainform/WorkoutEditorPlaylists.h"
+#include "mainform/editor/Playlists.h"
 
 #include <cmath>
 #include <string>
@@ -9,7 +9,7 @@
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "core/StringUtilsDate.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 #include "media/EditorPlaylists.h"
 #include "model/Exercises.h"
 

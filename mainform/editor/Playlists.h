@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "mainform/Hook.h"
+#include "mainform/shell/Hook.h"
 #include "media/PlayList.h"
 
 class TPedalzonF;

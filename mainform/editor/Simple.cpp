@@ -1,14 +1,14 @@
 // The editor's simple panel: one click changes the edited leg.
 
-#include "mainform/WorkoutEditorSimple.h"
+#include "mainform/editor/Simple.h"
 
 #include <string>
 
 #include "core/Clock.h"
 #include "core/MyTranslate.h"
 #include "core/StringUtils.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/WorkoutEditor.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/editor/WorkoutEditor.h"
 #include "model/Exercises.h"
 #include "model/Rider.h"
 

@@ -9,8 +9,8 @@
 #include "core/MyLog.h"
 #include "core/Numbers.h"
 #include "core/StringUtils.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/WorkoutEditor.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/editor/WorkoutEditor.h"
 #include "model/Exercises.h"
 
 namespace {

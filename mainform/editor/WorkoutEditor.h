@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "mainform/FormPart.h"
+#include "mainform/shell/FormPart.h"
 #include "model/EditorOps.h"
 #include "model/LegGrid.h"
 

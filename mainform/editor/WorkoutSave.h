@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "mainform/FormPart.h"
+#include "mainform/shell/FormPart.h"
 
 class TDisplayExerciseBase;
 class TExercise;

@@ -1,12 +1,12 @@
-#include "mainform/RideHistory.h"
+#include "mainform/history/RideHistory.h"
 
 #include <map>
 #include <mutex>
 #include <stdexcept>
 
-#include "mainform/PedalzonF.h"
-#include "mainform/RideResultsLayout.h"
-#include "mainform/RideStorage.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/history/RideResultsLayout.h"
+#include "mainform/history/RideStorage.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "mainform/FormPart.h"
+#include "mainform/shell/FormPart.h"
 
 class TFileInfoList;
 class TFileUsageList;

@@ -1,10 +1,10 @@
-#include "mainform/RideResultsLayout.h"
+#include "mainform/history/RideResultsLayout.h"
 
 #include <algorithm>
 
 #include "core/MyLog.h"
-#include "mainform/LayoutSupport.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/layout/LayoutSupport.h"
+#include "mainform/shell/PedalzonF.h"
 
 namespace mainform::results {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "mainform/FormPart.h"
-#include "mainform/RideHistory.h"
+#include "mainform/shell/FormPart.h"
+#include "mainform/history/RideHistory.h"
 
 class TRider;
 class TTraining;

@@ -6,8 +6,8 @@
 #include "core/FileUtils.h"
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/WorkoutImport.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/import/WorkoutImport.h"
 #include "model/Exercises.h"
 #include "model/WorkoutExport.h"
 

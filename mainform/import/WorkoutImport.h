@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/Clock.h"
-#include "mainform/FormPart.h"
+#include "mainform/shell/FormPart.h"
 #include "model/WorkoutImport.h"
 
 class TExercise;

@@ -9,10 +9,10 @@
 #include "online/GroupSessionInfo.h"
 #include <chrono>
 #include <thread>
-#include "mainform/PedalzonBleForm.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/SensorIntake.h"
-#include "mainform/SensorIntakeSlots.h"
+#include "mainform/shell/PedalzonBleForm.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/intake/SensorIntake.h"
+#include "mainform/intake/Slots.h"
 #include "model/Rider.h"
 #include "platform/ble/Simulator.h"
 #include "platform/ble/sim/Devices.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/Clock.h"
-#include "mainform/SensorIntake.h"
+#include "mainform/intake/SensorIntake.h"
 #include "model/RiderGrid.h"
 #include "model/SpeedCalculator.h"
 #include "platform/ble/Central.h"

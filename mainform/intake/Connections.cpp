@@ -6,9 +6,9 @@
 
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
-#include "mainform/Connections.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/SensorIntake.h"
+#include "mainform/connections/Connections.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/intake/SensorIntake.h"
 #include "model/Rider.h"
 #include "model/UpdateLists.h"
 #include "sensors/AntPlusConnector.h"

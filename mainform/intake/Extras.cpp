@@ -5,10 +5,10 @@
 
 #include "core/MyLog.h"
 #include "core/Numbers.h"
-#include "mainform/DisplayUnits.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/SensorIntake.h"
-#include "mainform/SensorIntakeCall.h"
+#include "mainform/display/DisplayUnits.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/intake/SensorIntake.h"
+#include "mainform/intake/Call.h"
 #include "model/Exercises.h"
 #include "ui/App.h"
 

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "core/MyLog.h"
-#include "mainform/Connections.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/SensorIntake.h"
-#include "mainform/ShellControls.h"
+#include "mainform/connections/Connections.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/intake/SensorIntake.h"
+#include "mainform/shell/ShellControls.h"
 #include "sensors/BluetoothLEHeartbeat.h"
 #include "sensors/BluetoothLEPower.h"
 #include "sensors/BluetoothLERPM.h"

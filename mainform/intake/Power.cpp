@@ -7,10 +7,10 @@
 #include "core/MyTranslate.h"
 #include "core/Numbers.h"
 #include "core/StringUtilsDate.h"
-#include "mainform/DisplayUnits.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/SensorIntake.h"
-#include "mainform/SensorIntakeCall.h"
+#include "mainform/display/DisplayUnits.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/intake/SensorIntake.h"
+#include "mainform/intake/Call.h"
 #include "sensors/Device.h"
 
 namespace sensorintake {

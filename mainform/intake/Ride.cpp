@@ -5,9 +5,9 @@
 
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
-#include "mainform/DisplayUnits.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/SensorIntake.h"
+#include "mainform/display/DisplayUnits.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/intake/SensorIntake.h"
 #include "model/SpeedCalculator.h"
 #include "model/UpdateLists.h"
 #include "ride/Training.h"

@@ -1,5 +1,5 @@
-#include "mainform/SensorIntake.h"
+#include "mainform/intake/SensorIntake.h"
 
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 
 SensorIntake::SensorIntake(TPedalzonF& owner) : FormPart(owner) {}

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "core/Clock.h"
-#include "mainform/FormPart.h"
+#include "mainform/shell/FormPart.h"
 #include "platform/ble/Central.h"
 #include "sensors/MyBluetoothManager.h"
 

@@ -7,8 +7,8 @@
 
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
-#include "mainform/LayoutSupport.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/layout/LayoutSupport.h"
+#include "mainform/shell/PedalzonF.h"
 
 using namespace mainform::layout;
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "mainform/LayoutSupport.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/WorkoutEditorModes.h"
+#include "mainform/layout/LayoutSupport.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/editor/Modes.h"
 
 using namespace mainform::layout;
 

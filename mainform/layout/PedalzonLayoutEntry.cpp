@@ -6,8 +6,8 @@
 
 #include "core/MyLog.h"
 #include "core/StringUtilsDate.h"
-#include "mainform/LayoutSupport.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/layout/LayoutSupport.h"
+#include "mainform/shell/PedalzonF.h"
 #include "ui/App.h"
 
 using namespace mainform::layout;

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "mainform/LayoutSupport.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/layout/LayoutSupport.h"
+#include "mainform/shell/PedalzonF.h"
 
 using namespace mainform::layout;
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 
 namespace {
 

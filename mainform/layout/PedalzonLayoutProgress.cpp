@@ -7,8 +7,8 @@
 
 #include "core/MyLog.h"
 #include "core/Utf16.h"
-#include "mainform/LayoutSupport.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/layout/LayoutSupport.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
 
 using namespace mainform::layout;

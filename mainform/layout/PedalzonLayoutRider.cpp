@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/MyLog.h"
-#include "mainform/LayoutSupport.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/layout/LayoutSupport.h"
+#include "mainform/shell/PedalzonF.h"
 
 using namespace mainform::layout;
 

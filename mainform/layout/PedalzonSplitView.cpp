@@ -3,9 +3,9 @@
 #include <string>
 
 #include "core/MyLog.h"
-#include "mainform/LayoutSupport.h"
-#include "mainform/MyMenuItemList.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/layout/LayoutSupport.h"
+#include "mainform/shell/MyMenuItemList.h"
+#include "mainform/shell/PedalzonF.h"
 #include "ui/App.h"
 
 using namespace mainform::layout;

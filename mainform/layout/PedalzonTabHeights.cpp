@@ -10,7 +10,7 @@
 #include "core/MyTranslate.h"
 #include "core/Numbers.h"
 #include "core/StringUtilsDate.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "mainform/WorkoutLibraryDelete.h"
+#include "mainform/library/Delete.h"
 
 #include <filesystem>
 #include <system_error>
 
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/WorkoutLibrary.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/library/WorkoutLibrary.h"
 #include "model/Exercises.h"
 #include "model/Rider.h"
 

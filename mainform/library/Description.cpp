@@ -1,4 +1,4 @@
-#include "mainform/WorkoutLibraryDescription.h"
+#include "mainform/library/Description.h"
 
 #include <cmath>
 
@@ -6,9 +6,9 @@
 #include "core/Numbers.h"
 #include "core/StringUtilsDate.h"
 #include "core/StringUtilsSystem.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/ShellControls.h"
-#include "mainform/WorkoutLibrary.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/shell/ShellControls.h"
+#include "mainform/library/WorkoutLibrary.h"
 #include "model/Exercises.h"
 #include "model/GPX.h"
 #include "model/Rider.h"

@@ -1,12 +1,12 @@
 // Done marks in the riders' plans and favourite codes of the riders.
-#include "mainform/WorkoutLibraryDone.h"
+#include "mainform/library/Done.h"
 
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "core/StringUtilsText.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/ShellControls.h"
-#include "mainform/WorkoutLibrary.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/shell/ShellControls.h"
+#include "mainform/library/WorkoutLibrary.h"
 #include "model/Rider.h"
 #include "model/RiderPlan.h"
 

@@ -1,4 +1,4 @@
-#include "mainform/WorkoutLibraryFilter.h"
+#include "mainform/library/Filter.h"
 
 #include <algorithm>
 #include <any>
@@ -8,10 +8,10 @@
 #include "core/MyTranslate.h"
 #include "core/StringUtilsDate.h"
 #include "core/StringUtilsText.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/ShellControls.h"
-#include "mainform/WorkoutLibrary.h"
-#include "mainform/WorkoutLibrarySort.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/shell/ShellControls.h"
+#include "mainform/library/WorkoutLibrary.h"
+#include "mainform/library/Sort.h"
 #include "model/Rider.h"
 #include "model/UpdateLists.h"
 #include "ui/App.h"

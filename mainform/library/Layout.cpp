@@ -1,11 +1,11 @@
-#include "mainform/WorkoutLibraryLayout.h"
+#include "mainform/library/Layout.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "mainform/PedalzonF.h"
-#include "mainform/ShellControls.h"
-#include "mainform/WorkoutLibrary.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/shell/ShellControls.h"
+#include "mainform/library/WorkoutLibrary.h"
 
 namespace workoutlibrary {
 

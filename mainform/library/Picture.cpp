@@ -1,6 +1,6 @@
 // Offer pictures from the content server: the address rule, the quick fetch and the threads;
 // WorkoutLibrary::showOfferPicture starts a fetch from the info rows.
-#include "mainform/WorkoutLibraryPicture.h"
+#include "mainform/library/Picture.h"
 
 #include <curl/curl.h>
 
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/MyLog.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/WorkoutLibrary.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/library/WorkoutLibrary.h"
 #include "ui/App.h"
 #include "ui/Bitmap.h"
 

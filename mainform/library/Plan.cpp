@@ -1,13 +1,13 @@
-#include "mainform/WorkoutLibraryPlan.h"
+#include "mainform/library/Plan.h"
 
 #include <algorithm>
 #include <memory>
 
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/PlanDownloads.h"
-#include "mainform/WorkoutLibrary.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/downloads/PlanDownloads.h"
+#include "mainform/library/WorkoutLibrary.h"
 #include "model/Rider.h"
 #include "model/RiderPlan.h"
 

@@ -7,10 +7,10 @@
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "core/StringUtilsDate.h"
-#include "mainform/StatusForm.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/ShellControls.h"
-#include "mainform/WorkoutLibrary.h"
+#include "mainform/shell/StatusForm.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/shell/ShellControls.h"
+#include "mainform/library/WorkoutLibrary.h"
 #include "ride/Training.h"
 
 namespace {

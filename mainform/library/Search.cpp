@@ -1,11 +1,11 @@
-#include "mainform/WorkoutLibrarySearch.h"
+#include "mainform/library/Search.h"
 
 #include <algorithm>
 
 #include "core/MyLog.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/ShellControls.h"
-#include "mainform/WorkoutLibrary.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/shell/ShellControls.h"
+#include "mainform/library/WorkoutLibrary.h"
 
 namespace workoutlibrary {
 

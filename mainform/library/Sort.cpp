@@ -1,6 +1,6 @@
 // Sorting the workout grid, opening its selected row, the threshold-power check and the
 // cell looks of the grid.
-#include "mainform/WorkoutLibrarySort.h"
+#include "mainform/library/Sort.h"
 
 #include <algorithm>
 #include <any>
@@ -8,10 +8,10 @@
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "core/StringUtilsDate.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/ShellControls.h"
-#include "mainform/WorkoutLibrary.h"
-#include "mainform/WorkoutLibraryFilter.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/shell/ShellControls.h"
+#include "mainform/library/WorkoutLibrary.h"
+#include "mainform/library/Filter.h"
 #include "model/Rider.h"
 #include "ui/App.h"
 #include "ui/GridSort.h"

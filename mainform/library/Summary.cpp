@@ -4,10 +4,10 @@
 
 #include "core/Clock.h"
 #include "core/MyTranslate.h"
-#include "mainform/DisplayUnits.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/WorkoutLibrary.h"
-#include "mainform/WorkoutLibrarySort.h"
+#include "mainform/display/DisplayUnits.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/library/WorkoutLibrary.h"
+#include "mainform/library/Sort.h"
 #include "model/Rider.h"
 #include "model/SpeedCalculator.h"
 

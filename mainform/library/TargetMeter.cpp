@@ -1,7 +1,7 @@
 // Whether the current leg of a run ends by distance, and where each ride stood at its start.
 
 #include "core/MyLog.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
 #include "ride/Training.h"
 

@@ -1,7 +1,7 @@
-#include "mainform/WorkoutLibrary.h"
+#include "mainform/library/WorkoutLibrary.h"
 
-#include "mainform/PedalzonF.h"
-#include "mainform/WorkoutLibraryPicture.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/library/Picture.h"
 
 WorkoutLibrary::WorkoutLibrary(TPedalzonF& owner) : FormPart(owner) {}
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "mainform/FormPart.h"
+#include "mainform/shell/FormPart.h"
 #include "model/DisplayExercises.h"
 
 class TDisplayExerciseBase;

@@ -1,5 +1,5 @@
-#include "mainform/Media.h"
+#include "mainform/media/Media.h"
 
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 
 Media::Media(TPedalzonF& owner) : FormPart(owner) {}

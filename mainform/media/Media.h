@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/Clock.h"
-#include "mainform/FormPart.h"
+#include "mainform/shell/FormPart.h"
 
 class TPlayEntry;
 

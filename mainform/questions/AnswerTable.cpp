@@ -1,4 +1,4 @@
-#include "mainform/AnswerTable.h"
+#include "mainform/questions/AnswerTable.h"
 
 namespace mainform {
 

@@ -2,7 +2,7 @@
 
 #include "core/StringUtilsSystem.h"
 #include "core/Utf16.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 
 namespace {
 

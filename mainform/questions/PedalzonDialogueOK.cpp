@@ -4,8 +4,8 @@
 
 #include "core/FormatSettings.h"
 #include "core/MyLog.h"
-#include "mainform/DialogueInternal.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/questions/DialogueInternal.h"
+#include "mainform/shell/PedalzonF.h"
 #include "ui/App.h"
 
 using namespace mainform::dialogue;

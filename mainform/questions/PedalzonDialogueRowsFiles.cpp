@@ -6,8 +6,8 @@
 #include "core/FileLists.h"
 #include "core/FileUtilsPaths.h"
 #include "core/MyLog.h"
-#include "mainform/DialogueInternal.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/questions/DialogueInternal.h"
+#include "mainform/shell/PedalzonF.h"
 
 namespace {
 

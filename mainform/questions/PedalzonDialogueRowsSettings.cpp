@@ -3,9 +3,9 @@
 // help text (90).
 
 #include "core/MyTranslate.h"
-#include "mainform/DialogueInternal.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/Urls.h"
+#include "mainform/questions/DialogueInternal.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/shell/Urls.h"
 
 namespace {
 

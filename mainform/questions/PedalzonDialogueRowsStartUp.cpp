@@ -7,8 +7,8 @@
 #include "core/FileUtilsPaths.h"
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
-#include "mainform/DialogueInternal.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/questions/DialogueInternal.h"
+#include "mainform/shell/PedalzonF.h"
 #include "platform/Folders.h"
 
 namespace {

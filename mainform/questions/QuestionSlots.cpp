@@ -1,4 +1,4 @@
-#include "mainform/QuestionSlots.h"
+#include "mainform/questions/QuestionSlots.h"
 
 #include "core/MyLog.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "core/StringLists.h"
-#include "mainform/ModalContext.h"
+#include "mainform/questions/ModalContext.h"
 
 enum TMsgDlgType : std::uint8_t { mtWarning = 0, mtError = 1, mtInformation = 2, mtConfirmation = 3, mtCustom = 4 };
 

@@ -1,5 +1,5 @@
-#include "mainform/GroupRemote.h"
+#include "mainform/remote/GroupRemote.h"
 
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 
 GroupRemote::GroupRemote(TPedalzonF& owner) : FormPart(owner) {}

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/Clock.h"
-#include "mainform/FormPart.h"
+#include "mainform/shell/FormPart.h"
 
 class GroupRemote : public mainform::FormPart {
 public:

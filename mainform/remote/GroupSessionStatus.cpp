@@ -1,8 +1,8 @@
 // Distance results of the run for the group-session rows.
 
-#include "mainform/GroupSessionStatus.h"
+#include "mainform/remote/GroupSessionStatus.h"
 
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 #include "online/GroupSessionInfo.h"
 #include "ride/Training.h"
 

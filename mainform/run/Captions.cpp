@@ -7,7 +7,7 @@
 
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
 #include "model/Rider.h"
 #include "sensors/BluetoothLETrainer.h"

@@ -3,7 +3,7 @@
 // two riders.
 
 #include "core/MyLog.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Rider.h"
 #include "ride/Training.h"
 #include "ride/WorkoutInfo.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/MyLog.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 #include "ride/RideTime.h"
 #include "ride/Training.h"
 #include "ui/App.h"

@@ -11,7 +11,7 @@
 #include "core/Numbers.h"
 #include "core/StringUtils.h"
 #include "core/Utf16.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
 #include "model/GPX.h"
 #include "ride/RideTime.h"

@@ -12,7 +12,7 @@
 #include "core/Numbers.h"
 #include "core/PerformanceInfo.h"
 #include "core/StringUtils.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
 #include "model/Rider.h"
 #include "model/UpdateLists.h"

@@ -2,7 +2,7 @@
 
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 #include "ride/Training.h"
 #include "ride/WorkoutInfo.h"
 

@@ -5,8 +5,8 @@
 #include <exception>
 
 #include "core/MyLog.h"
-#include "mainform/Courses.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/courses/Courses.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
 #include "ride/Training.h"
 #include "ride/WorkoutInfo.h"

@@ -8,7 +8,7 @@
 #include "core/MyLog.h"
 #include "core/Numbers.h"
 #include "core/StringUtils.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 #include "ride/RideTime.h"
 #include "sensors/BluetoothLETrainer.h"
 #include "sensors/Device.h"

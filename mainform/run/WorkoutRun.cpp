@@ -1,6 +1,6 @@
-#include "mainform/WorkoutRun.h"
+#include "mainform/run/WorkoutRun.h"
 
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
 #include "model/GPX.h"
 #include "ride/Training.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/Clock.h"
-#include "mainform/FormPart.h"
-#include "mainform/RunState.h"
+#include "mainform/shell/FormPart.h"
+#include "mainform/run/RunState.h"
 
 class TTraining;
 class TLeg;

@@ -6,9 +6,9 @@
 
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
-#include "mainform/Connections.h"
-#include "mainform/MyMenuItemList.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/connections/Connections.h"
+#include "mainform/shell/MyMenuItemList.h"
+#include "mainform/shell/PedalzonF.h"
 #include "ui/App.h"
 
 namespace {

@@ -1,12 +1,12 @@
-#include "mainform/SettingsHelp.h"
+#include "mainform/settings/SettingsHelp.h"
 
 #include <memory>
 #include <sstream>
 #include <string>
 
 #include "core/MyLog.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/StartPageRiders.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/shell/StartPageRiders.h"
 #include "platform/Shell.h"
 
 SettingsHelp::SettingsHelp(TPedalzonF& owner) : FormPart(owner) {

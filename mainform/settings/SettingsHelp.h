@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "mainform/FormPart.h"
-#include "mainform/MyMenuItemList.h"
+#include "mainform/shell/FormPart.h"
+#include "mainform/shell/MyMenuItemList.h"
 
 class SettingsHelp : public mainform::FormPart {
 public:

@@ -1,6 +1,6 @@
-#include "mainform/FormPart.h"
+#include "mainform/shell/FormPart.h"
 
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 
 namespace mainform {
 

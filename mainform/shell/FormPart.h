@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "mainform/Hook.h"
+#include "mainform/shell/Hook.h"
 #include "ui/Control.h"
 
 class TPedalzonF;

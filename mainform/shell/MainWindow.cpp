@@ -1,4 +1,4 @@
-#include "mainform/MainWindow.h"
+#include "mainform/shell/MainWindow.h"
 
 #include <functional>
 #include <memory>
@@ -12,8 +12,8 @@
 #include "platform/ble/Bluez.h"
 #include "platform/ble/Central.h"
 #include "platform/ble/Simulator.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/Resources.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/shell/Resources.h"
 #include "ui/App.h"
 #include "ui/Style.h"
 #include "ui/Timer.h"

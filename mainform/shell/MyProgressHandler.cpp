@@ -1,4 +1,4 @@
-#include "mainform/MyProgressHandler.h"
+#include "mainform/shell/MyProgressHandler.h"
 
 #include "ui/App.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 #include "online/GroupSessionInfo.h"
 #include "model/Exercises.h"
 

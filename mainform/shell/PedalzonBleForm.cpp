@@ -1,6 +1,6 @@
-#include "mainform/PedalzonBleForm.h"
+#include "mainform/shell/PedalzonBleForm.h"
 
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 #include "sensors/Device.h"
 #include "ui/App.h"
 

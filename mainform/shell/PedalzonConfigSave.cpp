@@ -9,8 +9,8 @@
 #include "core/FormatSettings.h"
 #include "core/MyLog.h"
 #include "core/Utf16.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/ShellControls.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/shell/ShellControls.h"
 
 namespace {
 

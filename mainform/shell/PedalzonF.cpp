@@ -1,15 +1,15 @@
-#include "mainform/PedalzonF.h"
-#include "mainform/CrashResume.h"
-#include "mainform/RideStorage.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/history/CrashResume.h"
+#include "mainform/history/RideStorage.h"
 
 #include <initializer_list>
 
 #include "core/MyLog.h"
 #include "core/PerformanceInfo.h"
-#include "mainform/PedalzonBleForm.h"
-#include "mainform/DialogueInternal.h"
-#include "mainform/Resources.h"
-#include "mainform/ToolTimer.h"
+#include "mainform/shell/PedalzonBleForm.h"
+#include "mainform/questions/DialogueInternal.h"
+#include "mainform/shell/Resources.h"
+#include "mainform/shell/ToolTimer.h"
 #include "model/Rider.h"
 #include "model/RiderGrid.h"
 #include "model/UpdateLists.h"

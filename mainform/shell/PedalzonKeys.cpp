@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 #include "ui/App.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/MyLog.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 #include "ui/App.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "core/StringUtilsSystem.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/Urls.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/shell/Urls.h"
 #include "platform/Folders.h"
 #include "ui/App.h"
 

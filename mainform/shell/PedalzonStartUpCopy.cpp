@@ -10,8 +10,8 @@
 
 #include "core/FileUtilsPaths.h"
 #include "core/VersionCompare.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/Resources.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/shell/Resources.h"
 
 namespace fs = std::filesystem;
 

@@ -7,9 +7,9 @@
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "core/Numbers.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/ShellControls.h"
-#include "mainform/StatusForm.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/shell/ShellControls.h"
+#include "mainform/shell/StatusForm.h"
 #include "model/DisplayExercises.h"
 #include "model/Rider.h"
 

@@ -11,9 +11,9 @@
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "core/StringUtilsSystem.h"
-#include "mainform/MainWindow.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/Resources.h"
+#include "mainform/shell/MainWindow.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/shell/Resources.h"
 #include "sensors/MyBluetoothManager.h"
 #include "ui/Style.h"
 

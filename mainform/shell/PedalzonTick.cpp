@@ -9,7 +9,7 @@
 #include "core/Numbers.h"
 #include "core/PerformanceInfo.h"
 #include "core/StringUtilsSystem.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
 #include "online/GroupSessionInfo.h"
 #include "ride/Training.h"

@@ -1,4 +1,4 @@
-#include "mainform/Resources.h"
+#include "mainform/shell/Resources.h"
 
 #include <cstdlib>
 #include <filesystem>

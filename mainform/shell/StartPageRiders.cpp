@@ -5,9 +5,9 @@
 
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/SettingsHelp.h"
-#include "mainform/StartPageRiders.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/settings/SettingsHelp.h"
+#include "mainform/shell/StartPageRiders.h"
 #include "model/Rider.h"
 #include "model/RiderList.h"
 #include "model/UpdateLists.h"

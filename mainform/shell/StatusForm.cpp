@@ -1,7 +1,7 @@
-#include "mainform/StatusForm.h"
+#include "mainform/shell/StatusForm.h"
 
 #include "core/MyLog.h"
-#include "mainform/Resources.h"
+#include "mainform/shell/Resources.h"
 #include "ui/App.h"
 #include "ui/FormLoader.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "mainform/MyProgressHandler.h"
+#include "mainform/shell/MyProgressHandler.h"
 #include "ui/Control.h"
 
 class TStatusF : public ui::Form {

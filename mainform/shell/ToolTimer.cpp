@@ -1,11 +1,11 @@
-#include "mainform/ToolTimer.h"
+#include "mainform/shell/ToolTimer.h"
 
 #include <chrono>
 #include <exception>
 #include <string>
 
 #include "core/MyLog.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 #include "ui/App.h"
 #include "ui/Timer.h"
 

@@ -1,4 +1,4 @@
-#include "mainform/Urls.h"
+#include "mainform/shell/Urls.h"
 
 #include <fstream>
 #include <map>
@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/MyLog.h"
-#include "mainform/Resources.h"
+#include "mainform/shell/Resources.h"
 
 namespace mainform {
 

@@ -1,5 +1,5 @@
-#include "mainform/Uploads.h"
+#include "mainform/uploads/Uploads.h"
 
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 
 Uploads::Uploads(TPedalzonF& owner) : FormPart(owner) {}

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "mainform/FormPart.h"
+#include "mainform/shell/FormPart.h"
 
 class TTraining;
 

@@ -1,5 +1,5 @@
-#include "mainform/Zones.h"
+#include "mainform/zones/Zones.h"
 
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 
 Zones::Zones(TPedalzonF& owner) : FormPart(owner) {}

@@ -2,7 +2,7 @@
 // Zones and fitness tests: what the window shell calls. The operations are hooks until
 // they land; the zones and fitness-test forms are absent until then.
 
-#include "mainform/FormPart.h"
+#include "mainform/shell/FormPart.h"
 
 class TRider;
 

@@ -3,7 +3,7 @@
 #include <any>
 #include <set>
 
-#include "mainform/DisplayTranslations.h"
+#include "mainform/display/DisplayTranslations.h"
 
 using mainform::DisplayTranslationContext;
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "QtTestSupport.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/Resources.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/shell/Resources.h"
 #include "tests/support/TestSupport.h"
 #include "ui/Style.h"
 #include "ui/qt/QtBackend.h"

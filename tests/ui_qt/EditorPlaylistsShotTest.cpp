@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "QtTestSupport.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/Resources.h"
-#include "mainform/WorkoutEditorPlaylists.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/shell/Resources.h"
+#include "mainform/editor/Playlists.h"
 #include "model/Exercises.h"
 #include "ui/Style.h"
 #include "ui/qt/QtBackend.h"

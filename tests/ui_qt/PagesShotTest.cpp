@@ -7,8 +7,8 @@
 #include <string>
 
 #include "QtTestSupport.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/Resources.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/shell/Resources.h"
 #include "model/Exercises.h"
 #include "tests/support/TestSupport.h"
 #include "ui/Style.h"

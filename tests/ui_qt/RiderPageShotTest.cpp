@@ -6,8 +6,8 @@
 #include <string>
 
 #include "QtTestSupport.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/Resources.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/shell/Resources.h"
 #include "model/Rider.h"
 #include "model/UpdateLists.h"
 #include "sensors/Device.h"

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "QtTestSupport.h"
-#include "mainform/MyMenuItemList.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/Resources.h"
+#include "mainform/shell/MyMenuItemList.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/shell/Resources.h"
 #include "model/Rider.h"
 #include "ui/App.h"
 #include "ui/Style.h"

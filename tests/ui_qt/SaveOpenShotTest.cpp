@@ -9,9 +9,9 @@
 #include <string>
 
 #include "QtTestSupport.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/Resources.h"
-#include "mainform/RideStorage.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/shell/Resources.h"
+#include "mainform/history/RideStorage.h"
 #include "tests/support/TestSupport.h"
 #include "ui/Style.h"
 #include "ui/qt/QtBackend.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "QtTestSupport.h"
-#include "mainform/MainWindow.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/MainWindow.h"
+#include "mainform/shell/PedalzonF.h"
 #include "tests/support/TestSupport.h"
 #include "ui/App.h"
 #include "ui/qt/QtCanvas.h"

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "QtTestSupport.h"
-#include "mainform/StatusForm.h"
+#include "mainform/shell/StatusForm.h"
 #include "ui/App.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "QtTestSupport.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/Resources.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/shell/Resources.h"
 #include "ui/Style.h"
 #include "ui/qt/QtCanvas.h"
 

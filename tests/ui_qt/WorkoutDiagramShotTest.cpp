@@ -9,8 +9,8 @@
 
 #include "QtTestSupport.h"
 #include "core/Clock.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/Resources.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/shell/Resources.h"
 #include "model/Exercises.h"
 #include "tests/ride/WorkoutBuilder.h"
 #include "ui/App.h"

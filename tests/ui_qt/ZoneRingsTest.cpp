@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "mainform/ZoneRings.h"
+#include "mainform/display/ZoneRings.h"
 #include "ride/Training.h"
 #include "ui/Canvas.h"
 #include "ui/Control.h"

@@ -16,8 +16,8 @@
 #include <thread>
 
 #include "MapTestSupport.h"
-#include "mainform/CourseMap.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/courses/CourseMap.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
 #include "model/GPX.h"
 #include "ui/qt/FormWidget.h"

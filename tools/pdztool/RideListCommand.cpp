@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/FormatSettings.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/RideStorage.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/history/RideStorage.h"
 #include "model/Rider.h"
 #include "tools/pdztool/Command.h"
 #include "ui/App.h"

@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "mainform/Resources.h"
+#include "mainform/shell/Resources.h"
 #include "ui/Control.h"
 #include "ui/qt/QtWidgetsInternal.h"
 #include "ui/qt/map/LeafletMapView.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/Numbers.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
 #include "model/SpeedCalculator.h"
 #include "tools/pdztool/Command.h"

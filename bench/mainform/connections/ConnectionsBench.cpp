@@ -10,15 +10,15 @@
 
 #include "core/Clock.h"
 #include "core/PerformanceInfo.h"
-#include "mainform/MyProgressHandler.h"
-#include "mainform/PedalzonBleForm.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/MyProgressHandler.h"
+#include "mainform/shell/PedalzonBleForm.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Rider.h"
 #include "model/UpdateLists.h"
 #include "platform/ble/Simulator.h"
 #include "sensors/Device.h"
 #include "sensors/MyBluetoothManager.h"
-#include "tests/mainform/SimDevicesRig.h"
+#include "tests/mainform/shell/SimDevicesRig.h"
 #include "ui/App.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "core/Clock.h"
-#include "mainform/Connections.h"
-#include "mainform/PedalzonBleForm.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/connections/Connections.h"
+#include "mainform/shell/PedalzonBleForm.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Rider.h"
 #include "model/UpdateLists.h"
 #include "platform/ble/Simulator.h"

@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "mainform/CourseMap.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/GpxZoomElements.h"
+#include "mainform/courses/CourseMap.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/courses/GpxZoomElements.h"
 #include "model/Exercises.h"
 #include "model/GPX.h"
 #include "ui/App.h"

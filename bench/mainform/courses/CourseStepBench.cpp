@@ -8,8 +8,8 @@
 
 #include "core/Clock.h"
 #include "core/PerformanceInfo.h"
-#include "mainform/Courses.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/courses/Courses.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
 #include "model/GPX.h"
 #include "model/UpdateLists.h"

@@ -9,7 +9,7 @@
 
 #include "core/Clock.h"
 #include "core/PerformanceInfo.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/UpdateLists.h"
 #include "online/GroupSessionInfo.h"
 #include "ride/TrainingUpload.h"

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
 #include "model/GPX.h"
 #include "ui/App.h"

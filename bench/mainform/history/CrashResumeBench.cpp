@@ -9,8 +9,8 @@
 #include <string>
 
 #include "core/Clock.h"
-#include "mainform/CrashResume.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/history/CrashResume.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/RiderDetails.h"
 #include "model/Rider.h"
 #include "ride/Training.h"

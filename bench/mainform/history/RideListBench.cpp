@@ -11,8 +11,8 @@
 
 #include "core/Clock.h"
 #include "core/FormatSettings.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/RideStorage.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/history/RideStorage.h"
 #include "ride/Training.h"
 #include "ui/App.h"
 

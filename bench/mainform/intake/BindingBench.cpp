@@ -18,10 +18,10 @@
 
 #include "core/Clock.h"
 #include "core/PerformanceInfo.h"
-#include "mainform/Connections.h"
-#include "mainform/MyProgressHandler.h"
-#include "mainform/PedalzonBleForm.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/connections/Connections.h"
+#include "mainform/shell/MyProgressHandler.h"
+#include "mainform/shell/PedalzonBleForm.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Rider.h"
 #include "model/UpdateLists.h"
 #include "online/GroupSessionInfo.h"
@@ -32,7 +32,7 @@
 #include "sensors/BluetoothLETrainer.h"
 #include "sensors/Device.h"
 #include "sensors/MyBluetoothManager.h"
-#include "tests/mainform/SimDevicesRig.h"
+#include "tests/mainform/shell/SimDevicesRig.h"
 #include "ui/App.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "core/Clock.h"
 #include "core/MyLog.h"
-#include "mainform/PedalzonBleForm.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonBleForm.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/UpdateLists.h"
 #include "platform/ble/Simulator.h"
 #include "platform/ble/sim/Devices.h"

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "core/Clock.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 #include "ui/App.h"
 #include "ui/TextMetrics.h"
 

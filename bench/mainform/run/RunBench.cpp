@@ -18,13 +18,13 @@
 
 #include "core/Clock.h"
 #include "core/MyLog.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
 #include "model/RiderDetails.h"
 #include "model/Rider.h"
 #include "ride/Training.h"
 #include "sensors/BluetoothLEService.h"
-#include "tests/mainform/RunSimRig.h"
+#include "tests/mainform/run/RunSimRig.h"
 #include "tests/ride/WorkoutBuilder.h"
 #include "ui/App.h"
 

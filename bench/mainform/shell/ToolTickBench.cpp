@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "core/PerformanceInfo.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/ToolTimer.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/shell/ToolTimer.h"
 #include "online/GroupSessionInfo.h"
 #include "ui/App.h"
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
-#include "ConnectionsFixture.h"
-#include "mainform/Connections.h"
+#include "tests/mainform/connections/ConnectionsFixture.h"
+#include "mainform/connections/Connections.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <memory>
 #include <string>
 
-#include "ShellFormFixture.h"
-#include "SimDevicesRig.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
+#include "tests/mainform/shell/SimDevicesRig.h"
 #include "core/Clock.h"
 #include "core/PerformanceInfo.h"
-#include "mainform/MyProgressHandler.h"
-#include "mainform/PedalzonBleForm.h"
-#include "mainform/QuestionSlots.h"
+#include "mainform/shell/MyProgressHandler.h"
+#include "mainform/shell/PedalzonBleForm.h"
+#include "mainform/questions/QuestionSlots.h"
 #include "model/Rider.h"
 #include "model/UpdateLists.h"
 #include "online/GroupSessionInfo.h"

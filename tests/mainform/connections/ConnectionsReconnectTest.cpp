@@ -4,8 +4,8 @@
 #include <thread>
 #include <vector>
 
-#include "ConnectionsFixture.h"
-#include "mainform/Connections.h"
+#include "tests/mainform/connections/ConnectionsFixture.h"
+#include "mainform/connections/Connections.h"
 
 namespace {
 

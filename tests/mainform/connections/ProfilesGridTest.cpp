@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "RiderPageFixture.h"
-#include "mainform/QuestionSlots.h"
+#include "tests/mainform/connections/RiderPageFixture.h"
+#include "mainform/questions/QuestionSlots.h"
 #include "model/UpdateLists.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "RiderPageFixture.h"
+#include "tests/mainform/connections/RiderPageFixture.h"
 #include "core/MyLog.h"
-#include "mainform/QuestionSlots.h"
+#include "mainform/questions/QuestionSlots.h"
 #include "sensors/BluetoothLEHeartbeat.h"
 #include "sensors/BluetoothLEPower.h"
 #include "sensors/BluetoothLERPM.h"

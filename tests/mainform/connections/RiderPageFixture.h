@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "ConnectionsFixture.h"
-#include "mainform/Connections.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/SensorIntake.h"
+#include "tests/mainform/connections/ConnectionsFixture.h"
+#include "mainform/connections/Connections.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/intake/SensorIntake.h"
 #include "model/Rider.h"
 
 class RiderPageFixture : public ConnectionsFixture {

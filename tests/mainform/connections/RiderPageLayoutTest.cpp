@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "ConnectionsFixture.h"
-#include "mainform/Connections.h"
+#include "tests/mainform/connections/ConnectionsFixture.h"
+#include "mainform/connections/Connections.h"
 #include "ui/TextMetrics.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "RiderPageFixture.h"
+#include "tests/mainform/connections/RiderPageFixture.h"
 #include "model/UpdateLists.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "ConnectionsFixture.h"
-#include "mainform/Connections.h"
+#include "tests/mainform/connections/ConnectionsFixture.h"
+#include "mainform/connections/Connections.h"
 #include "model/PlatformZones.h"
 #include "model/RiderZones.h"
 

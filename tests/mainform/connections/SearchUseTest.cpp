@@ -3,8 +3,8 @@
 #include <any>
 #include <string>
 
-#include "RiderPageFixture.h"
-#include "mainform/QuestionSlots.h"
+#include "tests/mainform/connections/RiderPageFixture.h"
+#include "mainform/questions/QuestionSlots.h"
 #include "model/UpdateLists.h"
 #include "tests/support/TestSupport.h"
 

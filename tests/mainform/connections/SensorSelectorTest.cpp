@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "ConnectionsFixture.h"
+#include "tests/mainform/connections/ConnectionsFixture.h"
 #include "forms/SensorSelector.h"
-#include "mainform/Connections.h"
-#include "mainform/Resources.h"
+#include "mainform/connections/Connections.h"
+#include "mainform/shell/Resources.h"
 
 namespace {
 

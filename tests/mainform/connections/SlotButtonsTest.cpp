@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "ConnectionsFixture.h"
+#include "tests/mainform/connections/ConnectionsFixture.h"
 #include "forms/SensorSelector.h"
-#include "mainform/Connections.h"
+#include "mainform/connections/Connections.h"
 
 namespace {
 

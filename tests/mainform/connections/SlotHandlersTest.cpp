@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <string>
 
-#include "RiderPageFixture.h"
-#include "mainform/QuestionSlots.h"
-#include "mainform/ShellControls.h"
+#include "tests/mainform/connections/RiderPageFixture.h"
+#include "mainform/questions/QuestionSlots.h"
+#include "mainform/shell/ShellControls.h"
 #include "model/UpdateLists.h"
 #include "sensors/BluetoothLEPower.h"
 #include "sensors/BluetoothLETrainer.h"

@@ -6,11 +6,11 @@
 
 #include "core/Clock.h"
 #include "core/Crypt.h"
-#include "mainform/CourseMap.h"
-#include "mainform/RideStorage.h"
+#include "mainform/courses/CourseMap.h"
+#include "mainform/history/RideStorage.h"
 #include "model/Exercises.h"
 #include "model/GPX.h"
-#include "tests/mainform/ShellFormFixture.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 #include "ui/FakeMapView.h"
 
 namespace {

@@ -6,11 +6,11 @@
 
 #include <filesystem>
 
-#include "RunFixture.h"
-#include "mainform/CourseFiles.h"
-#include "mainform/Courses.h"
-#include "mainform/ModalContext.h"
-#include "mainform/ShellControls.h"
+#include "tests/mainform/run/RunFixture.h"
+#include "mainform/courses/CourseFiles.h"
+#include "mainform/courses/Courses.h"
+#include "mainform/questions/ModalContext.h"
+#include "mainform/shell/ShellControls.h"
 #include "media/EditorPlaylists.h"
 #include "media/PlayList.h"
 #include "model/SpeedCalculator.h"

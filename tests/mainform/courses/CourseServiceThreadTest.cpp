@@ -9,8 +9,8 @@
 #include <mutex>
 #include <thread>
 
-#include "IntakeRig.h"
-#include "mainform/Courses.h"
+#include "tests/mainform/intake/IntakeRig.h"
+#include "mainform/courses/Courses.h"
 
 using namespace intaketest;
 

@@ -8,10 +8,10 @@
 #include <thread>
 #include <tuple>
 
-#include "RunFixture.h"
+#include "tests/mainform/run/RunFixture.h"
 #include "core/PerformanceInfo.h"
-#include "mainform/Courses.h"
-#include "mainform/Media.h"
+#include "mainform/courses/Courses.h"
+#include "mainform/media/Media.h"
 #include "model/UpdateLists.h"
 #include "ride/RideTime.h"
 

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "RunFixture.h"
-#include "mainform/CourseTick.h"
-#include "mainform/CourseVideo.h"
-#include "mainform/Courses.h"
+#include "tests/mainform/run/RunFixture.h"
+#include "mainform/courses/CourseTick.h"
+#include "mainform/courses/CourseVideo.h"
+#include "mainform/courses/Courses.h"
 #include "ride/TrainingValues.h"
 
 namespace {

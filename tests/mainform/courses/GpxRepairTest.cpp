@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "core/FileUtilsPaths.h"
-#include "mainform/GpxRepair.h"
+#include "mainform/courses/GpxRepair.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

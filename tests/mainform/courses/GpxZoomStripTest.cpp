@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "core/Numbers.h"
-#include "mainform/CourseMap.h"
-#include "mainform/GpxZoomElements.h"
+#include "mainform/courses/CourseMap.h"
+#include "mainform/courses/GpxZoomElements.h"
 #include "model/Exercises.h"
 #include "model/GPX.h"
-#include "tests/mainform/ShellFormFixture.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 #include "ui/FakeMapView.h"
 #include "ui/Style.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "mainform/DisplayUnits.h"
+#include "mainform/display/DisplayUnits.h"
 #include "ui/Control.h"
 #include "ui/TextMetrics.h"
 

@@ -2,7 +2,7 @@
 // the ride-history tab it folds only the quick buttons and the reconnect panel.
 #include <gtest/gtest.h>
 
-#include "ShellFormFixture.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "RunFixture.h"
-#include "mainform/DisplayUnits.h"
+#include "tests/mainform/run/RunFixture.h"
+#include "mainform/display/DisplayUnits.h"
 #include "ride/TrainingValues.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <memory>
 #include <thread>
 
-#include "RideTickHarness.h"
-#include "mainform/PedalzonBleForm.h"
+#include "tests/mainform/display/RideTickHarness.h"
+#include "mainform/shell/PedalzonBleForm.h"
 #include "platform/ble/Simulator.h"
 #include "platform/ble/sim/Devices.h"
 #include "ride/Training.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "RideTickHarness.h"
+#include "tests/mainform/display/RideTickHarness.h"
 #include "model/Exercises.h"
 #include "model/Rider.h"
 #include "ride/Training.h"

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "ShellFormFixture.h"
-#include "mainform/ToolTimer.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
+#include "mainform/shell/ToolTimer.h"
 #include "sensors/BluetoothLEService.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "RideTickHarness.h"
+#include "tests/mainform/display/RideTickHarness.h"
 #include "core/MyLog.h"
 #include "sensors/MyBluetoothManager.h"
 #include "tests/support/TestSupport.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ShellFormFixture.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 #include "core/Clock.h"
 #include "core/PerformanceInfo.h"
 #include "model/UpdateLists.h"

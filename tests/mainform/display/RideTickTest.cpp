@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "RideTickHarness.h"
-#include "mainform/ToolTimer.h"
+#include "tests/mainform/display/RideTickHarness.h"
+#include "mainform/shell/ToolTimer.h"
 #include "sensors/MyBluetoothManager.h"
 #include "tests/support/TestSupport.h"
 

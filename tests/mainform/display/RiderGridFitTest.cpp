@@ -2,7 +2,7 @@
 // of being cut; titles and texts that fit keep the table's font.
 #include <gtest/gtest.h>
 
-#include "ShellFormFixture.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 #include "ui/TextMetrics.h"
 
 namespace {

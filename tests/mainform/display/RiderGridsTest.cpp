@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "ShellFormFixture.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 #include "core/MyTranslate.h"
-#include "mainform/ZoneRings.h"
+#include "mainform/display/ZoneRings.h"
 #include "model/Rider.h"
 #include "model/RiderGrid.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ShellFormFixture.h"
-#include "mainform/ZoneRings.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
+#include "mainform/display/ZoneRings.h"
 #include "ride/Training.h"
 
 namespace {

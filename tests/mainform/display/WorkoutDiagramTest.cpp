@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "RunFixture.h"
-#include "mainform/RideStorage.h"
+#include "tests/mainform/run/RunFixture.h"
+#include "mainform/history/RideStorage.h"
 #include "ui/SimplePolygon.h"
 
 namespace {

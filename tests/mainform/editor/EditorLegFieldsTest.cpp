@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "RunFixture.h"
+#include "tests/mainform/run/RunFixture.h"
 #include "core/StringUtilsDate.h"
 
 namespace {

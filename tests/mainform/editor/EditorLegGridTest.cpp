@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ShellFormFixture.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 #include "core/MyLog.h"
 #include "model/Exercises.h"
 #include "tests/tools/ToolRun.h"

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "LayoutFixture.h"
+#include "tests/mainform/layout/LayoutFixture.h"
 #include "forms/EditorSelector.h"
 #include "model/Exercises.h"
-#include "mainform/WorkoutEditorModes.h"
+#include "mainform/editor/Modes.h"
 #include "ride/Training.h"
 #include "ui/GridSpan.h"
 #include "ui/TextMetrics.h"

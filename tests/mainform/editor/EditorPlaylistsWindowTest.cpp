@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "ShellFormFixture.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 #include "core/StringUtilsDate.h"
-#include "mainform/Courses.h"
-#include "mainform/WorkoutEditorPlaylists.h"
+#include "mainform/courses/Courses.h"
+#include "mainform/editor/Playlists.h"
 #include "media/EditorPlaylists.h"
 #include "model/Exercises.h"
 #include "tests/support/TestSupport.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ShellFormFixture.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 #include "forms/EditorSelector.h"
 #include "model/Exercises.h"
 

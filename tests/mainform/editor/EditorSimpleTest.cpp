@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "ShellFormFixture.h"
-#include "mainform/WorkoutEditorSimple.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
+#include "mainform/editor/Simple.h"
 #include "model/Exercises.h"
 #include "model/Rider.h"
 #include "model/RiderDetails.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "ShellFormFixture.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 #include "model/Exercises.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ShellFormFixture.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 #include "model/Exercises.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "ShellFormFixture.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 #include "core/PerformanceInfo.h"
 #include "core/StringUtilsText.h"
-#include "mainform/RideStorage.h"
-#include "mainform/WorkoutSave.h"
+#include "mainform/history/RideStorage.h"
+#include "mainform/editor/WorkoutSave.h"
 #include "model/Exercises.h"
 #include "online/GroupSessionInfo.h"
 #include "tests/support/TestSupport.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "CrashResumeFixture.h"
+#include "tests/mainform/history/CrashResumeFixture.h"
 #include "model/GPX.h"
 #include "ride/TrainingValues.h"
 

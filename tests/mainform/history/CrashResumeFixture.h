@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "RunFixture.h"
+#include "tests/mainform/run/RunFixture.h"
 #include "core/FileUtilsPaths.h"
-#include "mainform/CrashResume.h"
+#include "mainform/history/CrashResume.h"
 #include "ride/WorkoutInfo.h"
 
 namespace runtest {

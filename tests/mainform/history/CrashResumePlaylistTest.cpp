@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "CrashResumeFixture.h"
-#include "mainform/Courses.h"
-#include "mainform/CrashResume.h"
+#include "tests/mainform/history/CrashResumeFixture.h"
+#include "mainform/courses/Courses.h"
+#include "mainform/history/CrashResume.h"
 #include "media/PlayList.h"
 
 namespace {

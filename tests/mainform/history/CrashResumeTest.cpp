@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "CrashResumeFixture.h"
+#include "tests/mainform/history/CrashResumeFixture.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "RunFixture.h"
+#include "tests/mainform/run/RunFixture.h"
 #include "core/FormatSettings.h"
-#include "mainform/RideStorage.h"
+#include "mainform/history/RideStorage.h"
 #include "model/Rider.h"
 #include "ride/Training.h"
 #include "ride/TrainingUpload.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ShellFormFixture.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 
 namespace {
 

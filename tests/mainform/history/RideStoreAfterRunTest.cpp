@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "RunFixture.h"
-#include "mainform/RideStorage.h"
+#include "tests/mainform/run/RunFixture.h"
+#include "mainform/history/RideStorage.h"
 #include "tests/ride/FitReader.h"
 #include "tests/support/TestSupport.h"
 

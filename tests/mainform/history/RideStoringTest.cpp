@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "RunFixture.h"
+#include "tests/mainform/run/RunFixture.h"
 #include "core/FormatSettings.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/RideStorage.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/history/RideStorage.h"
 #include "model/Rider.h"
 #include "ride/Training.h"
 #include "ride/TrainingUpload.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "PagesFixture.h"
-#include "RunFixture.h"
+#include "tests/mainform/shell/PagesFixture.h"
+#include "tests/mainform/run/RunFixture.h"
 #include "core/MyLog.h"
-#include "mainform/PedalzonF.h"
-#include "mainform/RideStorage.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/history/RideStorage.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "ShellFormFixture.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 #include "core/PerformanceInfo.h"
-#include "mainform/WorkoutSave.h"
+#include "mainform/editor/WorkoutSave.h"
 #include "model/Exercises.h"
 #include "model/Rider.h"
 #include "online/GroupSessionInfo.h"

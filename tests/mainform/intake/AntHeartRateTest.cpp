@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "ConnectionsFixture.h"
+#include "tests/mainform/connections/ConnectionsFixture.h"
 #include "sensors/AntPlusConnector.h"
 #include "tests/fakes/antplus/FakeReceiver.h"
 

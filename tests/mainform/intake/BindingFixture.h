@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "ConnectionsFixture.h"
-#include "mainform/Connections.h"
+#include "tests/mainform/connections/ConnectionsFixture.h"
+#include "mainform/connections/Connections.h"
 #include "model/UpdateLists.h"
 #include "sensors/BluetoothLEHeartbeat.h"
 #include "sensors/BluetoothLEPower.h"

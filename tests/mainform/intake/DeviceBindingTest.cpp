@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "BindingFixture.h"
-#include "mainform/Connections.h"
+#include "tests/mainform/intake/BindingFixture.h"
+#include "mainform/connections/Connections.h"
 #include "sensors/BluetoothLEHeartbeat.h"
 #include "sensors/BluetoothLEPower.h"
 #include "sensors/BluetoothLETrainer.h"

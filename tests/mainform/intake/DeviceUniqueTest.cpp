@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "mainform/ShellControls.h"
+#include "mainform/shell/ShellControls.h"
 
 #include <memory>
 #include <string>
 
-#include "BindingFixture.h"
-#include "mainform/PedalzonBleForm.h"
+#include "tests/mainform/intake/BindingFixture.h"
+#include "mainform/shell/PedalzonBleForm.h"
 #include "model/Rider.h"
 
 namespace {

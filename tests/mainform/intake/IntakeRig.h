@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "RunFixture.h"
-#include "mainform/PedalzonBleForm.h"
+#include "tests/mainform/run/RunFixture.h"
+#include "mainform/shell/PedalzonBleForm.h"
 #include "model/UpdateLists.h"
 #include "sensors/BluetoothLEHeartbeat.h"
 #include "sensors/BluetoothLERPM.h"

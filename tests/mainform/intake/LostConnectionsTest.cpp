@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "BindingFixture.h"
+#include "tests/mainform/intake/BindingFixture.h"
 #include "model/RiderGrid.h"
 #include "sensors/MyBluetoothManager.h"
 

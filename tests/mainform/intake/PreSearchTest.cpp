@@ -3,7 +3,7 @@
 #include <string>
 #include <memory>
 
-#include "BindingFixture.h"
+#include "tests/mainform/intake/BindingFixture.h"
 #include "model/Rider.h"
 #include "model/RiderList.h"
 

@@ -6,7 +6,7 @@
 #include <thread>
 #include <gtest/gtest.h>
 
-#include "IntakeRig.h"
+#include "tests/mainform/intake/IntakeRig.h"
 
 using namespace intaketest;
 

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "IntakeRig.h"
-#include "mainform/Connections.h"
-#include "mainform/DisplayUnits.h"
+#include "tests/mainform/intake/IntakeRig.h"
+#include "mainform/connections/Connections.h"
+#include "mainform/display/DisplayUnits.h"
 #include "core/StringUtilsIds.h"
 #include "ride/TrainingValues.h"
 

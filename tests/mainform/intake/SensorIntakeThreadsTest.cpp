@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "IntakeRig.h"
+#include "tests/mainform/intake/IntakeRig.h"
 
 using namespace intaketest;
 using namespace intaketest::uuids;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "BindingFixture.h"
+#include "tests/mainform/intake/BindingFixture.h"
 #include "core/Clock.h"
 #include "model/RiderGrid.h"
 #include "platform/ble/sim/Devices.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "LayoutFixture.h"
-#include "mainform/LayoutSupport.h"
+#include "tests/mainform/layout/LayoutFixture.h"
+#include "mainform/layout/LayoutSupport.h"
 #include "model/Exercises.h"
 
 namespace {

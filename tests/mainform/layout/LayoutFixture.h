@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ShellFormFixture.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 #include "tests/support/TestSupport.h"
 #include "core/Clock.h"
 #include "ui/App.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "LayoutFixture.h"
+#include "tests/mainform/layout/LayoutFixture.h"
 #include "model/Exercises.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "LayoutFixture.h"
+#include "tests/mainform/layout/LayoutFixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "LayoutFixture.h"
+#include "tests/mainform/layout/LayoutFixture.h"
 
 namespace {
 

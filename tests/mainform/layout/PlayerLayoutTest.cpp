@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "LayoutFixture.h"
+#include "tests/mainform/layout/LayoutFixture.h"
 #include "online/GroupSessionInfo.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "ShellFormFixture.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 #include "model/Rider.h"
-#include "mainform/PedalzonBleForm.h"
+#include "mainform/shell/PedalzonBleForm.h"
 #include "model/UpdateLists.h"
 #include "tests/support/TestSupport.h"
 

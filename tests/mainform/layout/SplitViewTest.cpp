@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "LayoutFixture.h"
-#include "mainform/LayoutSupport.h"
-#include "mainform/MyMenuItemList.h"
+#include "tests/mainform/layout/LayoutFixture.h"
+#include "mainform/layout/LayoutSupport.h"
+#include "mainform/shell/MyMenuItemList.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "PagesFixture.h"
+#include "tests/mainform/shell/PagesFixture.h"
 
 namespace {
 

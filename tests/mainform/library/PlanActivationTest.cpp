@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "ShellFormFixture.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 #include "core/Clock.h"
-#include "mainform/WorkoutLibraryFilter.h"
-#include "mainform/WorkoutLibraryPlan.h"
+#include "mainform/library/Filter.h"
+#include "mainform/library/Plan.h"
 #include "model/Rider.h"
 #include "model/RiderList.h"
 #include "model/RiderPlan.h"

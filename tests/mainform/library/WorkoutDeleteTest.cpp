@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "ShellFormFixture.h"
-#include "mainform/WorkoutLibraryDelete.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
+#include "mainform/library/Delete.h"
 #include "model/DisplayExercises.h"
 #include "model/Exercises.h"
 #include "tests/support/TestSupport.h"

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "ShellFormFixture.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 #include "core/StringUtilsDate.h"
 #include "core/StringUtilsSystem.h"
-#include "mainform/WorkoutLibraryDescription.h"
+#include "mainform/library/Description.h"
 #include "model/Exercises.h"
 #include "model/GPX.h"
 #include "model/Rider.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ShellFormFixture.h"
-#include "mainform/WorkoutLibraryFilter.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
+#include "mainform/library/Filter.h"
 #include "model/Exercises.h"
 #include "model/Rider.h"
 #include "model/RiderList.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "WorkoutLibraryFixture.h"
-#include "mainform/Courses.h"
-#include "mainform/WorkoutLibraryPicture.h"
+#include "tests/mainform/library/WorkoutLibraryFixture.h"
+#include "mainform/courses/Courses.h"
+#include "mainform/library/Picture.h"
 #include "media/PlayList.h"
 #include "model/GPX.h"
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "WorkoutLibraryFixture.h"
-#include "mainform/WorkoutLibraryDone.h"
+#include "tests/mainform/library/WorkoutLibraryFixture.h"
+#include "mainform/library/Done.h"
 #include "model/Rider.h"
 #include "model/RiderPlan.h"
 

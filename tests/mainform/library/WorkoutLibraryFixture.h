@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ShellFormFixture.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 #include "core/PerformanceInfo.h"
 #include "online/GroupSessionInfo.h"
 #include "tests/support/TestSupport.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "WorkoutLibraryFixture.h"
+#include "tests/mainform/library/WorkoutLibraryFixture.h"
 #include "ui/Canvas.h"
-#include "mainform/WorkoutLibrarySort.h"
+#include "mainform/library/Sort.h"
 #include "model/LibraryFilters.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "WorkoutLibraryFixture.h"
+#include "tests/mainform/library/WorkoutLibraryFixture.h"
 #include "core/StringUtilsDate.h"
-#include "mainform/WorkoutLibrarySort.h"
+#include "mainform/library/Sort.h"
 #include "model/Rider.h"
 #include "ui/GridSort.h"
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "WorkoutLibraryFixture.h"
-#include "mainform/WorkoutLibrarySort.h"
+#include "tests/mainform/library/WorkoutLibraryFixture.h"
+#include "mainform/library/Sort.h"
 #include "model/Rider.h"
 #include "model/SpeedCalculator.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "WorkoutLibraryFixture.h"
+#include "tests/mainform/library/WorkoutLibraryFixture.h"
 #include "core/PerformanceInfo.h"
-#include "mainform/WorkoutLibrarySearch.h"
+#include "mainform/library/Search.h"
 #include "online/GroupSessionInfo.h"
 #include "tests/support/TestSupport.h"
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "QuestionPanelFixture.h"
+#include "tests/mainform/questions/QuestionPanelFixture.h"
 #include "core/Clock.h"
 #include "core/MyLog.h"
 #include "core/StringUtilsSystem.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "QuestionPanelFixture.h"
+#include "tests/mainform/questions/QuestionPanelFixture.h"
 #include "ride/Training.h"
 #include "ui/Style.h"
 

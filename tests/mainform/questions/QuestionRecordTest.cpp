@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "ShellFormFixture.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 #include "model/Rider.h"
 #include "tests/support/TestSupport.h"
 

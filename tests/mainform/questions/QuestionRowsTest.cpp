@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "FakeXdgOpen.h"
-#include "QuestionPanelFixture.h"
+#include "tests/mainform/shell/FakeXdgOpen.h"
+#include "tests/mainform/questions/QuestionPanelFixture.h"
 #include "core/Clock.h"
 #include "core/FileLists.h"
 #include "model/Exercises.h"

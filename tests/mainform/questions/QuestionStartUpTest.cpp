@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "QuestionPanelFixture.h"
+#include "tests/mainform/questions/QuestionPanelFixture.h"
 #include "core/FileUtilsPaths.h"
 #include "tests/support/TestSupport.h"
 

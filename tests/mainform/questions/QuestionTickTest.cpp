@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "QuestionPanelFixture.h"
+#include "tests/mainform/questions/QuestionPanelFixture.h"
 #include "core/Clock.h"
 #include "core/FormatSettings.h"
 #include "model/Rider.h"

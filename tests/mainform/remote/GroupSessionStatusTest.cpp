@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "RunFixture.h"
-#include "mainform/GroupSessionStatus.h"
+#include "tests/mainform/run/RunFixture.h"
+#include "mainform/remote/GroupSessionStatus.h"
 #include "online/GroupSessionInfo.h"
 
 namespace {

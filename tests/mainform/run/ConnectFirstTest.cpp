@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "BindingFixture.h"
-#include "mainform/QuestionSlots.h"
+#include "tests/mainform/intake/BindingFixture.h"
+#include "mainform/questions/QuestionSlots.h"
 #include "sensors/Device.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "RunFixture.h"
+#include "tests/mainform/run/RunFixture.h"
 #include "model/Rider.h"
 #include "ui/App.h"
 

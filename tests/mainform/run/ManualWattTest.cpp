@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "RunFixture.h"
+#include "tests/mainform/run/RunFixture.h"
 #include "core/PerformanceInfo.h"
 #include "model/Rider.h"
 

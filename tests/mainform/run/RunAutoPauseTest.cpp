@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "RunFixture.h"
+#include "tests/mainform/run/RunFixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "RunFixture.h"
+#include "tests/mainform/run/RunFixture.h"
 #include "core/MyTranslate.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "RunFixture.h"
+#include "tests/mainform/run/RunFixture.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "ShellFormFixture.h"
-#include "RunSimRig.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
+#include "tests/mainform/run/RunSimRig.h"
 #include "core/Clock.h"
 #include "core/MyLog.h"
 #include "model/Exercises.h"

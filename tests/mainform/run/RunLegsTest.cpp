@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "RunFixture.h"
+#include "tests/mainform/run/RunFixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "RunFixture.h"
+#include "tests/mainform/run/RunFixture.h"
 #include "sensors/AntPlusConnector.h"
 
 namespace {

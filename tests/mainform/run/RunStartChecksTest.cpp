@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "RunFixture.h"
+#include "tests/mainform/run/RunFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

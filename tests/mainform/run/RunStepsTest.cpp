@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "RunFixture.h"
+#include "tests/mainform/run/RunFixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "RunFixture.h"
+#include "tests/mainform/run/RunFixture.h"
 
 namespace {
 

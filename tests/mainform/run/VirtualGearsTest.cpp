@@ -7,7 +7,7 @@
 #include <atomic>
 #include <thread>
 
-#include "RunFixture.h"
+#include "tests/mainform/run/RunFixture.h"
 #include "sensors/Device.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "RunFixture.h"
+#include "tests/mainform/run/RunFixture.h"
 #include "model/Rider.h"
 
 namespace {

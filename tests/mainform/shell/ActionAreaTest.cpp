@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "PagesFixture.h"
+#include "tests/mainform/shell/PagesFixture.h"
 #include "online/GroupSessionInfo.h"
 
 namespace {

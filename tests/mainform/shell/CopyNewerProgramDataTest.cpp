@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "mainform/DisplayTranslations.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/display/DisplayTranslations.h"
+#include "mainform/shell/PedalzonF.h"
 #include "ui/App.h"
 #include "ui/FormLoader.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 #include "ui/App.h"
 #include "ui/Style.h"
 

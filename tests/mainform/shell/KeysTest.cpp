@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "ShellFormFixture.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "PagesFixture.h"
-#include "mainform/Resources.h"
+#include "tests/mainform/shell/PagesFixture.h"
+#include "mainform/shell/Resources.h"
 #include "ui/Style.h"
 
 namespace {

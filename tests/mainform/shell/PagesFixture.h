@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "ShellFormFixture.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 #include "model/Exercises.h"
 
 class PagesFixture : public ShellFormFixture {

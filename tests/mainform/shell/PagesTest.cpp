@@ -5,8 +5,8 @@
 #include <string>
 #include <thread>
 
-#include "PagesFixture.h"
-#include "mainform/Connections.h"
+#include "tests/mainform/shell/PagesFixture.h"
+#include "mainform/connections/Connections.h"
 #include "model/Rider.h"
 #include "model/RiderList.h"
 #include "tests/support/TestSupport.h"

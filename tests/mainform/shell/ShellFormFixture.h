@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 #include "tests/support/TestSupport.h"
 #include "ui/App.h"
 

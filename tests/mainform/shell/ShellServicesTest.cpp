@@ -7,8 +7,8 @@
 #include <optional>
 #include <thread>
 
-#include "FakeXdgOpen.h"
-#include "ShellFormFixture.h"
+#include "tests/mainform/shell/FakeXdgOpen.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 #include "platform/Folders.h"
 #include "tests/support/TestSupport.h"
 

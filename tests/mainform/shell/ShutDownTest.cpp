@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "ShellFormFixture.h"
-#include "StartUpFixture.h"
-#include "mainform/ToolTimer.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
+#include "tests/mainform/shell/StartUpFixture.h"
+#include "mainform/shell/ToolTimer.h"
 #include "ride/Training.h"
 #include "sensors/BluetoothLEService.h"
 #include "tests/support/TestSupport.h"

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "core/PerformanceInfo.h"
-#include "mainform/PedalzonBleForm.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonBleForm.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Rider.h"
 #include "model/UpdateLists.h"
 #include "platform/ble/Simulator.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "ConnectionsFixture.h"
-#include "mainform/SettingsHelp.h"
+#include "tests/mainform/connections/ConnectionsFixture.h"
+#include "mainform/settings/SettingsHelp.h"
 #include "model/RiderList.h"
 
 namespace {

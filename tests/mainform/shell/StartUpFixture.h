@@ -14,7 +14,7 @@
 #include "core/ConfigUtils.h"
 #include "core/FormatSettings.h"
 #include "core/StartUp.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/PedalzonF.h"
 #include "platform/Folders.h"
 #include "tests/support/TestSupport.h"
 #include "ui/App.h"

@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "StartUpFixture.h"
+#include "tests/mainform/shell/StartUpFixture.h"
 #include "core/FormatSettings.h"
-#include "mainform/StatusForm.h"
+#include "mainform/shell/StatusForm.h"
 #include "model/Rider.h"
 
 namespace fs = std::filesystem;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/MyLog.h"
-#include "mainform/MainWindow.h"
-#include "mainform/PedalzonF.h"
+#include "mainform/shell/MainWindow.h"
+#include "mainform/shell/PedalzonF.h"
 #include "sensors/MyBluetoothManager.h"
 #include "ui/App.h"
 #include "ui/Style.h"

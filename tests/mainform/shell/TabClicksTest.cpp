@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "PagesFixture.h"
+#include "tests/mainform/shell/PagesFixture.h"
 #include "model/Rider.h"
 #include "model/RiderList.h"
 #include "core/Clock.h"

@@ -7,11 +7,11 @@
 #include <thread>
 #include <vector>
 
-#include "ShellFormFixture.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 #include "core/Clock.h"
 #include "core/FormatSettings.h"
 #include "core/PerformanceInfo.h"
-#include "mainform/ToolTimer.h"
+#include "mainform/shell/ToolTimer.h"
 #include "online/GroupSessionInfo.h"
 #include "tests/support/TestSupport.h"
 
