@@ -1,7 +1,7 @@
 #pragma once
-// Content downloads, vendor cloud and updates: what the window shell calls. The
-// operations are hooks until they land; the cloud component, the download and workout
-// lists and the group-session state are absent until then.
+// Content downloads, the cloud store and updates. It owns no controls yet; what the shell
+// and the questions call of it are hooks until they are built; the cloud component, the
+// download and workout lists and the group-session state are absent until then.
 
 #include <atomic>
 #include <string>

@@ -1,11 +1,11 @@
 #include "mainform/connections/Connections.h"
 
 #include "core/MyLog.h"
+#include "forms/SensorSelector.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/StartPageRiders.h"
 #include "model/UpdateLists.h"
 #include "sensors/Device.h"
-#include "forms/SensorSelector.h"
 
 namespace mainform {
 

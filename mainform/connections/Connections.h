@@ -1,7 +1,10 @@
 #pragma once
-// Connections page and rider setup: device search, the intake of found devices, the
-// connection timer, Reconnect All, the slot combos and Save Connections. Operations of
-// the rider page that have not landed yet are hooks.
+// Connections: the rider page and its device search. It owns the page's controls
+// (pConnections, pConnections1/2, sgDevices, the slot combos and buttons, Search New,
+// Reconnect All, Reconnect Some, Save Connections, the trainer setup panel) and their state
+// (found devices, the reconnect list, the connection timer, profiles). It hands found devices
+// to the sensor intake for binding and calls the run (devices to connect first), the ride
+// display and the settings part.
 
 #include <atomic>
 #include <functional>

@@ -6,10 +6,10 @@
 #include <memory>
 #include <stdexcept>
 
+#include "core/FormatSettings.h"
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "core/PerformanceInfo.h"
-#include "core/FormatSettings.h"
 #include "mainform/connections/Connections.h"
 #include "mainform/shell/MyProgressHandler.h"
 #include "mainform/shell/PedalzonF.h"

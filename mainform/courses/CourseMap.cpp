@@ -13,10 +13,10 @@
 #include "core/MyTranslate.h"
 #include "core/Numbers.h"
 #include <cctype>
+#include "mainform/history/RideStorage.h"
 #include "mainform/layout/LayoutSupport.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/Resources.h"
-#include "mainform/history/RideStorage.h"
 #include "model/Exercises.h"
 #include "model/GPX.h"
 #include "platform/Shell.h"
@@ -118,37 +118,15 @@ std::string keyedTileUrl(const std::string& pattern, const std::string& key) {
 
 using mainform::layout::num;
 
-namespace {
-
-std::mutex registryMutex;
-std::map<const TPedalzonF*, CourseMap*>& registry() {
-    static std::map<const TPedalzonF*, CourseMap*> maps;
-    return maps;
-}
-
-}  // namespace
-
 CourseMap::CourseMap(TPedalzonF& owner) : FormPart(owner) {
     openUrl = [](const std::string& url) { return platform::Shell::open(url); };
-    std::lock_guard lock(registryMutex);
-    registry()[&owner] = this;
 }
 
-CourseMap::~CourseMap() {
-    std::lock_guard lock(registryMutex);
-    auto it = registry().find(&form);
-    if (it != registry().end() && it->second == this) registry().erase(it);
-}
-
-CourseMap& CourseMap::of(const TPedalzonF& form) {
-    std::lock_guard lock(registryMutex);
-    auto it = registry().find(&form);
-    if (it == registry().end()) throw std::logic_error("no course map for this window");
-    return *it->second;
-}
+CourseMap::~CourseMap() = default;
 
 void CourseMap::create(TPedalzonF& owner, RideDisplay& rd) {
     auto map = std::make_shared<CourseMap>(owner);
+    rd.courseMap = map;
     rd.freeMap = [map](bool) { map->freeMap(); };
     rd.redisplayMap = [map] { map->redisplayMap(); };
     rd.isMapVisible = [map] { return map->isMapVisible(); };
@@ -560,7 +538,7 @@ void CourseMap::gMapYCaptureScreenshot(ui::MapView*, const ui::Bitmap& shot) {
         for (int y = 0; y < copy.height(); ++y)
             for (int x = 0; x < copy.width(); ++x) share->setPixel(x, top + y, copy.pixel(x, y));
     }
-    RideStorage::of(form).loadTraining(currentTrainingFilename);
+    form.rideHistory.storage->loadTraining(currentTrainingFilename);
     if (form.TabControl) {
         if (auto* results = dynamic_cast<ui::TabItem*>(form.findChild("tiTrainings")))
             form.TabControl->setActiveTab(results);

@@ -44,16 +44,15 @@ std::string keyedTileUrl(const std::string& pattern, const std::string& key);
 
 class RideDisplay;
 
-// One per main window, made with its ride display part, which it serves through that part's
-// hooks (freeMap, redisplayMap, myResizeGPX, recreateRGPXZoom ...); CourseMap::of(form)
-// reaches it.
+// One per main window, made with its ride display part, which holds it as `courseMap` and
+// which it serves through that part's hooks (freeMap, redisplayMap, myResizeGPX,
+// recreateRGPXZoom ...).
 class CourseMap : public mainform::FormPart, public std::enable_shared_from_this<CourseMap> {
 public:
     explicit CourseMap(TPedalzonF& form);
     ~CourseMap() override;
     // Makes the window's course map and fills the part's hooks (each keeps it alive).
     static void create(TPedalzonF& form, RideDisplay& part);
-    static CourseMap& of(const TPedalzonF& form);
     void bindControls() override;
 
     // ---- The map component and its state

@@ -10,6 +10,7 @@
 #include "core/Numbers.h"
 #include "mainform/courses/CourseFiles.h"
 #include "mainform/courses/Courses.h"
+#include "mainform/editor/WorkoutSave.h"
 #include "mainform/questions/ModalContext.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/ShellControls.h"
@@ -134,7 +135,7 @@ void Courses::readExerciseFromGPX(ui::Control* sender, const std::vector<std::st
     }
     exercise->importedExercise = true;
     form.containsGPXParts = true;
-    form.workoutLibrary.setExerciseSportFromRider(exercise.get());
+    form.workoutEditor.workoutSave->setExerciseSportFromRider(exercise.get());
     const float width = run.c.rExercise ? run.c.rExercise->width : 0;
     const bool mapAllowed = rd.allowOSMap || rd.allowGMap;
     // Each file on its own: one unreadable file of several fails the whole opening as a single

@@ -56,7 +56,8 @@ std::string signedDuration(std::int64_t seconds) {
 const char* gpxDirSuffix(TGpxDir dir) { return dir == TGpxDir::R ? "R.png" : dir == TGpxDir::L ? "L.png" : ""; }
 
 void Courses::publishCourseSeq(TPedalzonF& form, const std::shared_ptr<TExercise>& exercise, TSequence* seq) {
-    Courses& courses = of(form);
+    if (!form.rideDisplay.courses) return;
+    Courses& courses = *form.rideDisplay.courses;
     if (exercise && seq)
         courses.courseSeq.store(std::shared_ptr<TSequence>(exercise, seq));
     else

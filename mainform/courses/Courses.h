@@ -2,9 +2,9 @@
 // Courses: opening course files as a workout, warm-up and cool-down, the course step of the
 // service thread (markers, current point, slope writes, time correction, auto-pause request),
 // the tick's course work (markers, video speed, course end) and the GPX repair tools. One per
-// main window, made by the ride display's binding, which fills its hooks (addWarmUpCoolDown,
-// btWizardGPXReadClick, displayCourseMarkers, checkCourseVideoSpeed, processCourseStep) and
-// the sensor intake's setCurrentGPXStep with these operations; Courses::of(form) reaches it.
+// main window, made by the ride display's binding, which holds it as `courses` and whose
+// hooks (addWarmUpCoolDown, btWizardGPXReadClick, displayCourseMarkers, checkCourseVideoSpeed,
+// processCourseStep) and the sensor intake's setCurrentGPXStep it fills.
 
 #include <atomic>
 #include <cstdint>
@@ -38,7 +38,6 @@ class Courses : public mainform::FormPart {
 public:
     explicit Courses(TPedalzonF& form);
     ~Courses() override;
-    static Courses& of(const TPedalzonF& form);
     // Creates the window's courses and fills the hooks (from the ride display's binding).
     static void attach(TPedalzonF& form);
     void bindControls() override;

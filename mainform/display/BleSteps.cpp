@@ -6,8 +6,8 @@
 
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
-#include "mainform/shell/PedalzonF.h"
 #include "mainform/display/RideDisplay.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/UpdateLists.h"
 #include "ride/RideTime.h"
 #include "ride/Training.h"

@@ -2,8 +2,8 @@
 // sleep, the Bluetooth LE service thread's sleep and the ride display interval.
 
 #include "core/Numbers.h"
-#include "mainform/shell/PedalzonF.h"
 #include "mainform/display/RideDisplay.h"
+#include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/ToolTimer.h"
 #include "sensors/BluetoothLEService.h"
 

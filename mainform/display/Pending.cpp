@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "core/MyLog.h"
-#include "mainform/shell/PedalzonF.h"
 #include "mainform/display/RideDisplay.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/UpdateLists.h"
 #include "sensors/MyBluetoothManager.h"
 

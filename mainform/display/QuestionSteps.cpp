@@ -4,8 +4,8 @@
 // information.
 
 #include "core/MyTranslate.h"
-#include "mainform/shell/PedalzonF.h"
 #include "mainform/display/RideDisplay.h"
+#include "mainform/shell/PedalzonF.h"
 #include "ui/App.h"
 
 void RideDisplay::step16QuestionQueue() { form.questions.queueStep(form.workoutLibrary.firstReadExercisesDone); }

@@ -4,15 +4,15 @@
 #include <string>
 
 #include "core/MyLog.h"
-#include "mainform/courses/CourseMap.h"
 #include "core/StringUtils.h"
-#include "mainform/shell/MyMenuItemList.h"
+#include "mainform/courses/CourseMap.h"
 #include "mainform/courses/Courses.h"
-#include "mainform/shell/PedalzonF.h"
-#include "sensors/MyBluetoothManager.h"
 #include "mainform/display/RideDisplay.h"
+#include "mainform/shell/MyMenuItemList.h"
+#include "mainform/shell/PedalzonF.h"
 #include "ride/RideTime.h"
 #include "sensors/AntPlusConnector.h"
+#include "sensors/MyBluetoothManager.h"
 #include "ui/App.h"
 
 namespace {
@@ -51,7 +51,7 @@ void RideDisplay::bindControls() {
     c.btReconnectSome = form.findChild("btReconnectSome");
     c.lRider1Gear = form.findChild("lRider1Gear");
     c.lRider2Gear = form.findChild("lRider2Gear");
-    CourseMap::of(form).bindControls();
+    courseMap->bindControls();
 }
 
 void RideDisplay::step03ReloadVideoChat() {
@@ -160,7 +160,7 @@ void RideDisplay::step27ShareScreenshot() {
 }
 
 void RideDisplay::step28AutoPause() {
-    if (!Courses::of(form).serveDistanceAutoPause()) form.workoutRun.serveAutoPauseMarks();
+    if (!courses->serveDistanceAutoPause()) form.workoutRun.serveAutoPauseMarks();
 }
 
 void RideDisplay::step30CourseMarkers() { displayCourseMarkers(); }

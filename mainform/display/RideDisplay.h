@@ -1,6 +1,10 @@
 #pragma once
-// Ride display and course maps: the ride display tick with its requests and intervals, and
-// what the window shell calls (hooks until their parts land).
+// The riding screen: the ride display tick with its numbered steps, requests, intervals and
+// pending updates; the value tiles, rider grids and rings, leg info with the upcoming
+// segment, the workout diagram with its progress lines, display texts and units. It owns
+// those controls (rRider1/2, sgRider1/2, lNext*, rExercise ...), the course map and the
+// courses (courseMap, courses). It reads the run and the sensor intake and calls the
+// library, the media part, group sessions and the settings part.
 
 #include <atomic>
 #include <cstdint>
@@ -11,11 +15,13 @@
 #include <vector>
 
 #include "core/Clock.h"
-#include "mainform/shell/FormPart.h"
 #include "mainform/display/LineList.h"
+#include "mainform/shell/FormPart.h"
 
 #include <memory>
 
+class CourseMap;
+class Courses;
 class TExercise;
 class TLeg;
 class TSequence;
@@ -26,6 +32,10 @@ class TTraining;
 class RideDisplay : public mainform::FormPart {
 public:
     explicit RideDisplay(TPedalzonF& form);
+
+    // The course map, made with this part, and the courses, made when it binds its controls.
+    std::shared_ptr<CourseMap> courseMap;
+    std::shared_ptr<Courses> courses;
 
     // The ride display tick, run by the tool timer tick: its numbered steps in order, each
     // guarded on its own (a failure is logged and the tick goes on).

@@ -6,8 +6,8 @@
 
 #include "core/MyLog.h"
 #include "core/Numbers.h"
-#include "mainform/shell/PedalzonF.h"
 #include "mainform/display/ZoneRings.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Rider.h"
 #include "ride/Training.h"
 

@@ -10,8 +10,8 @@
 
 #include "core/MyLog.h"
 #include "core/PerformanceInfo.h"
-#include "mainform/shell/PedalzonF.h"
 #include "mainform/display/RideDisplay.h"
+#include "mainform/shell/PedalzonF.h"
 #include "ui/App.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "core/Numbers.h"
 #include "core/StringUtils.h"
 #include "mainform/display/DiagramGeometry.h"
-#include "mainform/shell/PedalzonF.h"
 #include "mainform/history/RideStorage.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
 #include "model/GPX.h"
 #include "ride/RideTime.h"
@@ -404,7 +404,7 @@ void RideDisplay::displayExercise(TExercise* exercise, bool full) {
         const auto* autoSend = control<ui::CheckBox>("cbConfigAutomatedSendLogs");
         if (!sentDisplayExerciseLogs && autoSend && autoSend->isChecked()) {
             sentDisplayExerciseLogs = true;
-            RideStorage::of(form).sendLogsAddOn = "(displayExercise)";
+            form.rideHistory.storage->sendLogsAddOn = "(displayExercise)";
             form.settingsHelp.btDownloadSendLogsClickInner(nullptr, false);
         }
     }

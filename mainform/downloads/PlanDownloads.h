@@ -1,6 +1,7 @@
 #pragma once
-// Planned-workout downloads: what the window shell calls and reads. The operations are
-// hooks until the downloads land.
+// Planned-workout downloads from the training platforms and the downloads tab
+// (tiDownload). It owns no controls yet; what the shell and the library call of it are hooks
+// until the downloads are built.
 
 #include <atomic>
 #include <string>

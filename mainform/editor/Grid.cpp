@@ -6,18 +6,18 @@
 #include <exception>
 
 #include "core/MyLog.h"
-#include "core/Numbers.h"
 #include "core/MyTranslate.h"
+#include "core/Numbers.h"
 #include "core/StringUtils.h"
-#include "mainform/layout/LayoutSupport.h"
-#include "mainform/shell/PedalzonF.h"
-#include "mainform/editor/WorkoutEditor.h"
 #include "mainform/editor/Modes.h"
 #include "mainform/editor/Simple.h"
-#include "ui/GridSpan.h"
+#include "mainform/editor/WorkoutEditor.h"
+#include "mainform/layout/LayoutSupport.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
 #include "model/LegGrid.h"
 #include "model/Rider.h"
+#include "ui/GridSpan.h"
 
 namespace {
 

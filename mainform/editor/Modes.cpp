@@ -7,15 +7,15 @@
 #include <initializer_list>
 #include <string>
 
+#include "core/FileLists.h"
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
+#include "mainform/editor/Modes.h"
+#include "mainform/editor/WorkoutEditor.h"
 #include "mainform/layout/LayoutSupport.h"
 #include "mainform/shell/PedalzonF.h"
-#include "ui/TextMetrics.h"
-#include "mainform/editor/WorkoutEditor.h"
-#include "mainform/editor/Modes.h"
 #include "model/Exercises.h"
-#include "core/FileLists.h"
+#include "ui/TextMetrics.h"
 
 namespace {
 

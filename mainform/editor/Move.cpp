@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "mainform/shell/PedalzonF.h"
-#include "mainform/editor/WorkoutEditor.h"
 #include "mainform/editor/Simple.h"
+#include "mainform/editor/WorkoutEditor.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
 #include "model/LegGrid.h"
 

@@ -25,11 +25,9 @@ public:
     ~EditorPlaylistGrids();
     EditorPlaylistGrids(const EditorPlaylistGrids&) = delete;
     EditorPlaylistGrids& operator=(const EditorPlaylistGrids&) = delete;
-    // Creates the window's editor playlists and binds the buttons, grids and the hooks of the
-    // editor, library, diagram and courses to them; the hooks keep them alive.
+    // Creates the window's editor playlists (the editor holds them as `playlistGrids`) and
+    // binds the buttons, grids and the hooks of the editor, library, diagram and courses to them.
     static void attach(TPedalzonF& form, WorkoutEditor& editor);
-    // Throws std::logic_error when the window has none.
-    static EditorPlaylistGrids& of(const TPedalzonF& form);
 
     TPlayList playList1;
     TPlayList playList2;

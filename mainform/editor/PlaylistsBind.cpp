@@ -2,9 +2,6 @@
 // metronome fill and the strength climb.
 
 #include <filesystem>
-#include <map>
-#include <mutex>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,8 +9,8 @@
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "mainform/courses/Courses.h"
-#include "mainform/shell/PedalzonF.h"
 #include "mainform/editor/Playlists.h"
+#include "mainform/shell/PedalzonF.h"
 #include "media/EditorPlaylists.h"
 #include "model/Exercises.h"
 #include "model/GPX.h"
@@ -30,34 +27,15 @@ float diagramWidth(TPedalzonF& form) {
     return diagram ? diagram->width : 0;
 }
 
-std::mutex registryMutex;
-std::map<const TPedalzonF*, EditorPlaylistGrids*>& registry() {
-    static std::map<const TPedalzonF*, EditorPlaylistGrids*> parts;
-    return parts;
-}
-
 }  // namespace
 
-EditorPlaylistGrids::EditorPlaylistGrids(TPedalzonF& f, WorkoutEditor& e) : form(f), editor(e) {
-    std::lock_guard<std::mutex> guard(registryMutex);
-    registry()[&form] = this;
-}
+EditorPlaylistGrids::EditorPlaylistGrids(TPedalzonF& f, WorkoutEditor& e) : form(f), editor(e) {}
 
-EditorPlaylistGrids::~EditorPlaylistGrids() {
-    std::lock_guard<std::mutex> guard(registryMutex);
-    auto it = registry().find(&form);
-    if (it != registry().end() && it->second == this) registry().erase(it);
-}
-
-EditorPlaylistGrids& EditorPlaylistGrids::of(const TPedalzonF& form) {
-    std::lock_guard<std::mutex> guard(registryMutex);
-    auto it = registry().find(&form);
-    if (it == registry().end()) throw std::logic_error("no editor playlists for this window");
-    return *it->second;
-}
+EditorPlaylistGrids::~EditorPlaylistGrids() = default;
 
 void EditorPlaylistGrids::attach(TPedalzonF& form, WorkoutEditor& editor) {
-    std::make_shared<EditorPlaylistGrids>(form, editor)->bind();
+    editor.playlistGrids = std::make_shared<EditorPlaylistGrids>(form, editor);
+    editor.playlistGrids->bind();
 }
 
 void EditorPlaylistGrids::bind() {
@@ -110,12 +88,10 @@ void EditorPlaylistGrids::bind() {
     };
     form.rideDisplay.btRectClick = [this, self](ui::Control* bar) { btRectClick(bar); };
     // The course warm-up and the library's cadence question read the same playlists.
-    try {
-        Courses::of(form).playlistOf = [this, self](int number) -> TPlayList* {
+    if (const std::shared_ptr<Courses>& courses = form.rideDisplay.courses)
+        courses->playlistOf = [this, self](int number) -> TPlayList* {
             return number == 1 ? &playList1 : number == 2 ? &playList2 : nullptr;
         };
-    } catch (const std::logic_error&) {
-    }
 
     // The media part's questions about the window's playlists.
     Media& media = form.media;

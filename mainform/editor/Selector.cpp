@@ -3,10 +3,10 @@
 
 #include "core/MyLog.h"
 #include "forms/EditorSelector.h"
+#include "mainform/editor/WorkoutEditor.h"
 #include "mainform/shell/MyMenuItemList.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/Resources.h"
-#include "mainform/editor/WorkoutEditor.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "core/Clock.h"
 #include "core/MyTranslate.h"
 #include "core/StringUtils.h"
-#include "mainform/shell/PedalzonF.h"
 #include "mainform/editor/WorkoutEditor.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
 #include "model/Rider.h"
 

@@ -10,8 +10,8 @@
 #include "core/MyTranslate.h"
 #include "core/Numbers.h"
 #include "core/StringUtils.h"
-#include "mainform/shell/PedalzonF.h"
 #include "mainform/editor/WorkoutEditor.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "core/MyLog.h"
 #include "core/Numbers.h"
 #include "core/StringUtils.h"
-#include "mainform/shell/PedalzonF.h"
 #include "mainform/editor/WorkoutEditor.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
 
 namespace {
@@ -104,8 +104,6 @@ void WorkoutEditor::bindTextFields() {
         if (!target) target = find(button);
         if (target) target->onClick = [this, button, run = std::move(run)](ui::Control*) { run(find(button)); };
     };
-    click("iEditorSave", "btEditorSave", [this](ui::Control* b) { form.workoutLibrary.btPlayListSaveClick(b); });
-    click("iEditorSaveAs", "btEditorSaveAs", [this](ui::Control* b) { form.workoutLibrary.btPlayListSaveClick(b); });
     click("iEditorUpload", "btEditorUpload", [this](ui::Control* b) { btEditorUploadClick(b); });
 
     if (ui::Control* fold = find("rEditorFoldSimple")) {

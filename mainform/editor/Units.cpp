@@ -8,9 +8,9 @@
 #include "core/MyTranslate.h"
 #include "core/Numbers.h"
 #include "core/StringUtils.h"
-#include "mainform/shell/PedalzonF.h"
-#include "mainform/editor/WorkoutEditor.h"
 #include "mainform/editor/Simple.h"
+#include "mainform/editor/WorkoutEditor.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
 #include "model/Rider.h"
 

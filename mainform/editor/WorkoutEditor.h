@@ -1,6 +1,10 @@
 #pragma once
 // The workout editor: the leg grid and the editor's refresh cycle, the leg and workout
-// fields with their key filters. The edited workout is the library's current workout.
+// fields with their key filters, templates, the simple editor, Pro/Simple mode, New, the
+// selector, moving and editing legs and sequences, the editor's playlist grids
+// (playlistGrids) and saving the edited workout (workoutSave). The edited workout is the
+// library's current workout; the editor calls the run, the library, the ride display
+// (diagram) and the media part.
 
 #include <cstdint>
 #include <memory>
@@ -13,13 +17,20 @@
 class TExercise;
 class TLeg;
 class TSequence;
+class EditorPlaylistGrids;
 class TFEditorSelector;
+class WorkoutSave;
 class TEditorSelectorHost;
 
 class WorkoutEditor : public mainform::FormPart {
 public:
     explicit WorkoutEditor(TPedalzonF& form);
     void bindControls() override;
+
+    // Saving the edited workout (made when the workout import binds its controls) and the
+    // editor's two playlist grids.
+    std::shared_ptr<WorkoutSave> workoutSave;
+    std::shared_ptr<EditorPlaylistGrids> playlistGrids;
 
     // ---- Edit position: sequence, loop and leg index; -1 and none when no leg is edited
     std::int32_t editSeqNr = -1;

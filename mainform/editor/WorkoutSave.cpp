@@ -6,9 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -20,11 +18,11 @@
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "core/StringUtils.h"
-#include "mainform/shell/PedalzonF.h"
-#include "mainform/history/RideStorage.h"
-#include "mainform/shell/ShellControls.h"
 #include "mainform/editor/WorkoutEditor.h"
 #include "mainform/editor/WorkoutSave.h"
+#include "mainform/history/RideStorage.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/shell/ShellControls.h"
 #include "model/DisplayExercises.h"
 #include "model/DownloadListEntry.h"
 #include "model/Exercises.h"
@@ -191,36 +189,14 @@ bool writeWorkout(TPedalzonF& form, TExercise& ex) {
 
 // ---- One per window
 
-namespace {
-
-std::mutex registryMutex;
-std::map<const TPedalzonF*, std::unique_ptr<WorkoutSave>>& registry() {
-    static std::map<const TPedalzonF*, std::unique_ptr<WorkoutSave>> parts;
-    return parts;
-}
-
-}  // namespace
-
 WorkoutSave::WorkoutSave(TPedalzonF& owner) : FormPart(owner) {}
 
 WorkoutSave& WorkoutSave::create(TPedalzonF& form) {
-    WorkoutSave* part = nullptr;
-    {
-        // A window created where an earlier one was gets a fresh part.
-        std::lock_guard<std::mutex> guard(registryMutex);
-        auto& slot = registry()[&form];
-        slot = std::make_unique<WorkoutSave>(form);
-        part = slot.get();
-    }
+    // A window created where an earlier one was gets a fresh part.
+    auto part = std::make_shared<WorkoutSave>(form);
+    form.workoutEditor.workoutSave = part;
     part->bindControls();
     return *part;
-}
-
-WorkoutSave& WorkoutSave::of(const TPedalzonF& form) {
-    std::lock_guard<std::mutex> guard(registryMutex);
-    auto it = registry().find(&form);
-    if (it == registry().end()) throw std::logic_error("no workout saving for this window");
-    return *it->second;
 }
 
 TExercise* WorkoutSave::exercise() const { return form.workoutLibrary.exercise.get(); }
@@ -727,18 +703,6 @@ void WorkoutSave::bindControls() {
                                                                            : "btPlayListSave";
         picture->onClick = [this, button](ui::Control*) { btPlayListSaveClick(control<ui::Control>(button)); };
     }
-    // The library's saving hooks.
-    WorkoutLibrary& lib = form.workoutLibrary;
-    lib.btPlayListSaveClick = [this](ui::Control* sender) { btPlayListSaveClick(sender); };
-    lib.saveExercise = [this](const std::string& name, const std::string& folder) { saveExercise(name, folder); };
-    lib.storeExercise = [this](TTraining*) { storeExercise(); };
-    lib.resolveSaveDirectory = [this](const std::string& folder, const std::string& file) {
-        return resolveSaveDirectory(folder, file);
-    };
-    lib.getExerciseScreenshotMaxWidth = [this](TDisplayExerciseBase* workout) {
-        return workout ? static_cast<int>(getExerciseScreenshotMaxWidth(*workout)) : 170;
-    };
-    lib.setExerciseSportFromRider = [this](TExercise* workout) { setExerciseSportFromRider(workout); };
     form.registerAnswer({kEmptyWorkoutQuestion}, mainform::Answer::Yes,
                         [this](ui::Control*, int) { emptyWorkoutYes(*this); });
     form.registerAnswer({kEmptyWorkoutQuestion}, mainform::Answer::No,
@@ -748,7 +712,7 @@ void WorkoutSave::bindControls() {
     form.registerAnswer({kMissingFolderQuestion}, mainform::Answer::No,
                         [this](ui::Control*, int) { missingFolderAnswer(*this, false); });
     // The panel's workout actions; other numbers go on to whoever handled them before.
-    RideStorage& storage = RideStorage::of(form);
+    RideStorage& storage = *form.rideHistory.storage;
     auto previousOK = storage.otherSaveOpenActionOK;
     storage.otherSaveOpenActionOK = [this, previousOK](int followUp) {
         if (followUp == kPlaylistFollowUp || followUp == kPlaylistAsFollowUp)

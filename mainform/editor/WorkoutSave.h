@@ -3,7 +3,7 @@
 // the workout file, its course files and its place in the library, the panel's workout and
 // playlist actions and the answers about empty workouts and a missing own-workouts folder.
 // One per main window, created when the workout import binds its controls; it fills the
-// library's saving hooks. WorkoutSave::of(form) reaches it.
+// library's saving hooks. The editor holds it as `workoutSave`.
 
 #include <string>
 #include <vector>

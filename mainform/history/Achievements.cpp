@@ -4,8 +4,8 @@
 #include "core/FormatSettings.h"
 #include "core/MyLog.h"
 #include "core/Numbers.h"
-#include "mainform/shell/PedalzonF.h"
 #include "mainform/history/RideStorage.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Rider.h"
 #include "ride/Training.h"
 

@@ -5,9 +5,9 @@
 
 #include "core/FileUtilsPaths.h"
 #include "core/MyTranslate.h"
+#include "mainform/history/RideStorage.h"
 #include "mainform/questions/DialogueInternal.h"
 #include "mainform/shell/PedalzonF.h"
-#include "mainform/history/RideStorage.h"
 
 void RideStorage::registerAnswers() {
     using mainform::Answer;

@@ -23,13 +23,13 @@
 #include "core/MyTranslate.h"
 #include "core/Numbers.h"
 #include "core/StringUtilsText.h"
-#include "mainform/history/CrashResume.h"
 #include "mainform/courses/Courses.h"
+#include "mainform/history/CrashResume.h"
 #include "mainform/shell/PedalzonF.h"
+#include "media/PlayList.h"
 #include "model/Exercises.h"
 #include "model/GPX.h"
 #include "model/Rider.h"
-#include "media/PlayList.h"
 #include "ride/Training.h"
 #include "ride/TrainingValues.h"
 #include "ride/WorkoutInfo.h"
@@ -509,7 +509,7 @@ std::optional<CrashResume::PlaylistPlace> CrashResume::playlistPlace(const TPlay
 }
 
 void CrashResume::seekPlaylistToWorkoutTime(bool second) {
-    const Courses& courses = Courses::of(form);
+    const Courses& courses = *form.rideDisplay.courses;
     const TPlayList* list = courses.playlistOf ? courses.playlistOf(second ? 2 : 1) : nullptr;
     if (!list || list->count() == 0) return;
     const auto place = playlistPlace(*list, run.exerciseDurationGonePlanned);

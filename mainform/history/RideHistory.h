@@ -1,12 +1,16 @@
 #pragma once
-// Ride history and storage: what the window shell calls and reads. The operations are
-// hooks until the ride history lands.
+// Ride history and storage: the save/open panel (pSaveOpen, sgSaveOpen), storing the
+// riders' rides after a run, opening and re-saving ride files, the achievements, the results
+// page's layout (pTrainingResults) and resuming crashed rides. It owns the storage
+// (`storage`) and the loaded ride (loadedTraining); it calls the run, the ride display, the library and the
+// settings part. The results page's operations not yet built are hooks.
 
 #include <memory>
 #include <string>
 
 #include "mainform/shell/FormPart.h"
 
+class RideStorage;
 class TFileInfoList;
 class TFileUsageList;
 class TRider;
@@ -18,6 +22,10 @@ enum class TSaveOpenMode { SELECTDIR, SELECTFILE, SAVEFILE, OPENFILE };
 class RideHistory : public mainform::FormPart {
 public:
     explicit RideHistory(TPedalzonF& form);
+    ~RideHistory() override;
+
+    // Storing and opening rides, the save/open panel and the achievements.
+    std::unique_ptr<RideStorage> storage;
 
     // Opens the save/open panel; the follow-ups are dispatched when it is confirmed or cancelled.
     mainform::Hook<void(TSaveOpenMode mode, const std::string& title, const std::string& folder,

@@ -3,7 +3,7 @@
 // save/open panel, storing the riders' rides after a run, opening and re-saving a ride
 // file, and the riders' yearly achievements. One per main window, created with its ride
 // history part, which fills its hooks (ShowSaveOpen, storeTraining, doDisplaySaveOpenGrid,
-// ...) with these operations; RideStorage::of(form) reaches it.
+// ...) with these operations; the part holds it as `storage`.
 
 #include <atomic>
 #include <cstdint>
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "mainform/shell/FormPart.h"
 #include "mainform/history/RideHistory.h"
+#include "mainform/shell/FormPart.h"
 
 class TRider;
 class TTraining;
@@ -29,8 +29,6 @@ class RideStorage : public mainform::FormPart {
 public:
     RideStorage(TPedalzonF& form, RideHistory& history);
     ~RideStorage() override;
-    // The storage of the main window.
-    static RideStorage& of(const TPedalzonF& form);
     // Binds the panel's controls, the open and save buttons, and registers the answers.
     void bindControls() override;
 

@@ -13,9 +13,10 @@
 #include "core/Numbers.h"
 #include "core/StringUtilsDate.h"
 #include "core/StringUtilsIds.h"
+#include "mainform/editor/WorkoutSave.h"
+#include "mainform/history/RideStorage.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/ShellControls.h"
-#include "mainform/history/RideStorage.h"
 #include "model/Exercises.h"
 #include "model/Rider.h"
 #include "model/RiderPlan.h"
@@ -112,7 +113,7 @@ void RideStorage::storeTraining() {
     lastStoreFolder.clear();
     const auto ride1 = riderTraining(1);
     const auto ride2 = riderTraining(2);
-    form.workoutLibrary.storeExercise(ride1 ? ride1.get() : ride2.get());
+    form.workoutEditor.workoutSave->storeExercise();
 
     if (form.inCompressedView) {
         const bool skip = history.skipDisplayTraining;
@@ -417,7 +418,8 @@ void RideStorage::storeTrainingsOnExit(bool doStore, bool doStop, bool isRace) {
         mlog::info("Store training Rider " + std::to_string(r) +
                    (isRace ? " because of finished race" : " because of Pedalzon-shutdown"));
         if (TExercise* ex = form.workoutLibrary.exercise.get(); ex && ex->importedExercise && !ex->filename.empty()) {
-            form.workoutLibrary.saveExercise(TFileUtils::removePath(ex->filename), TFileUtils::getPath(ex->filename));
+            form.workoutEditor.workoutSave->saveExercise(TFileUtils::removePath(ex->filename),
+                                                        TFileUtils::getPath(ex->filename));
             if (!ex->playlist.empty()) savePlaylistsAs(ex->playlist);
         }
         const std::string folder = myTrainingsFolder();

@@ -6,8 +6,8 @@
 #include "core/FileUtils.h"
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
-#include "mainform/shell/PedalzonF.h"
 #include "mainform/import/WorkoutImport.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
 #include "model/WorkoutExport.h"
 

@@ -10,10 +10,10 @@
 #include "core/FileUtils.h"
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
+#include "mainform/editor/WorkoutSave.h"
+#include "mainform/import/WorkoutImport.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/ShellControls.h"
-#include "mainform/import/WorkoutImport.h"
-#include "mainform/editor/WorkoutSave.h"
 #include "model/Exercises.h"
 #include "model/Rider.h"
 #include "model/UpdateLists.h"
@@ -59,7 +59,7 @@ TWorkoutImportContext WorkoutImport::importContext() {
     context.ftp2 = form.workoutRun.ftp2;
     context.sportType = form.workoutLibrary.getActiveRiderSportType().value_or(std::string());
     context.showError = [this](const std::string& text) { form.showInfo(text, mtError); };
-    context.inTrainingPeaksBulk = WorkoutSave::of(form).inTrainingPeaksBulk;
+    context.inTrainingPeaksBulk = form.workoutEditor.workoutSave->inTrainingPeaksBulk;
     context.lastWorkoutImportID = lastWorkoutImportID;
     context.tpEntryList = tpEntryList;
     return context;
@@ -95,7 +95,7 @@ void WorkoutImport::importWorkoutFile(const std::string& fileName) {
             return;
         }
         TPedalzonF::processMessages();
-        if (WorkoutSave::of(form).inTrainingPeaksBulk) return;
+        if (form.workoutEditor.workoutSave->inTrainingPeaksBulk) return;
         if (form.uiSleep)
             form.uiSleep(1000);
         else
@@ -152,7 +152,7 @@ void WorkoutImport::storeImported(std::vector<std::string>& entries, const std::
         return;
     }
     // A failed write has shown its message; the file is not listed.
-    if (!WorkoutSave::of(form).saveExercise(name, folder)) return;
+    if (!form.workoutEditor.workoutSave->saveExercise(name, folder)) return;
     entries.push_back(workout.name + " (" + TFileUtils::removePath(file) + ")");
 }
 

@@ -1,6 +1,8 @@
 #pragma once
-// Workout import and export of the workout list: the import command, the dispatch of one
-// file to its reader, and the ZWO/ERG export of the info rows.
+// Workout import and export of the workout list: the import command (btExerciseImport,
+// btWizardImportERG, sgExercisesZWO), the dispatch of one file to its reader and the
+// ZWO/ERG export of the info rows. It owns the import's folder and date; it adds workouts
+// to the library and saves them through the editor's workout saving.
 
 #include <memory>
 #include <string>

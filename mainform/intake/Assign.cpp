@@ -7,10 +7,9 @@
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "core/StringUtilsDate.h"
-#include "ui/App.h"
 #include "mainform/connections/Connections.h"
-#include "mainform/shell/PedalzonF.h"
 #include "mainform/intake/SensorIntake.h"
+#include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/ShellControls.h"
 #include "model/UpdateLists.h"
 #include "sensors/BluetoothLEHeartbeat.h"
@@ -18,6 +17,7 @@
 #include "sensors/BluetoothLERPM.h"
 #include "sensors/BluetoothLETrainer.h"
 #include "sensors/Device.h"
+#include "ui/App.h"
 
 namespace {
 

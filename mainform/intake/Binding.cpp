@@ -2,21 +2,21 @@
 
 #include <cctype>
 
+#include "core/FormatSettings.h"
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
-#include "core/FormatSettings.h"
 #include "core/Numbers.h"
 #include "online/GroupSessionInfo.h"
 #include <chrono>
 #include <thread>
-#include "mainform/shell/PedalzonBleForm.h"
-#include "mainform/shell/PedalzonF.h"
 #include "mainform/intake/SensorIntake.h"
 #include "mainform/intake/Slots.h"
+#include "mainform/shell/PedalzonBleForm.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Rider.h"
+#include "model/UpdateLists.h"
 #include "platform/ble/Simulator.h"
 #include "platform/ble/sim/Devices.h"
-#include "model/UpdateLists.h"
 #include "ride/Training.h"
 #include "sensors/BluetoothLEHeartbeat.h"
 #include "sensors/BluetoothLEPower.h"

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "core/MyLog.h"
+#include "mainform/intake/SensorIntake.h"
 #include "mainform/shell/PedalzonBleForm.h"
 #include "mainform/shell/PedalzonF.h"
-#include "mainform/intake/SensorIntake.h"
 #include "ui/App.h"
 
 namespace {

@@ -7,10 +7,10 @@
 
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
-#include "mainform/shell/PedalzonF.h"
-#include "mainform/questions/QuestionSlots.h"
 #include "mainform/intake/SensorIntake.h"
 #include "mainform/intake/Slots.h"
+#include "mainform/questions/QuestionSlots.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/UpdateLists.h"
 #include "ride/RideTime.h"
 #include "ride/Training.h"

@@ -6,9 +6,9 @@
 #include "core/MyLog.h"
 #include "core/Numbers.h"
 #include "mainform/display/DisplayUnits.h"
-#include "mainform/shell/PedalzonF.h"
-#include "mainform/intake/SensorIntake.h"
 #include "mainform/intake/Call.h"
+#include "mainform/intake/SensorIntake.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
 #include "ui/App.h"
 

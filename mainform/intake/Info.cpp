@@ -7,9 +7,9 @@
 
 #include "core/MyLog.h"
 #include "core/StringUtilsIds.h"
-#include "mainform/shell/PedalzonF.h"
-#include "mainform/intake/SensorIntake.h"
 #include "mainform/intake/Call.h"
+#include "mainform/intake/SensorIntake.h"
+#include "mainform/shell/PedalzonF.h"
 #include "sensors/Device.h"
 #include "ui/App.h"
 

@@ -5,8 +5,8 @@
 
 #include "core/MyLog.h"
 #include "mainform/connections/Connections.h"
-#include "mainform/shell/PedalzonF.h"
 #include "mainform/intake/SensorIntake.h"
+#include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/ShellControls.h"
 #include "sensors/BluetoothLEHeartbeat.h"
 #include "sensors/BluetoothLEPower.h"

@@ -8,9 +8,9 @@
 #include "core/Numbers.h"
 #include "core/StringUtilsDate.h"
 #include "mainform/display/DisplayUnits.h"
-#include "mainform/shell/PedalzonF.h"
-#include "mainform/intake/SensorIntake.h"
 #include "mainform/intake/Call.h"
+#include "mainform/intake/SensorIntake.h"
+#include "mainform/shell/PedalzonF.h"
 #include "sensors/Device.h"
 
 namespace sensorintake {

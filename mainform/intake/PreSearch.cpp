@@ -5,8 +5,8 @@
 
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
-#include "mainform/shell/PedalzonF.h"
 #include "mainform/intake/SensorIntake.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Rider.h"
 #include "sensors/MyBluetoothManager.h"
 #include "ui/App.h"

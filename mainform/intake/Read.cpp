@@ -7,9 +7,9 @@
 
 #include "core/MyLog.h"
 #include "core/StringUtilsText.h"
-#include "mainform/shell/PedalzonF.h"
-#include "mainform/intake/SensorIntake.h"
 #include "mainform/intake/Call.h"
+#include "mainform/intake/SensorIntake.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/UpdateLists.h"
 #include "ui/App.h"
 

@@ -1,7 +1,10 @@
 #pragma once
 // Sensor intake and auto-reconnect: every notification and characteristic read of the
 // riders' sensors into their rides, grid models and the connections page labels (service
-// thread), with the auto-reconnect calls of the window shell.
+// thread), the binding of found devices to a rider's slots with its thread, lost
+// connections, the pre-search and the ANT+ strap. It owns the binding state and the slot
+// handlers; it calls the connections part (labels, combos, reconnect list), the run (targets,
+// trainer state) and the ride display (pending updates).
 
 #include <array>
 #include <atomic>

@@ -8,10 +8,9 @@
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "core/StringUtilsDate.h"
-#include "ui/App.h"
 #include "mainform/connections/Connections.h"
-#include "mainform/shell/PedalzonF.h"
 #include "mainform/intake/SensorIntake.h"
+#include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/ShellControls.h"
 #include "model/Rider.h"
 #include "model/UpdateLists.h"
@@ -21,6 +20,7 @@
 #include "sensors/BluetoothLETrainer.h"
 #include "sensors/Device.h"
 #include "sensors/MyBluetoothManager.h"
+#include "ui/App.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
-#include "mainform/shell/PedalzonF.h"
-#include "mainform/questions/QuestionSlots.h"
 #include "mainform/intake/SensorIntake.h"
 #include "mainform/intake/Slots.h"
+#include "mainform/questions/QuestionSlots.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Rider.h"
 #include "model/UpdateLists.h"
 #include "sensors/AntPlusConnector.h"

@@ -1,6 +1,10 @@
 #pragma once
-// Small helpers of the main window's layout code: controls by name, font sizes of any
-// text-bearing control, check-box states and the number texts of the layout's log lines.
+// The main window's layout passes (TPedalzonF methods in this folder): the entry on a
+// resize, display values and zoom, full screen and the split view, tab heights, and the
+// layout of the riding screen, rider panels, progress, question panel, menu, editor and
+// player pages. They own no state of their own beyond the form's layout fields and place
+// the controls the other parts bind. These are the small helpers they share: controls by
+// name, font sizes of any text-bearing control, check-box states and log-line numbers.
 
 #include <cmath>
 #include <string>

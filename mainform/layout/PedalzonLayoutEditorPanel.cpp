@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "mainform/editor/Modes.h"
 #include "mainform/layout/LayoutSupport.h"
 #include "mainform/shell/PedalzonF.h"
-#include "mainform/editor/Modes.h"
 
 using namespace mainform::layout;
 

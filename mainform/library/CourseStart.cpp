@@ -2,7 +2,6 @@
 // the course summary in the next-info box, the summary from a resume point, and the cadence
 // question when a bike workout with cadence targets has no music.
 #include <filesystem>
-#include <stdexcept>
 #include <system_error>
 
 #include "core/MyLog.h"
@@ -10,10 +9,10 @@
 #include "core/StringUtilsDate.h"
 #include "mainform/courses/CourseMap.h"
 #include "mainform/courses/Courses.h"
-#include "mainform/shell/PedalzonF.h"
-#include "mainform/library/WorkoutLibrary.h"
 #include "mainform/library/CourseStart.h"
 #include "mainform/library/Sort.h"
+#include "mainform/library/WorkoutLibrary.h"
+#include "mainform/shell/PedalzonF.h"
 #include "media/EditorPlaylists.h"
 #include "media/PlayList.h"
 #include "model/Exercises.h"
@@ -24,20 +23,15 @@ namespace {
 // The rider's map position and the heading toward the next point.
 void setMapPosition(TPedalzonF& form, const TGPXList& course, int index) {
     const TGPXData& point = *course[index];
-    try {
-        CourseMap& map = CourseMap::of(form);
-        map.curGpxLat = point.lat;
-        map.curGpxLon = point.lon;
-        map.calcGPXHeading(course, index);
-    } catch (const std::logic_error&) {
-        // No map in this window.
+    if (CourseMap* map = form.rideDisplay.courseMap.get()) {
+        map->curGpxLat = point.lat;
+        map->curGpxLon = point.lon;
+        map->calcGPXHeading(course, index);
     }
-    try {
-        Courses& courses = Courses::of(form);
-        courses.curGpxLat = point.lat;
-        courses.curGpxLon = point.lon;
-        courses.curGPXChanged.store(true, std::memory_order_release);
-    } catch (const std::logic_error&) {
+    if (Courses* courses = form.rideDisplay.courses.get()) {
+        courses->curGpxLat = point.lat;
+        courses->curGpxLon = point.lon;
+        courses->curGPXChanged.store(true, std::memory_order_release);
     }
 }
 
@@ -105,11 +99,8 @@ bool askForMetronome(WorkoutLibrary& library, bool forStoredRide) {
     if (!exercise || form.workoutRun.simpleExercise || library.inviteForGroupSession || forStoredRide) return false;
     if (!library.hasMetronomeFiles() || !exercise->isBike() || !exercise->hasRPMInfos()) return false;
     const TPlayList* playlist = nullptr;
-    try {
-        Courses& courses = Courses::of(form);
-        if (courses.playlistOf) playlist = courses.playlistOf(1);
-    } catch (const std::logic_error&) {
-    }
+    if (const Courses* courses = form.rideDisplay.courses.get(); courses && courses->playlistOf)
+        playlist = courses->playlistOf(1);
     if (playlist && playlist->count() > 0) return false;
     form.showQuestion(translation::get(3112, "Should we add the cadence help with the metronome files?"), 95, 0);
     return true;

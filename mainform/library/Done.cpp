@@ -4,9 +4,9 @@
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "core/StringUtilsText.h"
+#include "mainform/library/WorkoutLibrary.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/ShellControls.h"
-#include "mainform/library/WorkoutLibrary.h"
 #include "model/Rider.h"
 #include "model/RiderPlan.h"
 

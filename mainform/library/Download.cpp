@@ -2,10 +2,10 @@
 #include <memory>
 
 #include "core/MyLog.h"
+#include "mainform/library/Sort.h"
+#include "mainform/library/WorkoutLibrary.h"
 #include "mainform/shell/MyProgressHandler.h"
 #include "mainform/shell/PedalzonF.h"
-#include "mainform/library/WorkoutLibrary.h"
-#include "mainform/library/Sort.h"
 #include "model/Rider.h"
 
 namespace workoutlibrary {

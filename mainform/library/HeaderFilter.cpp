@@ -5,9 +5,9 @@
 
 #include "core/MyLog.h"
 #include "core/StringUtilsDate.h"
-#include "mainform/shell/PedalzonF.h"
-#include "mainform/library/WorkoutLibrary.h"
 #include "mainform/library/Sort.h"
+#include "mainform/library/WorkoutLibrary.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/LibraryFilters.h"
 
 namespace workoutlibrary {

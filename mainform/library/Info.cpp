@@ -8,15 +8,15 @@
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "core/StringUtilsDate.h"
-#include "mainform/shell/PedalzonF.h"
-#include "mainform/shell/ShellControls.h"
-#include "mainform/library/WorkoutLibrary.h"
 #include "mainform/library/Done.h"
 #include "mainform/library/Picture.h"
+#include "mainform/library/WorkoutLibrary.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/shell/ShellControls.h"
 #include "media/PlayList.h"
-#include "ui/TextMetrics.h"
 #include "ui/Bitmap.h"
 #include "ui/GridSort.h"
+#include "ui/TextMetrics.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "mainform/library/WorkoutLibrary.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/ShellControls.h"
-#include "mainform/library/WorkoutLibrary.h"
 
 namespace workoutlibrary {
 

@@ -6,12 +6,12 @@
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "core/StringUtilsDate.h"
+#include "mainform/library/CourseStart.h"
+#include "mainform/library/Sort.h"
+#include "mainform/library/WorkoutLibrary.h"
 #include "mainform/shell/MyMenuItemList.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/ShellControls.h"
-#include "mainform/library/WorkoutLibrary.h"
-#include "mainform/library/CourseStart.h"
-#include "mainform/library/Sort.h"
 #include "ride/Training.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/MyLog.h"
-#include "mainform/shell/PedalzonF.h"
 #include "mainform/library/WorkoutLibrary.h"
+#include "mainform/shell/PedalzonF.h"
 #include "ui/App.h"
 #include "ui/Bitmap.h"
 

@@ -5,9 +5,9 @@
 
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
-#include "mainform/shell/PedalzonF.h"
 #include "mainform/downloads/PlanDownloads.h"
 #include "mainform/library/WorkoutLibrary.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Rider.h"
 #include "model/RiderPlan.h"
 

@@ -7,10 +7,10 @@
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "core/StringUtilsDate.h"
-#include "mainform/shell/StatusForm.h"
+#include "mainform/library/WorkoutLibrary.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/ShellControls.h"
-#include "mainform/library/WorkoutLibrary.h"
+#include "mainform/shell/StatusForm.h"
 #include "ride/Training.h"
 
 namespace {

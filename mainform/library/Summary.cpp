@@ -5,9 +5,9 @@
 #include "core/Clock.h"
 #include "core/MyTranslate.h"
 #include "mainform/display/DisplayUnits.h"
-#include "mainform/shell/PedalzonF.h"
-#include "mainform/library/WorkoutLibrary.h"
 #include "mainform/library/Sort.h"
+#include "mainform/library/WorkoutLibrary.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Rider.h"
 #include "model/SpeedCalculator.h"
 

@@ -1,7 +1,7 @@
 #include "mainform/library/WorkoutLibrary.h"
 
-#include "mainform/shell/PedalzonF.h"
 #include "mainform/library/Picture.h"
+#include "mainform/shell/PedalzonF.h"
 
 WorkoutLibrary::WorkoutLibrary(TPedalzonF& owner) : FormPart(owner) {}
 

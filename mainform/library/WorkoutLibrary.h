@@ -1,6 +1,9 @@
 #pragma once
-// Workout library, editor and imports: what the window shell calls and reads. The
-// operations are hooks until the library lands.
+// The workout library: reading the workouts, the list (sgExercises) with its info rows,
+// search, filter buttons, header sort and filters, Done and favourite marks, description,
+// deletion and training-plan activation, and opening a workout. It owns the library and
+// the current workout (exercise), which the editor edits and the run rides. It calls the run
+// (its display of a loaded workout), the ride display, downloads and the settings part.
 
 #include <atomic>
 #include <memory>
@@ -40,19 +43,16 @@ public:
     mainform::Hook<void()> showExerciseDownloadProgress;
     mainform::Hook<void()> myResizeExercises;
     mainform::Hook<void()> resizeExerciseFilter;
-    mainform::Hook<int(TDisplayExerciseBase* exercise)> getExerciseScreenshotMaxWidth;
     mainform::Hook<float()> getScrollBarWidth;
 
     // ---- The current workout
     mainform::Hook<std::unique_ptr<TMySpeedCalculator>()> createSpeedCalculator;
     mainform::Hook<std::string()> getActiveRiderSportType;
     mainform::Hook<void(ui::Control* sender)> generateStrengthClimb;
-    mainform::Hook<std::string(const std::string& folder, const std::string& file)> resolveSaveDirectory;
 
     // ---- The editor
     mainform::Hook<void(ui::Control* sender)> btEditorAutoMusicClick;
     mainform::Hook<void(ui::Control* sender)> btEditorProModeClick;
-    mainform::Hook<void(ui::Control* sender)> btPlayListSaveClick;
     mainform::Hook<void()> fillPlaylistWithMetronome;
     mainform::Hook<void()> layoutEditorProMode;
     mainform::Hook<void(int grid, bool flag)> refreshPlaylistGrids;
@@ -88,12 +88,6 @@ public:
     // ---- Called by the ride display tick
     // The workout grid for the workout of the current download.
     mainform::Hook<void()> updateExerciseGrid;
-
-    // ---- Called by the run's start and stop
-    mainform::Hook<void(TExercise* exercise)> setExerciseSportFromRider;
-    mainform::Hook<void(TTraining* ride)> storeExercise;
-    // Saves the workout under a file name in a folder.
-    mainform::Hook<void(const std::string& name, const std::string& folder)> saveExercise;
 
     // ---- The library: reading, grid, info rows, opening a workout
     void bindControls() override;

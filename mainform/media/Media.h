@@ -1,6 +1,7 @@
 #pragma once
-// Video and music playback: what the window shell calls and reads. The operations are
-// hooks until playback lands; its media centre and playlists are absent until then.
+// Video and music playback: what the window shell and the other parts call and read of the
+// media player, playlists and the media centre. It owns no controls yet; its operations are
+// hooks, filled in part by the editor's playlist grids, until playback is built.
 
 #include <cstdint>
 #include <string>

@@ -1,9 +1,10 @@
 #pragma once
-// Recording of questions and information for the in-window question panel: the pending
-// question and information slots (a newer request of a kind replaces the older one that is
-// not yet shown), the queue of questions that must wait for each other, and the context
-// of the question on screen. Askers run on any thread; one mutex guards it all. The display
-// step (ride display tick, UI thread) takes the requests.
+// The question panel (pQuestion): recording of questions and information (the pending
+// slots, where a newer request of a kind replaces an older one not yet shown, the queue of
+// questions that wait for each other, and the context of the question on screen), shown by
+// the ride display tick. Askers run on any thread; one mutex guards it all. The answers'
+// rows (AnswerTable) call back into the part that asked: settings, connections, the run,
+// uploads, the content cloud.
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,8 @@
 #pragma once
-// Group sessions, events and remote control: what the window shell calls and reads. The
-// operations are hooks until they land; the event, invitation and second-screen forms are
-// absent until then.
+// Group sessions, race events and remote control, with the run's distance results for a
+// group session (GroupSessionStatus). It owns no controls yet; what the run, the ride display
+// and the connections part call of it are hooks until they are built; the event, invitation
+// and second-screen forms are absent until then.
 
 #include <cstdint>
 #include <optional>

@@ -2,8 +2,8 @@
 // questions the start and the stop ask.
 
 #include "core/MyLog.h"
-#include "mainform/shell/PedalzonF.h"
 #include "mainform/settings/SettingsHelp.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Rider.h"
 #include "online/GroupSessionInfo.h"
 #include "sensors/BluetoothLEPower.h"

@@ -6,14 +6,14 @@
 #include "core/MyTranslate.h"
 #include "core/Numbers.h"
 #include "core/StringUtils.h"
-#include "mainform/shell/PedalzonF.h"
 #include "mainform/run/RideTrainerState.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
 #include "model/Rider.h"
 #include "ride/RideTime.h"
 #include "ride/Training.h"
-#include "ui/App.h"
 #include "sensors/BluetoothLETrainer.h"
+#include "ui/App.h"
 
 namespace {
 

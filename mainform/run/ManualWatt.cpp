@@ -18,8 +18,8 @@
 #include "model/UpdateLists.h"
 #include "ride/RideTime.h"
 #include "ride/Training.h"
-#include "ui/App.h"
 #include "sensors/BluetoothLETrainer.h"
+#include "ui/App.h"
 
 namespace {
 

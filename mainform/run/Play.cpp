@@ -9,6 +9,7 @@
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "core/StringUtils.h"
+#include "mainform/editor/WorkoutSave.h"
 #include "mainform/history/CrashResume.h"
 #include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
@@ -135,7 +136,7 @@ void WorkoutRun::runBtPlayClickInner(ui::Control* sender) {
     }
     // 3. Sport type.
     if (exercise) {
-        if (exercise->sportType.empty()) form.workoutLibrary.setExerciseSportFromRider(exercise);
+        if (exercise->sportType.empty()) form.workoutEditor.workoutSave->setExerciseSportFromRider(exercise);
         if (lower(exercise->sportType) != "all") {
             const TRider* riders[2] = {active1 ? rider1 : nullptr, active2 ? rider2 : nullptr};
             if (exercise->isBike()) {
@@ -449,7 +450,7 @@ void WorkoutRun::startRide(int r, bool firstStart) {
     mlog::info("PlayInner: TrainingRider" + n + ".Start");
     training->start(0, false);
     mlog::info("PlayInner: TrainingRider" + n + ".Started");
-    form.workoutLibrary.storeExercise(training.get());
+    form.workoutEditor.workoutSave->storeExercise();
     mlog::info("PlayInner: checkforWriteCrashFile");
     try {
         doWriteCrashFile = training->initCrashFile(

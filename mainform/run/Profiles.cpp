@@ -7,10 +7,10 @@
 #include "core/MyTranslate.h"
 #include "core/StringUtilsDate.h"
 #include "mainform/connections/Connections.h"
-#include "mainform/shell/PedalzonF.h"
 #include "mainform/intake/SensorIntake.h"
-#include "mainform/shell/ShellControls.h"
 #include "mainform/run/WorkoutRun.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/shell/ShellControls.h"
 #include "model/Rider.h"
 #include "model/UpdateLists.h"
 

@@ -4,12 +4,13 @@
 #include <filesystem>
 
 #include "core/ConfigUtils.h"
-#include "core/FormatSettings.h"
-#include "core/Numbers.h"
 #include "core/FileUtilsPaths.h"
+#include "core/FormatSettings.h"
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
+#include "core/Numbers.h"
 #include "core/PerformanceInfo.h"
+#include "mainform/editor/WorkoutSave.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/ToolTimer.h"
 #include "model/Exercises.h"
@@ -138,8 +139,8 @@ void WorkoutRun::runBtStopClickX(ui::Control* sender) {
                 mlog::info("Stopped training (0h1)");
                 exercise->filename = exercise->comment;
                 mlog::info("Stopped training (0h2)");
-                form.workoutLibrary.saveExercise(TFileUtils::removePath(exercise->filename),
-                                                 TFileUtils::getPath(exercise->filename));
+                form.workoutEditor.workoutSave->saveExercise(TFileUtils::removePath(exercise->filename),
+                                                             TFileUtils::getPath(exercise->filename));
                 mlog::info("Stopped training (0h3)");
             }
             mlog::info("Stopped training (0i)");

@@ -1,6 +1,10 @@
 #pragma once
-// Workout run and trainer control: what the window shell calls of the run and reads of
-// its state. The operations are hooks until the run lands.
+// The workout run: Play, pause, Stop, auto pause and the run clock, the start checks and
+// devices to connect first, the legs and targets sent to the trainers, ERG/SIM, manual watt
+// buttons, heart-rate ERG and virtual gears. It owns the run's state (RunState: the current
+// workout position, the riders' rides and trainer states) and the play controls (rPlay,
+// rPause, rStop, the step buttons). It calls the ride display, the media part, the library,
+// the sensor intake, group sessions and the ride history (storing after Stop).
 
 #include <atomic>
 #include <memory>
@@ -10,8 +14,8 @@
 #include <vector>
 
 #include "core/Clock.h"
-#include "mainform/shell/FormPart.h"
 #include "mainform/run/RunState.h"
+#include "mainform/shell/FormPart.h"
 
 class TTraining;
 class TLeg;

@@ -1,6 +1,8 @@
 #pragma once
-// Settings, start page, help and support: what the window shell calls and reads. The
-// operations are hooks until they land, except the default browser, which is built here.
+// Settings, start page, side menu, help and support. It owns the side menu's items
+// (menuItemList) and the default browser; the start page's tiles and greeting live in the
+// shell (StartPageRiders). What the other parts call of settings, the start page and help
+// are hooks until they are built.
 
 #include <memory>
 #include <string>

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "mainform/shell/PedalzonF.h"
-#include "online/GroupSessionInfo.h"
 #include "model/Exercises.h"
+#include "online/GroupSessionInfo.h"
 
 void TPedalzonF::showActionArea(const std::string& activeTab) {
     if (!maximized) return;

@@ -3,8 +3,8 @@
 // list and performance queries; the sensor calls go to the sensor intake part.
 
 #include "model/UpdateLists.h"
-#include "ui/Control.h"
 #include "sensors/BluetoothLEService.h"
+#include "ui/Control.h"
 
 class TPedalzonF;
 

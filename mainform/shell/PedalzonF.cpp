@@ -6,8 +6,8 @@
 
 #include "core/MyLog.h"
 #include "core/PerformanceInfo.h"
-#include "mainform/shell/PedalzonBleForm.h"
 #include "mainform/questions/DialogueInternal.h"
+#include "mainform/shell/PedalzonBleForm.h"
 #include "mainform/shell/Resources.h"
 #include "mainform/shell/ToolTimer.h"
 #include "model/Rider.h"
@@ -33,7 +33,7 @@ TPedalzonF::TPedalzonF(const std::string& formFile) : ui::Form("TPedalzonF") {
              &uploads, &planDownloads, &contentCloud, &groupRemote, &zones, &settingsHelp, &workoutEditor}) {
         part->bindControls();
     }
-    RideStorage::of(*this).bindControls();
+    rideHistory.storage->bindControls();
     // ---- Crash resume
     CrashResume::bind(*this);
     mainform::dialogue::setUpQuestionPanel(*this);

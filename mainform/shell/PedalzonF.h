@@ -1,8 +1,10 @@
 #pragma once
-// The main window shell: its top-level areas, the tab control with the pages, the progress
-// handlers, the start-up steps in place so far, keys and caption, the small shell services
-// and the recording of questions. Each later subsystem owns a part of the form, reached as
-// form.<part>; the parts bind their own controls.
+// The main window TPedalzonF and its shell. It owns the top-level areas (pMenu, pWizard,
+// TabControl with its pages, pQuestion, rBackground), the window state the parts share
+// (riders and devices lists, settings, display values, run flags such as runDisplay), the
+// start-up, tool-timer tick and shut-down, keys, caption, pages and tabs, action area,
+// looks and styles. Each subsystem is a part reached as form.<part> (workoutRun,
+// sensorIntake, rideDisplay, connections, ...); the shell binds them in order and calls them.
 
 #include <atomic>
 #include <cstdint>
@@ -17,28 +19,28 @@
 #include <vector>
 
 #include "core/Clock.h"
-#include "core/FormatSettings.h"
-#include "mainform/questions/AnswerTable.h"
-#include "mainform/connections/Connections.h"
-#include "mainform/cloud/ContentCloud.h"
-#include "mainform/remote/GroupRemote.h"
-#include "mainform/media/Media.h"
 #include "core/ConfigUtils.h"
-#include "mainform/shell/MyProgressHandler.h"
-#include "mainform/downloads/PlanDownloads.h"
-#include "mainform/questions/QuestionSlots.h"
+#include "core/FormatSettings.h"
+#include "mainform/cloud/ContentCloud.h"
+#include "mainform/connections/Connections.h"
 #include "mainform/display/RideDisplay.h"
-#include "mainform/history/RideHistory.h"
-#include "mainform/intake/SensorIntake.h"
-#include "mainform/settings/SettingsHelp.h"
-#include "mainform/uploads/Uploads.h"
-#include "mainform/import/WorkoutImport.h"
+#include "mainform/downloads/PlanDownloads.h"
 #include "mainform/editor/WorkoutEditor.h"
+#include "mainform/history/RideHistory.h"
+#include "mainform/import/WorkoutImport.h"
+#include "mainform/intake/SensorIntake.h"
 #include "mainform/library/WorkoutLibrary.h"
+#include "mainform/media/Media.h"
+#include "mainform/questions/AnswerTable.h"
+#include "mainform/questions/QuestionSlots.h"
+#include "mainform/remote/GroupRemote.h"
 #include "mainform/run/WorkoutRun.h"
+#include "mainform/settings/SettingsHelp.h"
+#include "mainform/shell/MyProgressHandler.h"
+#include "mainform/uploads/Uploads.h"
 #include "mainform/zones/Zones.h"
-#include "model/UpdateLists.h"
 #include "model/Rider.h"
+#include "model/UpdateLists.h"
 #include "ui/Control.h"
 
 class TStatusF;

@@ -5,8 +5,8 @@
 
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
-#include "mainform/shell/PedalzonF.h"
 #include "mainform/settings/SettingsHelp.h"
+#include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/StartPageRiders.h"
 #include "model/Rider.h"
 #include "model/RiderList.h"

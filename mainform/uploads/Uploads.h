@@ -1,6 +1,7 @@
 #pragma once
-// Uploads to training platforms: what the window shell calls and reads. The operations
-// are hooks until the uploads land.
+// Uploads to training platforms: the upload queue and its questions. It owns no controls
+// yet; what the shell, the questions and the ride history call of it are hooks until the
+// uploads are built.
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
-// Zones and fitness tests: what the window shell calls. The operations are hooks until
-// they land; the zones and fitness-test forms are absent until then.
+// Zones and fitness tests. It owns no controls yet; what the shell calls of it are hooks
+// until they are built; the zones and fitness-test forms are absent until then.
 
 #include "mainform/shell/FormPart.h"
 

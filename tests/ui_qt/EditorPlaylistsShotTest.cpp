@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "QtTestSupport.h"
+#include "mainform/editor/Playlists.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/Resources.h"
-#include "mainform/editor/Playlists.h"
 #include "model/Exercises.h"
 #include "ui/Style.h"
 #include "ui/qt/QtBackend.h"
@@ -72,7 +72,7 @@ TEST_P(EditorPlaylistsShot, RowsAboveTheGridsStayApart) {
     ASSERT_EQ(form->workoutLibrary.editorMode, k.mode);
     ed.newExercise(true);
     for (int d : {300, 120, 60, 120, 300, 600}) ed.insertEditorLeg(nullptr, d, 90);
-    EditorPlaylistGrids& lists = EditorPlaylistGrids::of(*form);
+    EditorPlaylistGrids& lists = *form->workoutEditor.playlistGrids;
     lists.playList1.addEntry("/music/first song.mp3", 0, 300, 300, 90);
     lists.playList1.addEntry("/music/second song.mp3", 0, 400, 400, 85);
     lists.playList2.addEntry("/video/climb.mp4", 0, 600, 1800);

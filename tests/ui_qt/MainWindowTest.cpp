@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "QtTestSupport.h"
-#include "tests/support/TestSupport.h"
 #include "mainform/shell/MainWindow.h"
 #include "mainform/shell/PedalzonF.h"
+#include "tests/support/TestSupport.h"
 #include "ui/App.h"
 #include "ui/qt/QtCanvas.h"
 

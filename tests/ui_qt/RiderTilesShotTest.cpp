@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "QtTestSupport.h"
+#include "mainform/display/ZoneRings.h"
 #include "mainform/shell/MyMenuItemList.h"
+#include "mainform/shell/PedalzonBleForm.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/Resources.h"
-#include "mainform/display/ZoneRings.h"
 #include "model/Rider.h"
 #include "model/RiderGrid.h"
-#include "mainform/shell/PedalzonBleForm.h"
 #include "model/UpdateLists.h"
 #include "ui/App.h"
 #include "ui/qt/QtCanvas.h"

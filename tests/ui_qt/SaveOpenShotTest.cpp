@@ -9,9 +9,9 @@
 #include <string>
 
 #include "QtTestSupport.h"
+#include "mainform/history/RideStorage.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/Resources.h"
-#include "mainform/history/RideStorage.h"
 #include "tests/support/TestSupport.h"
 #include "ui/Style.h"
 #include "ui/qt/QtBackend.h"
@@ -58,7 +58,7 @@ TEST(SaveOpenShot, SaveResultPromptAndOpenTrainingList) {
     form.FormActivate();
     form.appPathRef = tmp.dir();
     form.findChildAs<ui::Edit>("eConfigMyTrainingsDirectory")->text = rides;
-    RideStorage& storage = RideStorage::of(form);
+    RideStorage& storage = *form.rideHistory.storage;
     storage.listDrives = [] { return std::vector<std::string>{"/"}; };
     auto list = [&form] {
         if (form.rideDisplay.processDisplaySaveOpenGrid.exchange(false))

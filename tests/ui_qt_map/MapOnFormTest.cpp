@@ -78,7 +78,7 @@ TEST(MapOnForm, CourseLineOnTheTilesUnderTheRidingPanel) {
     form->TabControl->visible = true;
     // Choosing the GPX tab makes the map and draws the course.
     form->TabControl->setActiveTab(gpxTab);
-    CourseMap& map = CourseMap::of(*form);
+    CourseMap& map = *form->rideDisplay.courseMap;
     auto* leaflet = dynamic_cast<ui::qt::LeafletMapView*>(map.mapY.get());
     ASSERT_NE(leaflet, nullptr);
     ASSERT_NE(leaflet->widget(), nullptr);

@@ -223,7 +223,7 @@ int runCourseStep(const std::vector<std::string>& args, std::ostream& out, std::
     const TGPXList& list = *seq->gpxList;
     double total = 0;
     for (const TGPXData* p : list) total += o.distance ? p->dist : p->sec;
-    Courses& mk = Courses::of(*form);
+    Courses& mk = *form->rideDisplay.courses;
     std::int64_t second = 0;
     double distance = 0;
     double planned = 0;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/FormatSettings.h"
-#include "mainform/shell/PedalzonF.h"
 #include "mainform/history/RideStorage.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Rider.h"
 #include "tools/pdztool/Command.h"
 #include "ui/App.h"
@@ -48,7 +48,7 @@ int runRideList(const std::vector<std::string>& args, std::ostream& out, std::os
         if (!problem.empty()) err << "pdztool ride list: " << problem << "\n";
     }
     if (auto* edit = form->findChildAs<ui::Edit>("eConfigMyTrainingsDirectory")) edit->text = folder;
-    RideStorage& storage = RideStorage::of(*form);
+    RideStorage& storage = *form->rideHistory.storage;
     storage.listDrives = [] { return std::vector<std::string>{"/"}; };
     storage.btTrainingsOpenClick(nullptr);
     if (form->rideDisplay.processDisplaySaveOpenGrid.exchange(false))

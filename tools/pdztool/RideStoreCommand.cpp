@@ -18,8 +18,8 @@
 #include "core/Clock.h"
 #include "core/FileUtilsPaths.h"
 #include "core/FormatSettings.h"
-#include "mainform/shell/PedalzonF.h"
 #include "mainform/history/RideStorage.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
 #include "model/Rider.h"
 #include "ride/Training.h"
@@ -109,7 +109,7 @@ int runRideStore(const std::vector<std::string>& args, std::ostream& out, std::o
     // The rider data goes to the riders file as the connections page writes it.
     form->connections.btConnectionsSaveClick = [&out](ui::Control*) { out << "riders saved\n"; };
     form->contentCloud.sendRiderXML = [&out](ui::Control*) { out << "profile sent\n"; };
-    RideStorage& storage = RideStorage::of(*form);
+    RideStorage& storage = *form->rideHistory.storage;
     storage.listDrives = [] { return std::vector<std::string>{"/"}; };
 
     std::shared_ptr<TExercise> exercise;

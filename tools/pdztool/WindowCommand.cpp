@@ -333,7 +333,7 @@ private:
     // the map is made: the start-up reads the settings afresh.
     void pointMapAtLoopbackTiles() {
         TPedalzonF* form = mainForm();
-        if (!form || tileUrl.empty() || CourseMap::of(*form).mapY) return;
+        if (!form || tileUrl.empty() || form->rideDisplay.courseMap->mapY) return;
         if (form->configList.getStringValue("MapTileUrl", "") != tileUrl)
             form->configList.storeStringValue("MapTileUrl", tileUrl);
     }
@@ -343,7 +343,7 @@ private:
     void settleMap() {
         TPedalzonF* form = mainForm();
         if (!form || !clock) return;
-        CourseMap& map = CourseMap::of(*form);
+        CourseMap& map = *form->rideDisplay.courseMap;
         if (!map.mapY || map.mapY.get() == mapWaited_ || map.downloadMapFinished) return;
         if (!map.mapY->view().isVisibleEffective()) return;
         mapWaited_ = map.mapY.get();
@@ -355,7 +355,7 @@ private:
     void settleMapForShot() const {
         TPedalzonF* form = mainForm();
         if (!form) return;
-        CourseMap& map = CourseMap::of(*form);
+        CourseMap& map = *form->rideDisplay.courseMap;
         if (!map.mapY || !map.downloadMapFinished || !map.mapY->view().isVisibleEffective()) return;
         int seen = -1;
         auto stableSince = std::chrono::steady_clock::now();

@@ -11,8 +11,8 @@
 
 #include "core/FormatSettings.h"
 #include "core/StringUtilsText.h"
-#include "mainform/shell/PedalzonF.h"
 #include "mainform/library/Description.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
 #include "model/Rider.h"
 #include "model/SpeedCalculator.h"

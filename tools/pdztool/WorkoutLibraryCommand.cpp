@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/MyLog.h"
-#include "mainform/shell/PedalzonF.h"
 #include "mainform/library/Filter.h"
+#include "mainform/shell/PedalzonF.h"
 #include "tools/pdztool/Command.h"
 #include "ui/App.h"
 

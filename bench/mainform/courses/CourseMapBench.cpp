@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "mainform/courses/CourseMap.h"
-#include "mainform/shell/PedalzonF.h"
 #include "mainform/courses/GpxZoomElements.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
 #include "model/GPX.h"
 #include "ui/App.h"
@@ -60,10 +60,10 @@ void BM_OverlayRebuildOf10002Points(benchmark::State& state) {
     form.setClientSize(1280, 800);
     form.workoutLibrary.exercise = course(10002);
     form.workoutRun.curSeqNr = 0;
-    CourseMap::of(form).createOsMapX();
+    form.rideDisplay.courseMap->createOsMapX();
     for (auto _ : state) {
-        CourseMap::of(form).zoomGMap();
-        benchmark::DoNotOptimize(CourseMap::of(form).mapY->markerCount());
+        form.rideDisplay.courseMap->zoomGMap();
+        benchmark::DoNotOptimize(form.rideDisplay.courseMap->mapY->markerCount());
     }
     ui::setMapViewFactory(nullptr);
 }
@@ -78,10 +78,10 @@ void BM_ZoomStripRedraw(benchmark::State& state) {
     auto ex = course(10);
     form.workoutLibrary.exercise = ex;
     form.workoutRun.curSeq = ex->sequenceList[0];
-    CourseMap::of(form).setRGPXZoomSize(true);
+    form.rideDisplay.courseMap->setRGPXZoomSize(true);
     int start = 0;
     for (auto _ : state) {
-        CourseMap::of(form).recreateRGPXZoom(start, false);
+        form.rideDisplay.courseMap->recreateRGPXZoom(start, false);
         start = (start + 1) % 190;
     }
 }

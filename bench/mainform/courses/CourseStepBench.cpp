@@ -75,7 +75,7 @@ void BM_CourseStep(benchmark::State& state) {
     const int mode = static_cast<int>(state.range(0));
     Course course(mode);
     WorkoutRun& run = course.form->workoutRun;
-    Courses& courses = Courses::of(*course.form);
+    Courses& courses = *course.form->rideDisplay.courses;
     double t = (kPoints - 10) * 4.0;
     for (auto _ : state) {
         // A new point each step, so the gradient change runs too.

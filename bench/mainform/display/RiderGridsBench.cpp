@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "mainform/shell/PedalzonBleForm.h"
 #include "mainform/shell/PedalzonF.h"
 #include "model/Rider.h"
 #include "model/RiderGrid.h"
-#include "mainform/shell/PedalzonBleForm.h"
 #include "model/UpdateLists.h"
 #include "ui/App.h"
 

@@ -11,8 +11,8 @@
 
 #include "core/Clock.h"
 #include "core/FormatSettings.h"
-#include "mainform/shell/PedalzonF.h"
 #include "mainform/history/RideStorage.h"
+#include "mainform/shell/PedalzonF.h"
 #include "ride/Training.h"
 #include "ui/App.h"
 
@@ -79,7 +79,7 @@ void BM_ListThousandRides(benchmark::State& state) {
     form->myFormatSettings = core::fileFormatSettings();
     form->appPathRef = folder;
     if (auto* edit = form->findChildAs<ui::Edit>("eConfigMyTrainingsDirectory")) edit->text = folder;
-    RideStorage& storage = RideStorage::of(*form);
+    RideStorage& storage = *form->rideHistory.storage;
     storage.listDrives = [] { return std::vector<std::string>{"/"}; };
     storage.btTrainingsOpenClick(nullptr);
     const auto* grid = form->findChildAs<ui::Grid>("sgSaveOpen");

@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include "core/PerformanceInfo.h"
-#include "mainform/shell/PedalzonF.h"
 #include "mainform/library/Sort.h"
+#include "mainform/shell/PedalzonF.h"
 #include "online/GroupSessionInfo.h"
 #include "ui/App.h"
 

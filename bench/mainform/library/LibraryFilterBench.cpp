@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "mainform/shell/PedalzonF.h"
 #include "mainform/library/Filter.h"
+#include "mainform/shell/PedalzonF.h"
 #include "ui/App.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/mainform/connections/ConnectionsFixture.h"
 #include "mainform/connections/Connections.h"
+#include "tests/mainform/connections/ConnectionsFixture.h"
 
 namespace {
 

@@ -9,13 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "tests/mainform/shell/ShellFormFixture.h"
-#include "tests/mainform/shell/SimDevicesRig.h"
 #include "core/Clock.h"
 #include "core/PerformanceInfo.h"
+#include "mainform/questions/QuestionSlots.h"
 #include "mainform/shell/MyProgressHandler.h"
 #include "mainform/shell/PedalzonBleForm.h"
-#include "mainform/questions/QuestionSlots.h"
 #include "model/Rider.h"
 #include "model/UpdateLists.h"
 #include "online/GroupSessionInfo.h"
@@ -24,6 +22,8 @@
 #include "sensors/AntPlusConnector.h"
 #include "sensors/Device.h"
 #include "sensors/MyBluetoothManager.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
+#include "tests/mainform/shell/SimDevicesRig.h"
 #include "tests/support/TestSupport.h"
 #include "ui/App.h"
 

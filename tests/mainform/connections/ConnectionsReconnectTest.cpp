@@ -4,8 +4,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/mainform/connections/ConnectionsFixture.h"
 #include "mainform/connections/Connections.h"
+#include "tests/mainform/connections/ConnectionsFixture.h"
 
 namespace {
 

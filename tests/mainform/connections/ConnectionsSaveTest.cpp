@@ -7,9 +7,9 @@
 #include <string>
 #include <thread>
 
-#include "tests/mainform/connections/ConnectionsFixture.h"
 #include "core/FormatSettings.h"
 #include "mainform/connections/Connections.h"
+#include "tests/mainform/connections/ConnectionsFixture.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "tests/mainform/connections/RiderPageFixture.h"
 #include "mainform/questions/QuestionSlots.h"
 #include "model/UpdateLists.h"
+#include "tests/mainform/connections/RiderPageFixture.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/mainform/connections/ConnectionsFixture.h"
 #include "mainform/connections/Connections.h"
 #include "sensors/BluetoothLEHeartbeat.h"
 #include "sensors/BluetoothLEPower.h"
 #include "sensors/BluetoothLETrainer.h"
+#include "tests/mainform/connections/ConnectionsFixture.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "tests/mainform/connections/RiderPageFixture.h"
 #include "mainform/questions/QuestionSlots.h"
 #include "model/RiderZones.h"
 #include "ride/Training.h"
+#include "tests/mainform/connections/RiderPageFixture.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "tests/mainform/connections/RiderPageFixture.h"
 #include "core/MyLog.h"
 #include "mainform/questions/QuestionSlots.h"
 #include "sensors/BluetoothLEHeartbeat.h"
 #include "sensors/BluetoothLEPower.h"
 #include "sensors/BluetoothLERPM.h"
 #include "sensors/BluetoothLETrainer.h"
+#include "tests/mainform/connections/RiderPageFixture.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "tests/mainform/connections/ConnectionsFixture.h"
 #include "mainform/connections/Connections.h"
-#include "mainform/shell/PedalzonF.h"
 #include "mainform/intake/SensorIntake.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Rider.h"
+#include "tests/mainform/connections/ConnectionsFixture.h"
 
 class RiderPageFixture : public ConnectionsFixture {
 protected:

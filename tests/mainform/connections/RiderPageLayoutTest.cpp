@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "tests/mainform/connections/ConnectionsFixture.h"
 #include "mainform/connections/Connections.h"
+#include "tests/mainform/connections/ConnectionsFixture.h"
 #include "ui/TextMetrics.h"
 
 namespace {

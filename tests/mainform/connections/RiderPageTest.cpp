@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "tests/mainform/connections/RiderPageFixture.h"
 #include "model/UpdateLists.h"
+#include "tests/mainform/connections/RiderPageFixture.h"
 
 namespace {
 

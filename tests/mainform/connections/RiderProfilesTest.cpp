@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "tests/mainform/connections/ConnectionsFixture.h"
 #include "mainform/connections/Connections.h"
 #include "model/PlatformZones.h"
 #include "model/RiderZones.h"
+#include "tests/mainform/connections/ConnectionsFixture.h"
 
 namespace {
 

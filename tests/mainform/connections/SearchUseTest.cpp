@@ -3,9 +3,9 @@
 #include <any>
 #include <string>
 
-#include "tests/mainform/connections/RiderPageFixture.h"
 #include "mainform/questions/QuestionSlots.h"
 #include "model/UpdateLists.h"
+#include "tests/mainform/connections/RiderPageFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

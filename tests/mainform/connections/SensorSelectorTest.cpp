@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/mainform/connections/ConnectionsFixture.h"
 #include "forms/SensorSelector.h"
 #include "mainform/connections/Connections.h"
 #include "mainform/shell/Resources.h"
+#include "tests/mainform/connections/ConnectionsFixture.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/mainform/connections/ConnectionsFixture.h"
 #include "forms/SensorSelector.h"
 #include "mainform/connections/Connections.h"
+#include "tests/mainform/connections/ConnectionsFixture.h"
 
 namespace {
 

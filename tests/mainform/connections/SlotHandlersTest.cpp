@@ -3,12 +3,12 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/mainform/connections/RiderPageFixture.h"
 #include "mainform/questions/QuestionSlots.h"
 #include "mainform/shell/ShellControls.h"
 #include "model/UpdateLists.h"
 #include "sensors/BluetoothLEPower.h"
 #include "sensors/BluetoothLETrainer.h"
+#include "tests/mainform/connections/RiderPageFixture.h"
 
 namespace {
 

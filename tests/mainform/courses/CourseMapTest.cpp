@@ -44,7 +44,7 @@ protected:
         made = 0;
         SetUp();
     }
-    CourseMap& map() { return CourseMap::of(*form); }
+    CourseMap& map() { return *form->rideDisplay.courseMap; }
     WorkoutRun& run() { return form->workoutRun; }
 
     // A workout of one course sequence: extent around (47, 11), given line points.
@@ -360,7 +360,7 @@ TEST_F(CourseMapTest, ShareShotFillsTheLowerPartOfTheSharePicture) {
     map().redisplayMap();
     form->rideHistory.shareScreenshot = std::make_shared<ui::Bitmap>(800, 600, 0xFF000000);
     std::vector<std::string> loaded;
-    RideStorage::of(*form).loadTraining = [&](const std::string& f) { loaded.push_back(f); };
+    form->rideHistory.storage->loadTraining = [&](const std::string& f) { loaded.push_back(f); };
     map().currentTrainingFilename = "ride.pdz";
     map().shareScreenshotDestination = 1;
     int saved = 0;

@@ -6,7 +6,6 @@
 
 #include <filesystem>
 
-#include "tests/mainform/run/RunFixture.h"
 #include "mainform/courses/CourseFiles.h"
 #include "mainform/courses/Courses.h"
 #include "mainform/questions/ModalContext.h"
@@ -14,6 +13,7 @@
 #include "media/EditorPlaylists.h"
 #include "media/PlayList.h"
 #include "model/SpeedCalculator.h"
+#include "tests/mainform/run/RunFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -35,7 +35,7 @@ protected:
     std::string course(const std::string& as, const std::string& source = "gpx/steps.gpx") {
         return tmp.copy(kData + "/" + source, as);
     }
-    Courses& courses() { return Courses::of(*form); }
+    Courses& courses() { return *form->rideDisplay.courses; }
     TExercise* exercise() { return form->workoutLibrary.exercise.get(); }
 
     testsupport::TempDir tmp;

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <thread>
 
-#include "tests/mainform/intake/IntakeRig.h"
 #include "mainform/courses/Courses.h"
+#include "tests/mainform/intake/IntakeRig.h"
 
 using namespace intaketest;
 
@@ -99,7 +99,7 @@ protected:
     // One course step as the tick queues it, at the ridden distance d.
     void stepAt(std::shared_ptr<TTraining>& r, double d) {
         r->distanceInSeq = d;
-        Courses::of(*form).serveCourseStep();
+        form->rideDisplay.courses->serveCourseStep();
     }
     // The service thread may wait for this thread: keep serving it while it ends.
     void endServiceThread() {

@@ -8,12 +8,12 @@
 #include <thread>
 #include <tuple>
 
-#include "tests/mainform/run/RunFixture.h"
 #include "core/PerformanceInfo.h"
 #include "mainform/courses/Courses.h"
 #include "mainform/media/Media.h"
 #include "model/UpdateLists.h"
 #include "ride/RideTime.h"
+#include "tests/mainform/run/RunFixture.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ protected:
             if (e.controlElement && e.controlElement->name == name) return e.text;
         return "<none>";
     }
-    Courses& courses() { return Courses::of(*form); }
+    Courses& courses() { return *form->rideDisplay.courses; }
     std::int64_t counted(const char* entry) const { return form->performanceInfo->entry(entry).counter; }
 
     TSequence* seq = nullptr;

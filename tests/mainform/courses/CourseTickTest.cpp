@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/mainform/run/RunFixture.h"
 #include "mainform/courses/CourseTick.h"
 #include "mainform/courses/CourseVideo.h"
 #include "mainform/courses/Courses.h"
 #include "ride/TrainingValues.h"
+#include "tests/mainform/run/RunFixture.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ public:
 
 class CourseTickTest : public RunFixture {
 protected:
-    Courses& courses() { return Courses::of(*form); }
+    Courses& courses() { return *form->rideDisplay.courses; }
 };
 
 TEST_F(CourseTickTest, MarkersWaitForAVisibleMap) {

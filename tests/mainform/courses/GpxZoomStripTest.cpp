@@ -21,7 +21,7 @@ protected:
         mainform::createRGPXZoomElements(*form);
         strip().setSize(200, 80);
     }
-    CourseMap& map() { return CourseMap::of(*form); }
+    CourseMap& map() { return *form->rideDisplay.courseMap; }
     ui::Control& strip() { return control<ui::Control>("rGPXZoom"); }
     ui::Rectangle& bar(int i) { return dynamic_cast<ui::Rectangle&>(*form->rGPXZoomElements[2 * i]); }
     ui::TextControl& label(int i) { return dynamic_cast<ui::TextControl&>(*form->rGPXZoomElements[2 * i + 1]); }
@@ -176,7 +176,7 @@ TEST_F(GpxTabLayoutTest, LaysOutOnlyOnTheActiveGpxTab) {
     form->TabControl->visible = true;
     activate("tiTrainings");
     area().setBounds(5, 5, 10, 10);
-    CourseMap::of(*form).myResizeGPX();
+    form->rideDisplay.courseMap->myResizeGPX();
     EXPECT_TRUE(form->needResizeGPX);
     EXPECT_FLOAT_EQ(area().x, 5);
 
@@ -191,7 +191,7 @@ TEST_F(GpxTabLayoutTest, LaysOutOnlyOnTheActiveGpxTab) {
         form->inFullscreenMode = c.fullScreen;
         ui::Control* oldParent = form->pExercise->parent();
         form->pExercise->visible = c.panelShown;
-        CourseMap::of(*form).myResizeGPX();
+        form->rideDisplay.courseMap->myResizeGPX();
         EXPECT_FALSE(form->needResizeGPX) << c.name;
         EXPECT_FLOAT_EQ(area().width, form->TabControl->width) << c.name;
         if (c.fullScreen) {
@@ -224,11 +224,11 @@ TEST_F(GpxTabLayoutTest, ResizesTheMapAndRecentresOnlyACourseWorkout) {
         seq->gpxBounds->latMiddle = 45;
         exercise->sequenceList.add(seq);
         form->workoutLibrary.exercise = exercise;
-        CourseMap::of(*form).redisplayMap();
+        form->rideDisplay.courseMap->redisplayMap();
         ASSERT_NE(fake, nullptr);
-        CourseMap::of(*form).mapSeg = 0;
+        form->rideDisplay.courseMap->mapSeg = 0;
         fake->calls.clear();
-        CourseMap::of(*form).myResizeGPX();
+        form->rideDisplay.courseMap->myResizeGPX();
         ui::NativeView& view = fake->view();
         EXPECT_FLOAT_EQ(view.width, form->TabControl->width);
         EXPECT_FLOAT_EQ(view.height, area().height - view.y);

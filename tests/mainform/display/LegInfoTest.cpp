@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/mainform/run/RunFixture.h"
 #include "mainform/display/DisplayUnits.h"
 #include "ride/TrainingValues.h"
+#include "tests/mainform/run/RunFixture.h"
 
 namespace {
 

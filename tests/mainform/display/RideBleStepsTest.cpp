@@ -9,7 +9,6 @@
 #include <memory>
 #include <thread>
 
-#include "tests/mainform/display/RideTickHarness.h"
 #include "mainform/shell/PedalzonBleForm.h"
 #include "platform/ble/Simulator.h"
 #include "platform/ble/sim/Devices.h"
@@ -17,6 +16,7 @@
 #include "sensors/BluetoothLEService.h"
 #include "sensors/BluetoothLETrainer.h"
 #include "sensors/MyBluetoothManager.h"
+#include "tests/mainform/display/RideTickHarness.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

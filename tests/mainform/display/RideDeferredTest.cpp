@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/mainform/display/RideTickHarness.h"
 #include "model/Exercises.h"
 #include "model/Rider.h"
 #include "ride/Training.h"
+#include "tests/mainform/display/RideTickHarness.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "tests/mainform/shell/ShellFormFixture.h"
 #include "mainform/shell/ToolTimer.h"
 #include "sensors/BluetoothLEService.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 
 namespace {
 

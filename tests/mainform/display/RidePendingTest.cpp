@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/mainform/display/RideTickHarness.h"
 #include "core/MyLog.h"
 #include "sensors/MyBluetoothManager.h"
+#include "tests/mainform/display/RideTickHarness.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/mainform/shell/ShellFormFixture.h"
 #include "core/Clock.h"
 #include "core/PerformanceInfo.h"
 #include "model/UpdateLists.h"
 #include "online/GroupSessionInfo.h"
 #include "ride/TrainingUpload.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 
 class RideTickHarness : public ShellFormFixture {
 protected:

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "tests/mainform/display/RideTickHarness.h"
 #include "mainform/shell/ToolTimer.h"
 #include "sensors/MyBluetoothManager.h"
+#include "tests/mainform/display/RideTickHarness.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/mainform/shell/ShellFormFixture.h"
 #include "core/MyTranslate.h"
 #include "mainform/display/ZoneRings.h"
 #include "model/Rider.h"
 #include "model/RiderGrid.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/mainform/shell/ShellFormFixture.h"
 #include "mainform/display/ZoneRings.h"
 #include "ride/Training.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "tests/mainform/run/RunFixture.h"
 #include "mainform/history/RideStorage.h"
+#include "tests/mainform/run/RunFixture.h"
 #include "ui/SimplePolygon.h"
 
 namespace {
@@ -263,7 +263,7 @@ TEST_F(DiagramTest, AFailingDrawingLogsItsStepAndMailsTheLogsOnce) {
     display().displayExercise(&ex, true);
     EXPECT_TRUE(log.has("Error while displayExercise 2: no canvas"));
     EXPECT_EQ(mails, 1);
-    EXPECT_EQ(RideStorage::of(*form).sendLogsAddOn, "(displayExercise)");
+    EXPECT_EQ(form->rideHistory.storage->sendLogsAddOn, "(displayExercise)");
     EXPECT_EQ(form->getFormCaption().find(": Test workout"), form->getFormCaption().find(':'));
 }
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/mainform/shell/ShellFormFixture.h"
 #include "core/MyLog.h"
 #include "model/Exercises.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 #include "tests/tools/ToolRun.h"
 
 namespace {

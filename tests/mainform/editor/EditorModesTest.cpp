@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "tests/mainform/layout/LayoutFixture.h"
 #include "forms/EditorSelector.h"
-#include "model/Exercises.h"
 #include "mainform/editor/Modes.h"
+#include "model/Exercises.h"
 #include "ride/Training.h"
+#include "tests/mainform/layout/LayoutFixture.h"
 #include "ui/GridSpan.h"
 #include "ui/TextMetrics.h"
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "tests/mainform/shell/ShellFormFixture.h"
 #include "model/Exercises.h"
 #include "model/Rider.h"
 #include "model/RiderDetails.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/mainform/shell/ShellFormFixture.h"
 #include "core/StringUtilsDate.h"
 #include "mainform/courses/Courses.h"
 #include "mainform/editor/Playlists.h"
 #include "media/EditorPlaylists.h"
 #include "model/Exercises.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -41,7 +41,7 @@ protected:
         ShellFormFixture::TearDown();
     }
     WorkoutEditor& ed() { return form->workoutEditor; }
-    EditorPlaylistGrids& lists() { return EditorPlaylistGrids::of(*form); }
+    EditorPlaylistGrids& lists() { return *form->workoutEditor.playlistGrids; }
     TExercise& ex() { return *form->workoutLibrary.exercise; }
     WorkoutRun& run() { return form->workoutRun; }
     ui::Control& c(const char* name) { return control<ui::Control>(name); }
@@ -271,7 +271,7 @@ TEST_F(EditorPlaylistsWindow, MetronomeAnswerFillsPlaylistOne) {
     EXPECT_TRUE(one[3]->isPause());
     EXPECT_EQ(grid("sgPlayList").rowCount(), 5);
     // The courses see the same playlist.
-    EXPECT_EQ(Courses::of(*form).playlistOf(1), &lists().playList1);
+    EXPECT_EQ(form->rideDisplay.courses->playlistOf(1), &lists().playList1);
     EXPECT_TRUE(c("btEditorSave").enabled);
 }
 

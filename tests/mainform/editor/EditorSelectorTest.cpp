@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/mainform/shell/ShellFormFixture.h"
 #include "forms/EditorSelector.h"
 #include "model/Exercises.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "tests/mainform/shell/ShellFormFixture.h"
 #include "mainform/editor/Simple.h"
 #include "model/Exercises.h"
 #include "model/Rider.h"
 #include "model/RiderDetails.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "tests/mainform/shell/ShellFormFixture.h"
 #include "model/Exercises.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/mainform/shell/ShellFormFixture.h"
 #include "model/Exercises.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/mainform/shell/ShellFormFixture.h"
 #include "core/PerformanceInfo.h"
 #include "core/StringUtilsText.h"
-#include "mainform/history/RideStorage.h"
 #include "mainform/editor/WorkoutSave.h"
+#include "mainform/history/RideStorage.h"
 #include "model/Exercises.h"
 #include "online/GroupSessionInfo.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -80,7 +80,7 @@ protected:
     }
 
     WorkoutEditor& ed() { return form->workoutEditor; }
-    WorkoutSave& save() { return WorkoutSave::of(*form); }
+    WorkoutSave& save() { return *form->workoutEditor.workoutSave; }
     TExercise& ex() { return *form->workoutLibrary.exercise; }
     std::string my() const { return root.file("my") + "/"; }
 

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/mainform/history/CrashResumeFixture.h"
 #include "model/GPX.h"
 #include "ride/TrainingValues.h"
+#include "tests/mainform/history/CrashResumeFixture.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/mainform/run/RunFixture.h"
 #include "core/FileUtilsPaths.h"
 #include "mainform/history/CrashResume.h"
 #include "ride/WorkoutInfo.h"
+#include "tests/mainform/run/RunFixture.h"
 
 namespace runtest {
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/mainform/history/CrashResumeFixture.h"
 #include "mainform/courses/Courses.h"
 #include "mainform/history/CrashResume.h"
 #include "media/PlayList.h"
+#include "tests/mainform/history/CrashResumeFixture.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ TEST_F(CrashResumePlaylistTest, EachPlaylistGoesToItsOwnPlayer) {
     second.addEntry("v1.mp4", 5, 50, 200);
     second.addEntry("v2.mp4", 20, 100, 200);
     TPlayList* lists[3] = {nullptr, &first, &second};
-    Courses::of(*form).playlistOf = [&](int n) { return lists[n]; };
+    form->rideDisplay.courses->playlistOf = [&](int n) { return lists[n]; };
     std::vector<std::string> played;
     const auto recorder = [&](const char* player) {
         return [&played, player](std::int32_t, std::int32_t index, double start) {
@@ -81,7 +81,7 @@ TEST_F(CrashResumeTest, PlayContinuesARebuiltRideWithThePlaylistsAtTheWorkoutTim
     first.addEntry("b.mp3", 10, 200, 300);
     second.addEntry("v.mp4", 0, 50, 50);  // ends before the workout time
     TPlayList* lists[3] = {nullptr, &first, &second};
-    Courses::of(*form).playlistOf = [&](int n) { return lists[n]; };
+    form->rideDisplay.courses->playlistOf = [&](int n) { return lists[n]; };
     std::vector<std::string> played;
     form->media.playMedia = [&](std::int32_t, std::int32_t index, double start) {
         played.push_back("1 " + std::to_string(index) + " " + std::to_string(start));

@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "tests/mainform/run/RunFixture.h"
 #include "core/FormatSettings.h"
 #include "mainform/history/RideStorage.h"
 #include "model/Rider.h"
 #include "ride/Training.h"
 #include "ride/TrainingUpload.h"
+#include "tests/mainform/run/RunFixture.h"
 #include "tests/ride/FitRideBuilder.h"
 #include "tests/support/TestSupport.h"
 
@@ -45,7 +45,7 @@ protected:
         ui::App::instance().setKeyboardModifiers(ui::ShiftState{});
         RunFixture::TearDown();
     }
-    RideStorage& storage() { return RideStorage::of(*form); }
+    RideStorage& storage() { return *form->rideHistory.storage; }
     std::shared_ptr<TTraining> rideOf(std::int64_t ms) {
         std::shared_ptr<TTraining> r = fitride::makeRide("BIKE");
         TLap& lap = fitride::addLap(*r, 0, ms);

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "tests/mainform/run/RunFixture.h"
 #include "mainform/history/RideStorage.h"
+#include "tests/mainform/run/RunFixture.h"
 #include "tests/ride/FitReader.h"
 #include "tests/support/TestSupport.h"
 
@@ -25,7 +25,7 @@ protected:
         form->appPathRef = home.path().string() + "/";
         form->myFormatSettings = core::fileFormatSettings();
         control<ui::Edit>("eConfigMyTrainingsDirectory").text = rides;
-        RideStorage::of(*form).listDrives = [] { return std::vector<std::string>{"/"}; };
+        form->rideHistory.storage->listDrives = [] { return std::vector<std::string>{"/"}; };
         riders[0].name = "Anna";
     }
     void press(ui::Control* control) {
@@ -60,7 +60,7 @@ TEST_F(StoreAfterRun, PlayRideStopAndSaveWritesTheRideAndItsExports) {
     ASSERT_TRUE(ride->isStopped);
 
     // The Save Result prompt stands over the pages.
-    const std::string name = "Anna_" + RideStorage::of(*form).fileStamp() + "_Sweet_Spot_Training.pdzt";
+    const std::string name = "Anna_" + form->rideHistory.storage->fileStamp() + "_Sweet_Spot_Training.pdzt";
     EXPECT_TRUE(control<ui::Control>("pSaveOpen").visible);
     EXPECT_EQ(control<ui::CornerButton>("btSaveOpenOK").text, "Save Result");
     EXPECT_EQ(control<ui::Label>("lSaveOpenInfo").text, "Save Training for Anna");

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/mainform/run/RunFixture.h"
 #include "core/FormatSettings.h"
-#include "mainform/shell/PedalzonF.h"
 #include "mainform/history/RideStorage.h"
+#include "mainform/shell/PedalzonF.h"
 #include "model/Rider.h"
 #include "ride/Training.h"
 #include "ride/TrainingUpload.h"
+#include "tests/mainform/run/RunFixture.h"
 #include "tests/ride/FitReader.h"
 #include "tests/ride/FitRideBuilder.h"
 #include "tests/support/TestSupport.h"
@@ -36,7 +36,7 @@ protected:
         form->appPathRef = programData;
         form->myFormatSettings = core::fileFormatSettings();
         control<ui::Edit>("eConfigMyTrainingsDirectory").text = rides;
-        RideStorage::of(*form).listDrives = [] { return std::vector<std::string>{"/"}; };
+        form->rideHistory.storage->listDrives = [] { return std::vector<std::string>{"/"}; };
         clock->set(core::encodeDateTime(2025, 3, 12, 18, 4, 30, 0));
         riders[0].name = "Anna";
         riders[1].name = "Ben";
@@ -81,7 +81,7 @@ protected:
     std::string proposed() { return control<ui::Edit>("eSaveOpenFilename").text; }
     std::string info() { return control<ui::Label>("lSaveOpenInfo").text; }
     void ok() { form->rideHistory.btSaveOpenOKClick(nullptr); }
-    void cancel() { RideStorage::of(*form).btSaveOpenCancelClick(nullptr); }
+    void cancel() { form->rideHistory.storage->btSaveOpenCancelClick(nullptr); }
     TRiderAchievement& thisYear(int rider) {
         return *riders[rider - 1].achievementList->getRiderAchievement(2025);
     }
@@ -250,14 +250,14 @@ TEST_F(RideStoring, ThresholdQuestionComesBetweenThePrompts) {
         ride(1, 60000);
         ride(2, 60000);
         form->rideHistory.storeTraining();
-        RideStorage::of(*form).modalResultOffer = RideStorage::ThresholdOffer{260, c.list};
+        form->rideHistory.storage->modalResultOffer = RideStorage::ThresholdOffer{260, c.list};
         ok();
         EXPECT_FALSE(panelOpen()) << c.name;
         const auto question = answer(c.answer);
         EXPECT_EQ(question.text, "Anna, you personal FTP is 260. Should I add this info in your profile?") << c.name;
         EXPECT_EQ(question.yes, c.followUp) << c.name;
         EXPECT_EQ(riders[0].getFTP(0), c.ftpAfter) << c.name;
-        EXPECT_FALSE(RideStorage::of(*form).modalResultOffer.has_value()) << c.name;
+        EXPECT_FALSE(form->rideHistory.storage->modalResultOffer.has_value()) << c.name;
         ASSERT_TRUE(panelOpen()) << c.name;
         EXPECT_EQ(proposed(), "Ben-20250312_1804-Sweet_Spot-Training.pdzt") << c.name;
         EXPECT_EQ(form->rideHistory.saveOpenFollowUpOK, 8) << c.name;
@@ -269,7 +269,7 @@ TEST_F(RideStoring, RunnersThresholdIsOfferedAsPaceAndRider2EndsTheSequence) {
     auto ben = ride(2, 60000);
     ben->sportType = "Run";
     form->rideHistory.storeTraining();
-    RideStorage::of(*form).modalResultOffer = RideStorage::ThresholdOffer{270, false};
+    form->rideHistory.storage->modalResultOffer = RideStorage::ThresholdOffer{270, false};
     ok();
     const auto question = answer(mainform::Answer::No);
     EXPECT_EQ(question.text, "Ben, you personal FTPa is 4:30. Should I add this info in your profile?");
@@ -285,7 +285,7 @@ TEST_F(RideStoring, StoringWithoutThePanelKeepsDashesAndDropsShortRides) {
     auto ben = ride(2, 5000);
     anna->isStopped = false;
     ben->isStopped = false;
-    RideStorage::of(*form).storeTrainingsOnExit(true, true, false);
+    form->rideHistory.storage->storeTrainingsOnExit(true, true, false);
     EXPECT_TRUE(fs::exists(rides + "Anna-20250312_1804-Sweet_Spot-Training.pdzt"));
     EXPECT_TRUE(fs::exists(rides + "Anna-20250312_1804-Sweet_Spot-Training.tcx"));
     EXPECT_TRUE(log.has("Store training Rider 1 because of Pedalzon-shutdown"));
@@ -312,7 +312,7 @@ TEST_F(RideStoring, StoringWithoutThePanelTable) {
         fs::remove_all(rides);
         auto anna = ride(1, 30000);
         anna->isStopped = c.stopped;
-        RideStorage::of(*form).storeTrainingsOnExit(c.store, c.stop, c.race);
+        form->rideHistory.storage->storeTrainingsOnExit(c.store, c.stop, c.race);
         EXPECT_EQ(fs::exists(rides + "Anna-20250312_1804-Sweet_Spot-Training.pdzt"), c.written) << c.name;
         if (c.race) EXPECT_EQ(form->rideHistory.loadedTraining, anna) << c.name;
     }
@@ -344,7 +344,7 @@ TEST_F(RideStoring, FallbackNameNeverOverwritesAnotherRide) {
         EXPECT_EQ(kept, c.taken) << c.name;
         EXPECT_EQ(written, c.taken == 1000 ? 0 : 1) << c.name;
         EXPECT_EQ(logMails, c.logMails) << c.name;
-        EXPECT_EQ(RideStorage::of(*form).sendLogsAddOn, c.logMails ? "(Store Training-Results(7))" : "") << c.name;
+        EXPECT_EQ(form->rideHistory.storage->sendLogsAddOn, c.logMails ? "(Store Training-Results(7))" : "") << c.name;
     }
 }
 
@@ -404,7 +404,7 @@ TEST_F(RideStoring, UnwritableRideIsToldAndTheSequenceGoesOnWithoutUpload) {
     ride(1, 60000);
     form->rideHistory.storeTraining();
     control<ui::Label>("lSaveOpenDir").setText(programData + "blocker/inside");
-    RideStorage::of(*form).storeRiderTraining(1);
+    form->rideHistory.storage->storeRiderTraining(1);
     const auto info = form->questions.takeInfo();
     ASSERT_TRUE(info.has_value());
     EXPECT_EQ(info->type, mtError);

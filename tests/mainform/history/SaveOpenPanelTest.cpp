@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/mainform/shell/PagesFixture.h"
-#include "tests/mainform/run/RunFixture.h"
 #include "core/MyLog.h"
-#include "mainform/shell/PedalzonF.h"
 #include "mainform/history/RideStorage.h"
+#include "mainform/shell/PedalzonF.h"
+#include "tests/mainform/run/RunFixture.h"
+#include "tests/mainform/shell/PagesFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -28,9 +28,9 @@ protected:
         fs::create_directories(rides);
         form->appPathRef = programData;
         control<ui::Edit>("eConfigMyTrainingsDirectory").text = rides;
-        RideStorage::of(*form).listDrives = [this] { return drives; };
-        RideStorage::of(*form).otherSaveOpenActionOK = [this](int n) { actions.push_back("OK " + std::to_string(n)); };
-        RideStorage::of(*form).loadTraining = [this](const std::string& f) { actions.push_back("load " + f); };
+        form->rideHistory.storage->listDrives = [this] { return drives; };
+        form->rideHistory.storage->otherSaveOpenActionOK = [this](int n) { actions.push_back("OK " + std::to_string(n)); };
+        form->rideHistory.storage->loadTraining = [this](const std::string& f) { actions.push_back("load " + f); };
     }
     void open(TSaveOpenMode mode, const std::string& folder, const std::string& name, int ok = 21, int cancel = 0,
               const std::string& mask = "*.pdzt") {
@@ -85,7 +85,7 @@ TEST_F(SaveOpenPanel, EmptyOrMissingFolderShowsTheProgramData) {
     for (const std::string& folder : {std::string(), programData + "missing"}) {
         open(TSaveOpenMode::SAVEFILE, folder, "x.pdzt");
         EXPECT_EQ(dirLabel(), programData) << folder;
-        EXPECT_EQ(RideStorage::of(*form).saveOpenLastSelection, programData) << folder;
+        EXPECT_EQ(form->rideHistory.storage->saveOpenLastSelection, programData) << folder;
     }
 }
 
@@ -115,13 +115,13 @@ TEST_F(SaveOpenPanel, SameRowTwiceIsRefusedThenAcceptedAgain) {
     // Row 1 "..", then the files a, b, c.
     grid().selectRow(3);
     EXPECT_EQ(nameEdit().text, "b.pdzt");
-    EXPECT_EQ(RideStorage::of(*form).saveOpenLastSelectRow, 3);
+    EXPECT_EQ(form->rideHistory.storage->saveOpenLastSelectRow, 3);
     nameEdit().setText("typed.pdzt");
-    RideStorage::of(*form).sgSaveOpenSelectCell(0, 3);
-    EXPECT_EQ(RideStorage::of(*form).saveOpenLastSelectRow, -1);
+    form->rideHistory.storage->sgSaveOpenSelectCell(0, 3);
+    EXPECT_EQ(form->rideHistory.storage->saveOpenLastSelectRow, -1);
     EXPECT_EQ(nameEdit().text, "typed.pdzt");
-    RideStorage::of(*form).sgSaveOpenSelectCell(0, 3);
-    EXPECT_EQ(RideStorage::of(*form).saveOpenLastSelectRow, 3);
+    form->rideHistory.storage->sgSaveOpenSelectCell(0, 3);
+    EXPECT_EQ(form->rideHistory.storage->saveOpenLastSelectRow, 3);
     EXPECT_EQ(nameEdit().text, "b.pdzt");
 }
 
@@ -161,14 +161,14 @@ TEST_F(SaveOpenPanel, DoubleClickWalksIntoFoldersAndUp) {
     grid().selectRow(2);
     EXPECT_EQ(dirLabel(), rides + "/sub");
     EXPECT_EQ(nameEdit().text, "");
-    RideStorage::of(*form).sgSaveOpenDblClick(&grid());
+    form->rideHistory.storage->sgSaveOpenDblClick(&grid());
     list();
-    EXPECT_EQ(RideStorage::of(*form).saveOpenLastSelection, rides + "/sub");
+    EXPECT_EQ(form->rideHistory.storage->saveOpenLastSelection, rides + "/sub");
     EXPECT_EQ(column(0), "..,one.pdzt");
     grid().selectRow(1);
-    RideStorage::of(*form).sgSaveOpenDblClick(&grid());
+    form->rideHistory.storage->sgSaveOpenDblClick(&grid());
     list();
-    EXPECT_EQ(fs::path(RideStorage::of(*form).saveOpenLastSelection), fs::path(rides));
+    EXPECT_EQ(fs::path(form->rideHistory.storage->saveOpenLastSelection), fs::path(rides));
     EXPECT_EQ(column(0), "..," + rides + "/sub");
 }
 
@@ -180,7 +180,7 @@ TEST_F(SaveOpenPanel, LongTapOnAFileRowConfirms) {
     bool handled = false;
     ui::GestureInfo tap;
     tap.id = ui::GestureInfo::Id::LongTap;
-    RideStorage::of(*form).sgSaveOpenGesture(&grid(), tap, handled);
+    form->rideHistory.storage->sgSaveOpenGesture(&grid(), tap, handled);
     EXPECT_TRUE(handled);
     EXPECT_FALSE(control<ui::Control>("pSaveOpen").visible);
     EXPECT_EQ(actions, std::vector<std::string>{"OK 16"});
@@ -189,7 +189,7 @@ TEST_F(SaveOpenPanel, LongTapOnAFileRowConfirms) {
 TEST_F(SaveOpenPanel, ParentRowInSelectDirectoryGivesTheParentsPath) {
     fs::create_directories(rides + "/sub");
     open(TSaveOpenMode::SELECTDIR, rides + "/sub", "", 6, 0, "");
-    RideStorage::of(*form).sgSaveOpenSelectCell(0, 1);
+    form->rideHistory.storage->sgSaveOpenSelectCell(0, 1);
     EXPECT_EQ(grid().cellText(0, 1), "..");
     EXPECT_EQ(dirLabel(), rides);
 }
@@ -251,7 +251,7 @@ TEST_F(SaveOpenPanel, OpenTrainingListsRidesNewestFirstWithoutLeavingTheRidesFol
         touch(rides + "/" + f);
     fs::create_directories(rides + "/old");
     touch(rides + "/old/Anna_20200101_0000_D_Training.pdzt");
-    RideStorage::of(*form).btTrainingsOpenClick(nullptr);
+    form->rideHistory.storage->btTrainingsOpenClick(nullptr);
     list();
     EXPECT_EQ(ok().text, "Open File");
     EXPECT_EQ(grid().colCount(), 6);
@@ -259,7 +259,7 @@ TEST_F(SaveOpenPanel, OpenTrainingListsRidesNewestFirstWithoutLeavingTheRidesFol
     EXPECT_EQ(column(0), rides + "/old,Anna_20250312_1804_B_Training.pdzt,Ben_20241111_1111_C_Training.pdzt,"
                                  "Anna_20240101_0900_A_Training.pdzt");
     grid().selectRow(1);
-    RideStorage::of(*form).sgSaveOpenDblClick(&grid());
+    form->rideHistory.storage->sgSaveOpenDblClick(&grid());
     list();
     EXPECT_EQ(grid().cellText(0, 1), "..");
     // Confirming a ride hands its full path to the result page.
@@ -270,7 +270,7 @@ TEST_F(SaveOpenPanel, OpenTrainingListsRidesNewestFirstWithoutLeavingTheRidesFol
 
 TEST_F(SaveOpenPanel, OpenWithoutRidesFolderAsksToCreateIt) {
     fs::remove_all(rides);
-    RideStorage::of(*form).btTrainingsOpenClick(nullptr);
+    form->rideHistory.storage->btTrainingsOpenClick(nullptr);
     EXPECT_FALSE(control<ui::Control>("pSaveOpen").visible);
     auto question = form->questions.takeQuestion();
     ASSERT_TRUE(question.has_value());

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/mainform/shell/ShellFormFixture.h"
 #include "core/PerformanceInfo.h"
 #include "mainform/editor/WorkoutSave.h"
 #include "model/Exercises.h"
 #include "model/Rider.h"
 #include "online/GroupSessionInfo.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -131,11 +131,11 @@ TEST_F(WorkoutExportWindowTest, PlatformImportPausesBeforeTheMediaSelectorWhileB
 
     // A bulk download of planned workouts neither waits nor offers media.
     steps.clear();
-    WorkoutSave::of(*form).inTrainingPeaksBulk = true;
+    form->workoutEditor.workoutSave->inTrainingPeaksBulk = true;
     control<ui::Control>("btExerciseImport").click();
     EXPECT_TRUE(steps.empty());
     EXPECT_FALSE(form->doShowHourGlass);
-    WorkoutSave::of(*form).inTrainingPeaksBulk = false;
+    form->workoutEditor.workoutSave->inTrainingPeaksBulk = false;
 
     // An ERG file offers the media selector at once.
     steps.clear();

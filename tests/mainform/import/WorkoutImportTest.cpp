@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/mainform/shell/ShellFormFixture.h"
 #include "core/PerformanceInfo.h"
 #include "model/Exercises.h"
 #include "online/GroupSessionInfo.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "tests/mainform/connections/ConnectionsFixture.h"
 #include "sensors/AntPlusConnector.h"
 #include "tests/fakes/antplus/FakeReceiver.h"
+#include "tests/mainform/connections/ConnectionsFixture.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <thread>
 
-#include "tests/mainform/connections/ConnectionsFixture.h"
 #include "mainform/connections/Connections.h"
 #include "model/UpdateLists.h"
 #include "sensors/BluetoothLEHeartbeat.h"
 #include "sensors/BluetoothLEPower.h"
 #include "sensors/BluetoothLETrainer.h"
+#include "tests/mainform/connections/ConnectionsFixture.h"
 
 namespace bindingtest {
 

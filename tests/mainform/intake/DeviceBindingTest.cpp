@@ -5,11 +5,11 @@
 #include <thread>
 #include <vector>
 
-#include "tests/mainform/intake/BindingFixture.h"
 #include "mainform/connections/Connections.h"
 #include "sensors/BluetoothLEHeartbeat.h"
 #include "sensors/BluetoothLEPower.h"
 #include "sensors/BluetoothLETrainer.h"
+#include "tests/mainform/intake/BindingFixture.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "tests/mainform/intake/BindingFixture.h"
 #include "mainform/shell/PedalzonBleForm.h"
 #include "model/Rider.h"
+#include "tests/mainform/intake/BindingFixture.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <thread>
 
-#include "tests/mainform/run/RunFixture.h"
 #include "mainform/shell/PedalzonBleForm.h"
 #include "model/UpdateLists.h"
 #include "sensors/BluetoothLEHeartbeat.h"
 #include "sensors/BluetoothLERPM.h"
 #include "sensors/Device.h"
+#include "tests/mainform/run/RunFixture.h"
 
 namespace intaketest {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "tests/mainform/intake/BindingFixture.h"
 #include "model/RiderGrid.h"
 #include "sensors/MyBluetoothManager.h"
+#include "tests/mainform/intake/BindingFixture.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <memory>
 
-#include "tests/mainform/intake/BindingFixture.h"
 #include "model/Rider.h"
 #include "model/RiderList.h"
+#include "tests/mainform/intake/BindingFixture.h"
 
 namespace {
 

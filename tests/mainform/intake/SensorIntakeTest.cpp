@@ -5,11 +5,11 @@
 
 #include <cstring>
 
-#include "tests/mainform/intake/IntakeRig.h"
+#include "core/StringUtilsIds.h"
 #include "mainform/connections/Connections.h"
 #include "mainform/display/DisplayUnits.h"
-#include "core/StringUtilsIds.h"
 #include "ride/TrainingValues.h"
+#include "tests/mainform/intake/IntakeRig.h"
 
 using namespace intaketest;
 using namespace intaketest::uuids;

@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "tests/mainform/intake/BindingFixture.h"
 #include "core/Clock.h"
 #include "model/RiderGrid.h"
 #include "platform/ble/sim/Devices.h"
 #include "ride/Training.h"
+#include "tests/mainform/intake/BindingFixture.h"
 
 namespace {
 

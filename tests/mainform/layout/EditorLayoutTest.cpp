@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/mainform/layout/LayoutFixture.h"
 #include "mainform/layout/LayoutSupport.h"
 #include "model/Exercises.h"
+#include "tests/mainform/layout/LayoutFixture.h"
 
 namespace {
 

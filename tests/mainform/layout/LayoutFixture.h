@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/Clock.h"
 #include "tests/mainform/shell/ShellFormFixture.h"
 #include "tests/support/TestSupport.h"
-#include "core/Clock.h"
 #include "ui/App.h"
 #include "ui/TextMetrics.h"
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "tests/mainform/layout/LayoutFixture.h"
 #include "model/Exercises.h"
+#include "tests/mainform/layout/LayoutFixture.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/mainform/layout/LayoutFixture.h"
 #include "online/GroupSessionInfo.h"
+#include "tests/mainform/layout/LayoutFixture.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/mainform/shell/ShellFormFixture.h"
-#include "model/Rider.h"
 #include "mainform/shell/PedalzonBleForm.h"
+#include "model/Rider.h"
 #include "model/UpdateLists.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/mainform/layout/LayoutFixture.h"
 #include "mainform/layout/LayoutSupport.h"
 #include "mainform/shell/MyMenuItemList.h"
+#include "tests/mainform/layout/LayoutFixture.h"
 
 namespace {
 

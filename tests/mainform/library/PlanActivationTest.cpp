@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "tests/mainform/shell/ShellFormFixture.h"
 #include "core/Clock.h"
 #include "mainform/library/Filter.h"
 #include "mainform/library/Plan.h"
 #include "model/Rider.h"
 #include "model/RiderList.h"
 #include "model/RiderPlan.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "tests/mainform/shell/ShellFormFixture.h"
 #include "mainform/library/Delete.h"
 #include "model/DisplayExercises.h"
 #include "model/Exercises.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;

@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "tests/mainform/shell/ShellFormFixture.h"
 #include "core/StringUtilsDate.h"
 #include "core/StringUtilsSystem.h"
 #include "mainform/library/Description.h"
@@ -15,6 +14,7 @@
 #include "model/Rider.h"
 #include "model/RiderList.h"
 #include "model/SpeedCalculator.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 #include "ui/App.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/mainform/shell/ShellFormFixture.h"
 #include "mainform/library/Filter.h"
 #include "model/Exercises.h"
 #include "model/Rider.h"
 #include "model/RiderList.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/mainform/library/WorkoutLibraryFixture.h"
 #include "mainform/courses/Courses.h"
 #include "mainform/library/Picture.h"
 #include "media/PlayList.h"
 #include "model/GPX.h"
+#include "tests/mainform/library/WorkoutLibraryFixture.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ protected:
     void open(const std::string& file, bool resetCourseStart = true) {
         lib().readExerciseFromFilename(file, "", true, true, false, false, false, resetCourseStart);
     }
-    Courses& courses() { return Courses::of(*form); }
+    Courses& courses() { return *form->rideDisplay.courses; }
     const TGPXList& course(int seq) { return *lib().exercise->sequenceList[seq]->gpxList; }
     std::vector<std::string> nextInfo() { return control<ui::Memo>("mNextInfoT").lines; }
 };

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "tests/mainform/library/WorkoutLibraryFixture.h"
 #include "mainform/library/Done.h"
 #include "model/Rider.h"
 #include "model/RiderPlan.h"
+#include "tests/mainform/library/WorkoutLibraryFixture.h"
 
 namespace {
 

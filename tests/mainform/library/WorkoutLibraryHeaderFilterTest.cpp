@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/mainform/library/WorkoutLibraryFixture.h"
-#include "ui/Canvas.h"
 #include "mainform/library/Sort.h"
 #include "model/LibraryFilters.h"
+#include "tests/mainform/library/WorkoutLibraryFixture.h"
+#include "ui/Canvas.h"
 
 namespace {
 

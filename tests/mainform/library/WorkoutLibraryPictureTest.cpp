@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/mainform/library/WorkoutLibraryFixture.h"
 #include "mainform/library/Picture.h"
+#include "tests/mainform/library/WorkoutLibraryFixture.h"
 #include "ui/App.h"
 #include "ui/Bitmap.h"
 

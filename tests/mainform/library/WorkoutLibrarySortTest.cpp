@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/mainform/library/WorkoutLibraryFixture.h"
 #include "core/StringUtilsDate.h"
 #include "mainform/library/Sort.h"
 #include "model/Rider.h"
+#include "tests/mainform/library/WorkoutLibraryFixture.h"
 #include "ui/GridSort.h"
 
 namespace {

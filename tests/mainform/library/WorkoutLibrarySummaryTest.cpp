@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "tests/mainform/library/WorkoutLibraryFixture.h"
 #include "mainform/library/Sort.h"
 #include "model/Rider.h"
 #include "model/SpeedCalculator.h"
+#include "tests/mainform/library/WorkoutLibraryFixture.h"
 
 namespace {
 

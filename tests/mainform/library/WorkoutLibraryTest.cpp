@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/mainform/library/WorkoutLibraryFixture.h"
 #include "core/PerformanceInfo.h"
 #include "mainform/library/Search.h"
 #include "online/GroupSessionInfo.h"
+#include "tests/mainform/library/WorkoutLibraryFixture.h"
 #include "tests/support/TestSupport.h"
 
 TEST_F(WorkoutLibraryTest, ReadsTheFoldersIntoTheGrid) {

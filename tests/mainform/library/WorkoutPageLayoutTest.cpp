@@ -2,8 +2,8 @@
 // grid and scroll buttons, in button and compact filter mode.
 #include <gtest/gtest.h>
 
-#include "tests/mainform/shell/ShellFormFixture.h"
 #include "mainform/library/Layout.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "tests/mainform/questions/QuestionPanelFixture.h"
 #include "core/Clock.h"
 #include "core/MyLog.h"
 #include "core/StringUtilsSystem.h"
 #include "model/Rider.h"
+#include "tests/mainform/questions/QuestionPanelFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/mainform/shell/ShellFormFixture.h"
 #include "core/MyTranslate.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 
 class QuestionPanelFixture : public ShellFormFixture {
 protected:

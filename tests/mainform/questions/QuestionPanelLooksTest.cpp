@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "tests/mainform/questions/QuestionPanelFixture.h"
 #include "ride/Training.h"
+#include "tests/mainform/questions/QuestionPanelFixture.h"
 #include "ui/Style.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/mainform/shell/ShellFormFixture.h"
 #include "model/Rider.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -15,12 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include "tests/mainform/shell/FakeXdgOpen.h"
-#include "tests/mainform/questions/QuestionPanelFixture.h"
 #include "core/Clock.h"
 #include "core/FileLists.h"
 #include "model/Exercises.h"
 #include "model/Rider.h"
+#include "tests/mainform/questions/QuestionPanelFixture.h"
+#include "tests/mainform/shell/FakeXdgOpen.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

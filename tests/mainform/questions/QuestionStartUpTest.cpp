@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/mainform/questions/QuestionPanelFixture.h"
 #include "core/FileUtilsPaths.h"
+#include "tests/mainform/questions/QuestionPanelFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/mainform/questions/QuestionPanelFixture.h"
 #include "core/Clock.h"
 #include "core/FormatSettings.h"
 #include "model/Rider.h"
+#include "tests/mainform/questions/QuestionPanelFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

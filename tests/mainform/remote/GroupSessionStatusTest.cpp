@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/mainform/run/RunFixture.h"
 #include "mainform/remote/GroupSessionStatus.h"
 #include "online/GroupSessionInfo.h"
+#include "tests/mainform/run/RunFixture.h"
 
 namespace {
 

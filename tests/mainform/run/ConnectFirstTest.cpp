@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/mainform/intake/BindingFixture.h"
 #include "mainform/questions/QuestionSlots.h"
 #include "sensors/Device.h"
+#include "tests/mainform/intake/BindingFixture.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/mainform/run/RunFixture.h"
 #include "model/Rider.h"
+#include "tests/mainform/run/RunFixture.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <thread>
 
-#include "tests/mainform/run/RunFixture.h"
 #include "model/Rider.h"
+#include "tests/mainform/run/RunFixture.h"
 #include "ui/App.h"
 
 namespace {

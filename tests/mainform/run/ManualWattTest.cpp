@@ -5,9 +5,9 @@
 
 #include <optional>
 
-#include "tests/mainform/run/RunFixture.h"
 #include "core/PerformanceInfo.h"
 #include "model/Rider.h"
+#include "tests/mainform/run/RunFixture.h"
 
 namespace {
 

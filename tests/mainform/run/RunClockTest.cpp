@@ -5,8 +5,8 @@
 
 #include <utility>
 
-#include "tests/mainform/run/RunFixture.h"
 #include "core/MyTranslate.h"
+#include "tests/mainform/run/RunFixture.h"
 
 namespace {
 

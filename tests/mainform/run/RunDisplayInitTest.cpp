@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/mainform/run/RunFixture.h"
 #include "core/IntegerUtils.h"
+#include "tests/mainform/run/RunFixture.h"
 
 using namespace runtest;
 

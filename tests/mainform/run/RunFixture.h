@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/mainform/shell/ShellFormFixture.h"
-#include "tests/mainform/run/RunSimRig.h"
 #include "core/Clock.h"
 #include "core/MyLog.h"
 #include "model/Exercises.h"
@@ -27,6 +25,8 @@
 #include "sensors/BluetoothLEService.h"
 #include "sensors/BluetoothLETrainer.h"
 #include "sensors/MyBluetoothManager.h"
+#include "tests/mainform/run/RunSimRig.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 #include "tests/ride/RideLinksFake.h"
 #include "tests/ride/WorkoutBuilder.h"
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/mainform/run/RunFixture.h"
 #include "sensors/AntPlusConnector.h"
+#include "tests/mainform/run/RunFixture.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/mainform/run/RunFixture.h"
 #include "core/ConfigUtils.h"
+#include "tests/mainform/run/RunFixture.h"
 
 namespace {
 

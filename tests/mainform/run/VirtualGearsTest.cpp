@@ -7,8 +7,8 @@
 #include <atomic>
 #include <thread>
 
-#include "tests/mainform/run/RunFixture.h"
 #include "sensors/Device.h"
+#include "tests/mainform/run/RunFixture.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <array>
 
-#include "tests/mainform/run/RunFixture.h"
 #include "model/Rider.h"
+#include "tests/mainform/run/RunFixture.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/mainform/shell/PagesFixture.h"
 #include "online/GroupSessionInfo.h"
+#include "tests/mainform/shell/PagesFixture.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/mainform/shell/PagesFixture.h"
 #include "mainform/shell/Resources.h"
+#include "tests/mainform/shell/PagesFixture.h"
 #include "ui/Style.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "tests/mainform/shell/ShellFormFixture.h"
 #include "model/Exercises.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 
 class PagesFixture : public ShellFormFixture {
 protected:

@@ -5,10 +5,10 @@
 #include <string>
 #include <thread>
 
-#include "tests/mainform/shell/PagesFixture.h"
 #include "mainform/connections/Connections.h"
 #include "model/Rider.h"
 #include "model/RiderList.h"
+#include "tests/mainform/shell/PagesFixture.h"
 #include "tests/support/TestSupport.h"
 #include "ui/App.h"
 

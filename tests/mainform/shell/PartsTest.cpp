@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "tests/mainform/shell/ShellFormFixture.h"
 #include "mainform/shell/Hook.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <optional>
 #include <thread>
 
+#include "platform/Folders.h"
 #include "tests/mainform/shell/FakeXdgOpen.h"
 #include "tests/mainform/shell/ShellFormFixture.h"
-#include "platform/Folders.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <thread>
 #include <vector>
 
-#include "tests/mainform/shell/ShellFormFixture.h"
-#include "tests/mainform/shell/StartUpFixture.h"
 #include "mainform/shell/ToolTimer.h"
 #include "ride/Training.h"
 #include "sensors/BluetoothLEService.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
+#include "tests/mainform/shell/StartUpFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

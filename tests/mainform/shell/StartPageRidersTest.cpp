@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "tests/mainform/connections/ConnectionsFixture.h"
 #include "mainform/settings/SettingsHelp.h"
 #include "model/RiderList.h"
+#include "tests/mainform/connections/ConnectionsFixture.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <stdexcept>
 #include <thread>
 
-#include "tests/mainform/shell/StartUpFixture.h"
 #include "core/FormatSettings.h"
 #include "mainform/shell/StatusForm.h"
 #include "model/Rider.h"
+#include "tests/mainform/shell/StartUpFixture.h"
 
 namespace fs = std::filesystem;
 using testsupport::EnvVar;

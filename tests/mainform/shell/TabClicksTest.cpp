@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "tests/mainform/shell/PagesFixture.h"
+#include "core/Clock.h"
 #include "model/Rider.h"
 #include "model/RiderList.h"
-#include "core/Clock.h"
+#include "tests/mainform/shell/PagesFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <thread>
 #include <vector>
 
-#include "tests/mainform/shell/ShellFormFixture.h"
 #include "core/Clock.h"
 #include "core/FormatSettings.h"
 #include "core/PerformanceInfo.h"
 #include "mainform/shell/ToolTimer.h"
 #include "online/GroupSessionInfo.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
