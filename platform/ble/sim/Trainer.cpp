@@ -107,6 +107,24 @@ double FitnessMachineTrainer::speedKmh() const {
     return road_.speedMs() * 3.6;
 }
 
+void FitnessMachineTrainer::setLifelike(bool on) {
+    std::lock_guard lock(mutex_);
+    road_.setLifelike(on);
+}
+void FitnessMachineTrainer::setPowerModel(PowerModel model) {
+    std::lock_guard lock(mutex_);
+    road_.setPowerModel(std::move(model));
+}
+double FitnessMachineTrainer::powerAt(int64_t nowMs) {
+    std::lock_guard lock(mutex_);
+    return road_.outputAt(nowMs);
+}
+double FitnessMachineTrainer::pedalCadence() const {
+    std::lock_guard lock(mutex_);
+    return road_.cadence();
+}
+bool FitnessMachineTrainer::underControl() const { return hasControl(); }
+
 double FitnessMachineTrainer::powerAtSpeed(double speedMs) const {
     std::lock_guard lock(mutex_);
     return road_.powerAtSpeed(speedMs, road_.grade(), road_.windSpeed());
@@ -223,7 +241,7 @@ void FitnessMachineTrainer::onTick(int64_t nowMs, Link& link) {
     putU16(data, 0x0044);  // speed, cadence and power present
     putU16(data, static_cast<uint32_t>(std::clamp<long>(toInt(road_.speedMs() * 3.6 * 100), 0, 0xFFFF)));
     putU16(data, static_cast<uint32_t>(std::clamp<long>(toInt(road_.cadence() * 2), 0, 0xFFFF)));
-    putS16(data, static_cast<int32_t>(toInt(road_.power())));
+    putS16(data, static_cast<int32_t>(toInt(road_.outputAt(nowMs))));
     notifyLocked(link, u16(kFitnessMachine), u16(kIndoorBikeData), data);
 }
 
