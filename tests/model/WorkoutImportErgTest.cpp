@@ -97,6 +97,10 @@ TEST(WorkoutImportErg, PairsOfDataLinesBecomeLegs) {
         {"TAB separator", {"0\t120", "2\t120"}, {120}, {120}, {-1}},
         {"gap absorbed", {"0 100", "5 100", "10 150", "15 150"}, {300, 600}, {100, 150}, {-1, -1}},
         {"zero-length leg kept", {"0 100", "5 100", "5 150", "5 150"}, {300, 0}, {100, 150}, {-1, -1}},
+        // A point left after the pairs is the workout's end: the stretch up to it is ridden.
+        {"last point ends the workout", {"0 100", "1 140", "2 180"}, {60, 60}, {100, 140}, {140, 180}},
+        {"last point after a step", {"0 100", "5 100", "10 200"}, {300, 300}, {100, 100}, {-1, 200}},
+        {"single point", {"10 200"}, {600}, {200}, {-1}},
     };
     for (const Case& c : cases) {
         ErgRun r;
