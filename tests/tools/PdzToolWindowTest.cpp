@@ -28,6 +28,7 @@ const std::string kCourseRide = std::string(PEDALZON_TEST_DATA) + "/../scenarios
 const std::string kPlainSeed = std::string(PEDALZON_TEST_DATA) + "/seeds/plain";
 const std::string kTwoRiders = std::string(PEDALZON_TEST_DATA) + "/riders/two-riders.pzcc";
 const std::string kFullWorkout = std::string(PEDALZON_TEST_DATA) + "/workouts/full.pdzx";
+const std::string kSimTrainerRider = std::string(PEDALZON_TEST_DATA) + "/window/sim-trainer-rider.pzcc";
 
 class PdzToolWindow : public ::testing::Test {
 protected:
@@ -336,6 +337,54 @@ TEST_F(PdzToolWindow, FailingStepsOfMenusAndPixels) {
         EXPECT_TRUE(std::filesystem::is_regular_file(shots() + "/" + failN)) << c.lines;
         std::filesystem::remove_all(shots());
     }
+}
+
+// A device added to the simulator is found by the rider page's search as the built-in ones are.
+TEST_F(PdzToolWindow, AddedDeviceIsFoundBySearches) {
+    const RunResult r = window(scenario("seed " + kPlainSeed + "\n"
+                                        "sim \"SIM HRM\" drop\n"
+                                        "sim add hrm \"SIM HRM 2\"\n"
+                                        "wait 3000\n"
+                                        "click menuProfile\n"
+                                        "click btConnectionsBPM1Reconnect\n"
+                                        "wait 2000\n"
+                                        "click btSensorTyp1\n"
+                                        "wait 10000\n"
+                                        "expect eConnectionsBPM1 text~ \"SIM HRM 2\"\n"
+                                        "sim add hrm \"SIM HRM 2\"\n"));
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.out.find("line 10: expect eConnectionsBPM1 text~ \"SIM HRM 2\"\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("line 11: sim add hrm \"SIM HRM 2\": a simulated device named \"SIM HRM 2\" is there\n"),
+              std::string::npos)
+        << r.out;
+}
+
+// During a ride the trainer reports the power a line sets, also in ERG; a failed step then
+// closes the window, answering the question whether to end the running ride, and ends with
+// exit code 1 and its screenshot.
+TEST_F(PdzToolWindow, FailedStepDuringARide) {
+    const RunResult r = window(scenario("seed " + kPlainSeed + "\n"
+                                        "riders " + kSimTrainerRider + "\n"
+                                        "wait 5000\n"
+                                        "expect log \"SIM Trainer .* connected as trainer1BLEDevice\"\n"
+                                        "click menuWorkouts\n"
+                                        "wait 500\n"
+                                        "click sgExercises 8 3\n"
+                                        "wait 1500\n"
+                                        "click btPlay\n"
+                                        "wait 5000\n"
+                                        "expect log \"SIM Trainer: target power 90 W\"\n"
+                                        "sim \"SIM Trainer\" watt 180\n"
+                                        "wait 5000\n"
+                                        "expect lRider1Value1 text 180\n"
+                                        "expect btPause disabled\n"
+                                        "wait 1000\n"));
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.out.find("line 14: expect lRider1Value1 text 180\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("line 15: expect btPause disabled: btPause is enabled\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" closing: answered yes\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(std::filesystem::is_regular_file(shots() + "/fail-15.png"));
+    EXPECT_EQ(r.out.find("line 16"), std::string::npos) << r.out;
 }
 
 TEST_F(PdzToolWindow, BadOptionsAndMissingScenario) {
