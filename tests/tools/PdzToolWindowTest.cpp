@@ -285,8 +285,11 @@ TEST_F(PdzToolWindow, PreparedHomeAndValues) {
                              "expect log \"Found activeEventInfo: 7-1\"\n"
                              "click menuWorkouts\n"
                              "wait 500\n"
-                             "type eExerciseSearch ${HOME}\n"
-                             "expect eExerciseSearch text \"" + home + "\"\n"
+                             "type eExerciseSearch ${HOME}/$${HOME}\n"
+                             "expect eExerciseSearch text \"" + home + "/$${HOME}\"\n"
+                             "answer? yes\n"
+                             "copy ~/Documents/Pedalzon/myExercises/*.pdzx ~/backup/\n"
+                             "expect file ~/backup/full.pdzx\n"
                              "quit\n";
     const RunResult r = runTool({"window", scenario(text), "--home", home, "--keep", "--shots", shots()}, true);
     ASSERT_EQ(r.exitCode, 0) << r.out;
@@ -294,6 +297,8 @@ TEST_F(PdzToolWindow, PreparedHomeAndValues) {
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("    0.000 line 5: copy "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("no question shown\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("line 15: expect file ~/backup/full.pdzx\n"), std::string::npos) << r.out;
 
     const std::string data = home + "/Documents/Pedalzon/";
     EXPECT_TRUE(std::filesystem::is_regular_file(home + "/.config/Pedalzon/Pedalzon.cfg"));
@@ -309,6 +314,27 @@ TEST_F(PdzToolWindow, PreparedHomeAndValues) {
     EXPECT_EQ(static_cast<double>(st.st_mtime),
               std::round(core::localDateTimeToUnix(core::encodeDateTime(2025, 12, 10, 8, 30, 0, 0))));
     EXPECT_EQ(st.st_mtim.tv_nsec, 0);
+}
+
+// A setting stored on a fresh home skips no first-start question. After a restart, `expect
+// log` reads the new start's log only: a line of the first start is not found there.
+TEST_F(PdzToolWindow, SettingOnAFreshHomeAndTheLogAfterARestart) {
+    const RunResult r = window(scenario("set ActiveEventInfo 1-1\n"
+                                        "wait 3000\n"
+                                        "expect btQuestionYes text Proceed\n"
+                                        "answer yes\n"
+                                        "wait 3000\n"
+                                        "answer no\n"
+                                        "wait 3000\n"
+                                        "click menuProfile\n"
+                                        "expect log tiConnectionsClick\n"
+                                        "restart\n"
+                                        "wait 3000\n"
+                                        "expect log \"Found activeEventInfo: 1-1\"\n"
+                                        "expect log tiConnectionsClick\n"));
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.out.find("line 12: expect log \"Found activeEventInfo: 1-1\"\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("line 13: expect log tiConnectionsClick: no log line matches ("), std::string::npos) << r.out;
 }
 
 // A failed step of this round's lines ends with its line, exit code 1 and its screenshot.
