@@ -290,6 +290,7 @@ std::vector<Step> readScenario(std::istream& in, const Paths& paths, const Value
         if (line.first && headSeen) fail("must come before the other head lines");
         if (step.head) headSeen = true;
         else stepSeen = true;
+        if (step.head ? !line.runHead : !line.run) fail(step.head ? "runs only after the start" : "runs only before the start");
         try {
             const Step checked = expanded(step, known);
             if (line.check) line.check(checked, paths);
