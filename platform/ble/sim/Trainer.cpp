@@ -98,9 +98,19 @@ double FitnessMachineTrainer::windSpeed() const {
     std::lock_guard lock(mutex_);
     return road_.windSpeed();
 }
+void FitnessMachineTrainer::setMeasuredPower(int watts) {
+    std::lock_guard lock(mutex_);
+    measuredPower_ = watts < 0 ? -1 : std::min(watts, kMaxPower);
+}
+double FitnessMachineTrainer::reportedPowerLocked() const {
+    return measuredPower_ >= 0 ? measuredPower_ : road_.power();
+}
+double FitnessMachineTrainer::outputLocked(int64_t nowMs) {
+    return measuredPower_ >= 0 ? measuredPower_ : road_.outputAt(nowMs);
+}
 double FitnessMachineTrainer::power() const {
     std::lock_guard lock(mutex_);
-    return road_.power();
+    return reportedPowerLocked();
 }
 double FitnessMachineTrainer::speedKmh() const {
     std::lock_guard lock(mutex_);
@@ -117,7 +127,7 @@ void FitnessMachineTrainer::setPowerModel(PowerModel model) {
 }
 double FitnessMachineTrainer::powerAt(int64_t nowMs) {
     std::lock_guard lock(mutex_);
-    return road_.outputAt(nowMs);
+    return outputLocked(nowMs);
 }
 double FitnessMachineTrainer::pedalCadence() const {
     std::lock_guard lock(mutex_);
@@ -241,7 +251,7 @@ void FitnessMachineTrainer::onTick(int64_t nowMs, Link& link) {
     putU16(data, 0x0044);  // speed, cadence and power present
     putU16(data, static_cast<uint32_t>(std::clamp<long>(toInt(road_.speedMs() * 3.6 * 100), 0, 0xFFFF)));
     putU16(data, static_cast<uint32_t>(std::clamp<long>(toInt(road_.cadence() * 2), 0, 0xFFFF)));
-    putS16(data, static_cast<int32_t>(toInt(road_.outputAt(nowMs))));
+    putS16(data, static_cast<int32_t>(toInt(outputLocked(nowMs))));
     notifyLocked(link, u16(kFitnessMachine), u16(kIndoorBikeData), data);
 }
 
