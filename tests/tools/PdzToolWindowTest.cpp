@@ -454,20 +454,22 @@ TEST_F(PdzToolWindow, FailingStepsOfMenusAndPixels) {
 
 // A device added to the simulator is found by the rider page's search as the built-in ones are.
 TEST_F(PdzToolWindow, AddedDeviceIsFoundBySearches) {
+    // The built-in straps of both riders are out of range: the added one is the only strap.
     const RunResult r = window(scenario("seed " + kPlainSeed + "\n"
                                         "sim \"SIM HRM\" drop\n"
-                                        "sim add hrm \"SIM HRM 2\"\n"
+                                        "sim \"SIM HRM 2\" drop\n"
+                                        "sim add hrm \"SIM HRM 3\"\n"
                                         "wait 3000\n"
                                         "click menuProfile\n"
                                         "click btConnectionsBPM1Reconnect\n"
                                         "wait 2000\n"
                                         "click btSensorTyp1\n"
                                         "wait 10000\n"
-                                        "expect eConnectionsBPM1 text~ \"SIM HRM 2\"\n"
-                                        "sim add hrm \"SIM HRM 2\"\n"));
+                                        "expect eConnectionsBPM1 text~ \"SIM HRM 3\"\n"
+                                        "sim add hrm \"SIM HRM 3\"\n"));
     EXPECT_EQ(r.exitCode, 1) << r.out;
-    EXPECT_NE(r.out.find("line 10: expect eConnectionsBPM1 text~ \"SIM HRM 2\"\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("line 11: sim add hrm \"SIM HRM 2\": a simulated device named \"SIM HRM 2\" is there\n"),
+    EXPECT_NE(r.out.find("line 11: expect eConnectionsBPM1 text~ \"SIM HRM 3\"\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("line 12: sim add hrm \"SIM HRM 3\": a simulated device named \"SIM HRM 3\" is there\n"),
               std::string::npos)
         << r.out;
 }
