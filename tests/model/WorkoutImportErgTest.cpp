@@ -185,7 +185,9 @@ TEST(WorkoutImportErg, FailuresShowTheirMessageAndKeepTheLegsRead) {
         EXPECT_EQ(r.erg(c.lines), -1) << c.what;
         ASSERT_EQ(r.errors.size(), 1u) << c.what;
         EXPECT_NE(r.errors[0].find(c.message), std::string::npos) << c.what << ": " << r.errors[0];
-        if (r.ex.sequenceList.count() > 0) EXPECT_EQ(r.seq().legList.count(), c.legs) << c.what;
+        if (r.ex.sequenceList.count() > 0) {
+            EXPECT_EQ(r.seq().legList.count(), c.legs) << c.what;
+        }
     }
     // An FTP of 0 does not matter to an MRC file.
     ErgRun mrc;

@@ -292,7 +292,9 @@ TEST(TrainingRunTest, StopAfterTheStopQuestionsPauseKeepsTheRiddenTime) {
         EXPECT_DOUBLE_EQ(ride->ended, pausedAt);
         // The stop's pause leaves no entry behind (a lap's first entry always stays).
         const TTrainingValueList& list = *ride->currentLap->trainingValueList;
-        if (!c.lapInThePause) EXPECT_FALSE(list.items(list.count() - 1)->isPause);
+        if (!c.lapInThePause) {
+            EXPECT_FALSE(list.items(list.count() - 1)->isPause);
+        }
     }
 }
 

@@ -211,8 +211,12 @@ TEST_F(RiderPageLayout, SlotStatusTextsFit) {
                 SCOPED_TRACE(name);
                 status.setText(idLabels ? "connected/Right Crank" : "connected/Right Crank/80% [1]/0-100");
                 EXPECT_FLOAT_EQ(status.x + status.width, devices.width - 10);
-                if (idLabels && remove.x + 118 <= devices.width - 10) EXPECT_GE(status.x, remove.x - 0.01f);
-                if (!idLabels) EXPECT_LE(status.x, combo.x + 0.01f);
+                if (idLabels && remove.x + 118 <= devices.width - 10) {
+                    EXPECT_GE(status.x, remove.x - 0.01f);
+                }
+                if (!idLabels) {
+                    EXPECT_LE(status.x, combo.x + 0.01f);
+                }
                 EXPECT_LE(metrics.textWidth(status.text, status.effectiveFont()), status.width);
                 EXPECT_EQ(status.textSettings.hAlign, ui::TextAlign::Trailing);
             }

@@ -279,7 +279,9 @@ TEST_F(CourseStepTest, TimeCorrectionNeverAtTheFirstFourAndLastThreePoints) {
         EXPECT_EQ(run().curGPXZoomIndex, i);
         const bool inside = i > 3 && i < 9;
         EXPECT_EQ(run().nextTimeDiffSet, inside);
-        if (inside) EXPECT_DOUBLE_EQ(run().nextTimeDiff, i * 60.0);
+        if (inside) {
+            EXPECT_DOUBLE_EQ(run().nextTimeDiff, i * 60.0);
+        }
     }
 }
 

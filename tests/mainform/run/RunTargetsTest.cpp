@@ -67,7 +67,9 @@ TEST_P(TargetTest, LegBecomesTheTargetsOfRideTrainerAndGrid) {
     EXPECT_EQ(trainer->commands, c.commands);
     auto guard = ride->lock();
     ASSERT_NE(ride->currentLap, nullptr);
-    if (c.lapWatt) EXPECT_EQ(ride->currentLap->targetWatt, *c.lapWatt);
+    if (c.lapWatt) {
+        EXPECT_EQ(ride->currentLap->targetWatt, *c.lapWatt);
+    }
     EXPECT_EQ(ride->currentLap->targetBPM, c.lapBPM);
     const TTrainingValue* entry = TTraining::getTargetEntry(*ride->currentLap->trainingValueList);
     ASSERT_NE(entry, nullptr);
