@@ -124,8 +124,8 @@ struct PressCase {
     // Expected.
     std::int32_t currentWatt = 200;
     std::int32_t wattRatio = 0;
-    std::string wattInfo;
-    std::string command;  // the trainer's last command; empty: none
+    std::string wattInfo{};
+    std::string command{};  // the trainer's last command; empty: none
     std::int32_t gpxRatio = 100;
 };
 

@@ -31,10 +31,10 @@ struct TargetCase {
     bool inPercent = false;
     // Expected.
     std::vector<std::string> commands;
-    std::optional<int> lapWatt;  // none: not checked
+    std::optional<int> lapWatt{};  // none: not checked
     int wattEnd = -1;
     std::string powerCell;
-    std::string wattInfo;
+    std::string wattInfo{};
     std::string bpmCell = "-";
     int lapBPM = -1;
 };
