@@ -58,7 +58,8 @@ TEST_F(RiderPageLayout, OneRiderSpreadsTheSpareWidth) {
 TEST_F(RiderPageLayout, TwoRidersStandSideBySide) {
     form->connections.rider1 = rider("Anna");
     form->connections.rider2 = rider("Ben");
-    form->connections.rider1->hasSetupDetails = true;
+    // A trainer gives the rider the device setup button.
+    form->connections.rider1->trainerDeviceID = "SIM Trainer [5A:17:00:00:00:01]";
     arrange(1200);
     EXPECT_FLOAT_EQ(c("pConnections1").x, 2);
     EXPECT_FLOAT_EQ(c("pConnections1").width, 593);
