@@ -222,12 +222,16 @@ TEST(WorkoutImportErg, PublicFiles) {
     {
         FileRun r("L345Pyramid.erg");
         EXPECT_EQ(r.outcome.kind, TWorkoutFileKind::ERG);
-        ASSERT_EQ(r.seq().legList.count(), 30);
-        EXPECT_EQ(r.ex.getDuration(), 9600);
+        // 30 pairs of points, then the last time mark at minute 180: a last leg of 20 minutes.
+        ASSERT_EQ(r.seq().legList.count(), 31);
+        EXPECT_EQ(r.ex.getDuration(), 10800);
         EXPECT_EQ(r.leg(0).duration, 300);
         EXPECT_EQ(r.leg(0).levelRatio, 91);
         EXPECT_EQ(r.leg(1).duration, 600);
         EXPECT_EQ(r.leg(1).levelRatio, 145);
+        EXPECT_EQ(r.leg(30).duration, 1200);
+        EXPECT_EQ(r.leg(30).levelRatio, 112);
+        EXPECT_EQ(r.leg(30).levelRatioEnd, -1);
         for (int i = 0; i < 30; ++i) EXPECT_EQ(r.leg(i).legLevel, TLegLevel::XS) << i;
         EXPECT_EQ(r.ex.maxLevelRatioDisplay, 250);
     }
