@@ -28,7 +28,8 @@ std::string digitsOf(const std::string& part) {
         if (digits.empty() && c == '0') continue;
         digits += c;
     }
-    if (any && digits.empty()) digits = "0";
+    // assign(1, '0'), not = "0": GCC 12 warns falsely (-Wrestrict) on the inlined copy.
+    if (any && digits.empty()) digits.assign(1, '0');
     return digits;
 }
 

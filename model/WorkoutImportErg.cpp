@@ -1,5 +1,6 @@
 // ERG (watts) and MRC (per cent of FTP) text files.
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -108,35 +109,48 @@ int importErgMrc(TExercise& workout, const std::string& path, const std::vector<
     std::int32_t total = 0;
     std::int32_t highest = 0;
     bool failed = false;
+    // One leg from the running total to `endPoint`, from `startValue` to its value.
+    const auto addLeg = [&](std::int32_t startValue, const DataPoint& endPoint, const std::string& endLine) {
+        const std::int32_t end = core::roundHalfEvenInt(endPoint.minutes * 60);
+        const std::int32_t duration = end - total;
+        if (duration < 0)
+            throw EConvertError("minutes " + trimmed(endLine) + " before the running total of " +
+                                std::to_string(total) + " s");
+        auto leg = std::make_unique<TLeg>();
+        leg->levelRatio = startValue;
+        leg->levelRatioEnd = endPoint.value != startValue ? endPoint.value : -1;
+        leg->levelRatio5s = -1;
+        leg->levelRatio1m = -1;
+        leg->rpm = 0;
+        leg->bpmMin = 0;
+        leg->bpmMax = 0;
+        leg->duration = duration;
+        std::int32_t pct = leg->levelRatio;
+        if (!percent) {
+            if (ftp == 0) throw std::domain_error("Division by zero (FTP = 0)");
+            pct = core::roundHalfEvenInt(static_cast<double>(leg->levelRatio) * 100.0 / ftp);
+        }
+        setLegLevelFromPercent(*leg, pct);
+        highest = std::max(highest, leg->levelRatio);
+        if (leg->levelRatioEnd >= 0) highest = std::max(highest, leg->levelRatioEnd);
+        total = end;
+        seq->legList.add(leg.release());
+    };
     try {
-        for (std::size_t i = dataStart; i + 1 < lines.size(); i += 2) {
+        std::size_t i = dataStart;
+        std::optional<std::int32_t> lastValue;
+        for (; i + 1 < lines.size(); i += 2) {
             if (endsData(lines[i]) || endsData(lines[i + 1])) break;
             const DataPoint first = readPoint(lines[i]);
             const DataPoint second = readPoint(lines[i + 1]);
-            const std::int32_t end = core::roundHalfEvenInt(second.minutes * 60);
-            const std::int32_t duration = end - total;
-            if (duration < 0)
-                throw EConvertError("minutes " + trimmed(lines[i + 1]) + " before the running total of " +
-                                    std::to_string(total) + " s");
-            auto leg = std::make_unique<TLeg>();
-            leg->levelRatio = first.value;
-            leg->levelRatioEnd = second.value != first.value ? second.value : -1;
-            leg->levelRatio5s = -1;
-            leg->levelRatio1m = -1;
-            leg->rpm = 0;
-            leg->bpmMin = 0;
-            leg->bpmMax = 0;
-            leg->duration = duration;
-            std::int32_t pct = leg->levelRatio;
-            if (!percent) {
-                if (ftp == 0) throw std::domain_error("Division by zero (FTP = 0)");
-                pct = core::roundHalfEvenInt(static_cast<double>(leg->levelRatio) * 100.0 / ftp);
-            }
-            setLegLevelFromPercent(*leg, pct);
-            highest = std::max(highest, leg->levelRatio);
-            if (leg->levelRatioEnd >= 0) highest = std::max(highest, leg->levelRatioEnd);
-            total = end;
-            seq->legList.add(leg.release());
+            addLeg(first.value, second, lines[i + 1]);
+            lastValue = second.value;
+        }
+        // A point left over after the pairs is the file's last time mark: the stretch up to
+        // it is the workout's last leg, from the value before it to its own.
+        if (i < lines.size() && !endsData(lines[i]) && !trimmed(lines[i]).empty()) {
+            const DataPoint last = readPoint(lines[i]);
+            if (core::roundHalfEvenInt(last.minutes * 60) > total) addLeg(lastValue.value_or(last.value), last, lines[i]);
         }
     } catch (const std::exception& e) {
         failed = true;

@@ -175,7 +175,7 @@ int importTrainingPeaksJson(TExercise& workout, const std::string& pathOrTarget,
         workout.importedExercise = true;
         workout.sportType = context.sportType;
         workout.name = workoutimport::text(doc, "Title");
-        Reader reader{workout, rider};
+        Reader reader{workout, rider, false, std::nullopt};
         reader.run = workoutimport::text(doc, "Type") == "Run";
 
         LastKind last = LastKind::NONE;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -87,6 +88,7 @@ bool TTraining::writeFitFile(const std::string& pfilename, bool isGarmin, bool i
     const auto [sport, subSport] = sportPair(sportType);
     fitexport::TFitRecordStream stream(*this, file, ignoreRoute, gpxEle, sport, subSport);
     stream.scanMuscleOxygen();
+    stream.scanPauses();
 
     const TDeviceIdentity id = chooseIdentity(isGarmin, majorVersion, minorVersion, riderFitProductId);
     file.fitFileIdMesg =
@@ -105,9 +107,11 @@ bool TTraining::writeFitFile(const std::string& pfilename, bool isGarmin, bool i
         stream.addLapRecords(i);
         TLap* lap = lapList->items(i);
         if (!lap) continue;
+        stream.flushTimerEvents(lapStartMs + lap->durationBrutto);
         file.fitMessages.add(fitexport::makeLapMesg(*this, *lap, i, i == lapCount - 1, lapStartMs, stream));
         lapStartMs += lap->durationBrutto;
     }
+    stream.flushTimerEvents(std::numeric_limits<std::int64_t>::max());
     file.fitMessages.add(fitexport::makeSessionMesg(*this, stream));
     file.fitMessages.add(std::make_unique<TFITEventMesg>(ended, 0, 4, 1, 1));
 

@@ -74,6 +74,11 @@ public:
 
     // Sets muscleOxygen when any value entry or course point holds SmO2.
     void scanMuscleOxygen();
+    // Finds the ride's pauses by their markers: a timer stop where a pause began and a
+    // timer start where it ended, each written among the records at its time.
+    void scanPauses();
+    // Appends the timer events up to `ms` (ride time) that are not written yet.
+    void flushTimerEvents(std::int64_t ms);
     // Cleans the lap's isolated entries out of its pauses, then appends the
     // records of lap `lapIndex`.
     void addLapRecords(int lapIndex);
@@ -152,6 +157,13 @@ private:
     std::optional<std::int64_t> lastCoursePointTime_;
 
     std::vector<TCoursePart> course_;
+
+    struct TTimerEvent {
+        std::int64_t ms = 0;
+        bool start = false;
+    };
+    std::vector<TTimerEvent> timerEvents_;
+    std::size_t nextTimerEvent_ = 0;
 };
 
 // The lap message of `lap` (index `lapIndex`, started `lapStartMs` after the

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 
 #include "core/MyLog.h"
 #include "core/Numbers.h"
@@ -213,7 +214,48 @@ void TFitRecordStream::addLapRecords(int lapIndex) {
 
 // ---- Records --------------------------------------------------------------------
 
+void TFitRecordStream::scanPauses() {
+    timerEvents_.clear();
+    nextTimerEvent_ = 0;
+    if (!ride_.lapList) return;
+    // A pause that runs into the ride's end is its end, no pause.
+    const std::int64_t rideEnd = rideMsOf(ride_.ended, started_).value_or(std::numeric_limits<std::int64_t>::max());
+    std::optional<std::int64_t> pauseStart;
+    std::int64_t last = 0;
+    for (const TLap* lap : *ride_.lapList) {
+        if (!lap || !lap->trainingValueList) continue;
+        auto guard = lap->trainingValueList->lock();
+        for (const TTrainingValue* e : *lap->trainingValueList) {
+            if (!e) continue;
+            // The pause's marker stands one millisecond after the moment it began.
+            if (!e->isPauseMarker()) continue;
+            if (e->reason == "PauseStart" && !pauseStart) {
+                const std::int64_t at = std::max(last, static_cast<std::int64_t>(e->milliseconds) - 1);
+                if (at >= rideEnd) continue;
+                pauseStart = at;
+                timerEvents_.push_back({at, false});
+                last = at;
+            } else if (e->reason == "PauseEnd" && pauseStart) {
+                last = std::max(last, static_cast<std::int64_t>(e->milliseconds));
+                timerEvents_.push_back({last, true});
+                pauseStart.reset();
+            }
+        }
+    }
+}
+
+void TFitRecordStream::flushTimerEvents(std::int64_t ms) {
+    while (nextTimerEvent_ < timerEvents_.size() && timerEvents_[nextTimerEvent_].ms <= ms) {
+        const TTimerEvent& event = timerEvents_[nextTimerEvent_++];
+        // Timer (0): start (0) or stop (1), group 1 as the file's first and last events.
+        file_.fitMessages.add(std::make_unique<TFITEventMesg>(started_ + static_cast<double>(event.ms) / kMsPerDay,
+                                                              0, event.start ? 0 : 1, 1, 1));
+    }
+}
+
 TFITRecordMesg& TFitRecordStream::newRecord(std::int64_t ms) {
+    // Events up to the second before this record stand before it.
+    flushTimerEvents(ms - 1);
     return file_.fitMessages.add(
         std::make_unique<TFITRecordMesg>(started_ + static_cast<double>(ms) / kMsPerDay));
 }

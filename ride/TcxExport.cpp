@@ -259,33 +259,49 @@ private:
         auto guard = list.lock();
         list.cleanUpPauses();
         const int n = list.count();
-        bool segmentOpen = false;
+        // A pause is no ridden time: it gets no TCX lap and no trackpoints of its own, so
+        // the laps' times add up to the ride's timer time.
+        bool segmentStarted = false;
+        bool lapWritten = false;
         bool segmentPause = false;
         for (int j = 0; j < n; ++j) {
             const TTrainingValue& entry = *list.items(j);
             if (entry.isTarget) continue;
-            if (!segmentOpen || entry.isPause != segmentPause) {
-                if (segmentOpen && j == n - 1) {
+            if (!segmentStarted || entry.isPause != segmentPause) {
+                if (segmentStarted && j == n - 1 && !entry.isPause) {
                     // A change on the last entry opens the next lap's first TCX lap.
                     keptStart_ = entry.milliseconds;
                     break;
                 }
-                if (segmentOpen) closeSegment();
-                startSegment(li, *lap, list, j, !segmentOpen, course);
-                segmentOpen = true;
+                if (segmentStarted && !segmentPause) closeSegment();
+                if (!entry.isPause) {
+                    startSegment(li, *lap, list, j, !lapWritten, course);
+                    lapWritten = true;
+                } else {
+                    // Time of a pause at the start of a lap is not carried into its next lap.
+                    keptStart_.reset();
+                }
+                segmentStarted = true;
                 segmentPause = entry.isPause;
             }
+            // A pause's markers bound the stretches; they are no samples.
+            if (entry.isPauseMarker()) continue;
             std::int64_t end = entry.millisecondsEnd;
             if (j == n - 1 && nextLapFirstEnd) end = *nextLapFirstEnd;
             const std::int64_t from = startMs_ + previousEnd_;
             const std::int64_t to = startMs_ + end;
             previousEnd_ = end;
+            if (segmentPause) {
+                previousMs_ = std::max(previousMs_, to);
+                previousSpeed_ = 0;
+                continue;
+            }
             if (course)
                 writeCoursePoints(entry, from, to);
             else
                 writeEntryPoint(entry, to);
         }
-        if (segmentOpen) closeSegment();
+        if (segmentStarted && !segmentPause) closeSegment();
     }
 
     void closeSegment() {
@@ -331,7 +347,16 @@ private:
         }
         const TTrainingValue& last = *list.items(endIndex);
         if (endIndex == n - 1 && last.isPause == entry.isPause && ridden(last)) dist += last.distance;
-        const double seconds = static_cast<double>(static_cast<std::int64_t>(last.millisecondsEnd) - start) / 1000.0;
+        // The segment ends where the entry with the other pause flag begins (a pause's marker
+        // stands 1 ms after the pause began), or with the lap's last entry.
+        std::int64_t endMs = last.millisecondsEnd;
+        if (last.isPause != entry.isPause)
+            endMs = last.isPauseMarker() && last.reason == "PauseStart"
+                        ? static_cast<std::int64_t>(last.milliseconds) - 1
+                        : last.milliseconds;
+        else if (last.millisecondsEnd < last.milliseconds)
+            endMs = last.milliseconds;
+        const double seconds = static_cast<double>(std::max<std::int64_t>(0, endMs - start)) / 1000.0;
 
         element(5, "TotalTimeSeconds", core::floatToStr(seconds, fs_));
         if (!entry.isPause && dist > 0) {

@@ -576,4 +576,10 @@ private:
     const TTrainingValue* crashFileAnchor_ = nullptr;
     // The last lap whose "L" line the journal holds; -1 before the first.
     std::int32_t crashFileMarkedLap_ = -1;
+    // The gross durations when the open pause began (-1: no pause open, or begun before a
+    // rebuild from the journal), and the lap that pause began in.
+    std::int64_t pauseStartBrutto_ = -1;
+    std::int64_t pauseStartLapBrutto_ = -1;
+    const TLap* pauseStartLap_ = nullptr;
+    TDateTime pauseStartedAt_ = 0;
 };

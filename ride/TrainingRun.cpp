@@ -177,6 +177,10 @@ void TTraining::pause(std::unique_ptr<TWorkoutInfo> workoutInfo) {
         currentLap->durationNetto += delta;
         currentLap->durationBrutto += delta;
     }
+    pauseStartBrutto_ = durationBrutto;
+    pauseStartedAt_ = now;
+    pauseStartLap_ = currentLap;
+    pauseStartLapBrutto_ = currentLap ? currentLap->durationBrutto : -1;
     cumulateDistance(now, true);
     combineValues(true, 3);
     if (!getCrashFilename().empty()) appendToCrashFile(workoutInfo.get());
@@ -224,6 +228,8 @@ void TTraining::resume(std::unique_ptr<TWorkoutInfo> workoutInfo, bool fromCrash
     workoutInfo.reset();
     durationBrutto += delta;
     if (currentLap) currentLap->durationBrutto += delta;
+    pauseStartBrutto_ = -1;
+    pauseStartLap_ = nullptr;
 
     if (auto trainer = getTrainerLink()) {
         if (!isRun) {
@@ -328,26 +334,46 @@ void TTraining::stop(std::unique_ptr<TWorkoutInfo> workoutInfo) {
         trainer->stop();
         trainer->reset();
     }
+    const bool stoppedInPause = isPause;
     isStopped = true;
     isStarted = false;
     isPause = false;
     if (currentLap && currentLap->trainingValueList) {
         TTrainingValueList& list = *currentLap->trainingValueList;
         auto listGuard = list.lock();
+        // Where an entry ends: a marker or an entry no merge has closed yet (its end before
+        // its start) is a point at its start.
+        const auto endOf = [](const TTrainingValue* v) -> std::int64_t {
+            if (!v) return 0;
+            return v->millisecondsEnd >= v->milliseconds ? v->millisecondsEnd : v->milliseconds;
+        };
         for (int i = list.count() - 1; i >= 1; --i) {
             TTrainingValue* entry = list.items(i);
             if (!entry || !entry->isPause) break;
-            const TTrainingValue* before = list.items(i - 1);
-            // A pause entry no merge has closed yet (its end before its start) ends at the stop;
-            // an entry ending before the one in front of it takes nothing off.
-            const std::int64_t end =
-                entry->millisecondsEnd >= entry->milliseconds ? entry->millisecondsEnd : rideTimeOf(ended);
-            const std::int64_t span = std::max<std::int64_t>(0, end - (before ? before->millisecondsEnd : 0));
+            // The last entry, when no merge has closed it, ends at the stop.
+            const std::int64_t end = i == list.count() - 1 && entry->millisecondsEnd < entry->milliseconds
+                                         ? rideTimeOf(ended)
+                                         : endOf(entry);
+            const std::int64_t span = std::max<std::int64_t>(0, end - endOf(list.items(i - 1)));
             durationBrutto -= span;
             currentLap->durationBrutto -= span;
             list.deleteAt(i);
         }
     }
+    // A ride stopped in a pause (the stop question pauses it first) ended where that pause
+    // began: the pause is no part of it. A lap begun in the pause holds no ridden time.
+    if (stoppedInPause && pauseStartBrutto_ >= 0) {
+        durationBrutto = pauseStartBrutto_;
+        ended = pauseStartedAt_;
+        if (currentLap)
+            currentLap->durationBrutto =
+                pauseStartLap_ == currentLap ? pauseStartLapBrutto_ : currentLap->durationNetto;
+    }
+    pauseStartBrutto_ = -1;
+    pauseStartLap_ = nullptr;
+    // Paused time only adds: the gross durations never fall below the net ones.
+    durationBrutto = std::max(durationBrutto, durationNetto);
+    if (currentLap) currentLap->durationBrutto = std::max(currentLap->durationBrutto, currentLap->durationNetto);
     mlog::info("Stopped training at " + timeText(ended, myFormatSettings) + " " + "false");
 }
 

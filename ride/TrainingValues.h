@@ -26,6 +26,13 @@ public:
     TTrainingValue(const TTrainingValue&) = delete;
     TTrainingValue& operator=(const TTrainingValue&) = delete;
 
+    // The mark a pause leaves where it begins ("PauseStart", 1 ms after it began) or ends
+    // ("PauseEnd"): no values of its own.
+    bool isPauseMarker() const {
+        return (reason == "PauseStart" || reason == "PauseEnd") && !isTarget && bpm < 0 && rpm < 0 && watt < 0 &&
+               balance < 0 && core < 0 && coreHsi < 0 && smo2 < 0 && climb < 0 && distance < 0;
+    }
+
     // A target entry of a leg; a distance target of 0 or less is none.
     static std::unique_ptr<TTrainingValue> newTarget(std::int32_t milliseconds, std::int32_t bpm,
                                                      std::int32_t watt, std::int32_t wattEnd, std::int32_t rpm,

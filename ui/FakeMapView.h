@@ -42,6 +42,13 @@ public:
     bool loading = false;
     // Throws from the named call once (tests of the error paths).
     std::string failOn;
+    // Why the map cannot show; fail() sets it later, as a page that stops working does.
+    std::string failureText;
+    void fail(const std::string& why) {
+        failureText = why;
+        if (onFailure) onFailure(this);
+    }
+    std::string failure() const override { return failureText; }
 
     MapKind kind() const override { return options.kind; }
     NativeView& view() override { return view_; }

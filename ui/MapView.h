@@ -83,6 +83,8 @@ public:
     virtual void reload() = 0;
     // The page is being loaded.
     virtual bool isLoading() const = 0;
+    // Why the map cannot show (its engine did not start, its page failed); empty while it can.
+    virtual std::string failure() const { return {}; }
 
     // Events.
     std::function<void(MapView* sender)> onMapInitialized;
@@ -91,6 +93,8 @@ public:
     std::function<void(MapView* sender, const MapPoint& northEast, const MapPoint& southWest)> onBounds;
     std::function<void(MapView* sender, const Bitmap& shot)> onScreenshot;
     std::function<void(MapView* sender, bool enabled)> onStreetViewEnabledChange;
+    // The map stopped working; failure() tells why.
+    std::function<void(MapView* sender)> onFailure;
 };
 
 // Makes the map of a kind shown in the native view; set by the program (the web map) or

@@ -10,6 +10,7 @@
 #include "mainform/connections/Layout.h"
 #include "mainform/shell/PedalzonF.h"
 #include "model/Rider.h"
+#include "sensors/Device.h"
 #include "ui/TextMetrics.h"
 
 namespace {
@@ -194,6 +195,11 @@ void Connections::arrangeRiderPanels(ui::Control* sender) {
         ui::Control* setupButton = find("btConnections" + n + "DevicesSetup");
         ui::Control* cloud = find("btConnections" + n + "Cloud");
         TRider* rider = r == 0 ? rider1 : rider2;
+        // Worked out afresh: the rider's trainer or power device may have changed since it was shown.
+        if (rider && form.deviceList) {
+            sensors::DeviceListLookup lookup(*form.deviceList);
+            rider->calcSetupDetails(&lookup);
+        }
         if (setupButton) {
             setupButton->setPosition(devices[r]->x + devices[r]->width - setupButton->width - (r == 0 ? 1 : 10),
                                      devices[r]->y + devices[r]->height - setupButton->height);
@@ -211,6 +217,25 @@ void Connections::arrangeRiderPanels(ui::Control* sender) {
     arrangeSlotRows();
     form.arrangeReconnectProgress();
     form.sensorIntake.arrangeConnectionsButtons();
+    // The setup and cloud buttons lie over the Devices panel: they stay above it, clickable,
+    // and a status label of the bottom row ends before them.
+    for (int r = 0; r < 2; ++r) {
+        const std::string n = std::to_string(r + 1);
+        ui::Control* panel = devices[r];
+        for (const char* name : {"Cloud", "DevicesSetup"}) {
+            ui::Control* button = find("btConnections" + n + name);
+            if (!button || !button->visible || !panel) continue;
+            button->bringToFront();
+            const float left = button->x - panel->x;
+            const float top = button->y - panel->y;
+            for (ui::Control* label : panel->children()) {
+                if (!label->visible || label->name.find("Status") == std::string::npos) continue;
+                const bool meets = label->y < top + button->height && label->y + label->height > top &&
+                                   label->x + label->width > left - 5;
+                if (meets) label->width = std::max(20.0f, left - 5 - label->x);
+            }
+        }
+    }
 }
 
 void Connections::arrangeSubPanels(int r, bool compact) {

@@ -188,6 +188,25 @@ void Connections::bindControls() {
         }
     }
     bind("btConnectionsSetupBack", [this](ui::Control* s) { btConnectionsSetupBackClick(s); });
+    // "New Search" to the offer of the devices found before: the search starts anyway,
+    // from the button that asked.
+    form.registerAnswer({26}, mainform::Answer::Yes, [this](ui::Control*, int) {
+        ui::Control* asking = modalResultObject;
+        modalResultObject = nullptr;
+        // The question is answered: this one search skips it.
+        searchNewQuestion = 1;
+        btConnectionsSearchNewClick(asking ? asking : find("btConnectionsSearchNew"));
+        searchNewQuestion = 0;
+    });
+    form.registerAnswer({51}, mainform::Answer::Yes, [this](ui::Control*, int) {
+        ui::Control* asking = modalResultObject;
+        modalResultObject = nullptr;
+        if (!asking) return;
+        searchNewQuestion = 1;
+        btConnectionsBPM1ReconnectClick(asking);
+        searchNewQuestion = 0;
+        form.questions.clearModalResultObject(64);
+    });
     bind("btConnectionsBatteryStatusY", [this](ui::Control* s) { btConnectionsBatteryStatusXClick(s); });
     if (auto* grid = dynamic_cast<ui::Grid*>(find("sgDevices")))
         grid->onCellClick = [this](ui::Grid* g, int col, int row) { sgDevicesCellClick(g, col, row); };

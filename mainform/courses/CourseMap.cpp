@@ -280,6 +280,16 @@ void CourseMap::createMap(ui::MapKind kind) {
             2525, "Try to load GPX-Map (Internet connection necessary) - please click here to try again."));
         c.lMapError->visible = true;
     }
+    // A map that cannot run says why rather than blaming the internet connection.
+    const auto showFailure = [this](ui::MapView* sender) {
+        const std::string why = sender ? sender->failure() : std::string();
+        if (why.empty() || !c.lMapError) return;
+        mlog::error("GPX-Map not available: " + why);
+        c.lMapError->setText(translation::get(9713, "The map can not be shown:") + " " + why);
+        c.lMapError->visible = true;
+    };
+    mapY->onFailure = showFailure;
+    showFailure(mapY.get());
     mapY->onMapInitialized = [this](ui::MapView* sender) { gMapYDownloadFinish(sender); };
     mapY->onScreenshot = [this](ui::MapView* sender, const ui::Bitmap& shot) { gMapYCaptureScreenshot(sender, shot); };
     if (keyed) {

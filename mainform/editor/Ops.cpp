@@ -366,6 +366,8 @@ void WorkoutEditor::convertLegAbsoluteToPercent(int followUp) {
     refreshEditor(true, true, false, true, true);
 }
 
+void WorkoutEditor::followWorkoutUnit() { workouteditor::followWorkoutUnit(*this); }
+
 void WorkoutEditor::migrateMyExercises() {
     auto* label = control<ui::TextControl>("lWizardOther1");
     const std::string former = label ? label->text : std::string();
@@ -387,10 +389,21 @@ void WorkoutEditor::migrateMyExercises() {
 
 void WorkoutEditor::registerEditorAnswers() {
     using Answer = TPedalzonF::Answer;
-    form.registerAnswer({80, 81}, Answer::Yes,
-                        [this](ui::Control*, int followUp) { convertLegPercentToAbsolute(followUp); });
-    form.registerAnswer({82, 83}, Answer::Yes,
-                        [this](ui::Control*, int followUp) { convertLegAbsoluteToPercent(followUp); });
+    // Yes converts the targets of the switch that asked, when that workout is still edited.
+    const auto asked = [this](int followUp) {
+        const bool same = unitQuestionWorkout && unitQuestionWorkout == exercise() && unitQuestionFollowUp == followUp;
+        unitQuestionWorkout = nullptr;
+        unitQuestionFollowUp = 0;
+        if (!same) mlog::info("Recalculation of the targets skipped: the workout's unit was not switched (" +
+                              std::to_string(followUp) + ")");
+        return same;
+    };
+    form.registerAnswer({80, 81}, Answer::Yes, [this, asked](ui::Control*, int followUp) {
+        if (asked(followUp)) convertLegPercentToAbsolute(followUp);
+    });
+    form.registerAnswer({82, 83}, Answer::Yes, [this, asked](ui::Control*, int followUp) {
+        if (asked(followUp)) convertLegAbsoluteToPercent(followUp);
+    });
     form.registerAnswer({79}, Answer::Yes, [this](ui::Control*, int) {
         migrateMyExercises();
         form.setQuestionMemoHeight(false, false);

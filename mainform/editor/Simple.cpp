@@ -293,7 +293,6 @@ void bindSimpleEditor(WorkoutEditor& ed) {
         c->onClick = [e](ui::Control* sender) { btSEFTP2WattClick(*e, sender); };
     if (auto* c = dynamic_cast<ui::ComboBox*>(find(ed, "cbLegRatio")))
         c->onClosePopup = [e](ui::Control* sender) { cbLegRatioClosePopup(*e, sender); };
-    ed.form.workoutLibrary.btSEFTP2WattClick = [e](ui::Control* sender) { btSEFTP2WattClick(*e, sender); };
     ed.form.workoutLibrary.updateSimpleEditorButtons = [e] { updateSimpleEditorButtons(*e); };
     ed.canMoveLegUp = [e] { return editGuard(*e).canMoveLegUp(); };
     ed.canMoveLegDown = [e] { return editGuard(*e).canMoveLegDown(); };

@@ -30,6 +30,8 @@ void cbLegRatioClosePopup(WorkoutEditor& editor, ui::Control* sender);
 // The simple editor's unit switch: the target field's switch entry, then the tag remembers
 // the chosen mode.
 void btSEFTP2WattClick(WorkoutEditor& editor, ui::Control* sender);
+// The unit button's mark and the value captions follow the edited workout's unit.
+void followWorkoutUnit(WorkoutEditor& editor);
 // Moves a leg within its sequence or into another one (toSeq -1: a new first sequence,
 // toSeq = the sequence count: a new last one); the moved leg becomes the edited one.
 void moveLeg(WorkoutEditor& editor, int fromSeq, int fromLeg, int toSeq, int toLeg);

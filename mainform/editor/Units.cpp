@@ -115,6 +115,8 @@ void cbLegRatioClosePopup(WorkoutEditor& ed, ui::Control* sender) {
             second = translation::get(3098, "in watt-values?");
         }
         const int followUp = (ratio ? 82 : 80) + (rider.rider2 ? 1 : 0);
+        ed.unitQuestionWorkout = ex;
+        ed.unitQuestionFollowUp = followUp;
         ed.form.showQuestion(first + " " + value + " " + second, followUp, followUp);
         return;
     }
@@ -130,6 +132,23 @@ void cbLegRatioClosePopup(WorkoutEditor& ed, ui::Control* sender) {
         } else if (rider.threshold2 > 0) {
             ed.convertLegPercentToAbsolute(81);
         }
+    }
+}
+
+void followWorkoutUnit(WorkoutEditor& ed) {
+    const TExercise* ex = ed.exercise();
+    ui::Control* unit = ed.form.findChild("btSEFTP2Watt");
+    if (!ex || !unit) return;
+    const bool ratio = ex->ratioExercise;
+    // "RATIO" (or none yet) stands for per-cent targets, "NORATIO" for absolute ones.
+    const bool shownRatio = unit->tagString != "NORATIO";
+    if (shownRatio == ratio) return;
+    unit->tagString = ratio ? "RATIO" : "NORATIO";
+    if (!ed.editorSIMMode) {
+        if (ratio)
+            setSimpleEditorPercentCaptions(ed);
+        else
+            setSimpleEditorAbsoluteCaptions(ed);
     }
 }
 

@@ -134,6 +134,12 @@ public:
     // 80 and 82 take rider 1's threshold, any other number rider 2's.
     void convertLegPercentToAbsolute(int followUp);
     void convertLegAbsoluteToPercent(int followUp);
+    // The unit switch of the simple editor follows a workout being shown: no targets change.
+    void followWorkoutUnit();
+    // The recalculation question asked when the user switched the unit: for which workout,
+    // and its follow-up. Its Yes converts only that switch's targets.
+    const TExercise* unitQuestionWorkout = nullptr;
+    int unitQuestionFollowUp = 0;
     void migrateMyExercises();
     void registerEditorAnswers();
     // ---- editor selector and fields

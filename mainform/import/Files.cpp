@@ -82,7 +82,9 @@ void WorkoutImport::importWorkoutFile(const std::string& fileName) {
     host.showWorkout = [this](TExercise& workout) {
         selectEditorMaxRatio(workout, -1);
         form.media.resetMediaPlayer();
-        form.workoutRun.displayInitExercise(true, true, false);
+        // Shown as an opened workout is: the riding screen with diagram, values and Play.
+        form.workoutRun.displayInitExercise(true, false, false);
+        form.showExercise(nullptr);
         if (lastOutcome.kind == TWorkoutFileKind::JSON)
             if (auto* name = control<ui::Edit>("eEditorName")) name->setText(workout.name);
     };
@@ -154,6 +156,8 @@ void WorkoutImport::storeImported(std::vector<std::string>& entries, const std::
     // A failed write has shown its message; the file is not listed.
     if (!form.workoutEditor.workoutSave->saveExercise(name, folder)) return;
     entries.push_back(workout.name + " (" + TFileUtils::removePath(file) + ")");
+    // The list shows the new entry at once.
+    if (form.workoutLibrary.updateExerciseDisplay) form.workoutLibrary.refreshExerciseGrid(nullptr);
 }
 
 void WorkoutImport::btWizardImportERGClick(ui::Control* sender) {
@@ -179,6 +183,9 @@ void WorkoutImport::btWizardImportERGClick(ui::Control* sender) {
     if (files.empty()) return;
     if (files.size() == 1) {
         importWorkoutFile(files.front());
+        // Stored at once, so that every imported workout is in the library.
+        std::vector<std::string> entries;
+        if (importSucceeded()) storeImported(entries, files.front());
         return;
     }
     std::vector<std::string> entries;

@@ -15,8 +15,6 @@
 #include "mainform/shell/PedalzonF.h"
 #include "model/Rider.h"
 #include "model/UpdateLists.h"
-#include "platform/ble/Simulator.h"
-#include "platform/ble/sim/Devices.h"
 #include "ride/Training.h"
 #include "sensors/BluetoothLEHeartbeat.h"
 #include "sensors/BluetoothLEPower.h"
@@ -27,9 +25,6 @@
 #include "ui/App.h"
 
 namespace {
-
-// The virtual shifter of the simulated rider 1 trainer.
-constexpr const char* kSimulatedShifter = "EASY/13/5/120";
 
 namespace sv = mainform::services;
 using binding::n;
@@ -234,13 +229,6 @@ bool SensorIntake::newTrainerDevice(int rider, const std::string& name, const st
             if (const TRider* rr = rider == 1 ? form.workoutRun.rider1 : form.workoutRun.rider2) weight = rr->getWeight(ui::App::now());
         });
         trainer->riderWeight = weight;
-        // ---- run and storing: the simulated rider 1 trainer rides with a virtual shifter.
-        if (rider == 1 && ownId == ble::sim::kTrainerId && form.deviceList &&
-            dynamic_cast<ble::Simulator*>(m->bleComponent()))
-            binding::onUi([&] {
-                TDevice* known = form.deviceList->getDevice(TDeviceType::TRAINER, ownId, true);
-                if (known && known->trainerVirtShifter.empty()) known->trainerVirtShifter = kSimulatedShifter;
-            });
         {
             const auto known = form.deviceList ? form.deviceList->getDeviceCopy(TDeviceType::TRAINER, ownId, true)
                                                : std::optional<TDevice>{};

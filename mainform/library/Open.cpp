@@ -218,6 +218,14 @@ void WorkoutLibrary::readExercise(const std::string& key, bool interactive, bool
     }
     lastRiderCount = form.containsGPXParts ? getVisibleRiderCount().value_or(-1) : -1;
     workoutlibrary::setResumeSummary(*this);
+    // What the previous workout or course left as its upcoming segment goes; the display
+    // below fills in this one's.
+    mainform::clearTexts(form, {"lNextLegInfo", "lNextWattLeg", "lNextTimeLeg", "lNextLegType", "lNextWattType",
+                                "lNextTimeType", "lNextInfo"});
+    if (!form.containsGPXParts) {
+        form.sensorIntake.labelTimeAscDscPart2.clear();
+        form.sensorIntake.labelTimeAscDscPart3.clear();
+    }
     mlog::info("displayInitExercise");
     run.displayInitExercise(interactive, false, forStoredRide);
     if (interactive && run.simpleExercise) form.showNextInfoTTL = core::Clock::now() + 10000.0 / 86400000.0;

@@ -58,8 +58,6 @@ public:
     mainform::Hook<void(int grid, bool flag)> refreshPlaylistGrids;
     mainform::Hook<void(bool playlist1)> resetEditorPlaylistTimes;
     mainform::Hook<void(bool show)> showLegEditDetails;
-    // The simple editor's unit switch (percent of FTP or watts).
-    mainform::Hook<void(ui::Control* sender)> btSEFTP2WattClick;
 
     // ---- State the shell reads and sets
     std::shared_ptr<TExercise> exercise;

@@ -65,12 +65,9 @@ void WorkoutRun::displayInitExercise(bool initDisplay, bool showResults, bool wi
     displayERGSIMButtons(2);
 
     if (initDisplay && exercise) {
-        // The simple editor's unit switch follows the workout.
-        if (auto* unit = control<ui::Control>("btSEFTP2Watt")) {
-            const bool differs = exercise->ratioExercise ? unit->tagString == "NORATIO"
-                                                         : unit->tagString.empty() || unit->tagString == "RATIO";
-            if (differs) form.workoutLibrary.btSEFTP2WattClick(unit);
-        }
+        // The simple editor's unit switch follows the workout. Showing a workout changes
+        // neither its unit nor its targets: nothing is asked, nothing converted.
+        form.workoutEditor.followWorkoutUnit();
         redisplayExercise(withLoadedTraining, form.rideHistory.loadedTraining);
         form.rideDisplay.displayLegTimes();
         form.rideDisplay.displayLegInfo(curSeqNr, curLoopNr, curLegNr, true, false, false, false, false, false);

@@ -17,6 +17,7 @@
 #include "mainform/shell/ShellControls.h"
 #include "model/Exercises.h"
 #include "model/Rider.h"
+#include "model/RiderList.h"
 #include "model/RiderZones.h"
 #include "model/UpdateLists.h"
 #include "ride/Training.h"
@@ -72,6 +73,8 @@ void WorkoutRun::bindRiderFields() {
         }
         if (auto* d = form.findChildAs<ui::DateEdit>("eConnectionsBirthday" + ns))
             d->onChange = [this](ui::Control* s) { eConnectionsEmail1Change(s); };
+        if (ui::Control* c = form.findChild("eConnectionsRider" + ns))
+            c->onExit = [this, r](ui::Control*) { riderNameExit(r); };
         if (ui::Control* c = form.findChild("eConnectionsFTP" + ns)) c->onExit = [this, r](ui::Control*) { ftpExit(r); };
         if (ui::Control* c = form.findChild("eConnectionsTPace" + ns))
             c->onExit = [this, r](ui::Control*) { tPaceExit(r); };
@@ -174,15 +177,26 @@ void WorkoutRun::ftpExit(int r) {
     const std::int32_t old = ftp;
     ui::Control* edit = form.findChild("eConnectionsFTP" + std::to_string(r));
     const std::string text = editText(edit);
+    const std::string field = "FTP (Rider " + std::to_string(r) + "): \"" + text + "\" ";
+    // A refused entry leaves the threshold as it was.
+    const auto keepOld = [&] { setEditText(edit, old > 0 ? std::to_string(old) : std::string()); };
     if (!TStringUtils::isIntNumberOrEmpty(text)) {
-        form.showInfo("FTP (Rider " + std::to_string(r) + "): \"" + text + "\" " +
-                          translation::get(2106, "is not a number, please correct this."),
-                      mtError);
-        setEditText(edit, "");
-        ftp = -1;
+        form.showInfo(field + translation::get(2106, "is not a number, please correct this."), mtError);
+        keepOld();
         return;
     }
-    ftp = text.empty() ? -1 : TStringUtils::myStrToInt(text, -1);
+    // A runner's field holds the threshold pace in seconds; a bike threshold is watts.
+    const auto* type = form.findChildAs<ui::ComboBox>("cbConnectionsRiderType" + std::to_string(r));
+    const bool runner = type && type->itemIndex() == 7;
+    const std::int32_t value = text.empty() ? -1 : TStringUtils::myStrToInt(text, -1);
+    if (!text.empty() && !runner && (value < kMinFtpWatts || value > kMaxFtpWatts)) {
+        form.showInfo(field + translation::get(9710, "is outside") + " " + std::to_string(kMinFtpWatts) + "-" +
+                          std::to_string(kMaxFtpWatts) + " W, " + translation::get(9711, "please correct this."),
+                      mtError);
+        keepOld();
+        return;
+    }
+    ftp = value;
     if (!text.empty() && (r == 1 ? trainingRider1Set : trainingRider2Set))
         if (auto ride = (r == 1 ? trainingRider1 : trainingRider2).load()) ride->ftp = ftp;
     form.sensorIntake.enableConnectionsSave();
@@ -192,6 +206,22 @@ void WorkoutRun::ftpExit(int r) {
         form.showQuestion(translation::get(3139, "Would you input your") + " " + translation::get(1824, "Power-Zones") +
                               " " + translation::get(3140, "new again?"),
                           r == 1 ? 123 : 124, 0);
+}
+
+void WorkoutRun::riderNameExit(int r) {
+    if (form.sensorIntake.inDisplayRider) return;
+    ui::Control* edit = form.findChild("eConnectionsRider" + std::to_string(r));
+    std::string text = editText(edit);
+    const auto blank = [](unsigned char ch) { return ch <= ' '; };
+    while (!text.empty() && blank(static_cast<unsigned char>(text.back()))) text.pop_back();
+    while (!text.empty() && blank(static_cast<unsigned char>(text.front()))) text.erase(0, 1);
+    if (!text.empty()) return;
+    const TRider* rider = r == 1 ? form.connections.rider1 : form.connections.rider2;
+    const bool hadName = rider && !rider->name.empty() && rider->name != model::kNamelessRider;
+    form.showInfo("Rider " + std::to_string(r) + ": " +
+                      translation::get(9712, "Please enter a name, a rider without a name can not be told apart."),
+                  mtError);
+    if (hadName) setEditText(edit, rider->name);
 }
 
 void WorkoutRun::maxBPMExit(int r) {

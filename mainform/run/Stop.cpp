@@ -15,6 +15,7 @@
 #include "mainform/shell/ToolTimer.h"
 #include "model/Exercises.h"
 #include "model/GPX.h"
+#include "model/RiderGrid.h"
 #include "model/UpdateLists.h"
 #include "online/GroupSessionInfo.h"
 #include "ride/Training.h"
@@ -112,6 +113,10 @@ void WorkoutRun::runBtStopClickX(ui::Control* sender) {
         training->stop(getWorkoutInfo());
     }
     mlog::info("Stopped training (0)");
+    // The targets of the stopped ride leave the rings.
+    for (TRiderGrid* grid : {&riderGrid1, &riderGrid2})
+        for (ui::Control* target : {grid->lRiderBPMLap, grid->lRiderRPMLap, grid->lRiderWattLap})
+            if (auto* label = dynamic_cast<ui::TextControl*>(target)) label->setText("");
     if (hasCourse(curSeq)) {
         storeCurSeqNr = curSeqNr;
         storeCurGPXZoom = curGPXZoomIndex;

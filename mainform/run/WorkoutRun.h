@@ -513,7 +513,12 @@ public:
     void eConnectionsEmail1Change(ui::Control* sender);
     void eConnectionsEmailExit(int rider, ui::Control* sender);
     void eConnectionsRPMExit(ui::Control* sender);
+    // A bike threshold outside these watts is refused and the old one kept.
+    static constexpr std::int32_t kMinFtpWatts = 30;
+    static constexpr std::int32_t kMaxFtpWatts = 2000;
     void ftpExit(int rider);
+    // An emptied name is refused and the rider's name kept.
+    void riderNameExit(int rider);
     void maxBPMExit(int rider);
     void tPaceExit(int rider);
     void eConnectionsHeight1Exit(ui::Control* sender);

@@ -1,5 +1,7 @@
 #include "mainform/shell/MainWindow.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -11,9 +13,11 @@
 #include "core/Numbers.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/Resources.h"
+#include "model/SpeedCalculator.h"
 #include "platform/ble/Bluez.h"
 #include "platform/ble/Central.h"
 #include "platform/ble/Simulator.h"
+#include "platform/ble/sim/Devices.h"
 #include "ui/App.h"
 #include "ui/Style.h"
 #include "ui/Timer.h"
@@ -41,6 +45,16 @@ std::shared_ptr<ui::StyleBook> builtInStyles() {
     return book;
 }
 
+// Power of a simulated trainer on a slope: the program's speed model for a road bike
+// with the trainer's mass of rider and bike.
+double simulatedRoadPower(double speedMs, double gradePercent, double massKg) {
+    TMySpeedCalculator model;
+    const double riderKg = std::max(30.0, massKg - ble::sim::RoadModel::kBikeMass);
+    model.setRider(static_cast<std::int32_t>(std::lround(riderKg * 10)), 0, true, false, false, 0);
+    model.setGradeHeight(gradePercent, 0);
+    return model.getWattForSpeed(speedMs * 3.6);
+}
+
 }  // namespace
 
 std::shared_ptr<const ui::StyleBook> platformDefaultStyles() {
@@ -51,11 +65,20 @@ std::shared_ptr<const ui::StyleBook> platformDefaultStyles() {
 std::unique_ptr<ble::Central> makeBleCentral(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--simulate") {
-            mlog::info("Bluetooth LE: simulated devices");
+            // "--simulate all": the makers' trainers and the special sensors too.
+            const bool all = i + 1 < argc && std::string(argv[i + 1]) == "all";
+            mlog::info(all ? "Bluetooth LE: simulated devices, all kinds" : "Bluetooth LE: simulated devices");
             // The devices follow the program's clock, so a settable clock moves them too.
             auto central = ble::makeSimulator([] { return core::Clock::tickMs(); });
-            if (auto* simulator = dynamic_cast<ble::Simulator*>(central.get()))
+            if (auto* simulator = dynamic_cast<ble::Simulator*>(central.get())) {
+                if (all) {
+                    ble::sim::addVendorTrainers(*simulator);
+                    ble::sim::addSpecialSensors(*simulator);
+                }
+                // The trainers ride as trainers do, on a slope with the program's own speed model.
+                ble::sim::makeTrainersLifelike(*simulator, simulatedRoadPower);
                 simulator->setCommandLog([](const std::string& line) { mlog::connectionsInfo(line); });
+            }
             return central;
         }
     }

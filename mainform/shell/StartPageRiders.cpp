@@ -7,16 +7,13 @@
 #include "core/MyTranslate.h"
 #include "mainform/settings/SettingsHelp.h"
 #include "mainform/shell/PedalzonF.h"
+#include "mainform/shell/ShellControls.h"
 #include "mainform/shell/StartPageRiders.h"
 #include "model/Rider.h"
 #include "model/RiderList.h"
 #include "model/UpdateLists.h"
 
 namespace {
-
-void setTextOf(ui::Control* c, const std::string& text) {
-    if (auto* t = dynamic_cast<ui::TextControl*>(c)) t->setText(text);
-}
 
 // Without leading and trailing blanks and control characters.
 std::string trim(const std::string& s) {
@@ -25,11 +22,6 @@ std::string trim(const std::string& s) {
     while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
     while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
     return s.substr(b, e - b);
-}
-
-std::string textOf(const ui::Control* c) {
-    if (const auto* t = dynamic_cast<const ui::TextControl*>(c)) return t->text;
-    return {};
 }
 
 }  // namespace
@@ -41,6 +33,68 @@ void bindControls(TPedalzonF& form) {
                              "btWizardCreateNewRider2", "iWizardCreateFirstRider"})
         if (ui::Control* c = form.findChild(name))
             c->onClick = [&form](ui::Control* s) { form.settingsHelp.btWizardConfigureRiderClick(s); };
+    form.settingsHelp.btActivateRiderClick = [&form](ui::Control* s) { btActivateRiderClick(form, s); };
+    for (const char* name : {"iWizardRider1Check", "lWizardRider1", "iWizardRider2Check", "lWizardRider2"})
+        if (ui::Control* c = form.findChild(name))
+            c->onClick = [&form](ui::Control* s) { form.settingsHelp.btActivateRiderClick(s); };
+}
+
+void btActivateRiderClick(TPedalzonF& form, ui::Control* sender) {
+    form.showHourglass();
+    const std::string name = sender ? sender->name : std::string();
+    const bool profileSync = sender && sender->name == "TFProfileSync";
+    auto* reconnect1 = dynamic_cast<ui::CheckBox*>(form.findChild("cbRSRider1"));
+    auto* reconnect2 = dynamic_cast<ui::CheckBox*>(form.findChild("cbRSRider2"));
+    const auto checked = [](const ui::CheckBox* box) { return box && box->isChecked(); };
+    // The reconnect panel's boxes change quietly here: the activation runs once, below.
+    const auto setQuietly = [](ui::CheckBox* box, bool on) {
+        if (box) mainform::setCheckedQuietly(box, on);
+    };
+    // They mirror the riders' activation, queued changes included.
+    setQuietly(reconnect1, form.connections.currentChecked("cbConnectionsRider1"));
+    setQuietly(reconnect2, form.connections.currentChecked("cbConnectionsRider2"));
+    for (int n = 1; n <= 2; ++n) {
+        const std::string ns = std::to_string(n);
+        const bool mine = name == "iWizardRider" + ns + "Check" || name == "lWizardRider" + ns || (n == 1 && profileSync);
+        if (!mine) continue;
+        ui::Control* check = form.findChild("iWizardRider" + ns + "Check");
+        const std::string own = "RIDER" + ns;
+        // A tile that offers a stored rider outside the slots puts that rider into the slot first.
+        if (check && check->tagString != own && form.riderList) {
+            if (TRider* proposed = form.riderList->getRider(check->tagString)) {
+                form.sensorIntake.displayRider(proposed, n - 1);
+                if (!profileSync || n == 2) form.contentCloud.updateWizardPlatformDownload(proposed, n == 1);
+            }
+            check->tagString = own;
+        }
+        ui::CheckBox* mineBox = n == 1 ? reconnect1 : reconnect2;
+        ui::CheckBox* otherBox = n == 1 ? reconnect2 : reconnect1;
+        setQuietly(mineBox, !checked(mineBox));
+        if (checked(mineBox) && !WorkoutRun::isSameSportType(form.workoutRun.rider1, form.workoutRun.rider2))
+            setQuietly(otherBox, false);
+    }
+    if (form.enableCheckBoxList) {
+        form.enableCheckBoxList->addNewElementStatus(form.findChild("cbConnectionsRider2"), checked(reconnect2));
+        form.enableCheckBoxList->addNewElementStatus(form.findChild("cbConnectionsRider1"), checked(reconnect1));
+    } else {
+        mainform::setCheckedQuietly(form.findChild("cbConnectionsRider2"), checked(reconnect2));
+        mainform::setCheckedQuietly(form.findChild("cbConnectionsRider1"), checked(reconnect1));
+    }
+    form.sensorIntake.cbConnectionsRider1Change(sender);
+    form.sensorIntake.enableConnectionsSave();
+    displayRiderHello(form, sender);
+    WorkoutLibrary& library = form.workoutLibrary;
+    if (library.lastRiderCount >= 0 && library.exercise) {
+        const auto shown = library.getVisibleRiderCount();
+        if (shown && *shown != library.lastRiderCount) {
+            form.workoutRun.skipCurSeqNr = -1;
+            form.workoutRun.skipCurGPXZoom = -1;
+            form.workoutRun.skipCurGPXTime = 0;
+            library.readExercise("", true, false, false, false, true);
+        }
+    }
+    if (form.groupRemote.isGroupSession) form.groupRemote.prepareGroupSessionX(false);
+    form.hideHourglass();
 }
 
 void btWizardConfigureRiderClick(TPedalzonF& form, ui::Control* sender) {

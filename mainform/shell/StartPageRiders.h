@@ -15,7 +15,11 @@ void displayRiderHello(TPedalzonF& form, ui::Control* sender);
 // A tile's Configure and New profile buttons and the create-rider image: the rider page
 // for that slot.
 void btWizardConfigureRiderClick(TPedalzonF& form, ui::Control* sender);
-// Binds the tiles' buttons to the click above.
+// A tile's check box or name: switches that rider's activation (taking a stored rider the
+// tile offers into the slot first), as the rider page's check box does, and refreshes the
+// tiles and the greeting. Other senders toggle nothing.
+void btActivateRiderClick(TPedalzonF& form, ui::Control* sender);
+// Binds the tiles' buttons to the clicks above.
 void bindControls(TPedalzonF& form);
 
 }  // namespace mainform::startpage

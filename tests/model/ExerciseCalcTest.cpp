@@ -241,7 +241,9 @@ TEST(ExerciseLoad, NormalizedPowerFromStructureText) {
         EXPECT_EQ(ex.np, c.np);
         EXPECT_EQ(ex.durationNP, c.durationNP);
         const std::string logged = log.text();
-        if (c.logLine != nullptr) EXPECT_NE(logged.find(c.logLine), std::string::npos) << logged;
+        if (c.logLine != nullptr) {
+            EXPECT_NE(logged.find(c.logLine), std::string::npos) << logged;
+        }
     }
 }
 

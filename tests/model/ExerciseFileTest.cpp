@@ -690,7 +690,9 @@ TEST_F(ExerciseFileTest, AbsurdRideOrderIsRefused) {
         EXPECT_EQ(list.last()->getAllLegs().count(), 2);
         EXPECT_EQ(list.last()->getDuration(), 600);
         EXPECT_EQ(log.contains("Exercise Loops not read, its ride order would hold "), !kept);
-        if (kept) EXPECT_EQ(list[1]->getAllLegs().count(), c.rideLegs);
+        if (kept) {
+            EXPECT_EQ(list[1]->getAllLegs().count(), c.rideLegs);
+        }
     }
 }
 

@@ -538,7 +538,9 @@ TEST(PlatformTokenScenarios, SharingBorrowingAndAligning) {
             } else {
                 EXPECT_EQ(block.*info.lifetime, 0);
             }
-            if (info.extraId) EXPECT_EQ(block.*info.extraId, e.extra);
+            if (info.extraId) {
+                EXPECT_EQ(block.*info.extraId, e.extra);
+            }
             // Other platforms stay untouched.
             for (const TPlatformTokenInfo& other : platformTokenTable()) {
                 if (other.platform == s.platform) continue;

@@ -87,7 +87,9 @@ TEST(RiderCreate, StartsEmptyExceptAchievementsAndSync) {
         EXPECT_EQ(tokens.*info.refreshToken, "");
         EXPECT_EQ(tokens.*info.bearer, "");
         EXPECT_EQ(tokens.*info.lifetime, 0);
-        if (info.extraId) EXPECT_EQ(tokens.*info.extraId, "");
+        if (info.extraId) {
+            EXPECT_EQ(tokens.*info.extraId, "");
+        }
     }
 }
 

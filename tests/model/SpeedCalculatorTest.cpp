@@ -49,7 +49,9 @@ TEST(SpeedCalculator, PowerRoundTripsOverManyGradients) {
             TMySpeedCalculator calc = roadRider(grade, 500);
             const double kmh = calc.getSpeedForWattRPM(watt, 80);
             ASSERT_TRUE(std::isfinite(kmh)) << grade << " " << watt;
-            if (kmh > 0.01) EXPECT_EQ(calc.getWattForSpeed(kmh), watt) << grade << " " << watt;
+            if (kmh > 0.01) {
+                EXPECT_EQ(calc.getWattForSpeed(kmh), watt) << grade << " " << watt;
+            }
         }
     }
 }

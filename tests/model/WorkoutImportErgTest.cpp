@@ -97,6 +97,10 @@ TEST(WorkoutImportErg, PairsOfDataLinesBecomeLegs) {
         {"TAB separator", {"0\t120", "2\t120"}, {120}, {120}, {-1}},
         {"gap absorbed", {"0 100", "5 100", "10 150", "15 150"}, {300, 600}, {100, 150}, {-1, -1}},
         {"zero-length leg kept", {"0 100", "5 100", "5 150", "5 150"}, {300, 0}, {100, 150}, {-1, -1}},
+        // A point left after the pairs is the workout's end: the stretch up to it is ridden.
+        {"last point ends the workout", {"0 100", "1 140", "2 180"}, {60, 60}, {100, 140}, {140, 180}},
+        {"last point after a step", {"0 100", "5 100", "10 200"}, {300, 300}, {100, 100}, {-1, 200}},
+        {"single point", {"10 200"}, {600}, {200}, {-1}},
     };
     for (const Case& c : cases) {
         ErgRun r;
@@ -181,7 +185,9 @@ TEST(WorkoutImportErg, FailuresShowTheirMessageAndKeepTheLegsRead) {
         EXPECT_EQ(r.erg(c.lines), -1) << c.what;
         ASSERT_EQ(r.errors.size(), 1u) << c.what;
         EXPECT_NE(r.errors[0].find(c.message), std::string::npos) << c.what << ": " << r.errors[0];
-        if (r.ex.sequenceList.count() > 0) EXPECT_EQ(r.seq().legList.count(), c.legs) << c.what;
+        if (r.ex.sequenceList.count() > 0) {
+            EXPECT_EQ(r.seq().legList.count(), c.legs) << c.what;
+        }
     }
     // An FTP of 0 does not matter to an MRC file.
     ErgRun mrc;
@@ -216,12 +222,16 @@ TEST(WorkoutImportErg, PublicFiles) {
     {
         FileRun r("L345Pyramid.erg");
         EXPECT_EQ(r.outcome.kind, TWorkoutFileKind::ERG);
-        ASSERT_EQ(r.seq().legList.count(), 30);
-        EXPECT_EQ(r.ex.getDuration(), 9600);
+        // 30 pairs of points, then the last time mark at minute 180: a last leg of 20 minutes.
+        ASSERT_EQ(r.seq().legList.count(), 31);
+        EXPECT_EQ(r.ex.getDuration(), 10800);
         EXPECT_EQ(r.leg(0).duration, 300);
         EXPECT_EQ(r.leg(0).levelRatio, 91);
         EXPECT_EQ(r.leg(1).duration, 600);
         EXPECT_EQ(r.leg(1).levelRatio, 145);
+        EXPECT_EQ(r.leg(30).duration, 1200);
+        EXPECT_EQ(r.leg(30).levelRatio, 112);
+        EXPECT_EQ(r.leg(30).levelRatioEnd, -1);
         for (int i = 0; i < 30; ++i) EXPECT_EQ(r.leg(i).legLevel, TLegLevel::XS) << i;
         EXPECT_EQ(r.ex.maxLevelRatioDisplay, 250);
     }

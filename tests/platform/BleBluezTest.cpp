@@ -60,7 +60,9 @@ TEST_F(BleBluezTest, RefusesWorkWithoutALink) {
     EXPECT_FALSE(central_->isDiscovering());
     EXPECT_TRUE(central_->knownDevices().empty());
     EXPECT_EQ(central_->deviceName(id), "");
-    if (central_->setEnabled(true)) EXPECT_FALSE(central_->connect("not an address"));
+    if (central_->setEnabled(true)) {
+        EXPECT_FALSE(central_->connect("not an address"));
+    }
 }
 
 }  // namespace

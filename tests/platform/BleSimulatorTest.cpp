@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -463,6 +464,67 @@ TEST_F(BleSimulatorThreadTest, PowerMeasurementCarriesCrankRevolutions) {
     EXPECT_EQ(values[2], (Bytes{0x20, 0x00, 0xFB, 0xFF, 0x03, 0x00, 0x00, 0x0B}));
 }
 
+// Power of a Cycling Power measurement notification.
+int measuredPower(const Bytes& b) { return static_cast<int16_t>(b[2] | (b[3] << 8)); }
+
+TEST_F(BleSimulatorThreadTest, LifelikeTrainerSettlesOnItsTargetAndTheMeterOfItsBikeReadsIt) {
+    trainer->setLifelike(true);
+    power->follow(trainer);
+    ready(kPowerMeterId, u16(0x1818), u16(0x2A63));
+    ready(kTrainerId, kFtms, kControl);
+    // Until a program controls the trainer the meter keeps its own power.
+    sim.advance(1000);
+    EXPECT_EQ(measuredPower(rec.values(u16(0x2A63)).back()), 200);
+    ASSERT_TRUE(sim.write(kTrainerId, kFtms, kControl, {0x00}, true));
+    ASSERT_TRUE(sim.write(kTrainerId, kFtms, kControl, {0x05, 0x64, 0x00}, true));  // 100 W
+    sim.advance(6000);
+    EXPECT_NEAR(measuredPower(rec.values(u16(0x2A63)).back()), 100, 100 * 0.05);
+    ASSERT_TRUE(sim.write(kTrainerId, kFtms, kControl, {0x05, 0x2C, 0x01}, true));  // 300 W
+    sim.advance(6000);
+    auto values = rec.values(u16(0x2A63));
+    ASSERT_GE(values.size(), 13u);
+    // The first second still climbs from the lower load; from the fourth on the target holds,
+    // with a little noise.
+    EXPECT_LT(measuredPower(values[values.size() - 6]), 290);
+    std::set<int> seen;
+    for (std::size_t i = values.size() - 3; i < values.size(); ++i) {
+        const int w = measuredPower(values[i]);
+        EXPECT_NEAR(w, 300, 300 * 0.05) << i;
+        seen.insert(w);
+    }
+    EXPECT_GT(seen.size(), 1u) << "no noise at all";
+    // At a crawl the brake cannot hold the load: half the cadence of its hold, half the power.
+    trainer->setCadence(20);
+    sim.advance(6000);
+    EXPECT_NEAR(measuredPower(rec.values(u16(0x2A63)).back()), 150, 150 * 0.05);
+    // A power set by hand overrides the trainer.
+    power->setPower(123);
+    sim.advance(1000);
+    EXPECT_EQ(measuredPower(rec.values(u16(0x2A63)).back()), 123);
+}
+
+TEST_F(BleSimulatorThreadTest, ExactTrainerHoldsItsTargetAtOnce) {
+    // Without lifelike the model is exact: the target power at once, 0 at standstill.
+    ready(kTrainerId, kFtms, kControl);
+    ASSERT_TRUE(sim.write(kTrainerId, kFtms, kControl, {0x00}, true));
+    ASSERT_TRUE(sim.write(kTrainerId, kFtms, kControl, {0x05, 0x2C, 0x01}, true));
+    trainer->setCadence(20);
+    EXPECT_DOUBLE_EQ(trainer->power(), 300);
+    EXPECT_DOUBLE_EQ(trainer->powerAt(5000), 300);
+}
+
+TEST_F(BleSimulatorThreadTest, SlopePowerComesFromTheGivenModel) {
+    // The road power of a slope from the program's model: here a plain function of its inputs.
+    trainer->setPowerModel([](double speedMs, double grade, double massKg) { return speedMs * 10 + grade + massKg; });
+    trainer->setRiderMass(80);
+    trainer->setCadence(60);
+    trainer->setMetersPerCrankRevolution(5.0);
+    ready(kTrainerId, kFtms, kControl);
+    ASSERT_TRUE(sim.write(kTrainerId, kFtms, kControl, {0x00}, true));
+    ASSERT_TRUE(sim.write(kTrainerId, kFtms, kControl, {0x11, 0, 0, 0xF4, 0x01, 40, 51}, true));  // 5 %
+    EXPECT_NEAR(trainer->power(), 5.0 * 10 + 5 + 80, 1e-9);
+}
+
 TEST_F(BleSimulatorThreadTest, CadenceAndSpeedCountersWrapAtTheirWidths) {
     csc->setWheelCircumference(2.0);
     csc->setSpeedKmh(36);  // 5 wheel revolutions a second
@@ -832,7 +894,7 @@ TEST(BleSimulatorDefaultThreadTest, DevicesByNameOnAGivenClock) {
     EXPECT_EQ(sim->peripheralNamed(""), nullptr);
 }
 
-TEST(BleSimulatorDefaultThreadTest, OffersTheFourDevices) {
+TEST(BleSimulatorDefaultThreadTest, OffersTheDevicesOfTwoBikes) {
     auto central = ble::makeSimulator();
     Recorder rec;
     rec.attach(*central);
@@ -841,11 +903,15 @@ TEST(BleSimulatorDefaultThreadTest, OffersTheFourDevices) {
     ASSERT_TRUE(central->startDiscovery(4000));
     {
         std::unique_lock lock(rec.m);
-        ASSERT_TRUE(rec.cv.wait_for(lock, std::chrono::seconds(10), [&] { return rec.found.size() >= 4; }));
+        ASSERT_TRUE(rec.cv.wait_for(lock, std::chrono::seconds(10), [&] { return rec.found.size() >= 7; }));
         std::vector<std::string> ids;
         for (const auto& a : rec.found) ids.push_back(a.identifier);
-        EXPECT_EQ(ids, (std::vector<std::string>{kTrainerId, kPowerMeterId, kSpeedCadenceId, kHeartRateId}));
+        EXPECT_EQ(ids, (std::vector<std::string>{kTrainerId, kPowerMeterId, kSpeedCadenceId, kHeartRateId,
+                                                 kTrainer2Id, kPowerMeter2Id, kHeartRate2Id}));
     }
+    auto* sim = dynamic_cast<ble::Simulator*>(central.get());
+    ASSERT_NE(sim, nullptr);
+    for (const char* name : {"SIM Trainer 2", "SIM Power 2", "SIM HRM 2"}) EXPECT_NE(sim->peripheralNamed(name), nullptr);
     ASSERT_TRUE(central->connect(kTrainerId));
     ASSERT_TRUE(central->discoverServices(kTrainerId));
     ASSERT_TRUE(central->subscribe(kTrainerId, kFtms, kBikeData));

@@ -313,6 +313,54 @@ TEST(FitActivity, EventsAndActivity) {
     }
 }
 
+TEST(FitActivity, EachPauseStopsAndStartsTheTimer) {
+    // Ridden 0-30 s, paused 30-50 s (marker 1 ms after the pause began), ridden 50-80 s,
+    // paused 90-95 s with no sample inside, ridden to 100 s; two laps, the second from 60 s.
+    ZuluGuard zulu(0);
+    testsupport::TempDir dir;
+    auto ride = makeRide();
+    const auto ridden = [](int) { return Entry{0, 0, 8, 200, 90, 130}; };
+    TLap& first = fitride::addLap(*ride, 0, 0);
+    std::int32_t t = 0;
+    addStretch(*ride, first, t, 30, 1000, ridden);
+    fitride::addEntry(first, Entry{30001, 0, -1, -1, -1, -1, -1, -1, -1, -1, true, false, "PauseStart"});
+    fitride::addEntry(first, Entry{30500, 45000, 0, -1, -1, 110, -1, -1, -1, -1, true, false, "Force"});
+    fitride::addEntry(first, Entry{50000, 0, -1, -1, -1, -1, -1, -1, -1, -1, false, false, "PauseEnd"});
+    first.durationBrutto += 20000;
+    t = 50000;
+    addStretch(*ride, first, t, 10, 1000, ridden);
+    TLap& second = fitride::addLap(*ride, 60000, 0);
+    addStretch(*ride, second, t, 30, 1000, ridden);
+    fitride::addEntry(second, Entry{90001, 0, -1, -1, -1, -1, -1, -1, -1, -1, true, false, "PauseStart"});
+    fitride::addEntry(second, Entry{95000, 0, -1, -1, -1, -1, -1, -1, -1, -1, false, false, "PauseEnd"});
+    second.durationBrutto += 5000;
+    t = 95000;
+    addStretch(*ride, second, t, 5, 1000, ridden);
+    ride->durationBrutto = 100000;
+    ride->durationNetto = 75000;
+
+    const Exported e = exportRide(*ride, dir);
+    const std::int64_t start = fitSeconds(ride->started);
+    std::vector<std::pair<std::int64_t, std::uint64_t>> timer;  // seconds from the start, event type
+    std::int64_t lastStamp = -1;
+    bool ordered = true;
+    for (const Record& r : e.fit.records) {
+        if (r.isDefinition || (r.global != kEvent && r.global != kRecord)) continue;
+        const auto stamp = static_cast<std::int64_t>(r.u(253));
+        ordered = ordered && stamp >= lastStamp;
+        lastStamp = stamp;
+        if (r.global == kEvent && r.u(0) == 0u) timer.emplace_back(stamp - start, r.u(1));
+    }
+    EXPECT_TRUE(ordered) << "events and records in time order";
+    // Start, a stop and a start around each pause, and the final stop-all.
+    const std::vector<std::pair<std::int64_t, std::uint64_t>> want = {{0, 0}, {30, 1}, {50, 0}, {90, 1},
+                                                                      {95, 0}, {100, 4}};
+    EXPECT_EQ(timer, want);
+    const Record& session = e.only(kSession);
+    EXPECT_EQ(session.u(7), 100000u);
+    EXPECT_EQ(session.u(8), 75000u);
+}
+
 // ---- Lap and session summaries -----------------------------------------------------------
 
 TEST(FitActivity, LapsFollowTheAccumulatedGrossDurations) {

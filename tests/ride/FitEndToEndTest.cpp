@@ -287,10 +287,19 @@ void expectSessionMatchesStatistics(const TTraining& ride, const FitFile& fit) {
     // A closing lap ends a millisecond before the next one begins.
     EXPECT_EQ(lapStart, ride.durationBrutto - (ride.lapList->count() - 1));
 
+    // The timer starts, stops and starts again around each pause, and stops for good.
     const auto events = fit.data(kEvent);
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0]->u(253), fitSeconds(ride.started));
-    EXPECT_EQ(events[1]->u(253), fitSeconds(ride.ended));
+    const auto pauses = pausesOf(ride);
+    ASSERT_EQ(events.size(), 2 + 2 * pauses.size());
+    EXPECT_EQ(events.front()->u(253), fitSeconds(ride.started));
+    EXPECT_EQ(events.back()->u(253), fitSeconds(ride.ended));
+    EXPECT_EQ(events.back()->u(1), 4u);
+    for (std::size_t p = 0; p < pauses.size(); ++p) {
+        EXPECT_EQ(events[1 + 2 * p]->u(1), 1u);
+        EXPECT_EQ(events[1 + 2 * p]->u(253), fitSeconds(ride.started) + (pauses[p].first - 1) / 1000);
+        EXPECT_EQ(events[2 + 2 * p]->u(1), 0u);
+        EXPECT_EQ(events[2 + 2 * p]->u(253), fitSeconds(ride.started) + pauses[p].second / 1000);
+    }
     ASSERT_EQ(fit.data(kActivity).size(), 1u);
     EXPECT_EQ(fit.data(kActivity).front()->u(0), wholeSecondsMs(ride.durationNetto));
 }

@@ -212,7 +212,7 @@ TEST(TcxExportTest, TcxNameReplacesOnlyTheRideFileExtension) {
     EXPECT_TRUE(log.contains("Save training (tcx) to " + dir.file("Ride.tcx")));
 }
 
-TEST(TcxExportTest, PausesSplitALapIntoActiveAndRestingLaps) {
+TEST(TcxExportTest, APauseSplitsALapAndAddsNoTime) {
     exporttest::ZuluGuard zulu(0);
     testsupport::TempDir dir;
     auto ride = emptyRide(rideStart());
@@ -228,38 +228,53 @@ TEST(TcxExportTest, PausesSplitALapIntoActiveAndRestingLaps) {
 
     auto doc = exporttest::parseXml(writeTcx(*ride, dir));
     const auto laps = tcxLaps(*doc);
-    ASSERT_EQ(laps.size(), 3u);
+    ASSERT_EQ(laps.size(), 2u);
     struct Want {
         const char* start;
         const char* seconds;
         const char* distance;
-        const char* intensity;
         std::size_t points;
     };
-    // A TCX lap runs to the end of the first entry of the next one.
-    const Want want[] = {{"2024-03-05T17:07:09.042Z", "3", "10", "Active", 3},
-                         {"2024-03-05T17:07:11.042Z", "3", "0", "Resting", 2},
-                         {"2024-03-05T17:07:13.042Z", "2", "12", "Active", 2}};
+    // The ridden stretches before and after the pause; the pause itself is no lap and no time.
+    const Want want[] = {{"2024-03-05T17:07:09.042Z", "2", "10", 3}, {"2024-03-05T17:07:13.042Z", "2", "12", 2}};
     for (std::size_t i = 0; i < laps.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_STREQ(laps[i].attribute("StartTime").value(), want[i].start);
         EXPECT_EQ(text(laps[i], "TotalTimeSeconds"), want[i].seconds);
         EXPECT_EQ(text(laps[i], "DistanceMeters"), want[i].distance);
-        EXPECT_EQ(text(laps[i], "Intensity"), want[i].intensity);
+        EXPECT_EQ(text(laps[i], "Intensity"), "Active");
         EXPECT_EQ(trackpoints(laps[i]).size(), want[i].points);
     }
-    EXPECT_EQ(text(laps[1], "Calories"), "0");
-    // Resting trackpoints carry time and heart rate only.
-    const auto rest = trackpoints(laps[1]);
-    EXPECT_EQ(text(rest[0], "HeartRateBpm/Value"), "110");
-    EXPECT_FALSE(rest[0].child("DistanceMeters"));
-    EXPECT_FALSE(rest[0].child("AltitudeMeters"));
-    EXPECT_FALSE(rest[0].child("Extensions"));
-    // The running distance goes on over the pause.
-    EXPECT_EQ(text(trackpoints(laps[2]).back(), "DistanceMeters"), "22");
+    // No trackpoint falls into the pause; the running distance goes on over it.
+    EXPECT_EQ(text(trackpoints(laps[0]).back(), "Time"), "2024-03-05T17:07:11.042Z");
+    EXPECT_EQ(text(trackpoints(laps[1]).front(), "Time"), "2024-03-05T17:07:14.042Z");
+    EXPECT_EQ(text(trackpoints(laps[1]).back(), "DistanceMeters"), "22");
 }
 
-TEST(TcxExportTest, PauseOnTheLastEntryStartsTheNextLap) {
+TEST(TcxExportTest, PauseMarkersBoundTheRiddenStretches) {
+    // As a ride records them: a pause marker 1 ms after the pause began, samples taken in
+    // the pause, and a marker where it ended.
+    exporttest::ZuluGuard zulu(0);
+    testsupport::TempDir dir;
+    auto ride = emptyRide(rideStart());
+    TLap& lap = *ride->lapList->items(0);
+    lap.durationBrutto = 65000;
+    for (int s = 3; s <= 30; s += 3) addEntry(lap, riding(s * 1000, 200, 20));
+    lap.trainingValueList->addPauseStart(30001);
+    addEntry(lap, Entry{31000, 45000, -1, -1, 110, 0, true, false});
+    lap.trainingValueList->addPauseEnd(50000);
+    for (int s = 53; s <= 65; s += 3) addEntry(lap, riding(s * 1000, 200, 20));
+    addSums(*ride, lap, 3000, 15);
+
+    auto doc = exporttest::parseXml(writeTcx(*ride, dir));
+    const auto laps = tcxLaps(*doc);
+    ASSERT_EQ(laps.size(), 2u);
+    EXPECT_EQ(text(laps[0], "TotalTimeSeconds"), "30");
+    EXPECT_STREQ(laps[1].attribute("StartTime").value(), "2024-03-05T17:07:59.042Z");
+    EXPECT_EQ(text(laps[1], "TotalTimeSeconds"), "15");
+}
+
+TEST(TcxExportTest, PauseOnTheLastEntryEndsTheLap) {
     exporttest::ZuluGuard zulu(0);
     testsupport::TempDir dir;
     auto ride = emptyRide(rideStart());
@@ -278,13 +293,15 @@ TEST(TcxExportTest, PauseOnTheLastEntryStartsTheNextLap) {
     const auto laps = tcxLaps(*doc);
     ASSERT_EQ(laps.size(), 2u);
     EXPECT_EQ(text(laps[0], "Intensity"), "Active");
-    // Start trackpoint and the two riding entries; the pause entry has none.
+    // Start trackpoint and the two riding entries; the pause's mark has none, and the lap
+    // ends where the pause began, a millisecond before its mark.
     const auto points = trackpoints(laps[0]);
     ASSERT_EQ(points.size(), 3u);
     EXPECT_EQ(text(points.back(), "Time"), "2024-03-05T17:07:11.042Z");
-    // The next lap starts at the pause entry's time, not at its own start.
-    EXPECT_STREQ(laps[1].attribute("StartTime").value(), "2024-03-05T17:07:11.542Z");
-    EXPECT_EQ(text(laps[1], "TotalTimeSeconds"), "3.5");
+    EXPECT_EQ(text(laps[0], "TotalTimeSeconds"), "2.499");
+    // The pause is not carried into the next lap: it starts where it was started.
+    EXPECT_STREQ(laps[1].attribute("StartTime").value(), "2024-03-05T17:07:13.042Z");
+    EXPECT_EQ(text(laps[1], "TotalTimeSeconds"), "2");
 }
 
 TEST(TcxExportTest, SingleEntryBetweenPausesIsRemovedFromTheRide) {
@@ -309,10 +326,11 @@ TEST(TcxExportTest, SingleEntryBetweenPausesIsRemovedFromTheRide) {
         pauses.push_back(v->isPause);
     }
     EXPECT_EQ(pauses, (std::vector<bool>{false, true, true, false, false}));
+    // Riding, the merged pause, riding: two laps around the pause.
     const auto laps = tcxLaps(*doc);
-    ASSERT_EQ(laps.size(), 3u);
-    EXPECT_EQ(text(laps[1], "Intensity"), "Resting");
-    EXPECT_EQ(trackpoints(laps[1]).size(), 2u);
+    ASSERT_EQ(laps.size(), 2u);
+    EXPECT_EQ(text(laps[0], "TotalTimeSeconds"), "1");
+    EXPECT_EQ(text(laps[1], "TotalTimeSeconds"), "2");
 }
 
 TEST(TcxExportTest, CaloriesFromTheLapAveragePower) {

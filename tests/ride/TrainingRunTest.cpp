@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "core/Clock.h"
@@ -97,12 +99,19 @@ INSTANTIATE_TEST_SUITE_P(
                      1499,
                      2},
         DurationCase{"LapBeforeStartDoesNothing", {{500, Op::Lap}}, 0, 0, 0, 0, 1},
-        // The last interval of a paused ride counts in the gross durations only.
-        DurationCase{"StopWhilePausedAddsTheLastIntervalToGrossOnly",
+        // A ride stopped in a pause ended where the pause began.
+        DurationCase{"StopWhilePausedEndsAtThePause",
                      {{0, Op::Start}, {1000, Op::Pause}, {3000, Op::Stop}},
                      1000,
-                     3000,
                      1000,
+                     1000,
+                     1000,
+                     1},
+        DurationCase{"StopWhilePausedKeepsAnEarlierPause",
+                     {{0, Op::Start}, {1000, Op::Pause}, {2000, Op::Resume}, {3000, Op::Pause}, {5000, Op::Stop}},
+                     2000,
+                     3000,
+                     2000,
                      3000,
                      1},
         DurationCase{"StopWhileRidingAddsTheLastIntervalToBoth",
@@ -232,6 +241,85 @@ TEST(TrainingRunTest, StopEndsAnOpenPauseEntryAtTheStop) {
     EXPECT_EQ(ride->durationNetto, 1000);
     EXPECT_EQ(ride->currentLap->durationBrutto, 1000);
     EXPECT_EQ(ride->currentLap->trainingValueList->count(), 1);
+}
+
+TEST(TrainingRunTest, StopAfterTheStopQuestionsPauseKeepsTheRiddenTime) {
+    // The stop question pauses the ride first; samples keep coming in the pause. The stop
+    // takes that last pause off the gross durations and nothing else: the pause's marker
+    // (no end of its own) does not stand for the ride's start.
+    struct Case {
+        const char* name;
+        std::vector<std::int64_t> midPause;  // begin, end; empty: none
+        std::int64_t stopPauseAt, stopAt;
+        bool lapInThePause;  // a leg's end opens a lap as the stop pauses the ride
+        std::int64_t gross, net, lastLapGross;
+    };
+    const std::vector<Case> cases = {
+        {"without a pause before", {}, 30000, 31000, false, 30000, 30000, 30000},
+        {"after a pause mid-ride", {10000, 20000}, 40000, 41500, false, 40000, 30000, 40000},
+        {"with a lap opened in the pause", {}, 30000, 31000, true, 30000, 30000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::FakeClock clock(45000.5);
+        auto ride = makeRide();
+        ride->start(0, false);
+        std::int64_t now = 0;
+        const auto stepTo = [&](std::int64_t ms) {
+            while (now < ms) {
+                const std::int64_t step = std::min<std::int64_t>(500, ms - now);
+                clock.advanceMs(step);
+                now += step;
+                if (now % 1000 == 0) ride->addWatt(core::Clock::now(), 200, -1);
+                if (now % 3000 == 0) ride->combineValues(false, 5);
+            }
+        };
+        if (!c.midPause.empty()) {
+            stepTo(c.midPause[0]);
+            ride->pause(nullptr);
+            stepTo(c.midPause[1]);
+            ride->resume(nullptr, false);
+        }
+        stepTo(c.stopPauseAt);
+        const TDateTime pausedAt = core::Clock::now();
+        ride->pause(nullptr);
+        if (c.lapInThePause) ride->lap(true, nullptr);
+        stepTo(c.stopAt);
+        ride->stop(nullptr);
+        EXPECT_EQ(ride->durationBrutto, c.gross);
+        EXPECT_EQ(ride->durationNetto, c.net);
+        EXPECT_EQ(ride->currentLap->durationBrutto, c.lastLapGross);
+        EXPECT_DOUBLE_EQ(ride->ended, pausedAt);
+        // The stop's pause leaves no entry behind (a lap's first entry always stays).
+        const TTrainingValueList& list = *ride->currentLap->trainingValueList;
+        if (!c.lapInThePause) {
+            EXPECT_FALSE(list.items(list.count() - 1)->isPause);
+        }
+    }
+}
+
+TEST(TrainingRunTest, GrossNeverFallsBelowNet) {
+    // A journal-rebuilt ride keeps its stored durations; trailing pause entries that reach
+    // back further than its gross time leave the gross at the net time, not below.
+    core::FakeClock clock(45000.5);
+    auto ride = makeRide();
+    ride->start(0, false);
+    ride->isCrashed = true;
+    ride->durationBrutto = 2000;
+    ride->durationNetto = 1500;
+    ride->currentLap->durationBrutto = 2000;
+    ride->currentLap->durationNetto = 1500;
+    for (const auto& [ms, end, pause] : std::vector<std::tuple<int, int, bool>>{{0, 1000, false}, {1001, 0, true},
+                                                                                {1500, 90000, true}}) {
+        auto* v = new TTrainingValue();
+        v->milliseconds = ms;
+        v->millisecondsEnd = end;
+        v->isPause = pause;
+        ride->currentLap->trainingValueList->add(v);
+    }
+    ride->stop(nullptr);
+    EXPECT_EQ(ride->durationBrutto, 1500);
+    EXPECT_EQ(ride->currentLap->durationBrutto, 1500);
 }
 
 // Reasons of the entries of a lap's list, in order.

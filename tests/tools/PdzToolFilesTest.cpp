@@ -117,7 +117,9 @@ TEST(PdzToolFiles, WrongKindsOfFile) {
         const RunResult r = runTool(c.args, true);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
         EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
-        if (!c.unchanged.empty()) EXPECT_EQ(testsupport::readFile(c.unchanged), before);
+        if (!c.unchanged.empty()) {
+            EXPECT_EQ(testsupport::readFile(c.unchanged), before);
+        }
     }
     // The other workouts of the file stay usable.
     const RunResult r = runTool({"workout", loops});

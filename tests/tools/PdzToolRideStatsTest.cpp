@@ -202,7 +202,9 @@ TEST(PdzToolRideStats, RidesLiveAndReadBack) {
         for (const auto& [name, value] : c.best) EXPECT_EQ(liveBest.at(name), value) << name;
         EXPECT_EQ(pairsOf(stored.out, "  best "), liveBest);
         const auto liveNp = pairsOf(live.out, "  np ", true);
-        if (!c.np.empty()) EXPECT_EQ(liveNp.at("np"), c.np);
+        if (!c.np.empty()) {
+            EXPECT_EQ(liveNp.at("np"), c.np);
+        }
         EXPECT_EQ(pairsOf(stored.out, "  np ", true).at("np"), liveNp.at("np"));
         // Never above the highest power of the ride.
         EXPECT_LE(std::stoi(liveNp.at("np")), 600);

@@ -81,7 +81,9 @@ TEST(PdzToolRun, WahooOffItsTargetGetsTheForcedKeepAliveStandardTheTargetOnceAMi
     ASSERT_EQ(plain.size(), forced.size()) << wahoo.out;
     for (std::size_t i = 0; i < forced.size(); ++i) {
         EXPECT_GE(plain[i].second - forced[i].second, 2.0) << wahoo.out;
-        if (i + 1 < forced.size()) EXPECT_GE(forced[i + 1].second - plain[i].second, 60.0) << wahoo.out;
+        if (i + 1 < forced.size()) {
+            EXPECT_GE(forced[i + 1].second - plain[i].second, 60.0) << wahoo.out;
+        }
     }
     // Each keep-alive is followed in its tick by what the trainer then holds.
     for (std::size_t i = 0; i + 1 < w.size(); ++i) {
@@ -89,7 +91,9 @@ TEST(PdzToolRun, WahooOffItsTargetGetsTheForcedKeepAliveStandardTheTargetOnceAMi
             EXPECT_EQ(w[i + 1].text, "SIM CP Trainer: target power 251 W");
             EXPECT_DOUBLE_EQ(w[i + 1].second, w[i].second);
         }
-        if (w[i].text == "Keep alive") EXPECT_EQ(w[i + 1].text, "SIM CP Trainer: target power 250 W");
+        if (w[i].text == "Keep alive") {
+            EXPECT_EQ(w[i + 1].text, "SIM CP Trainer: target power 250 W");
+        }
     }
 
     const RunResult standard = runTool({"run", kSteady, "--trainer", "standard", "--script", kSixPercent});

@@ -6,14 +6,17 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
 
 #include "core/Clock.h"
 #include "core/FormatSettings.h"
+#include "tests/ride/FitReader.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tools/ToolRun.h"
 #include "ui/Bitmap.h"
@@ -245,6 +248,90 @@ TEST_F(PdzToolWindow, KilledRideContinuesAfterARestart) {
     EXPECT_GT(bars, 2000) << "no workout diagram after continuing";
 }
 
+// The one file under `folder` whose name ends in `suffix`; empty when there is none or more.
+std::string onlyFile(const std::string& folder, const std::string& suffix) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            found.push_back(entry.path().string());
+    }
+    return found.size() == 1 ? found.front() : std::string();
+}
+
+// A workout imported in watts, ridden in ERG with a pause mid-ride, stopped and saved: the
+// FIT holds the elapsed time with the pause and the timer time without it, a timer stop
+// and start at the pause, laps that end after they begin, and the power of each leg; the
+// TCX laps add up to the ridden time.
+TEST_F(PdzToolWindow, PausedErgRideIsSavedWithItsTimesAndPowers) {
+    constexpr std::uint16_t kEvent = 21, kRecord = 20, kLap = 19, kSession = 18;
+    const std::string data = std::string(PEDALZON_TEST_DATA) + "/window/";
+    const std::string home = dir.dir() + "home";
+    const RunResult run =
+        runTool({"window", data + "pause-ride.scn", "--home", home, "--keep", "--shots", shots()}, true);
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    const std::string rides = home + "/Documents/Pedalzon/myTrainings";
+    const std::string fitPath = onlyFile(rides, "_Training.fit");
+    ASSERT_FALSE(fitPath.empty()) << "no single FIT file in " << rides;
+    const fittest::FitFile fit = fittest::readFit(fittest::readBytes(fitPath));
+    EXPECT_TRUE(fit.fileCrcOk);
+
+    const auto sessions = fit.data(kSession);
+    ASSERT_EQ(sessions.size(), 1u);
+    const fittest::Record& session = *sessions.front();
+    EXPECT_NEAR(static_cast<double>(session.u(7)) / 1000, 140, 1) << "elapsed time";
+    EXPECT_NEAR(static_cast<double>(session.u(8)) / 1000, 120, 1) << "timer time";
+    const auto start = static_cast<std::int64_t>(session.u(2));
+
+    // The timer: started, stopped and started once at the pause, stopped for good at the end.
+    std::vector<std::pair<std::uint64_t, std::int64_t>> timer;  // event type, seconds from the start
+    for (const fittest::Record* e : fit.data(kEvent))
+        if (e->u(0) == 0u) timer.emplace_back(e->u(1), static_cast<std::int64_t>(e->u(253)) - start);
+    std::string timerText;
+    for (const auto& [type, second] : timer) timerText += std::to_string(type) + "@" + std::to_string(second) + " ";
+    ASSERT_EQ(timer.size(), 4u) << timerText;
+    EXPECT_EQ(timer[0].first, 0u);
+    EXPECT_EQ(timer[1].first, 1u);
+    EXPECT_EQ(timer[2].first, 0u);
+    EXPECT_EQ(timer[3].first, 4u);
+    const std::int64_t pauseFrom = timer[1].second, pauseTo = timer[2].second;
+    EXPECT_NEAR(static_cast<double>(pauseFrom), 60, 1.5);
+    EXPECT_NEAR(static_cast<double>(pauseTo - pauseFrom), 20, 1.5);
+
+    for (const fittest::Record* lap : fit.data(kLap)) {
+        EXPECT_GE(lap->u(253), lap->u(2)) << "a lap ends before it begins";
+        EXPECT_GE(lap->u(7), lap->u(8));
+    }
+
+    // Power of each leg (90, 200, 300 W for 40 s each) after its first 5 s and 5 s after the
+    // pause, on the workout's clock that stands in the pause.
+    int checked = 0;
+    for (const fittest::Record* r : fit.data(kRecord)) {
+        if (!r->has(7) || r->u(7) == 0xFFFF) continue;
+        const std::int64_t t = static_cast<std::int64_t>(r->u(253)) - start;
+        if (t > pauseFrom && t < pauseTo + 5) continue;
+        const std::int64_t ridden = t <= pauseFrom ? t : t - (pauseTo - pauseFrom);
+        const std::int64_t inLeg = ridden % 40;
+        if (ridden >= 120 || inLeg < 5 || inLeg > 38) continue;
+        const double target = ridden < 40 ? 90 : ridden < 80 ? 200 : 300;
+        EXPECT_NEAR(static_cast<double>(r->u(7)), target, target * 0.05) << "record at " << t << " s";
+        ++checked;
+    }
+    EXPECT_GT(checked, 80);
+
+    // TCX: the laps hold the ridden time, the pause none.
+    const std::string tcxPath = onlyFile(rides, "_Training.tcx");
+    ASSERT_FALSE(tcxPath.empty());
+    std::ifstream in(tcxPath);
+    const std::string tcx((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    double laps = 0;
+    const std::string tag = "<TotalTimeSeconds>";
+    for (std::size_t at = tcx.find(tag); at != std::string::npos; at = tcx.find(tag, at + 1))
+        laps += std::stod(tcx.substr(at + tag.size(), 16));
+    EXPECT_NEAR(laps, 120, 1);
+}
+
 // A head line that cannot be carried out ends the run with exit code 2 before the window starts.
 TEST_F(PdzToolWindow, HeadLinesThatCannotBeCarriedOut) {
     struct Case {
@@ -367,20 +454,22 @@ TEST_F(PdzToolWindow, FailingStepsOfMenusAndPixels) {
 
 // A device added to the simulator is found by the rider page's search as the built-in ones are.
 TEST_F(PdzToolWindow, AddedDeviceIsFoundBySearches) {
+    // The built-in straps of both riders are out of range: the added one is the only strap.
     const RunResult r = window(scenario("seed " + kPlainSeed + "\n"
                                         "sim \"SIM HRM\" drop\n"
-                                        "sim add hrm \"SIM HRM 2\"\n"
+                                        "sim \"SIM HRM 2\" drop\n"
+                                        "sim add hrm \"SIM HRM 3\"\n"
                                         "wait 3000\n"
                                         "click menuProfile\n"
                                         "click btConnectionsBPM1Reconnect\n"
                                         "wait 2000\n"
                                         "click btSensorTyp1\n"
                                         "wait 10000\n"
-                                        "expect eConnectionsBPM1 text~ \"SIM HRM 2\"\n"
-                                        "sim add hrm \"SIM HRM 2\"\n"));
+                                        "expect eConnectionsBPM1 text~ \"SIM HRM 3\"\n"
+                                        "sim add hrm \"SIM HRM 3\"\n"));
     EXPECT_EQ(r.exitCode, 1) << r.out;
-    EXPECT_NE(r.out.find("line 10: expect eConnectionsBPM1 text~ \"SIM HRM 2\"\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("line 11: sim add hrm \"SIM HRM 2\": a simulated device named \"SIM HRM 2\" is there\n"),
+    EXPECT_NE(r.out.find("line 11: expect eConnectionsBPM1 text~ \"SIM HRM 3\"\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("line 12: sim add hrm \"SIM HRM 3\": a simulated device named \"SIM HRM 3\" is there\n"),
               std::string::npos)
         << r.out;
 }

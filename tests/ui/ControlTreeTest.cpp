@@ -63,7 +63,9 @@ TEST_F(TreeFixture, HitTestingWithScaleAndClipping) {
     };
     for (const auto& c : cases) {
         Control* hit = form->controlAt(c.point);
-        if (!c.expected) EXPECT_EQ(hit, nullptr) << c.what;
+        if (!c.expected) {
+            EXPECT_EQ(hit, nullptr) << c.what;
+        }
         else {
             ASSERT_NE(hit, nullptr) << c.what;
             EXPECT_EQ(hit->name, c.expected) << c.what;

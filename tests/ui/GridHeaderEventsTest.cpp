@@ -145,7 +145,9 @@ TEST_F(HeaderGrid, OfferingHeaderCellsShowTheZonesMarkAndKeepTheirTextClearOfIt)
         if (r.op != RecordingCanvas::Op::Text) continue;
         const float cellLeft = r.rect.left < 100 ? 0 : 100;
         EXPECT_FLOAT_EQ(r.rect.left, cellLeft + 5) << r.text;
-        if (r.text == "Value") EXPECT_FLOAT_EQ(r.rect.right, 200 - Grid::kDropDownZone) << r.text;
+        if (r.text == "Value") {
+            EXPECT_FLOAT_EQ(r.rect.right, 200 - Grid::kDropDownZone) << r.text;
+        }
         else EXPECT_FLOAT_EQ(r.rect.right, cellLeft + 100 - 5) << r.text;
     }
 }

@@ -114,6 +114,8 @@ void printState(TExercise& ex, const editor::EditorPosition& pos, const TPlayLis
 }
 
 struct EditSession {
+    explicit EditSession(TExercise& workout) : ex(workout) {}
+
     TExercise& ex;
     editor::EditorPosition pos;
     TPlayList one;

@@ -3,6 +3,7 @@
 // thread; values change what the next notification carries.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/ble/sim/Peripheral.h"
@@ -33,11 +34,23 @@ private:
     double lastEventMs_ = 0;
 };
 
+// Power on a road: W for a speed (m/s) up a grade (%) with a mass of rider and bike (kg).
+using PowerModel = std::function<double(double speedMs, double gradePercent, double massKg)>;
+
 // Road model of the simulated trainers: holds a target power (ERG) or rides a
 // slope at the pedalled cadence.
 class RoadModel {
 public:
     static constexpr double kBikeMass = 8.0;  // kg, added to a rider weight
+    // Lifelike: below this cadence the brake cannot hold a target power.
+    static constexpr double kHoldCadence = 40.0;
+    // Lifelike: time constant of the power settling on a new load, ms.
+    static constexpr double kSettleMs = 800.0;
+    // Lifelike: the power wanders by up to this share either way.
+    static constexpr double kNoise = 0.015;
+    // Lifelike: the least the brake holds in ERG, per rpm of cadence (a low target still turns
+    // the flywheel against its own resistance).
+    static constexpr double kIdleWattsPerRpm = 0.45;
 
     // Each setter brings power and speed up to date; values out of range are ignored.
     void setCadence(double rpm);
@@ -62,6 +75,16 @@ public:
     // Power needed to hold speedMs on grade (%) against windMs (W, not below 0).
     double powerAtSpeed(double speedMs, double grade, double windMs) const;
 
+    // A trainer as it rides: the power settles on the load within a few seconds,
+    // wanders a little, and an ERG target falls off at very low cadence. Off: the
+    // power is the load at once and exactly.
+    void setLifelike(bool on);
+    bool lifelike() const { return lifelike_; }
+    // On a slope the power of the speed comes from `model` (empty: the road formula above).
+    void setPowerModel(PowerModel model);
+    // The power the trainer makes at nowMs: power() itself unless lifelike.
+    double outputAt(int64_t nowMs);
+
 private:
     void update();
 
@@ -76,10 +99,26 @@ private:
     double cw_ = 0.51;
     double power_ = 0;
     double speed_ = 0;
+    bool lifelike_ = false;
+    PowerModel powerModel_;
+    double output_ = 0;
+    int64_t outputMs_ = -1;
+    uint32_t noiseState_ = 0x2545F491u;
+};
+
+// A trainer whose power and cadence a power meter of the same bike can read.
+class PowerSource {
+public:
+    virtual ~PowerSource() = default;
+    // The power it makes at nowMs (W) and the pedalled cadence (rpm).
+    virtual double powerAt(int64_t nowMs) = 0;
+    virtual double pedalCadence() const = 0;
+    // A program controls its load; until then the meter keeps its own values.
+    virtual bool underControl() const = 0;
 };
 
 // Fitness machine (indoor bike) that follows a target power or a slope.
-class FitnessMachineTrainer : public Peripheral {
+class FitnessMachineTrainer : public Peripheral, public PowerSource {
 public:
     // Parameters of the physics model.
     static constexpr double kGravity = 9.81;
@@ -109,6 +148,13 @@ public:
     // Power needed to hold speedMs on the current slope and wind (W, not below 0).
     double powerAtSpeed(double speedMs) const;
 
+    // See RoadModel.
+    void setLifelike(bool on);
+    void setPowerModel(PowerModel model);
+    double powerAt(int64_t nowMs) override;
+    double pedalCadence() const override;
+    bool underControl() const override;
+
 protected:
     GattStatus onWrite(const Uuid& service, const Uuid& characteristic, const Bytes& value,
                        Link& link) override;
@@ -121,6 +167,8 @@ private:
     void statusLocked(Link& link, const Bytes& value);
 
     double reportedPowerLocked() const;
+    // What it makes at nowMs: the measured power when one is set, else its model's.
+    double outputLocked(int64_t nowMs);
 
     bool control_ = false;
     bool started_ = false;
@@ -139,6 +187,9 @@ public:
     // A meter in the left pedal that measures one leg: it reports the left pedal as its
     // location and half the power, without a balance.
     void setOneSided(bool on);
+    // Reads what the trainer of the same bike makes, power and cadence, until
+    // setPower or setCadence fixes that value. The trainer must outlive the meter.
+    void follow(PowerSource* trainer);
 
 protected:
     void onConnect(int64_t nowMs) override;
@@ -148,6 +199,9 @@ private:
     int power_ = 200;
     double cadence_ = 90;
     bool oneSided_ = false;
+    PowerSource* source_ = nullptr;
+    bool followPower_ = false;
+    bool followCadence_ = false;
     RevolutionCounter crank_;
     int64_t lastTickMs_ = 0;
     int64_t nextNotifyMs_ = 0;
@@ -215,9 +269,16 @@ inline const Uuid kBkoolControl = *Uuid::parse("F03EE002-4910-473C-BE46-960948C2
 // A trainer driven by a maker's own control frames. It offers the Cycling
 // Power service with crank data for the power and cadence it produces; frames
 // it does not understand are refused with a protocol error.
-class VendorTrainer : public Peripheral {
+class VendorTrainer : public Peripheral, public PowerSource {
 public:
     static constexpr int kMaxPower = 2000;
+
+    // See RoadModel.
+    void setLifelike(bool on);
+    void setPowerModel(PowerModel model);
+    double powerAt(int64_t nowMs) override;
+    double pedalCadence() const override;
+    bool underControl() const override;
 
     void setCadence(double rpm);
     bool isStarted() const;
@@ -255,6 +316,8 @@ protected:
     void onTick(int64_t nowMs, Link& link) override;
 
     RoadModel road_;
+    // The power of the last notification.
+    double output_ = 0;
     bool started_ = false;
     Uuid controlService_;
     Uuid controlCharacteristic_;
@@ -420,6 +483,8 @@ inline const Uuid kOxygenFloat = *Uuid::parse("00002201-D578-4741-9B5B-7C64E958C
 
 // Adds one trainer of each maker's protocol (identifiers below) to simulator.
 void addVendorTrainers(Simulator& simulator);
+// Makes the trainers of simulator lifelike, with `model` for their slope power when given.
+void makeTrainersLifelike(Simulator& simulator, const PowerModel& model);
 // Adds the special sensors (identifiers below) to simulator.
 void addSpecialSensors(Simulator& simulator);
 
@@ -446,6 +511,10 @@ private:
 };
 
 constexpr const char* kTrainerId = "5A:17:00:00:00:01";
+// Rider 2's trainer, power meter and strap.
+constexpr const char* kTrainer2Id = "5A:17:00:00:00:31";
+constexpr const char* kPowerMeter2Id = "5A:17:00:00:00:32";
+constexpr const char* kHeartRate2Id = "5A:17:00:00:00:34";
 constexpr const char* kTreadmillId = "5A:17:00:00:00:26";
 constexpr const char* kPowerMeterId = "5A:17:00:00:00:02";
 constexpr const char* kSpeedCadenceId = "5A:17:00:00:00:03";

@@ -143,7 +143,8 @@ std::string commandNumber(double value) {
     std::string text = buffer;
     while (!text.empty() && text.back() == '0') text.pop_back();
     if (!text.empty() && text.back() == '.') text.pop_back();
-    if (text == "-0") text = "0";
+    // assign(1, '0'), not = "0": GCC 12 warns falsely (-Wrestrict) on the inlined copy.
+    if (text == "-0") text.assign(1, '0');
     return text;
 }
 

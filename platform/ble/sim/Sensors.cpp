@@ -61,11 +61,19 @@ PowerMeter::PowerMeter(std::string identifier, std::string name)
 void PowerMeter::setPower(int watts) {
     std::lock_guard lock(mutex_);
     power_ = watts;
+    followPower_ = false;
 }
 
 void PowerMeter::setCadence(double rpm) {
     std::lock_guard lock(mutex_);
     cadence_ = std::max(0.0, rpm);
+    followCadence_ = false;
+}
+
+void PowerMeter::follow(PowerSource* trainer) {
+    std::lock_guard lock(mutex_);
+    source_ = trainer;
+    followPower_ = followCadence_ = trainer != nullptr;
 }
 
 void PowerMeter::setCrankRevolutions(uint32_t revolutions) {
@@ -85,9 +93,12 @@ void PowerMeter::onConnect(int64_t nowMs) {
 }
 
 void PowerMeter::onTick(int64_t nowMs, Link& link) {
+    const bool following = source_ && source_->underControl();
+    if (following && followCadence_) cadence_ = std::max(0.0, source_->pedalCadence());
     crank_.run(lastTickMs_, nowMs, cadence_);
     lastTickMs_ = nowMs;
     if (!due(nowMs, nextNotifyMs_)) return;
+    if (following && followPower_) power_ = static_cast<int>(std::lrint(source_->powerAt(nowMs)));
     Bytes data;
     putU16(data, 0x0020);  // crank revolution data present
     putS16(data, oneSided_ ? power_ / 2 : power_);

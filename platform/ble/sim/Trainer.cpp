@@ -105,6 +105,9 @@ void FitnessMachineTrainer::setMeasuredPower(int watts) {
 double FitnessMachineTrainer::reportedPowerLocked() const {
     return measuredPower_ >= 0 ? measuredPower_ : road_.power();
 }
+double FitnessMachineTrainer::outputLocked(int64_t nowMs) {
+    return measuredPower_ >= 0 ? measuredPower_ : road_.outputAt(nowMs);
+}
 double FitnessMachineTrainer::power() const {
     std::lock_guard lock(mutex_);
     return reportedPowerLocked();
@@ -113,6 +116,24 @@ double FitnessMachineTrainer::speedKmh() const {
     std::lock_guard lock(mutex_);
     return road_.speedMs() * 3.6;
 }
+
+void FitnessMachineTrainer::setLifelike(bool on) {
+    std::lock_guard lock(mutex_);
+    road_.setLifelike(on);
+}
+void FitnessMachineTrainer::setPowerModel(PowerModel model) {
+    std::lock_guard lock(mutex_);
+    road_.setPowerModel(std::move(model));
+}
+double FitnessMachineTrainer::powerAt(int64_t nowMs) {
+    std::lock_guard lock(mutex_);
+    return outputLocked(nowMs);
+}
+double FitnessMachineTrainer::pedalCadence() const {
+    std::lock_guard lock(mutex_);
+    return road_.cadence();
+}
+bool FitnessMachineTrainer::underControl() const { return hasControl(); }
 
 double FitnessMachineTrainer::powerAtSpeed(double speedMs) const {
     std::lock_guard lock(mutex_);
@@ -230,7 +251,7 @@ void FitnessMachineTrainer::onTick(int64_t nowMs, Link& link) {
     putU16(data, 0x0044);  // speed, cadence and power present
     putU16(data, static_cast<uint32_t>(std::clamp<long>(toInt(road_.speedMs() * 3.6 * 100), 0, 0xFFFF)));
     putU16(data, static_cast<uint32_t>(std::clamp<long>(toInt(road_.cadence() * 2), 0, 0xFFFF)));
-    putS16(data, static_cast<int32_t>(toInt(reportedPowerLocked())));
+    putS16(data, static_cast<int32_t>(toInt(outputLocked(nowMs))));
     notifyLocked(link, u16(kFitnessMachine), u16(kIndoorBikeData), data);
 }
 

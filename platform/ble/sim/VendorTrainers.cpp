@@ -76,6 +76,15 @@ void RoadModel::setWindSpeed(double ms) {
     update();
 }
 
+void RoadModel::setLifelike(bool on) {
+    lifelike_ = on;
+    update();
+}
+void RoadModel::setPowerModel(PowerModel model) {
+    powerModel_ = std::move(model);
+    update();
+}
+
 void RoadModel::update() {
     if (cadence_ <= 0) {
         power_ = 0;
@@ -85,6 +94,12 @@ void RoadModel::update() {
     if (targetMode_) {
         // ERG: the power is held whatever the cadence; the speed is that of a flat road.
         power_ = targetPower_;
+        if (lifelike_) {
+            // The brake cannot hold the load at a crawl: the power falls with the cadence. Nor
+            // does it let the flywheel turn for nothing.
+            if (cadence_ < kHoldCadence) power_ = targetPower_ * cadence_ / kHoldCadence;
+            power_ = std::max(power_, kIdleWattsPerRpm * cadence_);
+        }
         double lo = 0, hi = 40;
         for (int i = 0; i < 60; ++i) {
             const double mid = (lo + hi) / 2;
@@ -93,8 +108,25 @@ void RoadModel::update() {
         speed_ = (lo + hi) / 2;
     } else {
         speed_ = cadence_ / 60.0 * metersPerRev_;
-        power_ = std::min<double>(VendorTrainer::kMaxPower, powerAtSpeed(speed_, grade_, windSpeed_));
+        const double road = powerModel_ ? std::max(0.0, powerModel_(speed_, grade_, mass_))
+                                        : powerAtSpeed(speed_, grade_, windSpeed_);
+        power_ = std::min<double>(VendorTrainer::kMaxPower, road);
     }
+}
+
+double RoadModel::outputAt(int64_t nowMs) {
+    if (!lifelike_) return power_;
+    if (outputMs_ < 0 || nowMs < outputMs_) {
+        output_ = power_;
+    } else {
+        const double dt = static_cast<double>(nowMs - outputMs_);
+        output_ = power_ + (output_ - power_) * std::exp(-dt / kSettleMs);
+    }
+    outputMs_ = nowMs;
+    // A small steady wander: a linear congruential step, uniform in [-1, 1].
+    noiseState_ = noiseState_ * 1664525u + 1013904223u;
+    const double r = static_cast<double>(noiseState_ >> 8) / static_cast<double>(1u << 23) - 1.0;
+    return std::max(0.0, output_ * (1.0 + kNoise * r));
 }
 
 // ---------------------------------------------------------------- common part
@@ -119,6 +151,23 @@ void VendorTrainer::setCadence(double rpm) {
     std::lock_guard lock(mutex_);
     road_.setCadence(rpm);
 }
+void VendorTrainer::setLifelike(bool on) {
+    std::lock_guard lock(mutex_);
+    road_.setLifelike(on);
+}
+void VendorTrainer::setPowerModel(PowerModel model) {
+    std::lock_guard lock(mutex_);
+    road_.setPowerModel(std::move(model));
+}
+double VendorTrainer::powerAt(int64_t nowMs) {
+    std::lock_guard lock(mutex_);
+    return road_.outputAt(nowMs);
+}
+double VendorTrainer::pedalCadence() const {
+    std::lock_guard lock(mutex_);
+    return road_.cadence();
+}
+bool VendorTrainer::underControl() const { return acceptedFrames() > 0; }
 bool VendorTrainer::isStarted() const {
     std::lock_guard lock(mutex_);
     return started_;
@@ -188,7 +237,8 @@ void VendorTrainer::onTick(int64_t nowMs, Link& link) {
     if (nextNotifyMs_ <= nowMs) nextNotifyMs_ = nowMs + kNotifyIntervalMs;
     Bytes data;
     putU16(data, 0x0020);  // crank revolution data present
-    putS16(data, static_cast<int32_t>(toInt(road_.power())));
+    output_ = road_.outputAt(nowMs);
+    putS16(data, static_cast<int32_t>(toInt(output_)));
     putU16(data, crank_.revolutions() & 0xFFFF);
     putU16(data, crank_.lastEventTime1024());
     notifyLocked(link, u16(kCyclingPower), u16(kPowerMeasurement), data);
@@ -278,7 +328,7 @@ bool TacxTrainer::otherWriteLocked(const Uuid& service, const Uuid& characterist
 
 void TacxTrainer::vendorNotifyLocked(Link& link) {
     // specific trainer data page: cadence, accumulated and instantaneous power
-    const auto watts = static_cast<uint32_t>(std::clamp<long>(toInt(road_.power()), 0, 0xFFF));
+    const auto watts = static_cast<uint32_t>(std::clamp<long>(toInt(output_), 0, 0xFFF));
     ++eventCount_;
     accumulatedPower_ = std::fmod(accumulatedPower_ + watts, 65536.0);
     const auto accumulated = static_cast<uint32_t>(accumulatedPower_);

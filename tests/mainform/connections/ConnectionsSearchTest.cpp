@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "mainform/connections/Connections.h"
+#include "mainform/questions/AnswerTable.h"
 #include "tests/mainform/connections/ConnectionsFixture.h"
 
 namespace {
@@ -209,6 +210,26 @@ TEST_F(ConnectionsSearch, KnownDevicesQuestionComesOncePerTargetAndNotForAHeartR
     form->connections.searchNewQuestion = 1;
     EXPECT_TRUE(form->connections.checkExistingDevicesBeforeSearch(nullptr, 9, 26));
     EXPECT_EQ(form->connections.searchNewQuestion, 0);
+}
+
+TEST_F(ConnectionsSearch, NewSearchAnswerStartsTheSearchAtOnce) {
+    check("cbConnectionsRider1", true);
+    addDevice(TDeviceType::TRAINER, "Old Trainer [AA:BB]");
+    form->connections.FillConnectionsCombos();
+    chooseTarget(8);
+    searchNew();
+    const auto question = form->questions.takeQuestion();
+    ASSERT_TRUE(question);
+    ASSERT_EQ(question->yes, 26);
+    EXPECT_EQ(button("btConnectionsSearchNew")->tagString, "Search New");
+    // "New Search": the search runs without a second click.
+    const mainform::AnswerRow* yes = form->answerTable.find(26, mainform::Answer::Yes);
+    ASSERT_NE(yes, nullptr);
+    (*yes)(nullptr, 26);
+    EXPECT_EQ(button("btConnectionsSearchNew")->tagString, "Stop Search New");
+    EXPECT_EQ(form->connections.searchNewQuestion, 0);
+    searchNew();
+    EXPECT_EQ(button("btConnectionsSearchNew")->tagString, "Search New");
 }
 
 TEST_F(ConnectionsSearch, StoppingBySlotButtonOrForASecondPowerSlotTakesNoDevice) {

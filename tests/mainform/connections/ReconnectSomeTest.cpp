@@ -87,7 +87,9 @@ TEST_F(ReconnectSome, ADeviceNotListedStaysAndTheRunFinishes) {
     // Nothing is sought: the run finishes at once and hides the panel.
     EXPECT_EQ(calls, std::vector<std::string>{"panel hidden"});
     const auto info = form->questions.takeInfo();
-    if (info) EXPECT_EQ(info->text.find("Try to reestablish a connection to"), std::string::npos);
+    if (info) {
+        EXPECT_EQ(info->text.find("Try to reestablish a connection to"), std::string::npos);
+    }
     deliver();
     EXPECT_TRUE(hasLine("start finishConnectionsReconnect for Finish Reconnect Some!"));
 }

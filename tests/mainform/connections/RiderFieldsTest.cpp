@@ -127,6 +127,60 @@ TEST_F(RiderFields, BadEntriesAreRefusedWithAMessage) {
     EXPECT_EQ(info->type, mtError);
 }
 
+TEST_F(RiderFields, ThresholdOutsideItsRangeOrWithLettersKeepsTheOldOne) {
+    auto ride = std::make_shared<TTraining>("ride.pdzt");
+    form->workoutRun.trainingRider1.store(ride);
+    form->workoutRun.trainingRider1Set = true;
+    type("eConnectionsFTP1", "220");
+    form->workoutRun.ftpExit(1);
+    ASSERT_EQ(form->workoutRun.ftp1, 220);
+    struct Case {
+        const char* entry;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"0", "FTP (Rider 1): \"0\" is outside 30-2000 W, please correct this."},
+        {"29", "FTP (Rider 1): \"29\" is outside 30-2000 W, please correct this."},
+        {"5000", "FTP (Rider 1): \"5000\" is outside 30-2000 W, please correct this."},
+        {"2a0", "FTP (Rider 1): \"2a0\" is not a number, please correct this."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        type("eConnectionsFTP1", c.entry);
+        form->workoutRun.ftpExit(1);
+        const auto info = form->questions.takeInfo();
+        ASSERT_TRUE(info.has_value());
+        EXPECT_EQ(info->text, c.message);
+        EXPECT_EQ(info->type, mtError);
+        EXPECT_EQ(editText("eConnectionsFTP1"), "220");
+        EXPECT_EQ(form->workoutRun.ftp1, 220);
+        EXPECT_EQ(ride->ftp, 220);
+    }
+    // The edges of the range are taken.
+    for (const char* edge : {"30", "2000"}) {
+        type("eConnectionsFTP1", edge);
+        form->workoutRun.ftpExit(1);
+        EXPECT_EQ(std::to_string(form->workoutRun.ftp1), edge);
+        EXPECT_FALSE(form->questions.takeInfo().has_value());
+    }
+    form->workoutRun.trainingRider1Set = false;
+}
+
+TEST_F(RiderFields, EmptiedNameIsRefusedAndTheNameKept) {
+    type("eConnectionsRider1", "  ");
+    form->workoutRun.riderNameExit(1);
+    const auto info = form->questions.takeInfo();
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->type, mtError);
+    EXPECT_NE(info->text.find("Rider 1"), std::string::npos);
+    EXPECT_EQ(editText("eConnectionsRider1"), "Anna");
+    // A name is taken as it is.
+    type("eConnectionsRider1", "Anne");
+    form->workoutRun.riderNameExit(1);
+    EXPECT_FALSE(form->questions.takeInfo().has_value());
+    EXPECT_EQ(editText("eConnectionsRider1"), "Anne");
+}
+
 TEST_F(RiderFields, ChangedFtpAsksToDropOwnZonesOnce) {
     type("eConnectionsFTP1", "250");
     form->workoutRun.ftpExit(1);

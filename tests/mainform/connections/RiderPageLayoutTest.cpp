@@ -58,7 +58,8 @@ TEST_F(RiderPageLayout, OneRiderSpreadsTheSpareWidth) {
 TEST_F(RiderPageLayout, TwoRidersStandSideBySide) {
     form->connections.rider1 = rider("Anna");
     form->connections.rider2 = rider("Ben");
-    form->connections.rider1->hasSetupDetails = true;
+    // A trainer gives the rider the device setup button.
+    form->connections.rider1->trainerDeviceID = "SIM Trainer [5A:17:00:00:00:01]";
     arrange(1200);
     EXPECT_FLOAT_EQ(c("pConnections1").x, 2);
     EXPECT_FLOAT_EQ(c("pConnections1").width, 593);
@@ -211,8 +212,12 @@ TEST_F(RiderPageLayout, SlotStatusTextsFit) {
                 SCOPED_TRACE(name);
                 status.setText(idLabels ? "connected/Right Crank" : "connected/Right Crank/80% [1]/0-100");
                 EXPECT_FLOAT_EQ(status.x + status.width, devices.width - 10);
-                if (idLabels && remove.x + 118 <= devices.width - 10) EXPECT_GE(status.x, remove.x - 0.01f);
-                if (!idLabels) EXPECT_LE(status.x, combo.x + 0.01f);
+                if (idLabels && remove.x + 118 <= devices.width - 10) {
+                    EXPECT_GE(status.x, remove.x - 0.01f);
+                }
+                if (!idLabels) {
+                    EXPECT_LE(status.x, combo.x + 0.01f);
+                }
                 EXPECT_LE(metrics.textWidth(status.text, status.effectiveFont()), status.width);
                 EXPECT_EQ(status.textSettings.hAlign, ui::TextAlign::Trailing);
             }

@@ -107,7 +107,9 @@ TEST_F(SensorSelector, EachChoiceSetsItsFlagsTargetAndSearch) {
             EXPECT_EQ(calls, std::vector<std::string>{c.call});
             EXPECT_EQ(form->connections.searchTarget(), c.target < 0 ? 5 : c.target);
             EXPECT_TRUE(hasLine("btSensorTyp" + std::to_string(c.button) + ": " + std::to_string(c.kind)));
-            if (*c.log) EXPECT_TRUE(hasLine(c.log));
+            if (*c.log) {
+                EXPECT_TRUE(hasLine(c.log));
+            }
             EXPECT_FALSE(selector.pSensorSelector->visible);
         }
     }

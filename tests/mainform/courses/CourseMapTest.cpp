@@ -26,6 +26,7 @@ protected:
                 throw std::runtime_error("no page");
             }
             auto map = std::make_unique<ui::FakeMapView>(view, options);
+            map->failureText = startFailure;
             fake = map.get();
             return map;
         });
@@ -93,6 +94,7 @@ protected:
     ui::FakeMapView* fake = nullptr;
     int made = 0;
     bool failNext = false;
+    std::string startFailure;
     std::vector<std::string> opened;
 };
 
@@ -374,6 +376,25 @@ TEST_F(CourseMapTest, ShareShotFillsTheLowerPartOfTheSharePicture) {
     EXPECT_EQ(loaded, std::vector<std::string>{"ride.pdz"});
     EXPECT_EQ(saved, 1);
     EXPECT_EQ(form->TabControl->activeTab()->name, "tiTrainings");
+}
+
+TEST_F(CourseMapTest, AMapThatCannotRunSaysWhy) {
+    // An engine that does not start names its reason in place of the internet connection.
+    testsupport::LogCapture log;
+    startFailure = "the web engine does not start for the root user";
+    map().redisplayMap();
+    auto& label = control<ui::Label>("lMapError");
+    EXPECT_TRUE(label.visible);
+    EXPECT_EQ(label.text, "The map can not be shown: the web engine does not start for the root user");
+    EXPECT_TRUE(log.contains("GPX-Map not available: the web engine does not start for the root user"));
+    // One that stops later does the same.
+    startFailure.clear();
+    restart();
+    map().redisplayMap();
+    ASSERT_NE(fake, nullptr);
+    EXPECT_NE(control<ui::Label>("lMapError").text.find("Internet connection necessary"), std::string::npos);
+    fake->fail("its page could not be loaded");
+    EXPECT_EQ(control<ui::Label>("lMapError").text, "The map can not be shown: its page could not be loaded");
 }
 
 TEST_F(CourseMapTest, FailedCreationShowsTheErrorAndAClickRetries) {

@@ -279,7 +279,9 @@ TEST_F(CourseStepTest, TimeCorrectionNeverAtTheFirstFourAndLastThreePoints) {
         EXPECT_EQ(run().curGPXZoomIndex, i);
         const bool inside = i > 3 && i < 9;
         EXPECT_EQ(run().nextTimeDiffSet, inside);
-        if (inside) EXPECT_DOUBLE_EQ(run().nextTimeDiff, i * 60.0);
+        if (inside) {
+            EXPECT_DOUBLE_EQ(run().nextTimeDiff, i * 60.0);
+        }
     }
 }
 
@@ -394,8 +396,9 @@ TEST_F(CourseStepTest, StepsWhileTheWorkoutIsReplacedUseTheirOwnCopy) {
     courses().updateMapMarker = [&](bool, const std::string&, const std::string&, double, double) { ++moved; };
     for (int k = 0; !done; ++k) {
         run().exerciseDurationGoneReal = (k * 7) % 3000;
-        if (run().doRecreateGPXZoom.exchange(false, std::memory_order_acquire))
+        if (run().doRecreateGPXZoom.exchange(false, std::memory_order_acquire)) {
             EXPECT_GE(run().curGPXZoomIndex, 0);
+        }
         run().nextTimeDiffSet.exchange(false, std::memory_order_acquire);
         courses().updateCourseMarkers();
         EXPECT_LE(run().curGpxGradient, 6);

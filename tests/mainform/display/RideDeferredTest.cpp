@@ -235,9 +235,13 @@ TEST_F(RideDeferred, AFinishedDownloadIsOfferedOrForgotten) {
         EXPECT_EQ(rd.requestText(&RideDisplay::downloadPDZXFilename).empty(), !c.nameKept);
         auto info = form->questions.takeInfo();
         EXPECT_EQ(info.has_value(), c.info != 0);
-        if (info && c.info == 2327) EXPECT_EQ(info->text, "Music downloaded successfully - enjoy your training!");
+        if (info && c.info == 2327) {
+            EXPECT_EQ(info->text, "Music downloaded successfully - enjoy your training!");
+        }
         EXPECT_EQ(form->questions.processShowQuestion(), c.question != 0);
-        if (c.question) EXPECT_EQ(form->questions.lastRecordedQuestion().yes, c.question);
+        if (c.question) {
+            EXPECT_EQ(form->questions.lastRecordedQuestion().yes, c.question);
+        }
         rd.showPlayerControl = false;
     }
     EXPECT_EQ(groupStarts, 1);

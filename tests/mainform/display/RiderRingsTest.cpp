@@ -132,7 +132,9 @@ TEST_F(RiderRingsTest, ZoneSegmentsCarryTheRingsName) {
     EXPECT_TRUE(marker.visible);
     rd().showRider1OutPanel(false);
     for (ui::Control* c : out.parent()->children())
-        if (dynamic_cast<TZoneRingOverlay*>(c) && c->tagString == "pRider1Out_Watt") EXPECT_FALSE(c->visible);
+        if (dynamic_cast<TZoneRingOverlay*>(c) && c->tagString == "pRider1Out_Watt") {
+            EXPECT_FALSE(c->visible);
+        }
     EXPECT_FALSE(out.visible);
 
     // A threshold of 0 only hides the marker.

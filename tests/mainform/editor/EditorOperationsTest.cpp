@@ -156,7 +156,9 @@ TEST_F(EditorOperations, CadenceButtonsBySport) {
         EXPECT_EQ(control<ui::TextControl>("btSERPM60").text, k.first) << k.sport;
         EXPECT_EQ(control<ui::TextControl>("btSERPM110").text, k.last);
         EXPECT_EQ(c("btEditorERGSIM").visible, k.ergSim);
-        if (!k.ergSim) EXPECT_FALSE(ed().editorSIMMode);
+        if (!k.ergSim) {
+            EXPECT_FALSE(ed().editorSIMMode);
+        }
     }
 }
 

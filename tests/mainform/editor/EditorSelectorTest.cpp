@@ -151,7 +151,9 @@ TEST_F(EditorSelector, LayoutForTheWindowSize) {
     EXPECT_FLOAT_EQ(rows[0]->y, s.rbERG_Ratio->y + 60 + 30);
     for (int i = 0; i < 4; ++i) {
         EXPECT_FLOAT_EQ(rows[i]->height, 60);
-        if (i > 0) EXPECT_FLOAT_EQ(rows[i]->y - rows[i - 1]->y, 90);
+        if (i > 0) {
+            EXPECT_FLOAT_EQ(rows[i]->y - rows[i - 1]->y, 90);
+        }
     }
     EXPECT_FLOAT_EQ(s.lEditorBPM->y, s.btEditorBPM->y);
     EXPECT_FLOAT_EQ(s.lEditorBPM->x + s.lEditorBPM->width, 1536 - 5);

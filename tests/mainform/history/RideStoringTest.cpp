@@ -314,7 +314,9 @@ TEST_F(RideStoring, StoringWithoutThePanelTable) {
         anna->isStopped = c.stopped;
         form->rideHistory.storage->storeTrainingsOnExit(c.store, c.stop, c.race);
         EXPECT_EQ(fs::exists(rides + "Anna-20250312_1804-Sweet_Spot-Training.pdzt"), c.written) << c.name;
-        if (c.race) EXPECT_EQ(form->rideHistory.loadedTraining, anna) << c.name;
+        if (c.race) {
+            EXPECT_EQ(form->rideHistory.loadedTraining, anna) << c.name;
+        }
     }
 }
 

@@ -76,7 +76,7 @@ TEST_F(WorkoutImportTest, StartPageAsksThenYesOpensTheDialogAndSeveralFilesAreSt
     EXPECT_EQ(list[0]->getDuration(), 600);
 }
 
-TEST_F(WorkoutImportTest, OneFileStaysCurrentAndShownWithoutBeingStored) {
+TEST_F(WorkoutImportTest, OneFileStaysCurrentShownAndStoredInTheLibrary) {
     control<ui::Control>("btWizardGPXRead").visible = true;
     chosen = std::vector<std::string>{kGc + "TRwithTextCues.mrc"};
     control<ui::Control>("btExerciseImport").click();
@@ -86,7 +86,7 @@ TEST_F(WorkoutImportTest, OneFileStaysCurrentAndShownWithoutBeingStored) {
     EXPECT_EQ(form->workoutLibrary.exercise->getLegCount(), 9);
     EXPECT_EQ(form->workoutLibrary.exercise->filename, root.file("my") + "/TRwithTextCues.mrc.pdzx");
     EXPECT_EQ(control<ui::ComboBox>("cbEditorMaxRatio").itemIndex(), 3);  // 200
-    EXPECT_FALSE(fs::exists(root.file("my/TRwithTextCues.mrc.pdzx")));
+    EXPECT_TRUE(fs::exists(root.file("my/TRwithTextCues.mrc.pdzx")));
     EXPECT_FALSE(form->questions.takeInfo());
 
     // Cancelling the dialog changes nothing.

@@ -94,16 +94,24 @@ TEST_F(AntHeartRate, FoundOnceLostAndRestartedOncePerMinute) {
         }
         EXPECT_EQ(count("Found ANT+ HRM1") - found1, c.rider1 ? 1 : 0);
         EXPECT_EQ(count("Found ANT+ HRM2") - found2, c.rider2 ? 1 : 0);
-        if (c.rider1) EXPECT_EQ(status(1), "connected");
-        if (c.rider2) EXPECT_EQ(status(2), "connected");
+        if (c.rider1) {
+            EXPECT_EQ(status(1), "connected");
+        }
+        if (c.rider2) {
+            EXPECT_EQ(status(2), "connected");
+        }
         EXPECT_FALSE(ant().searchHRM1);
         EXPECT_FALSE(ant().searchHRM2);
 
         // The straps go silent: lost after a minute, shown and restarted once.
         clock->advanceMs(61000);
         round();
-        if (c.rider1) EXPECT_EQ(status(1), "disconnected");
-        if (c.rider2) EXPECT_EQ(status(2), "disconnected");
+        if (c.rider1) {
+            EXPECT_EQ(status(1), "disconnected");
+        }
+        if (c.rider2) {
+            EXPECT_EQ(status(2), "disconnected");
+        }
         EXPECT_EQ(count(c.restart) - restarts, 1);
         // Still lost: no new restart within the minute after it, one more after it.
         for (int s = 0; s < 5; ++s) {

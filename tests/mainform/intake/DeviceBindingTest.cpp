@@ -80,7 +80,7 @@ TEST_F(DeviceBinding, APowerMeterBoundFirstLeavesTheTrainerSought) {
     EXPECT_TRUE(uuids.empty());
 }
 
-// The simulated rider 1 trainer rides with a virtual shifter unless its entry names one.
+// The simulated rider 1 trainer rides without a virtual shifter unless its entry names one.
 class SimulatedShifter : public BindingFixture, public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
 
 TEST_P(SimulatedShifter, BindingAppliesTheEntrysShifter) {
@@ -91,12 +91,13 @@ TEST_P(SimulatedShifter, BindingAppliesTheEntrysShifter) {
     const auto trainer = si().trainer1BLEDevice.load();
     ASSERT_TRUE(trainer);
     EXPECT_EQ(form->deviceList->getDevice(TDeviceType::TRAINER, kTrainer, true)->trainerVirtShifter, applied);
-    EXPECT_TRUE(trainer->virtShift.load());
-    EXPECT_TRUE(logHas("Set VirtShift to true for "));
+    const bool shifting = *applied != '\0';
+    EXPECT_EQ(trainer->virtShift.load(), shifting);
+    EXPECT_EQ(logHas("Set VirtShift to true for "), shifting);
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, SimulatedShifter,
-                         ::testing::Values(std::make_pair("", "EASY/13/5/120"),
+                         ::testing::Values(std::make_pair("", ""),
                                            std::make_pair("HARD/15/8/130", "HARD/15/8/130")));
 
 TEST_F(DeviceBinding, ATrainerWithAnEmptyPowerLabelBecomesThePowerSourceToo) {

@@ -88,7 +88,9 @@ TEST_F(EditorLayout, SimplePanelWidthFollowsTheEditorWidthAndThePlaylists) {
         const bool entries = k.playlist2Rows > 1;
         EXPECT_EQ(c("rEditorFoldSimple").visible, entries);
         EXPECT_FLOAT_EQ(c("pEditorSimple").y, entries ? c("sgPlayList2").y - 1 : c("pEditorMusic").y);
-        if (entries) EXPECT_EQ(control<ui::Image>("iEditorFoldSimple").bitmapName, "BrowserForwardA");
+        if (entries) {
+            EXPECT_EQ(control<ui::Image>("iEditorFoldSimple").bitmapName, "BrowserForwardA");
+        }
     }
 }
 

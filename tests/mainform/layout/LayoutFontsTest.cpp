@@ -106,7 +106,9 @@ TEST_F(Fonts, QuickButtonsLoseAndRegainTheirUnitWithTheirSize) {
         EXPECT_FLOAT_EQ(size("btQuickMinus1"), s.quick) << s.width;
         EXPECT_FLOAT_EQ(size("btLap2"), s.riding) << s.width;
         EXPECT_FLOAT_EQ(size("lConnectionsBPM1"), s.riderPage) << s.width;
-        if (s.riderPage == 10) EXPECT_FLOAT_EQ(size("lConnectionsTrainer2Status"), 10);
+        if (s.riderPage == 10) {
+            EXPECT_FLOAT_EQ(size("lConnectionsTrainer2Status"), 10);
+        }
         EXPECT_EQ(text("btQuickPlus10"), s.plus10) << s.width;
         EXPECT_EQ(text("btQuickMinus50"), s.minus50) << s.width;
         EXPECT_EQ(text("btQuickPlus1"), "+1 W");

@@ -158,7 +158,9 @@ TEST_F(RidingLayoutTest, RiderTwoPanelPlace) {
         form->rideDisplay.arrangeRider2Panel();
         EXPECT_EQ(control<ui::Control>("pRider2").x, c.expected) << c.name;
         EXPECT_EQ(control<ui::Control>("rRider2").x, c.expected) << c.name;
-        if (!c.compressed) EXPECT_EQ(control<ui::Control>("lRider2Diff").x, c.expected + 242) << c.name;
+        if (!c.compressed) {
+            EXPECT_EQ(control<ui::Control>("lRider2Diff").x, c.expected + 242) << c.name;
+        }
     }
 }
 
@@ -257,7 +259,9 @@ TEST_F(RidingLayoutTest, QuickButtons) {
         EXPECT_EQ(visible("btQuickPlus25"), !c.narrow) << c.name;
         EXPECT_EQ(control<ui::Control>("btQuickMinus1").height, 58 - 9) << c.name;
         EXPECT_EQ(control<ui::Control>("btQuickPlus50").y + control<ui::Control>("btQuickPlus50").height, 59) << c.name;
-        if (c.choices) EXPECT_NEAR(control<ui::Control>("rbQuick2").x, c.rb2, 1e-3) << c.name;
+        if (c.choices) {
+            EXPECT_NEAR(control<ui::Control>("rbQuick2").x, c.rb2, 1e-3) << c.name;
+        }
     }
 }
 

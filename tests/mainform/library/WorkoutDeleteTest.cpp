@@ -87,7 +87,9 @@ TEST_F(WorkoutDelete, TagNamingNothingAsksNothing) {
         deleteButton().tagString = tag;
         deleteButton().click();
         EXPECT_EQ(pendingQuestion(), "") << tag;
-        if (*tag) EXPECT_TRUE(log.contains("Delete workout: no local workout for " + std::string(tag))) << tag;
+        if (*tag) {
+            EXPECT_TRUE(log.contains("Delete workout: no local workout for " + std::string(tag))) << tag;
+        }
     }
     EXPECT_TRUE(fs::exists(music));
     EXPECT_TRUE(fs::exists(plain));

@@ -206,3 +206,23 @@ TEST_F(WorkoutLibraryCourseStartTest, MediaNamesOfAnOfferAndOfAWorkoutOnDisk) {
         EXPECT_EQ(language, lib().chosenLanguage());
     }
 }
+
+TEST_F(WorkoutLibraryCourseStartTest, AWorkoutOpenedAfterACourseShowsNoneOfTheCoursesUpcomingSegment) {
+    const auto label = [this](const char* name) -> ui::TextControl& { return control<ui::TextControl>(name); };
+    open(workout("Course", kCourse));
+    ASSERT_TRUE(form->containsGPXParts);
+    // The course's climb and descent as the riding screen shows them.
+    label("lNextInfo").setText("Distance: 2.4km");
+    label("lNextLegInfo").setText("456m");
+    label("lNextWattLeg").setText("427m");
+    form->sensorIntake.labelTimeAscDscPart2 = "456m";
+    form->sensorIntake.labelTimeAscDscPart3 = "427m";
+    // A workout of one leg has no upcoming segment: none of the course's texts stay.
+    open(workout("Steady", kStructured));
+    ASSERT_TRUE(lib().exercise);
+    ASSERT_FALSE(form->containsGPXParts);
+    for (const char* name : {"lNextLegInfo", "lNextWattLeg", "lNextTimeLeg"}) EXPECT_EQ(label(name).text, "") << name;
+    EXPECT_EQ(label("lNextInfo").text.find("Distance"), std::string::npos) << label("lNextInfo").text;
+    EXPECT_EQ(form->sensorIntake.labelTimeAscDscPart2, "");
+    EXPECT_EQ(form->sensorIntake.labelTimeAscDscPart3, "");
+}

@@ -66,8 +66,12 @@ TEST_P(BpmErgCheckTest, DifferenceAsksForOnePress) {
     button.setText("BPM-ERG");
     heartRate(run().riderGrid1, c.target, c.current);
     run().BPMERG(run().riderGrid1, &button, ride);
-    if (!c.log.empty()) EXPECT_TRUE(log.has(c.log)) << c.log;
-    if (c.log.empty()) EXPECT_FALSE(log.has("BPMERG"));
+    if (!c.log.empty()) {
+        EXPECT_TRUE(log.has(c.log)) << c.log;
+    }
+    if (c.log.empty()) {
+        EXPECT_FALSE(log.has("BPMERG"));
+    }
     EXPECT_EQ(button.text, c.caption);
     EXPECT_EQ(ride->currentWatt, c.watt);
 }

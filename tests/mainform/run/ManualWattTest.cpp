@@ -124,8 +124,8 @@ struct PressCase {
     // Expected.
     std::int32_t currentWatt = 200;
     std::int32_t wattRatio = 0;
-    std::string wattInfo;
-    std::string command;  // the trainer's last command; empty: none
+    std::string wattInfo{};
+    std::string command{};  // the trainer's last command; empty: none
     std::int32_t gpxRatio = 100;
 };
 
@@ -152,7 +152,9 @@ TEST_P(PressTest, PressMovesRideTrainerAndText) {
     EXPECT_EQ(run().riderGrid1.wattInfo, c.wattInfo) << c.name;
     EXPECT_EQ(trainer->commands.empty() ? std::string() : trainer->commands.back(), c.command) << c.name;
     EXPECT_EQ(ride->gpxRatio, c.gpxRatio) << c.name;
-    if (c.gpxData >= 0) EXPECT_EQ(run().curGpxGradient, -1000) << c.name;
+    if (c.gpxData >= 0) {
+        EXPECT_EQ(run().curGpxGradient, -1000) << c.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

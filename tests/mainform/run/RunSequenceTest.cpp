@@ -203,7 +203,9 @@ TEST_F(RunFixture, CourseDiagramHasABarPerStretchAndALinePerKilometre) {
             if (auto* bar = dynamic_cast<TSimplePolygon*>(child)) {
                 ++bars;
                 EXPECT_GE(bar->width, 1.0f) << c.name;
-                if (c.flat) EXPECT_FLOAT_EQ(bar->height, 0) << c.name;
+                if (c.flat) {
+                    EXPECT_FLOAT_EQ(bar->height, 0) << c.name;
+                }
                 else EXPECT_GT(bar->height, 0) << c.name;
             }
         }

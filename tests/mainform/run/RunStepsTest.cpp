@@ -225,7 +225,9 @@ TEST_F(CourseQuestionTest, YesRunsTheWaitingStepAndEndsTheRecordingNoDropsIt) {
         EXPECT_EQ(recording(), !yes) << yes;
         EXPECT_EQ(log.has("Stop gpx-recording as there was a timer step"), yes) << yes;
         EXPECT_EQ(log.has(yes ? "ModalResultObject (61)" : "ModalResultObject (35)"), true) << yes;
-        if (!yes) EXPECT_EQ(run().modalResultObject, nullptr);
+        if (!yes) {
+            EXPECT_EQ(run().modalResultObject, nullptr);
+        }
     }
 }
 
@@ -277,7 +279,9 @@ TEST_P(DistanceAfterJumpTest, RidersDistanceFollowsTheJump) {
     EXPECT_TRUE(std::isfinite(ride->distanceInSeq)) << c.name;
     EXPECT_NEAR(ride->distanceInSeq, c.newDistance, 1e-9) << c.name;
     EXPECT_EQ(run().curGPXZoomIndex, c.newPoint) << c.name;
-    if (c.newPoint != c.point) EXPECT_NEAR(run().curGpxZoomIndexDistance, c.pointStart, 1e-9) << c.name;
+    if (c.newPoint != c.point) {
+        EXPECT_NEAR(run().curGpxZoomIndexDistance, c.pointStart, 1e-9) << c.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

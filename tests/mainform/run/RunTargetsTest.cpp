@@ -31,10 +31,10 @@ struct TargetCase {
     bool inPercent = false;
     // Expected.
     std::vector<std::string> commands;
-    std::optional<int> lapWatt;  // none: not checked
+    std::optional<int> lapWatt{};  // none: not checked
     int wattEnd = -1;
     std::string powerCell;
-    std::string wattInfo;
+    std::string wattInfo{};
     std::string bpmCell = "-";
     int lapBPM = -1;
 };
@@ -67,7 +67,9 @@ TEST_P(TargetTest, LegBecomesTheTargetsOfRideTrainerAndGrid) {
     EXPECT_EQ(trainer->commands, c.commands);
     auto guard = ride->lock();
     ASSERT_NE(ride->currentLap, nullptr);
-    if (c.lapWatt) EXPECT_EQ(ride->currentLap->targetWatt, *c.lapWatt);
+    if (c.lapWatt) {
+        EXPECT_EQ(ride->currentLap->targetWatt, *c.lapWatt);
+    }
     EXPECT_EQ(ride->currentLap->targetBPM, c.lapBPM);
     const TTrainingValue* entry = TTraining::getTargetEntry(*ride->currentLap->trainingValueList);
     ASSERT_NE(entry, nullptr);

@@ -940,8 +940,9 @@ TEST_F(FormFile, TranslatedTextsMatchTheKindsAndEnglishDefaults) {
                 ASSERT_TRUE(isTextKind(c->kind())) << ui::kindName(c->kind());
                 // The designed caption is the English text the translation would set.
                 const std::string english = std::string(e.prefix) + e.english;
-                if (!std::string(e.english).empty())
+                if (!std::string(e.english).empty()) {
                     EXPECT_EQ(dynamic_cast<ui::TextControl*>(c)->text, english);
+                }
                 break;
             }
             case mainform::TranslationProp::Item:

@@ -344,10 +344,12 @@ TEST_F(NamedImages, EveryNameOfTheWindowAndTheSideMenuIsThere) {
 
 TEST_F(NamedImages, ImagesNamedInTheFormFileExist) {
     std::function<void(ui::Control*)> walk = [&](ui::Control* c) {
-        if (auto* image = dynamic_cast<ui::Image*>(c); image && !image->bitmapName.empty())
+        if (auto* image = dynamic_cast<ui::Image*>(c); image && !image->bitmapName.empty()) {
             EXPECT_TRUE(book_.contains(image->bitmapName)) << c->name << ": " << image->bitmapName;
-        if (auto* button = dynamic_cast<ui::Button*>(c); button && !button->bitmapName.empty())
+        }
+        if (auto* button = dynamic_cast<ui::Button*>(c); button && !button->bitmapName.empty()) {
             EXPECT_TRUE(book_.contains(button->bitmapName)) << c->name << ": " << button->bitmapName;
+        }
         for (ui::Control* ch : c->children()) walk(ch);
     };
     walk(form_.get());

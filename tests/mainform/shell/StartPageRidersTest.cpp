@@ -27,6 +27,12 @@ protected:
     std::string text(const char* name) { return control<ui::TextControl>(name).text; }
     bool visible(const char* name) { return form->findChild(name)->visible; }
     ui::CheckBox& check(int n) { return control<ui::CheckBox>(n == 1 ? "iWizardRider1Check" : "iWizardRider2Check"); }
+    // A click as the mouse gives it: a check box turns first, then the click handler runs.
+    void mouseClick(ui::Control& c) {
+        if (auto* box = dynamic_cast<ui::CheckBox*>(&c)) box->setChecked(!box->isChecked());
+        ASSERT_TRUE(c.onClick) << c.name << " takes no click";
+        c.onClick(&c);
+    }
 };
 
 TEST_F(StartPageRiders, TilesAndGreetingFollowTheSlots) {
@@ -106,6 +112,44 @@ TEST_F(StartPageRiders, TheClickedCheckBoxKeepsItsState) {
     EXPECT_FALSE(check(1).isChecked());
     form->settingsHelp.displayRiderHello(nullptr);
     EXPECT_TRUE(check(1).isChecked());
+}
+
+TEST_F(StartPageRiders, TickingATileSwitchesItsRiderAsTheRiderPageDoes) {
+    TRider* anna = storedRider("Anna");
+    TRider* bob = storedRider("Bob");
+    // Riders with a birthday: not empty, their tiles show.
+    anna->dateOfBirth = bob->dateOfBirth = 30000;
+    slot(1, anna, false);
+    slot(2, bob, true);
+    form->settingsHelp.displayRiderHello(nullptr);
+    ASSERT_FALSE(check(1).isChecked());
+    const auto riderActive = [this](int n) {
+        return form->connections.currentChecked(n == 1 ? "cbConnectionsRider1" : "cbConnectionsRider2");
+    };
+    // A click on Anna's box ticks it and activates her, as the rider page's box does.
+    mouseClick(check(1));
+    EXPECT_TRUE(check(1).isChecked());
+    EXPECT_TRUE(riderActive(1));
+    EXPECT_TRUE(riderActive(2));
+    EXPECT_TRUE(control<ui::CheckBox>("cbRSRider1").isChecked());
+    EXPECT_EQ(text("lWizardHelloActiveRider"), "Hello Anna and Bob, what is your next step?");
+    // Her name does the same: a second click switches her off again.
+    mouseClick(control<ui::Control>("lWizardRider1"));
+    EXPECT_FALSE(riderActive(1));
+    EXPECT_EQ(text("lWizardHelloActiveRider"), "Hello Bob, what is your next step?");
+    // A stored rider offered in an empty tile moves into its slot when ticked (the rider page
+    // takes a rider into both the page's and the run's slot).
+    form->sensorIntake.displayRider = [this](TRider* rider, int position) {
+        (position == 0 ? form->connections.rider1 : form->connections.rider2) = rider;
+        (position == 0 ? form->workoutRun.rider1 : form->workoutRun.rider2) = rider;
+    };
+    slot(2, nullptr, false);
+    form->settingsHelp.displayRiderHello(nullptr);
+    ASSERT_EQ(check(2).tagString, "{Bob}");
+    mouseClick(check(2));
+    EXPECT_EQ(form->connections.rider2, bob);
+    EXPECT_EQ(check(2).tagString, "RIDER2");
+    EXPECT_TRUE(riderActive(2));
 }
 
 TEST_F(StartPageRiders, ConfigureOpensTheRiderPageForItsTile) {

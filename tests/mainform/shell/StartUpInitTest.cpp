@@ -304,7 +304,9 @@ TEST_F(StartUpFixture, CutShortCourseVideoIsDeleted) {
         EXPECT_EQ(fs::exists(video), !c.deleted);
         const auto info = f.questions.takeInfo();
         ASSERT_EQ(info.has_value(), c.deleted);
-        if (info) EXPECT_NE(info->text.find("was aborted in the past"), std::string::npos);
+        if (info) {
+            EXPECT_NE(info->text.find("was aborted in the past"), std::string::npos);
+        }
     }
     fs::remove(video);
     f.removeAbortedCourseVideo();  // no file: nothing to tell

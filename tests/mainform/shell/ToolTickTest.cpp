@@ -201,14 +201,20 @@ TEST_F(ToolTick, GroupStartCountsDownThenStarts) {
         form->toolTimerTimer(nullptr);
         EXPECT_EQ(calls, c.expected);
         EXPECT_EQ(countdownText(), c.label);
-        if (count("sleep") == 1) EXPECT_NEAR(static_cast<double>(slept), 200.0, 1.0);
+        if (count("sleep") == 1) {
+            EXPECT_NEAR(static_cast<double>(slept), 200.0, 1.0);
+        }
         const bool started = count("play") == 1;
-        if (started && c.host) EXPECT_TRUE(gs.isGroupSessionStarted);
+        if (started && c.host) {
+            EXPECT_TRUE(gs.isGroupSessionStarted);
+        }
         if (started && !c.host) {
             EXPECT_FALSE(gs.isGroupSessionUserReady);
             EXPECT_EQ(gs.groupSessionHostEntity.sessionStatus, 3);
         }
-        if (started) EXPECT_TRUE(form->hideCountDown);
+        if (started) {
+            EXPECT_TRUE(form->hideCountDown);
+        }
         // Started once: the next tick has nothing to wait for.
         calls.clear();
         if (started) {

@@ -246,6 +246,14 @@ struct LeafletMapView::Impl {
     int nextHandle = 1;
     bool street = false;
     std::string key;
+    std::string failure;
+
+    void fail(const std::string& why) {
+        if (failure == why) return;
+        failure = why;
+        mlog::error("Course map: " + why);
+        if (owner && owner->onFailure) owner->onFailure(owner);
+    }
 
     void send(QJsonObject command) {
         pending.append(command);
@@ -313,7 +321,8 @@ LeafletMapView::LeafletMapView(NativeView& view, const MapOptions& options)
     }
     const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (geteuid() == 0 && !flags.contains("--no-sandbox")) {
-        mlog::info("Course map off: the web engine's sandbox does not run for the root user");
+        d->failure = "the web engine does not start for the root user (its sandbox refuses to run)";
+        mlog::error("Course map: " + d->failure);
         return;
     }
     d->bridge = new MapBridge();
@@ -348,8 +357,16 @@ LeafletMapView::LeafletMapView(NativeView& view, const MapOptions& options)
     QObject::connect(page, &QWebEnginePage::loadStarted, b, [impl] { impl->loading = true; });
     QObject::connect(page, &QWebEnginePage::loadFinished, b, [impl](bool ok) {
         impl->loading = false;
-        if (!ok) mlog::info("Course map page could not be loaded");
+        if (!ok)
+            impl->fail("its page could not be loaded");
+        else
+            impl->failure.clear();
     });
+    QObject::connect(page, &QWebEnginePage::renderProcessTerminated, b,
+                     [impl](QWebEnginePage::RenderProcessTerminationStatus, int exitCode) {
+                         impl->fail("the web engine's render process ended (exit code " + std::to_string(exitCode) +
+                                    ")");
+                     });
     d->web->setPage(page);
     d->web->resize(static_cast<int>(view.width > 0 ? view.width : 640),
                    static_cast<int>(view.height > 0 ? view.height : 480));
@@ -496,6 +513,8 @@ void LeafletMapView::reload() {
     d->loading = true;
     d->web->page()->load(QUrl("pdzmap://app/map.html"));
 }
+
+std::string LeafletMapView::failure() const { return d->failure; }
 
 bool LeafletMapView::isLoading() const { return d->loading; }
 

@@ -64,6 +64,7 @@ public:
     void setApiKey(const std::string& key) override;
     void reload() override;
     bool isLoading() const override;
+    std::string failure() const override;
 
     // The web view (none when the map cannot run, e.g. as root without the sandbox flag).
     QWidget* widget() const;
