@@ -47,8 +47,9 @@ void RideDisplay::step57UpdateOffer() {
 
 void RideDisplay::riderDisplayStep60() {
     if (form.hideInfoAt <= 0 || form.hideInfoAt > ui::App::now()) return;
-    // Only an information or a notice with OK alone closes itself.
+    // Only an information with OK alone closes itself; a notice waits for the user.
     if (!form.pQuestion->visible || form.btQuestionYes->visible || form.btQuestionNo->visible) return;
+    if (form.questions.noticeOnScreen()) return;
     form.hideInfoAt = 0;
     form.btQuestionOKClick(form.btQuestionOK);
 }
