@@ -282,11 +282,11 @@ std::string otherKindOf(const TXMLUtils& xml) {
 }
 
 // Loads a settings document; raises EXMLLoadError for a file that does not
-// load or holds a document of another kind.
-void loadSettingsDocument(TXMLUtils& xml, const std::string& path) {
+// load or, with `ownKind`, holds a document of another kind.
+void loadSettingsDocument(TXMLUtils& xml, const std::string& path, bool ownKind) {
     TXMLUtils loaded;
     loaded.loadFromFile(path);
-    if (const std::string other = otherKindOf(loaded); !other.empty())
+    if (const std::string other = ownKind ? otherKindOf(loaded) : std::string(); !other.empty())
         throw EXMLLoadError(path + " is no settings file (" + other + ")");
     xml = std::move(loaded);
 }
@@ -314,9 +314,10 @@ std::string TConfigList::keptName(const std::string& filename) {
 
 void TConfigList::read(const std::string& filename, Repair* repair) {
     Repair done;
+    const bool repairing = repair != nullptr;
     TXMLUtils xml;
     try {
-        loadSettingsDocument(xml, filename);
+        loadSettingsDocument(xml, filename, repairing);
     } catch (const EXMLLoadError& e) {
         const bool present = fileExists(filename);
         if (present) done.damaged = filename;
@@ -325,7 +326,7 @@ void TConfigList::read(const std::string& filename, Repair* repair) {
         bool backupLoads = false;
         if (fileExists(backup)) {
             try {
-                loadSettingsDocument(xml, backup);
+                loadSettingsDocument(xml, backup, repairing);
                 backupLoads = true;
             } catch (const EXMLLoadError& eb) {
                 backupError = eb.what();
@@ -344,13 +345,13 @@ void TConfigList::read(const std::string& filename, Repair* repair) {
                 mlog::error(std::string("Can´t restore backup: ") + ec.what());
             }
         } else {
-            // Nothing to restore from: the damaged files go aside, so that no save
-            // writes over them, and the caller starts without them.
-            if (present) {
+            // Nothing to restore from: when repairing, the damaged files go aside, so
+            // that no save writes over them, and the caller starts without them.
+            if (repairing && present) {
                 done.keptAs = moveAside(filename);
                 if (!done.keptAs.empty()) mlog::error("Damaged " + filename + " kept as " + done.keptAs);
             }
-            if (!backupError.empty()) {
+            if (repairing && !backupError.empty()) {
                 done.backupKeptAs = moveAside(backup);
                 if (!done.backupKeptAs.empty()) mlog::error("Damaged " + backup + " kept as " + done.backupKeptAs);
             }

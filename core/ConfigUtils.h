@@ -100,11 +100,13 @@ public:
         std::string backupKeptAs;      // a damaged ".bak", kept the same way
     };
 
-    // Appends the entries of a settings file. A damaged file is kept under a
-    // name no save overwrites (keptName) and replaced by its ".bak" when that
-    // loads; otherwise it is moved there, and the read raises EConfigFileError
-    // and leaves the list unchanged. A missing file is restored from its ".bak"
-    // as well. `repair` tells what was done.
+    // Appends the entries of a settings file. A file that does not load is
+    // replaced by its ".bak" when that loads (a missing file too), the damaged
+    // file kept under a name no save overwrites (keptName); otherwise the read
+    // raises EConfigFileError and leaves the list unchanged. With `repair` (the
+    // program's own files at start) a document of another kind counts as damaged
+    // as well, a damaged file without a usable backup is moved to its kept name,
+    // and `repair` tells what was done; without, such files stay where they are.
     void read(const std::string& filename, Repair* repair = nullptr);
 
     // A free name beside `filename` for a damaged copy: ".crash", else ".crash2",

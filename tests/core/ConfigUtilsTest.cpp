@@ -300,15 +300,16 @@ TEST_F(ConfigFileTest, UnloadableFileWithoutUsableBackupIsKeptAside) {
         const char* name;
         std::string file;    // content of the settings file
         const char* backup;  // content of ".bak", nullptr: none
+        bool otherKind;      // well-formed, of another kind: read as no entries without repairing
     };
     const Case cases[] = {
-        {"truncated, no backup", readFile(kData + "damaged.pdzc"), nullptr},
-        {"empty, no backup", "", nullptr},
-        {"not xml, no backup", "Language=DE\r\n", nullptr},
-        {"truncated, broken backup", readFile(kData + "damaged.pdzc"), "<Pedalzon><PedalzonConfig>"},
-        {"empty, empty backup", "", ""},
-        {"another root, no backup", "<gpx><trk/></gpx>", nullptr},
-        {"a workout, broken backup", "<Pedalzon><PedalzonExercise/></Pedalzon>", "<Pedalzon>"},
+        {"truncated, no backup", readFile(kData + "damaged.pdzc"), nullptr, false},
+        {"empty, no backup", "", nullptr, false},
+        {"not xml, no backup", "Language=DE\r\n", nullptr, false},
+        {"truncated, broken backup", readFile(kData + "damaged.pdzc"), "<Pedalzon><PedalzonConfig>", false},
+        {"empty, empty backup", "", "", false},
+        {"another root, no backup", "<gpx><trk/></gpx>", nullptr, true},
+        {"a workout, broken backup", "<Pedalzon><PedalzonExercise/></Pedalzon>", "<Pedalzon>", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -320,6 +321,19 @@ TEST_F(ConfigFileTest, UnloadableFileWithoutUsableBackupIsKeptAside) {
 
         TConfigList list;
         list.storeStringValue("kept", "yes");
+        // Read without repairing (a tool pointed at a file): the files stay as they are.
+        if (c.otherKind) {
+            EXPECT_NO_THROW(list.read(file));
+        } else {
+            EXPECT_THROW(list.read(file), EConfigFileError);
+        }
+        EXPECT_EQ(entriesOf(list), (Entries{{"kept", "yes"}}));
+        EXPECT_EQ(readFile(file), c.file);
+        if (c.backup) {
+            EXPECT_EQ(readFile(file + ".bak"), c.backup);
+        }
+        EXPECT_FALSE(fs::exists(file + ".crash"));
+
         TConfigList::Repair repair;
         EXPECT_THROW(list.read(file, &repair), EConfigFileError);
         EXPECT_EQ(entriesOf(list), (Entries{{"kept", "yes"}}));
