@@ -12,6 +12,7 @@
 #include <sstream>
 #include <utility>
 
+#include "core/FileUtilsPaths.h"
 #include "core/MyLog.h"
 #include "core/Numbers.h"
 #include "core/StringUtilsText.h"
@@ -78,10 +79,14 @@ bool writeAll(int fd, const char* data, size_t size) {
 // Writes `data` to `path` through a temporary name in the same folder, mode 0600.
 void replaceFile(const std::string& path, const std::string& data) {
     std::string tmp = path + ".tmp" + std::to_string(::getpid());
+    if (const int fault = TFileUtils::writeFaultFor(path, 0))
+        throw EConfigFileError("Can´t write " + path + ": " + std::strerror(fault));
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) throw EConfigFileError("Can´t write " + tmp + ": " + std::strerror(errno));
     ::fchmod(fd, 0600);
-    bool ok = writeAll(fd, data.data(), data.size()) && ::fsync(fd) == 0;
+    const int fault = TFileUtils::writeFaultFor(path, data.size());
+    if (fault) errno = fault;
+    bool ok = fault == 0 && writeAll(fd, data.data(), data.size()) && ::fsync(fd) == 0;
     int err = errno;
     ok = (::close(fd) == 0) && ok;
     if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
@@ -265,26 +270,97 @@ void TConfigList::readFromString(const std::string& value) {
 
 // ---- files --------------------------------------------------------------------------
 
-void TConfigList::read(const std::string& filename) {
+namespace {
+
+// Why a loaded document is no settings file; empty when it is one.
+std::string otherKindOf(const TXMLUtils& xml) {
+    const TMyXMLNode& root = *xml.documentElement;
+    if (lowerAscii(root.getName()) != "pedalzon") return "its root element is " + root.getName();
+    for (const char* other : {"PedalzonExercise", "PedalzonTraining"})
+        if (root.hasNode(other)) return std::string("it holds ") + other;
+    return {};
+}
+
+// Loads a settings document; raises EXMLLoadError for a file that does not
+// load or, with `ownKind`, holds a document of another kind.
+void loadSettingsDocument(TXMLUtils& xml, const std::string& path, bool ownKind) {
+    TXMLUtils loaded;
+    loaded.loadFromFile(path);
+    if (const std::string other = ownKind ? otherKindOf(loaded) : std::string(); !other.empty())
+        throw EXMLLoadError(path + " is no settings file (" + other + ")");
+    xml = std::move(loaded);
+}
+
+// Moves a damaged file to its kept name; the kept name, or empty when it could
+// not be moved (logged).
+std::string moveAside(const std::string& path) {
+    const std::string kept = TConfigList::keptName(path);
+    std::error_code ec;
+    std::filesystem::rename(path, kept, ec);
+    if (ec) {
+        mlog::error("Can´t keep " + path + " as " + kept + ": " + ec.message());
+        return {};
+    }
+    return kept;
+}
+
+}  // namespace
+
+std::string TConfigList::keptName(const std::string& filename) {
+    std::string name = filename + ".crash";
+    for (int n = 2; std::filesystem::exists(name) && n < 10000; ++n) name = filename + ".crash" + std::to_string(n);
+    return name;
+}
+
+void TConfigList::read(const std::string& filename, Repair* repair) {
+    Repair done;
+    const bool repairing = repair != nullptr;
     TXMLUtils xml;
     try {
-        xml.loadFromFile(filename);
+        loadSettingsDocument(xml, filename, repairing);
     } catch (const EXMLLoadError& e) {
+        const bool present = fileExists(filename);
+        if (present) done.damaged = filename;
         const std::string backup = filename + ".bak";
-        if (!fileExists(backup)) throw EConfigFileError(e.what());
-        try {
-            xml.loadFromFile(backup);
-        } catch (const EXMLLoadError& eb) {
-            throw EConfigFileError(std::string(e.what()) + "; " + eb.what());
+        std::string backupError;
+        bool backupLoads = false;
+        if (fileExists(backup)) {
+            try {
+                loadSettingsDocument(xml, backup, repairing);
+                backupLoads = true;
+            } catch (const EXMLLoadError& eb) {
+                backupError = eb.what();
+            }
         }
-        mlog::error("Restore " + filename + " from backup: " + e.what());
-        try {
-            if (fileExists(filename)) copyFile(filename, filename + ".crash");
-            copyFile(backup, filename);
-        } catch (const std::exception& ec) {
-            mlog::error(std::string("Can´t restore backup: ") + ec.what());
+        if (backupLoads) {
+            mlog::error("Restore " + filename + " from backup: " + e.what());
+            try {
+                if (present) {
+                    done.keptAs = keptName(filename);
+                    copyFile(filename, done.keptAs);
+                }
+                copyFile(backup, filename);
+                done.restoredFromBackup = true;
+            } catch (const std::exception& ec) {
+                mlog::error(std::string("Can´t restore backup: ") + ec.what());
+            }
+        } else {
+            // Nothing to restore from: when repairing, the damaged files go aside, so
+            // that no save writes over them, and the caller starts without them.
+            if (repairing && present) {
+                done.keptAs = moveAside(filename);
+                if (!done.keptAs.empty()) mlog::error("Damaged " + filename + " kept as " + done.keptAs);
+            }
+            if (repairing && !backupError.empty()) {
+                done.backupKeptAs = moveAside(backup);
+                if (!done.backupKeptAs.empty()) mlog::error("Damaged " + backup + " kept as " + done.backupKeptAs);
+            }
+            if (repair) *repair = done;
+            throw EConfigFileError(backupError.empty() ? std::string(e.what())
+                                                       : std::string(e.what()) + "; " + backupError);
         }
     }
+    if (repair) *repair = done;
     std::vector<std::pair<std::string, std::string>> entries;
     collectEntries(xml, entries);
     entries_.reserve(entries_.size() + entries.size());
@@ -317,14 +393,8 @@ void TConfigList::checkWritableOver(const std::string& filename) {
     } catch (const EXMLLoadError&) {
         return;  // too damaged to load: the backup rules repair it
     }
-    const TMyXMLNode& root = *xml.documentElement;
-    if (lowerAscii(root.getName()) != "pedalzon")
-        throw EConfigFileError(filename + " is no settings file (its root element is " + root.getName() +
-                               "), not written");
-    for (const char* other : {"PedalzonExercise", "PedalzonTraining"}) {
-        if (root.hasNode(other))
-            throw EConfigFileError(filename + " is no settings file (it holds " + other + "), not written");
-    }
+    if (const std::string other = otherKindOf(xml); !other.empty())
+        throw EConfigFileError(filename + " is no settings file (" + other + "), not written");
 }
 
 void TConfigList::saveAs(const std::string& filename, TConfigFileSection* deviceList,

@@ -91,10 +91,27 @@ public:
     // Appends the items of a "|"-separated line of key=value items.
     void readFromString(const std::string& value);
 
+    // What a read did with a damaged file (one that does not load or holds a
+    // document of another kind).
+    struct Repair {
+        std::string damaged;           // the damaged file; empty when none was
+        std::string keptAs;            // where it is kept, under a name no save writes
+        bool restoredFromBackup = false;
+        std::string backupKeptAs;      // a damaged ".bak", kept the same way
+    };
+
     // Appends the entries of a settings file. A file that does not load is
-    // replaced by its ".bak" when that loads (the broken file is kept as ".crash");
-    // otherwise raises EConfigFileError and leaves the list unchanged.
-    void read(const std::string& filename);
+    // replaced by its ".bak" when that loads (a missing file too), the damaged
+    // file kept under a name no save overwrites (keptName); otherwise the read
+    // raises EConfigFileError and leaves the list unchanged. With `repair` (the
+    // program's own files at start) a document of another kind counts as damaged
+    // as well, a damaged file without a usable backup is moved to its kept name,
+    // and `repair` tells what was done; without, such files stay where they are.
+    void read(const std::string& filename, Repair* repair = nullptr);
+
+    // A free name beside `filename` for a damaged copy: ".crash", else ".crash2",
+    // ".crash3" ...
+    static std::string keptName(const std::string& filename);
 
     // Writes the list, then the sections given, as a settings file; an existing
     // file is copied to ".bak" first. Raises EConfigFileError on failure.

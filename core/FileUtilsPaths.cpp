@@ -1,6 +1,7 @@
 #include "core/FileUtilsPaths.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -123,6 +125,7 @@ std::string stripBom(const std::string& bytes) {
 
 // A temporary file next to `target`, created exclusively.
 int createTempBeside(const std::string& target, std::string& tempName) {
+    if (const int fault = TFileUtils::writeFaultFor(target, 0)) throw fileError("Cannot create file", target, fault);
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         tempName = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
@@ -261,6 +264,105 @@ std::string getSaveFilename(const std::string& filename, const std::string& appP
 }  // namespace TStringUtils
 
 namespace TFileUtils {
+
+// ---- A full or locked disk (test seam) -----------------------------------------------
+
+namespace {
+
+struct DiskFaults {
+    std::mutex mutex;
+    std::optional<std::int64_t> space;
+    std::string lockedFolder;  // absolute, without a final separator
+};
+
+DiskFaults& diskFaults() {
+    static DiskFaults faults;
+    return faults;
+}
+
+std::string absoluteText(const std::string& path) {
+    std::error_code ec;
+    std::string text = fs::absolute(fs::path(path), ec).lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+void setDiskSpaceForTests(std::optional<std::int64_t> bytes) {
+    DiskFaults& faults = diskFaults();
+    std::lock_guard lock(faults.mutex);
+    faults.space = bytes;
+}
+
+void setLockedFolderForTests(const std::string& folder) {
+    DiskFaults& faults = diskFaults();
+    std::lock_guard lock(faults.mutex);
+    faults.lockedFolder = folder.empty() ? std::string() : absoluteText(folder);
+}
+
+int writeFaultFor(const std::string& path, std::size_t bytes) {
+    DiskFaults& faults = diskFaults();
+    std::lock_guard lock(faults.mutex);
+    if (!faults.lockedFolder.empty()) {
+        const std::string target = absoluteText(path);
+        if (target.size() > faults.lockedFolder.size() && target.compare(0, faults.lockedFolder.size(), faults.lockedFolder) == 0 &&
+            target[faults.lockedFolder.size()] == '/')
+            return EACCES;
+    }
+    if (faults.space) {
+        if (static_cast<std::int64_t>(bytes) > *faults.space) return ENOSPC;
+        *faults.space -= static_cast<std::int64_t>(bytes);
+    }
+    return 0;
+}
+
+// ---- Temporary files of interrupted writes --------------------------------------------
+
+namespace {
+
+// The process id of a temporary file's name ("x.tmp1234" or "x.tmp1234_7"), or 0.
+long tempFileOwner(const std::string& name) {
+    const std::size_t at = name.rfind(".tmp");
+    if (at == std::string::npos || at == 0) return 0;
+    std::size_t i = at + 4;
+    const std::size_t digits = i;
+    long pid = 0;
+    for (; i < name.size() && std::isdigit(static_cast<unsigned char>(name[i])) && i - digits < 10; ++i)
+        pid = pid * 10 + (name[i] - '0');
+    if (i == digits) return 0;
+    if (i < name.size()) {
+        if (name[i] != '_' || i + 1 == name.size()) return 0;
+        for (++i; i < name.size(); ++i)
+            if (!std::isdigit(static_cast<unsigned char>(name[i]))) return 0;
+    }
+    return pid;
+}
+
+bool processRuns(long pid) { return pid == static_cast<long>(::getpid()) || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
+
+}  // namespace
+
+std::vector<std::string> removeStaleTempFiles(const std::string& folder) {
+    std::vector<std::string> removed;
+    std::error_code ec;
+    if (folder.empty() || !fs::is_directory(folder, ec)) return removed;
+    for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError)) continue;
+        const long pid = tempFileOwner(it->path().filename().string());
+        if (pid <= 0 || processRuns(pid)) continue;
+        std::error_code removeError;
+        if (fs::remove(it->path(), removeError)) {
+            removed.push_back(it->path().string());
+            mlog::info("Removed the temporary file of an interrupted write: " + it->path().string());
+        } else if (removeError) {
+            mlog::info("Can´t remove " + it->path().string() + ": " + removeError.message());
+        }
+    }
+    return removed;
+}
 
 void setProgramFolders(const std::string& appPath, const std::string& appPathRef) {
     std::vector<fs::path> folders;
@@ -753,6 +855,7 @@ TAtomicFileWriter::~TAtomicFileWriter() {
 
 void TAtomicFileWriter::write(std::string_view bytes) {
     if (fd_ < 0) throw fileError("Cannot write file", target_, EBADF);
+    if (const int fault = TFileUtils::writeFaultFor(target_, bytes.size())) throw fileError("Cannot write file", target_, fault);
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);

@@ -48,6 +48,22 @@ private:
 
 namespace TFileUtils {
 
+// ---- A full or locked disk (test seam) -----------------------------------------------
+// The program's file writers (atomic writes, journal appends, settings files) ask here
+// before they create or write a file. With a space set, a write fails as on a full disk
+// (ENOSPC) once it would pass that many bytes; below a locked folder, creating or
+// appending a file fails (EACCES). Both are off unless a test sets them.
+void setDiskSpaceForTests(std::optional<std::int64_t> bytes);
+void setLockedFolderForTests(const std::string& folder);
+// 0 when `bytes` may be written to `path` (they are counted), else the errno of the failure.
+int writeFaultFor(const std::string& path, std::size_t bytes);
+
+// ---- Temporary files of interrupted writes --------------------------------------------
+// Removes the temporary files that writes of processes no longer running left in `folder`
+// and its subfolders (names ending in ".tmp" + process id, optionally "_" + a number);
+// those of a running process stay. The paths removed.
+std::vector<std::string> removeStaleTempFiles(const std::string& folder);
+
 // ---- The program's own folders ---------------------------------------------------
 
 // Registers the program folder and the program-data folder (at start-up).

@@ -1,10 +1,16 @@
 #include "core/XMLUtils.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <string>
+#include <utility>
 
 #include "core/Numbers.h"
 
@@ -179,6 +185,101 @@ void TXMLUtils::takeDocument(std::shared_ptr<pugi::xml_document> document,
     xml = std::move(document);
 }
 
+namespace {
+
+constexpr std::string_view kReplacementReference = "&#xFFFD;";
+
+// End (after the ";") of the numeric character reference at `at` when the
+// parser would turn it into no valid character: 0, a surrogate, a value beyond
+// U+10FFFF (also one whose digits would wrap around). npos for anything else,
+// which the parser decodes or leaves alone as it always did.
+std::size_t invalidReferenceEnd(std::string_view s, std::size_t at) {
+    std::size_t i = at + 2;
+    const bool hex = i < s.size() && s[i] == 'x';
+    if (hex) ++i;
+    const std::size_t firstDigit = i;
+    std::uint64_t value = 0;  // held at 0x110000 once beyond the last code point
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        const char lower = static_cast<char>(c | 0x20);
+        unsigned digit;
+        if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
+        else if (hex && lower >= 'a' && lower <= 'f') digit = static_cast<unsigned>(lower - 'a' + 10);
+        else break;
+        value = std::min<std::uint64_t>(value * (hex ? 16 : 10) + digit, 0x110000);
+    }
+    if (i == firstDigit || i >= s.size() || s[i] != ';') return std::string_view::npos;
+    const bool valid = value != 0 && value < 0x110000 && (value < 0xD800 || value > 0xDFFF);
+    return valid ? std::string_view::npos : i + 1;
+}
+
+// The parser's own buffer (it frees it with the document).
+struct ParserBuffer {
+    char* data = nullptr;
+    std::size_t size = 0;
+    ~ParserBuffer() {
+        if (data) pugi::get_memory_deallocation_function()(data);
+    }
+    char* release() { return std::exchange(data, nullptr); }
+};
+
+// The file's bytes in a buffer of the parser's allocator; false when the file
+// cannot be opened or read (the parser then reports why).
+bool readIntoParserBuffer(const std::string& fileName, ParserBuffer& buffer) {
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    const std::size_t size = static_cast<std::size_t>(st.st_size);
+    buffer.data = static_cast<char*>(pugi::get_memory_allocation_function()(size > 0 ? size : 1));
+    if (!buffer.data) {
+        ::close(fd);
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, buffer.data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    buffer.size = done;
+    return true;
+}
+
+bool hasInvalidReference(std::string_view text) {
+    for (std::size_t at = text.find("&#"); at != std::string_view::npos; at = text.find("&#", at + 2))
+        if (invalidReferenceEnd(text, at) != std::string_view::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+bool TXMLUtils::replaceInvalidCharacterReferences(std::string& text) {
+    if (!hasInvalidReference(text)) return false;
+    std::string out;
+    out.reserve(text.size());
+    std::size_t copied = 0;
+    for (std::size_t at = text.find("&#"); at != std::string::npos;) {
+        const std::size_t end = invalidReferenceEnd(text, at);
+        if (end == std::string_view::npos) {
+            at = text.find("&#", at + 2);
+            continue;
+        }
+        out.append(text, copied, at - copied);
+        out += kReplacementReference;
+        copied = end;
+        at = text.find("&#", end);
+    }
+    out.append(text, copied);
+    text = std::move(out);
+    return true;
+}
+
 void TXMLUtils::loadFromFile(const std::string& fileName) {
     // Only regular files: the reader would take a folder's or a device's size
     // for the length of the text.
@@ -187,14 +288,35 @@ void TXMLUtils::loadFromFile(const std::string& fileName) {
         throw EXMLLoadError(fileName +
                             (S_ISDIR(st.st_mode) ? ": is a folder, not a file" : ": is not a regular file"));
     auto document = std::make_shared<pugi::xml_document>();
-    pugi::xml_parse_result result = document->load_file(fileName.c_str(), kParseOptions);
+    ParserBuffer buffer;
+    pugi::xml_parse_result result;
+    if (!readIntoParserBuffer(fileName, buffer)) {
+        result = document->load_file(fileName.c_str(), kParseOptions);
+    } else if (hasInvalidReference(std::string_view(buffer.data, buffer.size))) {
+        std::string text(buffer.data, buffer.size);
+        replaceInvalidCharacterReferences(text);
+        result = document->load_buffer(text.data(), text.size(), kParseOptions);
+    } else {
+        const std::size_t size = buffer.size;
+        result = document->load_buffer_inplace_own(buffer.release(), size, kParseOptions);
+    }
     takeDocument(std::move(document), result, fileName);
 }
 
 void TXMLUtils::loadFromStream(std::istream& stream) {
+    std::string text{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+    replaceInvalidCharacterReferences(text);
     auto document = std::make_shared<pugi::xml_document>();
-    pugi::xml_parse_result result = document->load(stream, kParseOptions);
+    pugi::xml_parse_result result = document->load_buffer(text.data(), text.size(), kParseOptions);
     takeDocument(std::move(document), result, "stream");
+}
+
+void TXMLUtils::loadFromText(std::string text) {
+    replaceInvalidCharacterReferences(text);
+    auto document = std::make_shared<pugi::xml_document>();
+    pugi::xml_parse_result result =
+        document->load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
+    takeDocument(std::move(document), result, "text");
 }
 
 namespace {

@@ -84,6 +84,13 @@ public:
     void loadFromFile(const std::string& fileName);
     // Reads from the stream's current position.
     void loadFromStream(std::istream& stream);
+    // Text already decoded to UTF-8: read as UTF-8 whatever its declaration says.
+    void loadFromText(std::string text);
+
+    // Numeric character references that stand for no character (0, a surrogate,
+    // beyond U+10FFFF, or so long that they would wrap) become a reference to
+    // U+FFFD, as every load does before parsing. True when the text changed.
+    static bool replaceInvalidCharacterReferences(std::string& text);
 
     // Child element `nodeName` (exact name) converted; the default when it is
     // missing or its text is empty.

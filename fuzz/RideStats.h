@@ -3,7 +3,10 @@
 // powers, zones, extremes, axis scalings, value texts and the figures of each
 // lap.
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "core/FormatSettings.h"
@@ -23,6 +26,17 @@ inline void rideStatistics(TTraining& ride) {
         ride.targetBPMLevelCounterList->fillWithBPMDefaults(nullptr);
     }
     ride.fillActualSeconds();
+    // No zone holds less than nothing or more than the whole ride.
+    const std::int64_t rideMs = std::max(ride.durationBrutto, ride.durationNetto);
+    for (const TLevelCounterList* list : {ride.targetWattLevelCounterList.get(), ride.targetBPMLevelCounterList.get()}) {
+        for (const TLevelCounter* counter : *list) {
+            if (counter->actualSeconds >= 0 && (rideMs <= 0 || counter->actualSeconds <= (rideMs + 999) / 1000))
+                continue;
+            std::fprintf(stderr, "zone %s holds %d s of a ride of %lld ms\n", counter->shortName.c_str(),
+                         counter->actualSeconds, static_cast<long long>(rideMs));
+            std::abort();
+        }
+    }
     const double np = ride.calcNP();
     ride.calcTSS(np);
     ride.getKCAL();

@@ -13,6 +13,7 @@
 #include "core/MyLog.h"
 #include "core/Numbers.h"
 #include "core/StringUtils.h"
+#include "core/Utf16.h"
 #include "core/XMLUtils.h"
 #include "model/Exercises.h"
 
@@ -214,6 +215,7 @@ OtherWorkouts otherWorkoutsOfFile(const std::string& filename, int skipIndex) {
         text += line;
         text += '\n';
     }
+    TXMLUtils::replaceInvalidCharacterReferences(text);
     pugi::xml_document doc;
     if (!doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8)) return result;
     const pugi::xml_node root = doc.document_element();
@@ -534,6 +536,12 @@ void TExercise::saveAs(const std::string& appPath, const std::string& programDat
     for (const auto& block : others.after) lines.insert(lines.end(), block.begin(), block.end());
     lines.push_back("</Pedalzon>");
 
+    // Text that is not UTF-8 would make the whole file read as Windows-1252 next time.
+    for (std::string& line : lines) {
+        if (core::isValidUtf8(line)) continue;
+        mlog::info("Invalid UTF-8 replaced in " + filename + ": " + line);
+        line = core::toUtf8(core::toUtf16(line));
+    }
     mlog::info("Save exercise to " + filename);
     TFileUtils::writeFile2(filename, lines);
 }
@@ -572,11 +580,9 @@ bool TExerciseList::read(const std::string& filename, const std::string& languag
         text += '\n';
     }
     lines.clear();
+    // The text is UTF-8 now, whatever the file's declaration says.
     TXMLUtils xml;
-    {
-        std::istringstream stream(std::move(text));
-        xml.loadFromStream(stream);
-    }
+    xml.loadFromText(std::move(text));
 
     const std::string fileDir = TFileUtils::getPath(filename);
     const std::string fileName = TFileUtils::removePath(filename);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -210,7 +211,9 @@ void TLevelCounterList::addToLevelCounter(std::int32_t value, std::int32_t perce
         else
             match = counter->maxPercentage >= percentage;
         if (!match) continue;
-        (isTarget ? counter->targetSeconds : counter->actualSeconds) += seconds;
+        // Held within the 32-bit range: a damaged ride may bring sums beyond it.
+        std::int32_t& tally = isTarget ? counter->targetSeconds : counter->actualSeconds;
+        tally = static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{tally} + seconds, INT32_MIN, INT32_MAX));
         return;
     }
 }
@@ -376,6 +379,10 @@ void TTraining::fillActualSeconds() {
     TLevelCounterList* wattList = targetWattLevelCounterList.get();
     if (bpmList) bpmList->resetActualSeconds();
     if (wattList) wattList->resetActualSeconds();
+    // The time since a marker; entries out of order (a damaged ride) credit nothing.
+    const auto since = [](std::int32_t at, std::int32_t mark) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{at} - mark, 0, INT32_MAX));
+    };
     if (lapList) {
         std::int32_t markBPM = 0;
         std::int32_t markWatt = 0;
@@ -390,23 +397,27 @@ void TTraining::fillActualSeconds() {
                 }
                 if (v->bpm > 0 && bpmList && maxBPM > 0) {
                     const std::int32_t pct = roundInt(ratioPercent(v->bpm, maxBPM));
-                    bpmList->addToLevelCounter(v->bpm, pct, v->milliseconds - markBPM, false, false);
+                    bpmList->addToLevelCounter(v->bpm, pct, since(v->milliseconds, markBPM), false, false);
                     markBPM = v->milliseconds;
                 }
                 if (v->watt > 0 && wattList && ftp > 0) {
                     const std::int32_t pct =
                         roundInt(isRun ? ratioPercent(ftp, v->watt) : ratioPercent(v->watt, ftp));
-                    wattList->addToLevelCounter(v->watt, pct, v->milliseconds - markWatt, false, isRun);
+                    wattList->addToLevelCounter(v->watt, pct, since(v->milliseconds, markWatt), false, isRun);
                     markWatt = v->milliseconds;
                 }
             }
         }
     }
-    // The tallies held milliseconds.
+    // The tallies held milliseconds. No zone holds more than the whole ride.
+    const std::int64_t rideMs = std::max(durationBrutto, durationNetto);
+    const std::int32_t most = rideMs > 0 ? static_cast<std::int32_t>(std::min<std::int64_t>(
+                                               (rideMs + 999) / 1000, INT32_MAX))
+                                         : INT32_MAX;
     for (TLevelCounterList* list : {bpmList, wattList}) {
         if (!list) continue;
         for (TLevelCounter* counter : *list)
-            if (counter) counter->actualSeconds = roundInt(counter->actualSeconds / 1000.0);
+            if (counter) counter->actualSeconds = std::min(roundInt(counter->actualSeconds / 1000.0), most);
     }
 }
 

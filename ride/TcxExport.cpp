@@ -538,15 +538,48 @@ bool TTraining::writeTcxFile(const std::string& pfilename, const TFormatSettings
         return false;
     }
     const std::string tcxFilename = ride::replaceTrailingExtension(pfilename, ".pdzt", ".tcx");
+    // Each export is tried even when one before failed; every one that failed is named.
+    std::vector<std::string> failed;
+    std::string reason;
+    const auto failedOne = [&](const std::string& file, const std::exception& e) {
+        mlog::error("Can´t write " + file + ": " + e.what());
+        failed.push_back(file);
+        if (reason.empty()) reason = e.what();
+    };
     mlog::info("Save training (tcx) to " + tcxFilename);
-    const bool ignoreRoute = writeTcxDocument(tcxFilename, formatSettings, majorVersion, minorVersion);
+    bool ignoreRoute = watt <= 0;
+    try {
+        ignoreRoute = writeTcxDocument(tcxFilename, formatSettings, majorVersion, minorVersion);
+    } catch (const std::exception& e) {
+        failedOne(tcxFilename, e);
+    }
     const std::string gpxEle = getTcxAltitudeText(ignoreRoute, formatSettings);
-    bool written =
-        writeFitFile(tcxFilename, false, ignoreRoute, majorVersion, minorVersion, riderFitProductId, gpxEle);
+    bool written = false;
+    try {
+        written = writeFitFile(tcxFilename, false, ignoreRoute, majorVersion, minorVersion, riderFitProductId, gpxEle);
+    } catch (const std::exception& e) {
+        failedOne(getFitFilename(tcxFilename, false), e);
+    }
     // Riders without a product id of their own get the hand-over file as well.
     if (hasGarmin && (riderFitProductId < 1 || riderFitProductId > 65534)) {
-        if (!writeFitFile(tcxFilename, true, ignoreRoute, majorVersion, minorVersion, riderFitProductId, gpxEle))
-            written = false;
+        try {
+            if (!writeFitFile(tcxFilename, true, ignoreRoute, majorVersion, minorVersion, riderFitProductId, gpxEle))
+                written = false;
+        } catch (const std::exception& e) {
+            failedOne(getFitFilename(tcxFilename, true), e);
+        }
     }
+    if (!failed.empty()) throw ERideFilesNotWritten(std::move(failed), true, reason);
     return written;
+}
+
+std::vector<std::string> TTraining::exportFilenames(const std::string& pfilename, bool hasGarmin,
+                                                    std::int32_t riderFitProductId) {
+    auto guard = lock();
+    if (!(watt > 0 || rpm > 0 || bpm > 0 || distance > 0)) return {};
+    const std::string tcxFilename = ride::replaceTrailingExtension(pfilename, ".pdzt", ".tcx");
+    std::vector<std::string> files{tcxFilename, getFitFilename(tcxFilename, false)};
+    if (hasGarmin && (riderFitProductId < 1 || riderFitProductId > 65534))
+        files.push_back(getFitFilename(tcxFilename, true));
+    return files;
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,17 @@ public:
 class TLapList : public core::ObjectList<TLap> {
 public:
     TLapList() : core::ObjectList<TLap>(true) {}
+};
+
+// A save that left files of the ride unwritten: each one is named, with the
+// first failure's reason; `rideFileWritten` tells whether the ride file itself
+// was written (only its exports are missing then).
+class ERideFilesNotWritten : public std::runtime_error {
+public:
+    ERideFilesNotWritten(std::vector<std::string> pfiles, bool prideFileWritten, const std::string& reason);
+    std::vector<std::string> files;
+    bool rideFileWritten = false;
+    std::string reason;
 };
 
 class TTraining {
@@ -300,8 +312,12 @@ public:
     // Ride file
     // Writes the ride file `pfilename` (".pdzt") and, with `withTCX`, its TCX and
     // FIT exports; true when the FIT export was written. A failed ride-file write
-    // is raised with `withTCX`, else logged and answered with false; either way
-    // the crash journal is kept and the ride does not count as stored.
+    // is raised with `withTCX` (ERideFilesNotWritten naming the ride file and its
+    // exports), else logged and answered with false; either way the crash journal
+    // is kept and the ride does not count as stored. Exports that fail raise
+    // ERideFilesNotWritten naming each of them; the ride file stays, and the
+    // journal keeps the ride with a mark of the written ride file until the
+    // exports are done (storedRideOfCrashFile).
     bool save(const std::string& pfilename, const TFormatSettings& pmyFormatSettings, bool withTCX,
               bool hasGarmin, std::int32_t majorVersion, std::int32_t minorVersion,
               std::int32_t riderFitProductId, const std::string& appPath, const std::string& programData,
@@ -335,6 +351,10 @@ public:
     // nothing, logs why and answers false. Write errors are passed on.
     bool writeTcxFile(const std::string& pfilename, const TFormatSettings& formatSettings, bool hasGarmin,
                       std::int32_t majorVersion, std::int32_t minorVersion, std::int32_t riderFitProductId);
+    // The exports writeTcxFile writes beside the ride file `pfilename` for this
+    // ride: none without data, else the TCX, the FIT and the hand-over FIT when asked.
+    std::vector<std::string> exportFilenames(const std::string& pfilename, bool hasGarmin,
+                                             std::int32_t riderFitProductId);
     // Writes the TCX document to `tcxFilename` (the pause clean-up changes the
     // ride's laps); the result is the route switch: true when the course
     // positions were left out.
@@ -422,8 +442,17 @@ public:
     void writeFirstTimeInMillisToCrashFile(TDateTime startTime, std::int64_t firstTimeInMillis);
     void addEmptyLineCrashFile();
     void stopCrashFile();
+    // Marks in the journal that the ride file `rideFilename` was written while
+    // its exports were not: "F|" + the path.
+    void markStoredInCrashFile(const std::string& rideFilename);
+    // The ride file of the last mark of a journal's lines; empty without one.
+    static std::string storedRideOfCrashFile(const std::vector<std::string>& lines);
     // Deletes the journal (only inside the program's folders) and forgets its name.
     void deleteCrashFile();
+    // Told once per ride, on the thread that writes, when the journal can no longer
+    // be written (recreating a removed journal failed, or a write failed): the
+    // journal's path and the problem.
+    std::function<void(const std::string& journal, const std::string& problem)> onCrashFileLost;
     // crashFilename, read under the journal's guard.
     std::string getCrashFilename() const;
     // Rebuilds this fresh ride from the journal's lines; the ride keeps the
@@ -564,6 +593,12 @@ private:
     std::int32_t rideTimeOf(TDateTime date) const;
     // Appends the text to the journal in one write; false (logged) on failure.
     bool appendCrashText(const std::string& text);
+    // A journal removed with its folder during the ride is written anew from its
+    // header, and the next append writes the whole ride again; false when that
+    // failed. The caller holds crashFileMutex_.
+    bool recreateCrashFile();
+    // Tells onCrashFileLost once. The caller holds crashFileMutex_.
+    void crashFileLost(const std::string& problem);
 
     // Every field zero, false, empty or null (the start of a deep copy).
     TTraining() = default;
@@ -582,4 +617,7 @@ private:
     std::int64_t pauseStartLapBrutto_ = -1;
     const TLap* pauseStartLap_ = nullptr;
     TDateTime pauseStartedAt_ = 0;
+    // The journal's first three lines, to write it anew.
+    std::vector<std::string> crashFileHeader_;
+    bool crashFileLostTold_ = false;
 };

@@ -612,19 +612,36 @@ bool TTraining::save(const std::string& pfilename, const TFormatSettings& pmyFor
                                                            externalDevice1, externalDevice2));
     } catch (const std::exception& e) {
         mlog::error("Training.save-error: " + std::string(e.what()));
-        if (withTCX) throw;
-        return false;
+        if (!withTCX) return false;
+        std::vector<std::string> files{pfilename};
+        for (std::string& name : exportFilenames(pfilename, hasGarmin, riderFitProductId))
+            files.push_back(std::move(name));
+        throw ERideFilesNotWritten(std::move(files), false, e.what());
     }
     isStored = true;
 
     // The TCX step decides whether the ride has data, writes the TCX file and
-    // then the FIT files; its errors reach the caller and keep the journal.
-    if (withTCX)
-        result = writeTcxFile(pfilename, pmyFormatSettings, hasGarmin, majorVersion, minorVersion,
-                              riderFitProductId);
+    // then the FIT files; its errors reach the caller and keep the journal,
+    // marked so that the ride is not offered again but its exports finished.
+    if (withTCX) {
+        try {
+            result = writeTcxFile(pfilename, pmyFormatSettings, hasGarmin, majorVersion, minorVersion,
+                                  riderFitProductId);
+        } catch (const std::exception&) {
+            markStoredInCrashFile(pfilename);
+            throw;
+        }
+    }
     deleteCrashFile();
     return result;
 }
+
+ERideFilesNotWritten::ERideFilesNotWritten(std::vector<std::string> pfiles, bool prideFileWritten,
+                                           const std::string& preason)
+    : std::runtime_error("Not written: " + TStringUtils::listToString(pfiles, ", ") + ": " + preason),
+      files(std::move(pfiles)),
+      rideFileWritten(prideFileWritten),
+      reason(preason) {}
 
 std::string TTraining::read(const TFormatSettings& pmyFormatSettings, bool headerOnly,
                             const std::string& appPath, const std::string& appPathRef,

@@ -9,9 +9,11 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 #include <system_error>
 
+#include "core/Clock.h"
 #include "core/FileUtilsPaths.h"
 #include "core/MyLog.h"
 #include "core/Numbers.h"
@@ -22,6 +24,11 @@
 namespace {
 
 constexpr char kCrLf[] = "\r\n";
+// Room for a clock change during a ride when entry times are checked against
+// the time since its start.
+constexpr std::int64_t kClockChangeMs = 2 * 3600 * 1000;
+// Damaged lines logged one by one; the rest are counted.
+constexpr int kLoggedSkips = 20;
 
 std::string dec(double v, const TFormatSettings& fs) { return core::floatToStr(v, fs); }
 
@@ -127,6 +134,8 @@ bool TTraining::appendCrashText(const std::string& text) {
     // The caller holds crashFileMutex_.
     try {
         if (crashFilename.empty()) throw std::runtime_error("no crash file");
+        if (const int fault = TFileUtils::writeFaultFor(crashFilename, text.size()))
+            throw std::system_error(fault, std::generic_category(), "cannot write");
         const int fd = ::open(crashFilename.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
         if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open");
         std::size_t done = 0;
@@ -144,8 +153,34 @@ bool TTraining::appendCrashText(const std::string& text) {
         return true;
     } catch (const std::exception& e) {
         mlog::info(std::string("ignore crash file write error: ") + e.what() + " " + crashFilename);
+        if (!crashFilename.empty()) crashFileLost(e.what());
         return false;
     }
+}
+
+void TTraining::crashFileLost(const std::string& problem) {
+    if (crashFileLostTold_) return;
+    crashFileLostTold_ = true;
+    if (onCrashFileLost) onCrashFileLost(crashFilename, problem);
+}
+
+bool TTraining::recreateCrashFile() {
+    try {
+        TFileUtils::checkDirSequence(TFileUtils::getPath(crashFilename));
+        TFileUtils::writeFile2(crashFilename, crashFileHeader_);
+    } catch (const std::exception& e) {
+        mlog::info(std::string("Can´t recreate crash file ") + crashFilename + ": " + e.what());
+        crashFileLost(e.what());
+        return false;
+    }
+    mlog::info("crash file recreated: " + crashFilename);
+    crashFileAnchor_ = nullptr;
+    crashFileMarkedLap_ = -1;
+    crashFileLastStoredLap = 0;
+    crashFileLastStoredValue = 0;
+    crashFileLastStoredGPXList = 0;
+    crashFileLastStoredGPXEntry = 0;
+    return true;
 }
 
 bool TTraining::initCrashFile(bool doCrashFileStoring, bool simpleExercise, const std::string& path,
@@ -164,13 +199,15 @@ bool TTraining::initCrashFile(bool doCrashFileStoring, bool simpleExercise, cons
     const std::string name = TFileUtils::adjustDir(folder) + journalNameOf(riderID) + ".pdzt.tmp";
     {
         std::lock_guard<std::mutex> journal(crashFileMutex_);
-        TFileUtils::writeFile2(
-            name,
-            {TStringUtils::getSaveFilename(name, appPath, programData, externalDevice1, externalDevice2),
-             simpleExercise ? std::string()
-                            : TStringUtils::getSaveFilename(exerciseFilename, appPath, programData,
-                                                            externalDevice1, externalDevice2),
-             "S|" + dateTimeText(started, myFormatSettings) + "|" + std::to_string(useOfGPXData)});
+        std::vector<std::string> header{
+            TStringUtils::getSaveFilename(name, appPath, programData, externalDevice1, externalDevice2),
+            simpleExercise ? std::string()
+                           : TStringUtils::getSaveFilename(exerciseFilename, appPath, programData, externalDevice1,
+                                                           externalDevice2),
+            "S|" + dateTimeText(started, myFormatSettings) + "|" + std::to_string(useOfGPXData)};
+        TFileUtils::writeFile2(name, header);
+        crashFileHeader_ = std::move(header);
+        crashFileLostTold_ = false;
         crashFilename = name;
         crashFileAnchor_ = nullptr;
         crashFileMarkedLap_ = -1;
@@ -195,6 +232,11 @@ void TTraining::appendToCrashFile(const TWorkoutInfo* workoutInfo) {
     std::lock_guard<std::mutex> journal(crashFileMutex_);
     const TFormatSettings& fs = myFormatSettings;
     std::string text;
+    // Gone with its folder: written anew, the whole ride with it.
+    if (!crashFilename.empty() && !crashFileHeader_.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::exists(crashFilename, ec) && !ec) recreateCrashFile();
+    }
 
     // Laps and their finished entries since the last append. The walk of the
     // last lap stops at the first entry that is still being merged, so that it
@@ -354,6 +396,18 @@ void TTraining::stopCrashFile() {
     appendCrashText(text + "X|" + kCrLf);
 }
 
+void TTraining::markStoredInCrashFile(const std::string& rideFilename) {
+    std::lock_guard<std::mutex> journal(crashFileMutex_);
+    if (crashFilename.empty()) return;
+    appendCrashText(kCrLf + std::string("F|") + rideFilename + kCrLf);
+}
+
+std::string TTraining::storedRideOfCrashFile(const std::vector<std::string>& lines) {
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+        if (it->size() > 2 && it->compare(0, 2, "F|") == 0) return it->substr(2);
+    return {};
+}
+
 void TTraining::deleteCrashFile() {
     std::lock_guard<std::mutex> journal(crashFileMutex_);
     try {
@@ -445,6 +499,22 @@ std::int32_t TTraining::initTrainingFromCrashFile(const std::vector<std::string>
         const std::int32_t courseRider = core::strToInt(startFields.at(2));
         mlog::info("Start to read crash-file");
 
+        // Entries whose times are negative, end before they start or lie beyond
+        // the time since the start (with room for a clock change) come from a
+        // damaged journal: each is left out with a log line. A clock set back
+        // before the start leaves the length unchecked.
+        const double sinceStartMs = (core::Clock::now() - startedAt) * 86400000.0;
+        const std::int64_t latestMs =
+            sinceStartMs < 0 ? std::numeric_limits<std::int64_t>::max()
+                             : static_cast<std::int64_t>(std::min(sinceStartMs, 1e15)) + kClockChangeMs;
+        const auto fits = [latestMs](std::int64_t ms) { return ms >= 0 && ms <= latestMs; };
+        int skipped = 0;
+        const auto skipLine = [&skipped](std::size_t index, const std::string& line) {
+            if (++skipped <= kLoggedSkips)
+                mlog::info("Crash file line " + std::to_string(index + 1) +
+                           " skipped, its times do not fit the ride: " + line);
+        };
+
         const auto openLap = [&]() -> TLap& {
             if (!currentLap || !currentLap->trainingValueList)
                 throw std::runtime_error("entry before any lap");
@@ -460,6 +530,10 @@ std::int32_t TTraining::initTrainingFromCrashFile(const std::vector<std::string>
             if (kind == "L") {
                 step = 9;
                 const std::int32_t lapStart = tagInt(f.at(1));
+                if (!fits(lapStart)) {
+                    skipLine(li, line);
+                    continue;
+                }
                 // A lap marked again before its first entry stays one lap.
                 if (currentLap && currentLap->started == lapStart && currentLap->trainingValueList &&
                     currentLap->trainingValueList->count() == 0)
@@ -503,6 +577,10 @@ std::int32_t TTraining::initTrainingFromCrashFile(const std::vector<std::string>
                     climbValue = -1;
                     ms = tagInt(f.at(5));
                     planned = tagInt(f.at(7));
+                }
+                if (!fits(ms)) {
+                    skipLine(li, line);
+                    continue;
                 }
                 // In the order written: the lap's list held the raw samples as well when the
                 // ride chose where the target went, so choosing again here could move it.
@@ -551,10 +629,14 @@ std::int32_t TTraining::initTrainingFromCrashFile(const std::vector<std::string>
                 const std::int32_t ms = tagInt(f.at(at + 2));
                 const std::int32_t msEnd = tagInt(f.at(at + 3));
                 const std::string& reason = f.at(at + 4);
+                const std::int64_t endMs = reason == "PauseStart" ? ms : msEnd;
+                if (!fits(ms) || !fits(endMs) || endMs < ms) {
+                    skipLine(li, line);
+                    continue;
+                }
                 lapItem.trainingValueList->addValues(
                     ms, msEnd, tagInt(f.at(1)), tagInt(f.at(3)), tagInt(f.at(2)), tagInt(f.at(4)),
                     tagInt(f.at(5)), coreHsiValue, smo2Value, -1, distanceValue, true, reason);
-                const std::int64_t endMs = reason == "PauseStart" ? ms : msEnd;
                 lapItem.durationBrutto += endMs - lastMs;
                 durationBrutto += endMs - lastMs;
                 if (reason == "PauseStart") isPause = true;
@@ -576,6 +658,10 @@ std::int32_t TTraining::initTrainingFromCrashFile(const std::vector<std::string>
                 const std::int32_t ms = tagInt(f.at(at + 3));
                 const std::int32_t msEnd = tagInt(f.at(at + 4));
                 const std::string& reason = f.at(at + 5);
+                if (!fits(ms) || !fits(msEnd) || msEnd < ms) {
+                    skipLine(li, line);
+                    continue;
+                }
                 lapItem.trainingValueList->addValues(ms, msEnd, wattValue, bpmValue, rpmValue, balanceValue,
                                                      coreValue, coreHsiValue, smo2Value, climbValue,
                                                      distanceValue, false, reason);
@@ -619,6 +705,8 @@ std::int32_t TTraining::initTrainingFromCrashFile(const std::vector<std::string>
             }
         }
 
+        if (skipped > kLoggedSkips)
+            mlog::info("Crash file: " + std::to_string(skipped - kLoggedSkips) + " more lines skipped");
         mlog::info("File read finished");
         isPause = true;
         isCrashed = true;
@@ -670,6 +758,8 @@ std::int32_t TTraining::initTrainingFromCrashFile(const std::vector<std::string>
                 crashFileLastStoredGPXEntry = 0;
             }
             if (!crashFilePath.empty()) crashFilename = crashFilePath;
+            crashFileHeader_.assign(list.begin(), list.begin() + 3);
+            crashFileLostTold_ = false;
         }
         return courseRider;
     } catch (const std::exception& e) {

@@ -225,9 +225,8 @@ void Connections::btConnectionsSaveClickImpl(ui::Control* sender) {
     } catch (const std::exception& e) {
         lastSaveError = e.what();
         mlog::error(std::string("can´t write user-profile-config: ") + e.what());
-        form.showInfo(translation::get(2240, "Pedalzon can´t write configuration file. Please check permissions for:") +
-                          "|" + file + "|" + e.what(),
-                      mtError);
+        form.showNotice(translation::get(2240, "Pedalzon can´t write configuration file. Please check permissions for:") +
+                        "|" + file + "|" + e.what());
         updateBPMFormAvailability();
         return;
     }

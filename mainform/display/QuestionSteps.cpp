@@ -11,13 +11,30 @@
 void RideDisplay::step16QuestionQueue() { form.questions.queueStep(form.workoutLibrary.firstReadExercisesDone); }
 
 void RideDisplay::riderDisplayStep32() {
-    if (auto info = form.questions.takeInfo()) {
+    // A notice is read first: the requests recorded meanwhile wait until it is closed.
+    bool noticeShown = form.questions.noticeOnScreen();
+    if (noticeShown && !form.pQuestion->visible) {
+        form.questions.noticeClosed();
+        noticeShown = false;
+    }
+    if (!noticeShown && !form.pQuestion->visible) {
+        if (auto notice = form.questions.takeNotice()) {
+            form.hideInfoAt = 0;  // closed by the user only
+            form.showInfoDlg(*notice, mtError);
+            return;
+        }
+    }
+    if (noticeShown) {
+        // Only the grid fill goes on.
+    } else if (auto info = form.questions.takeInfo()) {
         form.showInfoDlg(info->text, info->type);
+        return;
     } else if (auto question = form.questions.takeQuestion()) {
         form.showQuestionPanel(question->text, question->yes, question->no);
-    } else if (processDisplaySaveOpenGrid.exchange(false)) {
-        form.rideHistory.doDisplaySaveOpenGrid(requestText(&RideDisplay::saveOpenGridSelection));
+        return;
     }
+    if (processDisplaySaveOpenGrid.exchange(false))
+        form.rideHistory.doDisplaySaveOpenGrid(requestText(&RideDisplay::saveOpenGridSelection));
 }
 
 void RideDisplay::step57UpdateOffer() {
@@ -30,8 +47,9 @@ void RideDisplay::step57UpdateOffer() {
 
 void RideDisplay::riderDisplayStep60() {
     if (form.hideInfoAt <= 0 || form.hideInfoAt > ui::App::now()) return;
-    // Only an information or a notice with OK alone closes itself.
+    // Only an information with OK alone closes itself; a notice waits for the user.
     if (!form.pQuestion->visible || form.btQuestionYes->visible || form.btQuestionNo->visible) return;
+    if (form.questions.noticeOnScreen()) return;
     form.hideInfoAt = 0;
     form.btQuestionOKClick(form.btQuestionOK);
 }

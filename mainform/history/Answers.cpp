@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/FileUtilsPaths.h"
+#include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "mainform/history/RideStorage.h"
 #include "mainform/questions/DialogueInternal.h"
@@ -21,9 +22,15 @@ void RideStorage::registerAnswers() {
     form.registerAnswer({27, 34}, Answer::No, [this](ui::Control*, int) { thresholdAnswer(1, false); });
     form.registerAnswer({28, 35}, Answer::Yes, [this](ui::Control*, int) { thresholdAnswer(2, true); });
     form.registerAnswer({28, 35}, Answer::No, [this](ui::Control*, int) { thresholdAnswer(2, false); });
-    // Closing during a ride: store and stop, or stop alone; then the window closes.
+    // Closing during a ride or with a ride a store could not write: store and stop, or stop
+    // alone; then the window closes, unless a ride to store could still not be written.
     auto closeAfter = [this](bool store) {
         history.storeTrainingsOnExit(store, true, false);
+        if (store && !storeUnsavedRides()) {
+            mlog::info("Not closed: a ride is not stored");
+            return;
+        }
+        incompleteRides.clear();
         form.workoutRun.trainingRider1Set = false;
         form.workoutRun.trainingRider2Set = false;
         mainform::dialogue::closeMainForm(form, "Can´t close Pedalzon automatically");

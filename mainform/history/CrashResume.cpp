@@ -25,6 +25,7 @@
 #include "core/StringUtilsText.h"
 #include "mainform/courses/Courses.h"
 #include "mainform/history/CrashResume.h"
+#include "mainform/history/RideStorage.h"
 #include "mainform/shell/PedalzonF.h"
 #include "media/PlayList.h"
 #include "model/Exercises.h"
@@ -145,10 +146,99 @@ int CrashResume::activeRiderOfJournal(const std::string& path) const {
     return 0;
 }
 
+std::string CrashResume::storedRideOf(const std::string& journal, const std::vector<std::string>& lines) const {
+    std::error_code ec;
+    if (const std::string marked = TTraining::storedRideOfCrashFile(lines);
+        !marked.empty() && std::filesystem::is_regular_file(marked, ec))
+        return marked;
+    // Without its mark (the journal could not take it): a ride file of the same rider and start.
+    if (lines.size() < 3) return {};
+    const std::vector<std::string> start = TStringUtils::getTStringList(lines[2], '|');
+    TDateTime started = 0;
+    if (start.size() < 2 || start[0] != "S") return {};
+    try {
+        started = core::strToDateTime(start[1], core::fileFormatSettings());
+    } catch (const std::exception&) {
+        return {};
+    }
+    const std::string rider = riderIdOf(journal);
+    for (const std::string& file : journalFilesMatching(trainingsFolder(), "*.pdzt")) {
+        TTraining header(file);
+        try {
+            if (!header.read(core::fileFormatSettings(), true, form.appPath, form.appPathRef, form.externalDevice1,
+                             form.externalDevice2)
+                     .empty())
+                continue;
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (header.riderID == rider && std::abs(header.started - started) * core::kMSecsPerDay < 1) return file;
+    }
+    return {};
+}
+
+void CrashResume::finishStoredRides() {
+    std::vector<std::string> written;
+    std::vector<std::string> missing;
+    std::string reason;
+    for (const std::string& journal : journalFiles(trainingsFolder())) {
+        const std::string stored = storedRideOf(journal, TFileUtils::readFileUTF8(journal));
+        if (stored.empty()) continue;
+        mlog::info("Journal " + journal + " belongs to the stored ride " + stored);
+        TTraining ride(stored);
+        std::vector<std::string> exports;
+        try {
+            const std::string error = ride.read(core::fileFormatSettings(), false, form.appPath, form.appPathRef,
+                                                form.externalDevice1, form.externalDevice2);
+            if (!error.empty()) throw std::runtime_error(error);
+            const TRider* rider = form.riderList ? form.riderList->getRider(ride.riderID) : nullptr;
+            const bool garmin = rider && (rider->useTrainingDataPlatform & 8) != 0;
+            const std::int32_t product = rider ? rider->fitProductId : -1;
+            exports = ride.exportFilenames(stored, garmin, product);
+            std::error_code ec;
+            if (!std::all_of(exports.begin(), exports.end(),
+                             [&ec](const std::string& file) { return std::filesystem::exists(file, ec); })) {
+                ride.writeTcxFile(stored, form.myFormatSettings, garmin, form.majorVersion, form.minorVersion, product);
+                written.insert(written.end(), exports.begin(), exports.end());
+            }
+        } catch (const ERideFilesNotWritten& e) {
+            missing.insert(missing.end(), e.files.begin(), e.files.end());
+            if (reason.empty()) reason = e.reason;
+            continue;
+        } catch (const std::exception& e) {
+            mlog::error("Can´t finish the exports of " + stored + ": " + e.what());
+            missing.insert(missing.end(), exports.begin(), exports.end());
+            if (exports.empty()) missing.push_back(stored);
+            if (reason.empty()) reason = e.what();
+            continue;
+        }
+        ride.crashFilename = journal;
+        ride.deleteCrashFile();
+    }
+    if (!written.empty()) {
+        std::string text = translation::get(9813, "A ride was stored before the program ended, but not all its files. "
+                                                  "They are written now:");
+        for (const std::string& file : written) text += "|" + file;
+        form.showNotice(text);
+    }
+    if (!missing.empty()) {
+        std::string text = translation::get(9814, "A stored ride still misses these files:");
+        for (const std::string& file : missing) text += "|" + file;
+        text += "|(" + reason + ")|" +
+                translation::get(9815, "Its journal is kept; they are written at the next start.");
+        form.showNotice(text);
+    }
+}
+
 void CrashResume::checkForCrashFiles() {
     const auto r1 = run.ride(1);
     const auto r2 = run.ride(2);
     if ((r1 && r1->isStarted) || (r2 && r2->isStarted)) return;
+    // Once a start: later greetings leave a ride stored in this session to its save button.
+    if (RideStorage* storage = form.rideHistory.storage.get(); storage && !storage->storedRidesFinished) {
+        storage->storedRidesFinished = true;
+        finishStoredRides();
+    }
     const std::vector<std::string> files = journalFiles(trainingsFolder());
     if (files.empty()) {
         mlog::info("checkForCrashFiles: no crash file");
@@ -159,6 +249,8 @@ void CrashResume::checkForCrashFiles() {
         path = unbracedJournal(path);
         const std::string id = riderIdOf(path);
         mlog::info("checkForCrashFiles for " + id);
+        // A ride already stored is not offered again.
+        if (!storedRideOf(path, TFileUtils::readFileUTF8(path)).empty()) continue;
         if (activeRiderOfJournal(path) != 0) {
             found = id;
             break;
@@ -202,8 +294,10 @@ void CrashResume::openCrashFiles() {
         for (const std::string& path : journalFiles(trainingsFolder())) {
             const int r = activeRiderOfJournal(path);
             if (r == 0) continue;
+            std::vector<std::string> lines = TFileUtils::readFileUTF8(path);
+            if (!storedRideOf(path, lines).empty()) continue;
             mlog::info("openCrashFiles (" + std::to_string(r) + "): " + path);
-            journals[r - 1] = TFileUtils::readFileUTF8(path);
+            journals[r - 1] = std::move(lines);
             paths[r - 1] = canonicalOrSelf(path);
             lastJournal = path;
         }
@@ -275,6 +369,7 @@ void CrashResume::openCrashFiles() {
             mlog::info("Try to init from " + paths[r - 1] + " " + std::to_string(journals[r - 1].size()));
             RecordedCourse& rc = recorded[r - 1];
             TWorkoutInfo riderInfo;
+            form.rideHistory.watchJournal(*training);
             std::int32_t mode = training->initTrainingFromCrashFile(journals[r - 1], core::fileFormatSettings(),
                                                                     riderInfo, rc.firstTimes, rc.startTimes,
                                                                     rc.parts, rc.lastGpxInfo, r, paths[r - 1]);

@@ -25,7 +25,16 @@ public:
     explicit CrashResume(TPedalzonF& form);
 
     // The start page offers "Continue last workout" when an active rider has a journal.
+    // Journals of rides already stored are not offered: their missing exports are
+    // finished first (finishStoredRides).
     void checkForCrashFiles();
+    // For each journal whose ride file was stored while its exports were not: writes the
+    // missing exports from the ride file and deletes the journal. One notice names the
+    // files written, or those still missing (their journal stays).
+    void finishStoredRides();
+    // The ride file a journal's ride was stored to: the journal's mark, else a ride file of
+    // the rides folder with the journal's rider and start time; empty when none.
+    std::string storedRideOf(const std::string& journal, const std::vector<std::string>& lines) const;
     // Rebuilds the active riders' rides from their journals, paused at the recorded position.
     void openCrashFiles();
     // The start page's last-workout button back from its crash state.

@@ -100,12 +100,10 @@ void RideStorage::btTrainingsSaveClick(ui::Control* sender) {
         return;
     }
     bool stored = false;
-    saveRide(*ride, ride->filename, TPedalzonF::isControlKeyPressed() || uploadSender, false, -1, stored);
-    if (auto* save = form.findChild("btTrainingsSave")) save->enabled = false;
-    if (auto* image = form.findChildAs<ui::Image>("iTrainingsSave")) {
-        image->bitmapName = "SaveD";
-        image->bitmap = form.getBitmap("SaveD");
-    }
+    // A ride whose exports a store left unwritten gets them now.
+    const bool exports = TPedalzonF::isControlKeyPressed() || uploadSender || isIncomplete(*ride);
+    saveRide(ride, ride->filename, exports, false, -1, stored);
+    showSaveButton(!isIncomplete(*ride));
 }
 
 void RideStorage::storeLoadedTraining(const std::string& folder, const std::string& name) {
@@ -119,15 +117,19 @@ void RideStorage::storeLoadedTraining(const std::string& folder, const std::stri
     if (low.size() < 5 || low.compare(low.size() - 5, 5, ".pdzt") != 0) path += ".pdzt";
     ride->filename = path;
     bool stored = false;
-    saveRide(*ride, path, first, rider && (rider->useTrainingDataPlatform & 8) != 0, -1, stored);
-    if (auto* save = form.findChild("btTrainingsSave")) save->enabled = false;
-    if (auto* image = form.findChildAs<ui::Image>("iTrainingsSave")) {
-        image->bitmapName = "SaveD";
-        image->bitmap = form.getBitmap("SaveD");
-    }
+    saveRide(ride, path, first || isIncomplete(*ride), rider && (rider->useTrainingDataPlatform & 8) != 0, -1, stored);
+    showSaveButton(!isIncomplete(*ride));
     if (first && rider && !ride->filename.empty() && rider->useTrainingDataPlatform > 0) {
         if (!form.trainingUploadList) form.trainingUploadList = std::make_unique<TTrainingUploadList>();
         form.trainingUploadList->addTraining(ride, rider);
+    }
+}
+
+void RideStorage::showSaveButton(bool done) {
+    if (auto* save = form.findChild("btTrainingsSave")) save->enabled = !done;
+    if (auto* image = form.findChildAs<ui::Image>("iTrainingsSave")) {
+        image->bitmapName = done ? "SaveD" : "SaveA";
+        image->bitmap = form.getBitmap(image->bitmapName);
     }
 }
 

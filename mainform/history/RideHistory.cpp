@@ -2,9 +2,12 @@
 
 #include <memory>
 
+#include "core/MyTranslate.h"
+
 #include "mainform/history/RideResultsLayout.h"
 #include "mainform/history/RideStorage.h"
 #include "mainform/shell/PedalzonF.h"
+#include "ride/Training.h"
 
 RideHistory::RideHistory(TPedalzonF& owner) : FormPart(owner) {
     storage = std::make_unique<RideStorage>(owner, *this);
@@ -24,6 +27,15 @@ RideHistory::RideHistory(TPedalzonF& owner) : FormPart(owner) {
 }
 
 RideHistory::~RideHistory() = default;
+
+void RideHistory::watchJournal(TTraining& ride) {
+    TPedalzonF* f = &form;
+    ride.onCrashFileLost = [f](const std::string& journal, const std::string& problem) {
+        f->showNotice(translation::get(9811, "The ride can no longer be written to its journal:") + "|" + journal +
+                      "|(" + problem + ")|" +
+                      translation::get(9812, "It is no longer protected against a crash: store it when you stop."));
+    };
+}
 
 RideStorage::RideStorage(TPedalzonF& owner, RideHistory& part) : FormPart(owner), history(part) {
     loadTraining = [this](const std::string& filename) { loadTrainingStandIn(filename); };

@@ -60,6 +60,9 @@ public:
     mainform::Hook<void(ui::Control* sender)> tiStorageClick;
     mainform::Hook<void(ui::Control* sender)> tiTrainingsClick;
 
+    // Tells the user once, in the window, when the ride's journal can no longer be written.
+    void watchJournal(TTraining& ride);
+
     // ---- State the shell reads and sets
     bool finishStoreTrainings = false;
     bool skipDisplayTraining = false;

@@ -106,9 +106,21 @@ public:
     TRider* riderOf(int rider) const;
     std::string riderNameOf(int rider) const;
     // Writes the ride; false when the ride file was not written. `stored`: the FIT export
-    // was written.
-    bool saveRide(TTraining& ride, const std::string& path, bool withExports, bool garmin,
+    // was written. A save that leaves files unwritten names each of them in a notice and
+    // keeps the ride among the incomplete rides until a later save writes them all.
+    bool saveRide(const std::shared_ptr<TTraining>& ride, const std::string& path, bool withExports, bool garmin,
                   std::int32_t fitProductId, bool& stored);
+    // Rides whose last save left files unwritten: the ride file, or exports.
+    std::vector<std::shared_ptr<TTraining>> incompleteRides;
+    bool isIncomplete(const TTraining& ride) const;
+    // A ride that would be lost when the program ends now: its ride file was not written,
+    // or its exports were not and no journal keeps it for the next start.
+    bool hasUnsavedRides() const;
+    // The journals of rides stored before the program ended were looked at (once a start).
+    bool storedRidesFinished = false;
+    // Stores the unsaved rides again (with their exports) under their names; true when
+    // every one is written now.
+    bool storeUnsavedRides();
 
     // ---- Opening and saving again
     void btTrainingsOpenClick(ui::Control* sender);
@@ -116,6 +128,8 @@ public:
     void freeLoadTraining();
     // OK of the panel opened by Save: the loaded ride under the chosen folder and name.
     void storeLoadedTraining(const std::string& folder, const std::string& name);
+    // The result page's save button: disabled (done) or enabled for a ride still to store.
+    void showSaveButton(bool done);
     // Until the result page lands: reads the file into a new loaded ride.
     void loadTrainingStandIn(const std::string& filename);
     // Ctrl+Open: the analysis of a TCX file.

@@ -78,20 +78,85 @@ std::string RideStorage::fileStamp() const {
     return out;
 }
 
-bool RideStorage::saveRide(TTraining& ride, const std::string& path, bool withExports, bool garmin,
-                           std::int32_t fitProductId, bool& stored) {
+namespace {
+
+// The notice of a save that left files unwritten.
+std::string notWrittenNotice(const std::vector<std::string>& files, const std::string& reason, bool rideFileWritten,
+                             bool journalKept) {
+    std::string text = rideFileWritten
+                           ? translation::get(9805, "The ride file was stored, but these files were not written:")
+                           : translation::get(9806, "The ride could not be stored. These files were not written:");
+    for (const std::string& file : files) text += "|" + file;
+    text += "|(" + reason + ")|";
+    if (!rideFileWritten)
+        text += translation::get(9807, "The ride stays open: store it again with the save button.");
+    else if (journalKept)
+        text += translation::get(9808, "They are written at the next start; the ride's journal is kept until then.");
+    else
+        text += translation::get(9809, "Write them again with the save button.");
+    return text;
+}
+
+bool journalOnDisk(const TTraining& ride) {
+    const std::string journal = ride.getCrashFilename();
+    std::error_code ec;
+    return !journal.empty() && std::filesystem::exists(journal, ec);
+}
+
+}  // namespace
+
+bool RideStorage::saveRide(const std::shared_ptr<TTraining>& ride, const std::string& path, bool withExports,
+                           bool garmin, std::int32_t fitProductId, bool& stored) {
     stored = false;
+    if (!ride) return false;
+    const auto remember = [this, &ride] {
+        if (!isIncomplete(*ride)) incompleteRides.push_back(ride);
+    };
     try {
-        stored = ride.save(path, form.myFormatSettings, withExports, garmin, form.majorVersion, form.minorVersion,
-                           fitProductId, form.appPath, form.appPathRef, form.externalDevice1, form.externalDevice2);
+        stored = ride->save(path, form.myFormatSettings, withExports, garmin, form.majorVersion, form.minorVersion,
+                            fitProductId, form.appPath, form.appPathRef, form.externalDevice1, form.externalDevice2);
+        std::erase(incompleteRides, ride);
         return true;
-    } catch (const std::exception& e) {
-        // The journal stays, so the ride can still be recovered.
+    } catch (const ERideFilesNotWritten& e) {
+        // The journal stays, so the ride can still be recovered or its exports finished.
         mlog::error("Can´t store training " + path + ": " + e.what());
-        form.showInfo("Can´t store training " + path + ": " + e.what(), mtError);
-        stored = false;
+        remember();
+        form.showNotice(notWrittenNotice(e.files, e.reason, e.rideFileWritten, journalOnDisk(*ride)));
+        return e.rideFileWritten;
+    } catch (const std::exception& e) {
+        mlog::error("Can´t store training " + path + ": " + e.what());
+        remember();
+        form.showNotice(notWrittenNotice({path}, e.what(), false, journalOnDisk(*ride)));
         return false;
     }
+}
+
+bool RideStorage::isIncomplete(const TTraining& ride) const {
+    return std::any_of(incompleteRides.begin(), incompleteRides.end(),
+                       [&ride](const std::shared_ptr<TTraining>& r) { return r.get() == &ride; });
+}
+
+bool RideStorage::hasUnsavedRides() const {
+    return std::any_of(incompleteRides.begin(), incompleteRides.end(), [](const std::shared_ptr<TTraining>& r) {
+        return !r->isStored || !journalOnDisk(*r);
+    });
+}
+
+bool RideStorage::storeUnsavedRides() {
+    const std::vector<std::shared_ptr<TTraining>> rides = incompleteRides;
+    for (const std::shared_ptr<TTraining>& ride : rides) {
+        if (ride->isStored && journalOnDisk(*ride)) continue;
+        std::string path = ride->filename;
+        if (path.empty())
+            path = myTrainingsFolder() + TStringUtils::getStringForFilename(ride->riderName) + "-" + fileStamp() + "-" +
+                   TStringUtils::getStringForFilename(ride->exercise) + "-Training.pdzt";
+        ride->filename = path;
+        TRider* rider = form.riderList ? form.riderList->getRider(ride->riderID) : nullptr;
+        bool stored = false;
+        saveRide(ride, path, true, rider && (rider->useTrainingDataPlatform & 8) != 0, rider ? rider->fitProductId : -1,
+                 stored);
+    }
+    return !hasUnsavedRides();
 }
 
 namespace {
@@ -196,10 +261,11 @@ void RideStorage::storeRiderTraining(int r) {
         }
     }
     if (r == 1) lastStoreFolder = TFileUtils::getPath(path);
+    ride->filename = path;
 
     bool stored = false;
     const bool garmin = rider && (rider->useTrainingDataPlatform & 8) != 0;
-    const bool written = saveRide(*ride, path, true, garmin, rider ? rider->fitProductId : -1, stored);
+    const bool written = saveRide(ride, path, true, garmin, rider ? rider->fitProductId : -1, stored);
     if (written) mlog::info("Stored for Rider " + n + ": " + path);
     form.inStoreProcess = false;
 
@@ -276,6 +342,8 @@ void RideStorage::storeRiderTraining(int r) {
     } catch (const std::exception& e) {
         mlog::error(std::string("DisplayTraining.free: not possible: ") + e.what());
     }
+    // A ride left incomplete can be stored again from the result page.
+    if (isIncomplete(*ride)) showSaveButton(false);
 
     mlog::info("Check for training-upload(" + n + "): " + std::to_string(rider ? rider->useTrainingDataPlatform : -1) +
                "/" + ride->sendResultTo + "/" + ride->leaderboard + "/" + (stored ? "stored" : "not stored"));
@@ -429,7 +497,7 @@ void RideStorage::storeTrainingsOnExit(bool doStore, bool doStop, bool isRace) {
         ride->filename = path;
         TRider* rider = riderOf(r);
         bool stored = false;
-        const bool written = saveRide(*ride, path, true, rider && (rider->useTrainingDataPlatform & 8) != 0,
+        const bool written = saveRide(ride, path, true, rider && (rider->useTrainingDataPlatform & 8) != 0,
                                       rider ? rider->fitProductId : -1, stored);
         if (written && ride->gpxValueListList && ride->gpxValueListList->count() > 0) {
             try {

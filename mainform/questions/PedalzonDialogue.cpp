@@ -1,5 +1,6 @@
-// Recording of questions and information, and the text conventions of the question panel.
+// Recording of questions, information and notices, and the text conventions of the question panel.
 
+#include "core/MyTranslate.h"
 #include "core/StringUtilsSystem.h"
 #include "core/Utf16.h"
 #include "mainform/shell/PedalzonF.h"
@@ -34,6 +35,21 @@ void TPedalzonF::showQuestion(const std::string& question, int modalFollowUpYes,
 }
 
 void TPedalzonF::showInfo(const std::string& info, TMsgDlgType infoType) { showInfo2(info, infoType, 0); }
+
+void TPedalzonF::showNotice(const std::string& text) { questions.addNotice(text); }
+
+void TPedalzonF::noticeDamagedFile(const TConfigList::Repair& repair) {
+    if (repair.damaged.empty()) return;
+    std::string text = translation::get(9800, "This file was damaged:") + "|" + repair.damaged + "|";
+    if (repair.restoredFromBackup)
+        text += translation::get(9801, "It was restored from its backup. The damaged file is kept as:");
+    else
+        text += translation::get(9802, "It has no usable backup, so Pedalzon starts without it. The damaged file is kept as:");
+    text += "|" + (repair.keptAs.empty() ? translation::get(9803, "(it could not be kept, see the log)") : repair.keptAs);
+    if (!repair.backupKeptAs.empty())
+        text += "|" + translation::get(9804, "Its damaged backup is kept as:") + "|" + repair.backupKeptAs;
+    showNotice(text);
+}
 
 void TPedalzonF::showInfo2(const std::string& info, TMsgDlgType infoType, int thisShowInfoNo) {
     questions.showInfo2(info, infoType, thisShowInfoNo);

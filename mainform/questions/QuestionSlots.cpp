@@ -1,5 +1,7 @@
 #include "mainform/questions/QuestionSlots.h"
 
+#include <algorithm>
+
 #include "core/MyLog.h"
 
 TQuestionEntry::TQuestionEntry(std::string ptext, int pmodalResultYes, int pmodalResultNo,
@@ -61,6 +63,39 @@ void QuestionSlots::showInfo2(const std::string& info, TMsgDlgType infoType, int
     showInfoType_ = infoType;
     processShowInfo_ = true;
     showInfoNo_ = thisShowInfoNo;
+}
+
+void QuestionSlots::addNotice(const std::string& text) {
+    {
+        std::lock_guard lock(mutex_);
+        if (std::find(notices_.begin(), notices_.end(), text) != notices_.end()) return;
+        notices_.push_back(text);
+    }
+    mlog::info("Notice: " + text);
+}
+
+std::optional<std::string> QuestionSlots::takeNotice() {
+    std::lock_guard lock(mutex_);
+    if (noticeOnScreen_ || notices_.empty()) return std::nullopt;
+    std::string text = std::move(notices_.front());
+    notices_.pop_front();
+    noticeOnScreen_ = true;
+    return text;
+}
+
+bool QuestionSlots::noticeOnScreen() const {
+    std::lock_guard lock(mutex_);
+    return noticeOnScreen_;
+}
+
+void QuestionSlots::noticeClosed() {
+    std::lock_guard lock(mutex_);
+    noticeOnScreen_ = false;
+}
+
+int QuestionSlots::noticeCount() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(notices_.size()) + (noticeOnScreen_ ? 1 : 0);
 }
 
 void QuestionSlots::addToQueue(std::unique_ptr<TQuestionEntry> entry) {

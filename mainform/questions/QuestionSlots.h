@@ -7,6 +7,7 @@
 // uploads, the content cloud.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -62,6 +63,17 @@ public:
     // The information with its kind and number (0 none, 1 the devices that failed to
     // connect) replaces a pending one.
     void showInfo2(const std::string& info, TMsgDlgType infoType, int thisShowInfoNo);
+
+    // ---- Notices: information that must be read (a damaged file kept aside, files a save
+    // could not write). They wait for each other and for the panel to be free; while one is
+    // on screen no other request takes the panel. A text already waiting is not added again.
+    void addNotice(const std::string& text);
+    // The next notice, now on screen; nothing when none waits or one is on screen.
+    std::optional<std::string> takeNotice();
+    bool noticeOnScreen() const;
+    // The notice on screen was closed.
+    void noticeClosed();
+    int noticeCount() const;
 
     // ---- The queue
     // Appends the entry and logs "Add Question to queue (" + the new count + ")".
@@ -132,6 +144,8 @@ private:
     int showInfoNo_ = 0;
     bool processShowInfo_ = false;
     TQuestionQueue questionQueue_;
+    std::deque<std::string> notices_;
+    bool noticeOnScreen_ = false;
     bool inQuestionQueue_ = false;
     TModalObject modalResultObject_;
     std::string modalResultString_;

@@ -452,13 +452,14 @@ void WorkoutRun::startRide(int r, bool firstStart) {
     mlog::info("PlayInner: TrainingRider" + n + ".Started");
     form.workoutEditor.workoutSave->storeExercise();
     mlog::info("PlayInner: checkforWriteCrashFile");
+    form.rideHistory.watchJournal(*training);
     try {
         doWriteCrashFile = training->initCrashFile(
             doCrashFileStoring, simpleExercise, trainingsFolder,
             useOfGPXData, getWorkoutInfo(), form.appPath, form.appPathRef, form.externalDevice1, form.externalDevice2);
     } catch (const std::exception& e) {
         mlog::info(std::string("Cannot create Crash-File: ") + e.what());
-        form.showInfo(translation::get(2530, "Cannot create the Crash-Log:") + " " + e.what(), mtError);
+        form.showNotice(translation::get(2530, "Cannot create the Crash-Log:") + " " + e.what());
         doWriteCrashFile = false;
     }
     if (doWriteCrashFile) {

@@ -8,6 +8,7 @@
 #include "core/Crypt.h"
 #include "core/FormatSettings.h"
 #include "core/MyLog.h"
+#include "core/MyTranslate.h"
 #include "core/Utf16.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/ShellControls.h"
@@ -63,6 +64,7 @@ void TPedalzonF::btConfigSaveClickStandIn(ui::Control*) {
         }
     } catch (const std::exception& e) {
         mlog::error(std::string("Save Config error: ") + e.what());
+        showNotice(translation::get(9816, "Pedalzon can´t write its settings file:") + "|" + e.what());
         return;
     }
     configChanged.clear();

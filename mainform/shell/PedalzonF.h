@@ -182,6 +182,11 @@ public:
                       TModalContext context = {});
     void showInfo(const std::string& info, TMsgDlgType infoType);
     void showInfo2(const std::string& info, TMsgDlgType infoType, int thisShowInfoNo);
+    // An information that must be read (data kept aside or not written): shown once, before
+    // and never replaced by other requests.
+    void showNotice(const std::string& text);
+    // The notice for a settings file that a read found damaged; nothing when none was.
+    void noticeDamagedFile(const TConfigList::Repair& repair);
     // Panel texts: short ones pushed down by leading line breaks, "|" made a line break.
     std::string getImprovedText(const std::string& text) const;
     static std::string getImprovedText2(const std::string& text);

@@ -6,6 +6,7 @@
 #include "core/MyTranslate.h"
 #include "core/PerformanceInfo.h"
 #include "core/SystemCriticalUtils.h"
+#include "mainform/history/RideStorage.h"
 #include "mainform/shell/PedalzonBleForm.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/ToolTimer.h"
@@ -30,6 +31,12 @@ void TPedalzonF::FormCloseQuery(ui::Control*, bool& canClose) {
         const int followUp = shortRide ? 54 : 53;
         showQuestion(translation::get(3061, "Your training is running, should I finished Pedalzon anyway?"), followUp,
                      followUp);
+        canClose = false;
+        hideHourglass();
+    } else if (rideHistory.storage && rideHistory.storage->hasUnsavedRides()) {
+        // A ride a store could not write is asked for as a running one.
+        showQuestion(translation::get(9810, "Your training is not stored yet, should I finished Pedalzon anyway?"), 53,
+                     53);
         canClose = false;
         hideHourglass();
     } else if (contentCloud.inDownloadFiles) {

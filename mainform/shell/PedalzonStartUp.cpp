@@ -377,6 +377,11 @@ void TPedalzonF::FormActivate() {
     media.readPlayFiles(nullptr);
     setTextOf(findChild("eConfigMyTrainingsDirectory"),
               resolvedFolder(configList.getStringValue("MyTrainingsDirectory", appPathRef + "myTrainings")));
+    // Writes a kill interrupted leave their temporary files behind.
+    TFileUtils::removeStaleTempFiles(appPathRef);
+    if (const std::string rides = mainform::textOf(findChild("eConfigMyTrainingsDirectory"));
+        !TFileUtils::isInsideFolder(rides, appPathRef))
+        TFileUtils::removeStaleTempFiles(rides);
     setStartProgress(status.get(), 80, "Initialize Pedalzon");
 
     // 13. Browser favourites: the four defaults once, when the browser lists exist.

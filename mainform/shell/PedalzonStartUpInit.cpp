@@ -205,19 +205,23 @@ void TPedalzonF::initTool() {
     const std::string connectionsFile = appPathRef + "Pedalzon.pzcc";
     const bool haveFolder = !appPathRef.empty();
     if (haveFolder && fs::exists(settingsFile, ec)) {
+        TConfigList::Repair repair;
         try {
-            configList.read(settingsFile);
+            configList.read(settingsFile, &repair);
         } catch (const std::exception& e) {
             mlog::error("Invalid " + appPathRef + "Pedalzon.pdzc: " + e.what());
         }
+        noticeDamagedFile(repair);
     }
     connectionList.clear();
     if (haveFolder && fs::exists(connectionsFile, ec)) {
+        TConfigList::Repair repair;
         try {
-            connectionList.read(connectionsFile);
+            connectionList.read(connectionsFile, &repair);
         } catch (const std::exception& e) {
             mlog::error("Invalid " + appPathRef + "Pedalzon.pzcc: " + e.what());
         }
+        noticeDamagedFile(repair);
     }
 
     initTestValues(configList.getStringValue("TestValue", ""));

@@ -262,7 +262,11 @@ TEST_F(ConfigFileTest, DamagedFileIsReplacedByItsBackup) {
     const std::string damaged = readFile(file);
 
     TConfigList list;
-    ASSERT_NO_THROW(list.read(file));
+    TConfigList::Repair repair;
+    ASSERT_NO_THROW(list.read(file, &repair));
+    EXPECT_TRUE(repair.restoredFromBackup);
+    EXPECT_EQ(repair.damaged, file);
+    EXPECT_EQ(repair.keptAs, file + ".crash");
     EXPECT_EQ(list.getStringValue("Language", ""), "DE");
     EXPECT_EQ(list.getIntValue("TimerInterval", 0), 250);
     EXPECT_EQ(list.count(), 9);
@@ -279,24 +283,33 @@ TEST_F(ConfigFileTest, MissingFileWithBackupIsRestored) {
     const std::string file = path("Pedalzon.pdzc");
     copyFixture("damaged.pdzc.bak", "Pedalzon.pdzc.bak");
     TConfigList list;
-    ASSERT_NO_THROW(list.read(file));
+    TConfigList::Repair repair;
+    ASSERT_NO_THROW(list.read(file, &repair));
     EXPECT_EQ(list.getStringValue("Language", ""), "DE");
     EXPECT_EQ(readFile(file), readFile(kData + "damaged.pdzc.bak"));
     EXPECT_FALSE(fs::exists(file + ".crash"));
+    // Nothing was damaged: nothing to tell.
+    EXPECT_TRUE(repair.damaged.empty());
+    EXPECT_TRUE(repair.keptAs.empty());
 }
 
-TEST_F(ConfigFileTest, UnloadableFileWithoutUsableBackupRaisesAndChangesNothing) {
+// A damaged file without a usable backup is moved aside under a name no save
+// writes, and so is a damaged backup; the list stays as it was.
+TEST_F(ConfigFileTest, UnloadableFileWithoutUsableBackupIsKeptAside) {
     struct Case {
         const char* name;
         std::string file;    // content of the settings file
         const char* backup;  // content of ".bak", nullptr: none
+        bool otherKind;      // well-formed, of another kind: read as no entries without repairing
     };
     const Case cases[] = {
-        {"truncated, no backup", readFile(kData + "damaged.pdzc"), nullptr},
-        {"empty, no backup", "", nullptr},
-        {"not xml, no backup", "Language=DE\r\n", nullptr},
-        {"truncated, broken backup", readFile(kData + "damaged.pdzc"), "<Pedalzon><PedalzonConfig>"},
-        {"empty, empty backup", "", ""},
+        {"truncated, no backup", readFile(kData + "damaged.pdzc"), nullptr, false},
+        {"empty, no backup", "", nullptr, false},
+        {"not xml, no backup", "Language=DE\r\n", nullptr, false},
+        {"truncated, broken backup", readFile(kData + "damaged.pdzc"), "<Pedalzon><PedalzonConfig>", false},
+        {"empty, empty backup", "", "", false},
+        {"another root, no backup", "<gpx><trk/></gpx>", nullptr, true},
+        {"a workout, broken backup", "<Pedalzon><PedalzonExercise/></Pedalzon>", "<Pedalzon>", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -308,11 +321,82 @@ TEST_F(ConfigFileTest, UnloadableFileWithoutUsableBackupRaisesAndChangesNothing)
 
         TConfigList list;
         list.storeStringValue("kept", "yes");
-        EXPECT_THROW(list.read(file), EConfigFileError);
+        // Read without repairing (a tool pointed at a file): the files stay as they are.
+        if (c.otherKind) {
+            EXPECT_NO_THROW(list.read(file));
+        } else {
+            EXPECT_THROW(list.read(file), EConfigFileError);
+        }
         EXPECT_EQ(entriesOf(list), (Entries{{"kept", "yes"}}));
         EXPECT_EQ(readFile(file), c.file);
+        if (c.backup) {
+            EXPECT_EQ(readFile(file + ".bak"), c.backup);
+        }
         EXPECT_FALSE(fs::exists(file + ".crash"));
+
+        TConfigList::Repair repair;
+        EXPECT_THROW(list.read(file, &repair), EConfigFileError);
+        EXPECT_EQ(entriesOf(list), (Entries{{"kept", "yes"}}));
+        EXPECT_EQ(repair.damaged, file);
+        EXPECT_FALSE(repair.restoredFromBackup);
+        EXPECT_EQ(repair.keptAs, file + ".crash");
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_EQ(readFile(file + ".crash"), c.file);
+        if (c.backup) {
+            EXPECT_EQ(repair.backupKeptAs, file + ".bak.crash");
+            EXPECT_FALSE(fs::exists(file + ".bak"));
+            EXPECT_EQ(readFile(file + ".bak.crash"), c.backup);
+        } else {
+            EXPECT_TRUE(repair.backupKeptAs.empty());
+        }
+
+        // Saves afterwards write a new file and never touch what was kept.
+        TConfigList fresh;
+        fresh.storeStringValue("Language", "EN");
+        fresh.saveAs(file, nullptr, nullptr, core::fileFormatSettings());
+        fresh.saveAs(file, nullptr, nullptr, core::fileFormatSettings());
+        EXPECT_EQ(readFile(file + ".crash"), c.file);
+        TConfigList again;
+        ASSERT_NO_THROW(again.read(file));
+        EXPECT_EQ(again.getStringValue("Language", ""), "EN");
     }
+}
+
+// A well-formed document of another kind counts as damaged: its good backup
+// is restored, and it is kept beside it.
+TEST_F(ConfigFileTest, DocumentOfAnotherKindIsReplacedByItsBackup) {
+    for (const std::string& other : {std::string("<TrainingCenterDatabase/>"),
+                                     std::string("<Pedalzon><PedalzonTraining/></Pedalzon>")}) {
+        SCOPED_TRACE(other);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        const std::string file = path("Pedalzon.pzcc");
+        writeFile(file, other);
+        copyFixture("damaged.pdzc.bak", "Pedalzon.pzcc.bak");
+        TConfigList list;
+        TConfigList::Repair repair;
+        ASSERT_NO_THROW(list.read(file, &repair));
+        EXPECT_EQ(list.getStringValue("Language", ""), "DE");
+        EXPECT_TRUE(repair.restoredFromBackup);
+        EXPECT_EQ(repair.keptAs, file + ".crash");
+        EXPECT_EQ(readFile(file + ".crash"), other);
+        EXPECT_EQ(readFile(file), readFile(kData + "damaged.pdzc.bak"));
+    }
+}
+
+// Each damaged copy gets a name of its own: an older one is never overwritten.
+TEST_F(ConfigFileTest, KeptCopiesAreNumbered) {
+    const std::string file = path("Pedalzon.pdzc");
+    for (int round = 1; round <= 3; ++round) {
+        writeFile(file, "damaged " + std::to_string(round));
+        TConfigList list;
+        TConfigList::Repair repair;
+        EXPECT_THROW(list.read(file, &repair), EConfigFileError);
+        EXPECT_EQ(repair.keptAs, file + (round == 1 ? std::string(".crash") : ".crash" + std::to_string(round)));
+    }
+    EXPECT_EQ(readFile(file + ".crash"), "damaged 1");
+    EXPECT_EQ(readFile(file + ".crash2"), "damaged 2");
+    EXPECT_EQ(readFile(file + ".crash3"), "damaged 3");
 }
 
 TEST_F(ConfigFileTest, MissingFileRaises) {

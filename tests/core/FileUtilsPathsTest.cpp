@@ -1,10 +1,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -571,6 +574,79 @@ TEST(AtomicFileWriterTest, ReplacesTheTargetOnlyOnCommit) {
     }
     EXPECT_EQ(files, 1u);
     EXPECT_THROW(TAtomicFileWriter(dir.file("missing/out.txt")), std::runtime_error);
+}
+
+// The seam of a full and a locked disk: the writers fail as the system would, the
+// target keeps what it held and no temporary file stays.
+TEST(AtomicFileWriterTest, FullAndLockedDisksFailTheWrite) {
+    testsupport::TempDir dir;
+    struct Reset {
+        ~Reset() {
+            TFileUtils::setDiskSpaceForTests(std::nullopt);
+            TFileUtils::setLockedFolderForTests("");
+        }
+    } reset;
+    const std::string target = dir.write("rides/ride.tcx", "old");
+    const auto fails = [&](const std::string& what, const std::string& text) {
+        try {
+            TFileUtils::writeFileBytes(target, text);
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(what), std::string::npos) << e.what();
+            return true;
+        }
+        return false;
+    };
+
+    TFileUtils::setDiskSpaceForTests(10);
+    EXPECT_FALSE(fails("", "0123456789"));  // exactly what is left
+    EXPECT_TRUE(fails("No space left on device", "x"));
+    EXPECT_EQ(testsupport::readFile(target), "0123456789");
+    TFileUtils::setDiskSpaceForTests(std::nullopt);
+    EXPECT_FALSE(fails("", std::string(100000, 'x')));
+
+    TFileUtils::setLockedFolderForTests(dir.file("rides"));
+    EXPECT_TRUE(fails("Permission denied", "new"));
+    EXPECT_EQ(TFileUtils::writeFaultFor(dir.file("rides/sub/a.fit"), 1), EACCES);
+    // A folder that only begins alike is not locked.
+    EXPECT_EQ(TFileUtils::writeFaultFor(dir.file("rides2/a.fit"), 1), 0);
+    TFileUtils::setLockedFolderForTests("");
+    EXPECT_FALSE(fails("", "new"));
+    EXPECT_EQ(testsupport::readFile(target), "new");
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.file("rides"))) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 1u);
+}
+
+// Temporary files of writes a kill interrupted go at the next start; those of a
+// running process, and files only named alike, stay.
+TEST(StaleTempFilesTest, OnlyThoseOfEndedProcessesGo) {
+    testsupport::TempDir dir;
+    // A process that has ended: a child that exited.
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::string ended = std::to_string(child);
+    const std::string running = std::to_string(::getpid());
+    const std::vector<std::string> gone{dir.write("ride.pdzt.tmp" + ended + "_0", "a"),
+                                        dir.write("sub/Pedalzon.pzcc.tmp" + ended, "b")};
+    const std::vector<std::string> stay{dir.write("ride.tcx.tmp" + running + "_3", "c"),
+                                        dir.write("rider.pdzt.tmp", "journal"),
+                                        dir.write("notes.tmp" + ended + "_x", "d"),
+                                        dir.write("ride.tmp" + ended + "_", "e"),
+                                        dir.write("sub/ride.pdzt", "f")};
+    std::vector<std::string> removed = TFileUtils::removeStaleTempFiles(dir.dir());
+    std::sort(removed.begin(), removed.end());
+    std::vector<std::string> expected = gone;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(removed, expected);
+    for (const std::string& path : gone) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+    for (const std::string& path : stay) EXPECT_TRUE(std::filesystem::exists(path)) << path;
+    EXPECT_TRUE(TFileUtils::removeStaleTempFiles(dir.file("missing")).empty());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/FormatSettings.h"
 #include "core/Numbers.h"
 #include "core/XMLUtils.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -236,6 +237,56 @@ TEST(XMLLoadTest, ReadsByteOrderMarkAndUtf8) {
     TXMLUtils xml;
     xml.loadFromStream(in);
     EXPECT_EQ(xml.documentElement->findStringProperty("n", ""), "Größe ö");
+}
+
+// Character references that stand for no character read as U+FFFD, in element
+// text and attributes, from a file, a stream and decoded text alike; anything
+// the parser does not take as a reference stays as written.
+TEST(XMLLoadTest, ReferencesToNoCharacterReadAsReplacementCharacter) {
+    struct Case {
+        const char* label;
+        std::string written;
+        std::string read;
+    };
+    const std::vector<Case> cases{
+        {"Valid", "&#246;&#x1F6B4;&#38;", "\u00f6\U0001F6B4&"},
+        {"WrappingDigits", "&#22000000000000000000000000000038;", "\uFFFD"},
+        {"BeyondTheLastCodePoint", "&#1114112;&#x110000;", "\uFFFD\uFFFD"},
+        {"Surrogates", "&#xD800;&#57343;", "\uFFFD\uFFFD"},
+        {"Zero", "&#0;&#x0;", "\uFFFD\uFFFD"},
+        {"LastCodePoint", "&#x10FFFF;", "\U0010FFFF"},
+        {"NotReferences", "&#;&#x;&#12a;", "&#;&#x;&#12a;"},
+    };
+    const testsupport::TempDir dir("pdz-xml-refs");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string text = "<a k=\"" + c.written + "\"><n>" + c.written + "</n></a>";
+        const std::string path = dir.file("refs.xml");
+        testsupport::writeFile(path, text);
+        TXMLUtils fromFile, fromStream, fromText;
+        fromFile.loadFromFile(path);
+        std::istringstream in(text);
+        fromStream.loadFromStream(in);
+        fromText.loadFromText(text);
+        for (const TXMLUtils* xml : {&fromFile, &fromStream, &fromText}) {
+            EXPECT_EQ(xml->documentElement->findStringProperty("n", ""), c.read);
+            EXPECT_EQ(xml->documentElement->findStringAttr("k", ""), c.read);
+        }
+    }
+}
+
+// Decoded text is UTF-8 whatever the declaration names; a file follows its
+// declaration as before.
+TEST(XMLLoadTest, DecodedTextIgnoresTheDeclaredEncoding) {
+    const std::string text = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a><n>\u00dcber</n></a>";
+    TXMLUtils decoded;
+    decoded.loadFromText(text);
+    EXPECT_EQ(decoded.documentElement->findStringProperty("n", ""), "\u00dcber");
+    const testsupport::TempDir dir("pdz-xml-latin1");
+    testsupport::writeFile(dir.file("latin1.xml"), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a><n>\xdc" "ber</n></a>");
+    TXMLUtils file;
+    file.loadFromFile(dir.file("latin1.xml"));
+    EXPECT_EQ(file.documentElement->findStringProperty("n", ""), "\u00dcber");
 }
 
 }  // namespace

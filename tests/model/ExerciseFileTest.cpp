@@ -542,10 +542,16 @@ TEST_F(ExerciseFileTest, FoundInputsAreStoredAndReadBack) {
         // A leg of -5:00 counts as 0 s, as the writer stores it; it took 300 s off
         // the workout and came back as 0 s once stored.
         {"negative-leg.pdzx", {900}},
+        // A Windows-1252 name beside a reference beyond U+10FFFF: the reference
+        // wrapped into bytes that were not UTF-8, so the stored file read as
+        // Windows-1252 and the name changed on every save.
+        {"../../../fuzz/seeds/exercise_fuzz/windows-1252-name-reference-out-of-range.pdzx", {300}},
+        // A name of bytes that are no UTF-8 beside surrogate references.
+        {"../../../fuzz/seeds/exercise_fuzz/invalid-bytes-surrogate-references.pdzx", {60}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const std::string file = dataPath + "workouts/" + c.file;
+        const std::string file = dataPath + "workouts/" + fs::path(c.file).filename().string();
         fs::copy_file(std::string(PEDALZON_TEST_DATA) + "/workouts/" + c.file, file,
                       fs::copy_options::overwrite_existing);
         TExerciseList list(true);
@@ -564,6 +570,63 @@ TEST_F(ExerciseFileTest, FoundInputsAreStoredAndReadBack) {
             EXPECT_EQ(again[0]->getLegCount(), ex.getLegCount()) << i;
             EXPECT_EQ(again[0]->getDuration(), ex.getDuration()) << i;
             fs::remove(ex.filename);
+        }
+    }
+}
+
+// A file's encoding is decided once when it is read (UTF-8, else Windows-1252,
+// whatever its declaration says); stored, the workout reads back with the same
+// name however often it is stored again.
+TEST_F(ExerciseFileTest, NamesReadBackUnchangedFromEveryEncoding) {
+    const std::string legs = "<sequence><leg><duration>05:00</duration></leg></sequence>";
+    const auto file = [&](const std::string& declaration, const std::string& name, bool bom) {
+        return (bom ? kBom : std::string()) + declaration + "\r\n<Pedalzon>\r\n<PedalzonExercise><name>" + name +
+               "</name>" + legs + "</PedalzonExercise>\r\n</Pedalzon>\r\n";
+    };
+    const std::string plain = "<?xml version=\"1.0\" ?>";
+    struct Case {
+        const char* label;
+        std::string text;
+        std::string name;
+    };
+    const std::vector<Case> cases{
+        {"Utf8", file(plain, "Over-Un\u2122\u0161\u0152 \u00dcber", true), "Over-Un\u2122\u0161\u0152 \u00dcber"},
+        {"Utf8WithoutBom", file(plain, "\u00c4rger", false), "\u00c4rger"},
+        {"Windows1252", file(plain, "Over-Un\x99\x9a\x8c", false), "Over-Un\u2122\u0161\u0152"},
+        {"Windows1252DeclaredLatin1", file("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "Over-Un\x99\x9a\x8c", false),
+         "Over-Un\u2122\u0161\u0152"},
+        {"Utf8DeclaredLatin1", file("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "\u00dcber \u2122", true),
+         "\u00dcber \u2122"},
+        {"ReferenceOutOfRange", file(plain, "A&#22000000000000000000000000000038;B", true), "A\uFFFDB"},
+        {"HexReferenceOutOfRange", file(plain, "A&#x110000;B", true), "A\uFFFDB"},
+        {"SurrogateReferences", file(plain, "A&#xD800;&#56320;B", true), "A\uFFFD\uFFFDB"},
+        {"ZeroReference", file(plain, "A&#0;B", true), "A\uFFFDB"},
+        {"ValidReferences", file(plain, "A&#8482;&#x1F6B4;&#38;B", true), "A\u2122\U0001F6B4&B"},
+        {"Windows1252WithReferenceOutOfRange", file(plain, "Over-Un\x99\x9a\x8c &#22000000000000000000000000000038;", false),
+         "Over-Un\u2122\u0161\u0152 \uFFFD"},
+        // An escaped reference is text the second decoding leaves as it is.
+        {"EscapedReferenceOutOfRange", file(plain, "A&#38;#22000000000000000000000000000038;B", true),
+         "A&#22000000000000000000000000000038;B"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = dataPath + "workouts/named.pdzx";
+        testsupport::writeFile(path, c.text);
+        TExerciseList list(true);
+        ASSERT_TRUE(read(list, path));
+        ASSERT_EQ(list.count(), 1);
+        EXPECT_EQ(list[0]->name, c.name);
+        for (int round = 1; round <= 2; ++round) {
+            save(*list[0]);
+            EXPECT_TRUE(core::isValidUtf8(readFile(path))) << round;
+            TExerciseList again(true);
+            ASSERT_TRUE(read(again, path)) << round;
+            ASSERT_EQ(again.count(), 1) << round;
+            EXPECT_EQ(again[0]->name, c.name) << round;
+            EXPECT_EQ(again[0]->getLegCount(), 1) << round;
+            EXPECT_EQ(again[0]->getDuration(), 300) << round;
+            list.clear();
+            list.add(again.extract(0));
         }
     }
 }

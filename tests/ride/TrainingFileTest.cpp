@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/Clock.h"
+#include "core/FileUtilsPaths.h"
 #include "core/FormatSettings.h"
 #include "core/Numbers.h"
 #include "model/Exercises.h"
@@ -730,22 +732,24 @@ TEST(TrainingFileTest, FailedWriteKeepsTheRideUnstored) {
     EXPECT_FALSE(ride->isStored);
 }
 
-// The journal goes only once the ride file is complete; a failed write keeps it
-// so that the ride can still be rebuilt.
+// The journal goes only once the ride file and its exports are complete; a
+// failed write keeps it so that the ride can still be rebuilt, and a failed
+// export marks it with the ride file, whose exports are finished later.
 TEST(TrainingFileTest, CrashJournalGoesWithASuccessfulSave) {
     struct Case {
         const char* name;
         bool withTCX;
         bool folderMissing;
         bool tcxBlocked;  // a folder holds the TCX file's name
-        bool throws, result, stored, exports, journalKept;
+        bool throws, result, stored, tcx, fit, journalKept, marked;
     };
     const std::vector<Case> cases = {
-        {"ride file only", false, false, false, false, false, true, false, false},
-        {"with the exports", true, false, false, false, true, true, true, false},
-        {"failed write", false, true, false, false, false, false, false, true},
-        {"failed write with the exports", true, true, false, true, false, false, false, true},
-        {"failed TCX export", true, false, true, true, false, true, false, true},
+        {"ride file only", false, false, false, false, false, true, false, false, false, false},
+        {"with the exports", true, false, false, false, true, true, true, true, false, false},
+        {"failed write", false, true, false, false, false, false, false, false, true, false},
+        {"failed write with the exports", true, true, false, true, false, false, false, false, true, false},
+        // The FIT export is still written when the TCX file is not.
+        {"failed TCX export", true, false, true, true, false, true, false, true, true, true},
     };
     for (const Case& c : cases) {
         testsupport::TempDir dir;
@@ -757,16 +761,84 @@ TEST(TrainingFileTest, CrashJournalGoesWithASuccessfulSave) {
         ride->crashFilename = journal;
         const std::string file = dir.file(c.folderMissing ? "missing/ride.pdzt" : "rides/ride.pdzt");
         if (c.throws) {
-            EXPECT_ANY_THROW(saveRide(*ride, file, c.withTCX)) << c.name;
+            EXPECT_THROW(saveRide(*ride, file, c.withTCX), ERideFilesNotWritten) << c.name;
         } else {
             EXPECT_EQ(saveRide(*ride, file, c.withTCX), c.result) << c.name;
         }
         EXPECT_EQ(ride->isStored, c.stored) << c.name;
         EXPECT_EQ(std::filesystem::exists(file), c.stored) << c.name;
-        EXPECT_EQ(std::filesystem::is_regular_file(dir.file("rides/ride.tcx")), c.exports) << c.name;
-        EXPECT_EQ(std::filesystem::exists(dir.file("rides/ride.fit")), c.exports) << c.name;
+        EXPECT_EQ(std::filesystem::is_regular_file(dir.file("rides/ride.tcx")), c.tcx) << c.name;
+        EXPECT_EQ(std::filesystem::exists(dir.file("rides/ride.fit")), c.fit) << c.name;
         EXPECT_EQ(std::filesystem::exists(journal), c.journalKept) << c.name;
         EXPECT_EQ(ride->getCrashFilename().empty(), !c.journalKept) << c.name;
+        if (c.journalKept)
+            EXPECT_EQ(TTraining::storedRideOfCrashFile(TFileUtils::readFileUTF8(journal)), c.marked ? file : "")
+                << c.name;
+    }
+}
+
+// A save that leaves files unwritten names every one of them: on a full disk
+// the exports the space did not take, in a locked folder the ride file with
+// its exports. Nothing half-written stays behind.
+TEST(TrainingFileTest, EveryFileASaveCouldNotWriteIsNamed) {
+    struct Reset {
+        ~Reset() {
+            TFileUtils::setDiskSpaceForTests(std::nullopt);
+            TFileUtils::setLockedFolderForTests("");
+        }
+    } reset;
+    struct Case {
+        const char* name;
+        bool locked;
+        bool garmin;
+        std::vector<std::string> notWritten;  // beside the ride file
+        bool rideFileWritten;
+    };
+    const std::vector<Case> cases = {
+        {"full after the ride file", false, false, {"ride.tcx", "ride.fit"}, true},
+        {"full after the ride file, with the hand-over file", false, true,
+         {"ride.tcx", "ride.fit", "ride_garmin.fit"}, true},
+        {"locked folder", true, false, {"ride.pdzt", "ride.tcx", "ride.fit"}, false},
+        {"locked folder, with the hand-over file", true, true,
+         {"ride.pdzt", "ride.tcx", "ride.fit", "ride_garmin.fit"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        testsupport::ProgramFolders folders(dir.dir(), dir.dir());
+        testsupport::LogCapture log;
+        const std::string rides = dir.file("rides") + "/";
+        const std::string journal = dir.write("rides/r1.pdzt.tmp", "S|2024-03-05 18:07:09.042|-1\r\n");
+        auto ride = sampleRide();
+        ride->crashFilename = journal;
+        // Room for the ride file and the journal's mark, not for an export.
+        auto probe = sampleRide();
+        probe->save(dir.file("probe.pdzt"), core::fileFormatSettings(), false, false, 1, 2, 0, "", "", "", "");
+        const auto rideSize = static_cast<std::int64_t>(std::filesystem::file_size(dir.file("probe.pdzt")));
+        if (c.locked) TFileUtils::setLockedFolderForTests(rides);
+        else TFileUtils::setDiskSpaceForTests(rideSize + 150);
+        try {
+            ride->save(rides + "ride.pdzt", core::fileFormatSettings(), true, c.garmin, 1, 2, 0, "", "", "", "");
+            ADD_FAILURE() << "saved";
+        } catch (const ERideFilesNotWritten& e) {
+            std::vector<std::string> expected;
+            for (const std::string& name : c.notWritten) expected.push_back(rides + name);
+            EXPECT_EQ(e.files, expected);
+            EXPECT_EQ(e.rideFileWritten, c.rideFileWritten);
+            EXPECT_NE(e.reason.find(c.locked ? "Permission denied" : "No space left"), std::string::npos) << e.reason;
+        }
+        TFileUtils::setDiskSpaceForTests(std::nullopt);
+        TFileUtils::setLockedFolderForTests("");
+        EXPECT_EQ(ride->isStored, c.rideFileWritten);
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(rides)) files.push_back(entry.path().filename());
+        std::sort(files.begin(), files.end());
+        const std::vector<std::string> left =
+            c.rideFileWritten ? std::vector<std::string>{"r1.pdzt.tmp", "ride.pdzt"} : std::vector<std::string>{"r1.pdzt.tmp"};
+        EXPECT_EQ(files, left);
+        EXPECT_EQ(TTraining::storedRideOfCrashFile(TFileUtils::readFileUTF8(journal)),
+                  c.rideFileWritten ? rides + "ride.pdzt" : "");
+        EXPECT_EQ(ride->exportFilenames(rides + "ride.pdzt", c.garmin, 0).size(), c.garmin ? 3u : 2u);
     }
 }
 

@@ -150,6 +150,60 @@ TEST(CrashJournalTest, AppendWritesFinishedEntriesOnce) {
                                         "V|W-1|R-1|B-1|L-1|C-1|H-1|S-1|C-1|D-1|M8000|E8000|PauseEnd"}));
 }
 
+// A journal removed with its folder during the ride is written anew with the
+// whole ride at the next append; when that cannot be done, the ride tells once.
+TEST(CrashJournalTest, RemovedJournalIsWrittenAnewOrTheLossIsTold) {
+    struct Reset {
+        ~Reset() { TFileUtils::setLockedFolderForTests(""); }
+    } reset;
+    JournalFolder f;
+    core::FakeClock clock(kStart);
+    TTrainingValueList::combineBecauseOfTimeRatio = 3000;
+    auto ride = journalRide();
+    std::vector<std::string> told;
+    ride->onCrashFileLost = [&told](const std::string& journal, const std::string& problem) {
+        told.push_back(journal + ": " + problem);
+    };
+    ride->start(0, false);
+    ASSERT_TRUE(ride->initCrashFile(true, true, f.rides, 0, nullptr, f.app, f.data, "", ""));
+    const auto sample = [&](std::int32_t ms, std::int32_t watt) {
+        clock.set(addMs(kStart, ms));
+        ride->addWatt(core::Clock::now(), watt, -1);
+    };
+    for (int ms = 1000; ms <= 9000; ms += 1000) sample(ms, 200 + ms / 100);
+    ride->combineValues(false, 5);
+    ride->appendToCrashFile(position(9).get());
+    const std::string path = ride->getCrashFilename();
+    const std::vector<std::string> before = fileLines(path);
+    ASSERT_GT(before.size(), 5u);
+
+    testsupport::LogCapture log(2);
+    std::filesystem::remove_all(f.rides);
+    ride->appendToCrashFile(position(9).get());
+    EXPECT_EQ(fileLines(path), before);
+    EXPECT_TRUE(log.contains("crash file recreated: " + path));
+    EXPECT_TRUE(told.empty());
+
+    // The folder gone and locked: the loss is told once, the ride goes on.
+    std::filesystem::remove_all(f.rides);
+    TFileUtils::setLockedFolderForTests(f.rides);
+    ride->appendToCrashFile(position(9).get());
+    ride->addEmptyLineCrashFile();
+    ride->appendToCrashFile(position(10).get());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind(path + ": ", 0), 0u) << told[0];
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    // Free again: the next append writes the whole ride once more.
+    TFileUtils::setLockedFolderForTests("");
+    ride->appendToCrashFile(position(10).get());
+    const std::vector<std::string> after = fileLines(path);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(std::vector<std::string>(after.begin(), after.end() - 1),
+              std::vector<std::string>(before.begin(), before.end() - 1));
+    EXPECT_EQ(told.size(), 1u);
+}
+
 // A lap whose entries were all written before the next lap began: the next
 // lap's entries start at its first one.
 TEST(CrashJournalTest, NextLapStartsAtItsFirstEntry) {
@@ -462,6 +516,97 @@ TEST(CrashJournalReplayTest, BrokenJournalsFailWithTheirStep) {
     }
 }
 
+// Entries of a damaged journal whose times are negative, end before they start
+// or lie beyond the time since the start are left out with a log line each; the
+// rest of the ride comes back, and its durations stay in range.
+TEST(CrashJournalReplayTest, EntriesWithTimesThatDoNotFitAreSkipped) {
+    const std::string v200 = "V|W200|R90|B130|L-1|C-1|H-1|S-1|C-1|D0|";
+    struct Case {
+        const char* name;
+        std::vector<std::string> body;
+        double clockSeconds;  // since the journal's start
+        std::vector<int> entriesPerLap;
+        int skipped;
+    };
+    const std::vector<Case> cases{
+        {"NegativeStart", {"L|M0", v200 + "M-7250|E250|Time", v200 + "M250|E2750|Time"}, 60, {1}, 1},
+        {"NegativeEnd", {"L|M0", v200 + "M0|E-26002|Time", v200 + "M250|E2750|Time"}, 60, {1}, 1},
+        {"EndBeforeStart", {"L|M0", v200 + "M3000|E2000|Time"}, 60, {0}, 1},
+        // A pause ended in the moment it began: its end marker lies a millisecond
+        // before the pause's start, as a live ride writes it.
+        {"PauseOfAMoment",
+         {"L|M0", v200 + "M0|E2000|Time", "P|W-1|R-1|B-1|L-1|C-1|H-1|S-1|D-1|M2001|E0|PauseStart",
+          "V|W-1|R-1|B-1|L-1|C-1|H-1|S-1|C-1|D-1|M2000|E2000|PauseEnd"},
+         60,
+         {3},
+         0},
+        {"BeyondTheRide", {"L|M0", v200 + "M250|E2750|Time", v200 + "M2147483647|E2147483647|Time"}, 60, {1}, 1},
+        {"PauseEndBeforeStart",
+         {"L|M0", v200 + "M0|E2500|Time", "P|W0|R-1|B120|L-1|C-1|H-1|S-1|D0|M6250|E6000|Time"},
+         60,
+         {1},
+         1},
+        {"NegativeTarget", {"L|M0", "T|W200|W-1|R90|B120|C-1|M-5|E0|D300|D-1|Target", v200 + "M0|E2500|Time"}, 60, {1}, 1},
+        // The entries of a lap that lies beyond the ride stay in the lap before.
+        {"LapBeyondTheRide", {"L|M0", v200 + "M0|E2500|Time", "L|M2147483647", v200 + "M2500|E5000|Time"}, 60, {2}, 1},
+        // After a resume the new lap starts at the ride's gross time, which may lie
+        // before the last entry written: its entries are kept.
+        {"LapOfAResume", {"L|M0", v200 + "M3000|E5000|Time", "L|M2000", v200 + "M2000|E4500|Time"}, 60, {1, 1}, 0},
+        // Within the time since the start, with room for a clock change.
+        {"WithinTheRoomForAClockChange", {"L|M0", v200 + "M0|E3600000|Time"}, 60, {1}, 0},
+        // A clock set back before the start leaves the length unchecked.
+        {"ClockBeforeTheStart", {"L|M0", v200 + "M0|E2147483647|Time"}, -86400, {1}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::FakeClock clock(kStart + c.clockSeconds / 86400);
+        testsupport::LogCapture log(2);
+        Replayed r(journal(c.body));
+        TTraining& ride = *r.ride;
+        ASSERT_EQ(ride.lapList->count(), static_cast<int>(c.entriesPerLap.size()));
+        for (int i = 0; i < ride.lapList->count(); ++i) {
+            const TTrainingValueList& values = *ride.lapList->items(i)->trainingValueList;
+            const auto entries = std::count_if(values.begin(), values.end(),
+                                               [](const TTrainingValue* v) { return !v->isTarget; });
+            EXPECT_EQ(entries, c.entriesPerLap[static_cast<std::size_t>(i)]) << i;
+            EXPECT_GE(ride.lapList->items(i)->durationBrutto, 0) << i;
+        }
+        EXPECT_GE(ride.durationNetto, 0);
+        EXPECT_LE(ride.durationNetto, ride.durationBrutto);
+        int logged = 0;
+        for (const std::string& line : log.lines())
+            if (line.find("skipped, its times do not fit the ride") != std::string::npos) ++logged;
+        EXPECT_EQ(logged, c.skipped);
+    }
+}
+
+// Zone seconds of rides whose entries lie far apart or out of order: each zone
+// holds at least nothing and at most the whole ride.
+TEST(CrashJournalReplayTest, ZoneSecondsStayWithinTheRide) {
+    const std::string seeds = std::string(PEDALZON_TEST_DATA) + "/../../fuzz/seeds/journal_fuzz/";
+    for (const char* file : {"power-span-from-negative-start.pdzt.tmp", "heart-rate-span-from-negative-start.pdzt.tmp",
+                             "power-zone-sum-past-32-bits.pdzt.tmp", "power-zone-sum-of-far-entries.pdzt.tmp"}) {
+        for (const double clockDays : {60.0 / 86400, -1.0, 30.0}) {
+            SCOPED_TRACE(std::string(file) + " " + std::to_string(clockDays));
+            core::FakeClock clock(kStart + clockDays);
+            Replayed r(TFileUtils::readFileUTF8(seeds + file));
+            TTraining& ride = *r.ride;
+            ride.targetWattLevelCounterList = std::make_unique<TLevelCounterList>();
+            ride.targetWattLevelCounterList->fillWithWattDefaults(nullptr, false);
+            ride.targetBPMLevelCounterList = std::make_unique<TLevelCounterList>();
+            ride.targetBPMLevelCounterList->fillWithBPMDefaults(nullptr);
+            ride.fillActualSeconds();
+            const std::int64_t most = (std::max(ride.durationBrutto, ride.durationNetto) + 999) / 1000;
+            for (const TLevelCounterList* list : {ride.targetWattLevelCounterList.get(), ride.targetBPMLevelCounterList.get()}) {
+                for (const TLevelCounter* counter : *list) {
+                    EXPECT_GE(counter->actualSeconds, 0) << counter->shortName;
+                    EXPECT_LE(counter->actualSeconds, most) << counter->shortName;
+                }
+            }
+        }
+    }
+}
+
 // Journals as the program leaves them and as fuzzing found them: each is
 // replayed, resumed and stopped, its graphs scaled, and stored; the stored
 // ride file reads back with the laps and entries of the ride.
@@ -478,8 +623,8 @@ TEST(CrashJournalReplayTest, FoundInputsAreResumedAndStored) {
         {"nul-bytes.pdzt.tmp", 2},
         // Values at the 32-bit limit: the ride's statistics and scalings hold them.
         {"top-values.pdzt.tmp", 1},
-        // Entry times far apart: the ride's durations run past the 32-bit range.
-        {"far-times.pdzt.tmp", 2},
+        // A lap beyond the ride and an entry ending before the start: both are left out.
+        {"far-times.pdzt.tmp", 1},
         // A journal begun ten years before the ride is taken up again, as in an
         // input the journal target timed out on: the durations run past the
         // 32-bit milliseconds.
@@ -570,11 +715,11 @@ TEST(CrashJournalTest, CountersAdvanceOnlyAfterAWrite) {
     clock.set(addMs(kStart, 1000));
     ride->addWatt(core::Clock::now(), 200, -1);
     ride->combineValues(true, 5);
-    std::filesystem::rename(path, path + ".away");
+    TFileUtils::setLockedFolderForTests(f.rides);
     ride->appendToCrashFile(nullptr);
+    TFileUtils::setLockedFolderForTests("");
     EXPECT_TRUE(log.contains("ignore crash file write error: "));
     EXPECT_EQ(ride->crashFileLastStoredValue, 1);
-    std::filesystem::rename(path + ".away", path);
     ride->appendToCrashFile(nullptr);
     EXPECT_EQ(ride->crashFileLastStoredValue, 2);
     EXPECT_EQ(tail(fileLines(path), 5),

@@ -141,13 +141,13 @@ TEST_F(ConnectionsSave, UnwritableFolderReportsTheErrorWithThePath) {
     control<ui::Control>("btConnectionsSave").enabled = true;
     save();
     EXPECT_FALSE(form->connections.lastSaveError.empty());
-    const auto info = form->questions.takeInfo();
-    ASSERT_TRUE(info);
-    EXPECT_EQ(info->text.rfind("Pedalzon can´t write configuration file. Please check permissions for:|" + blocker +
-                                   "/Pedalzon.pzcc|",
-                               0),
+    const auto notice = form->questions.takeNotice();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->rfind("Pedalzon can´t write configuration file. Please check permissions for:|" + blocker +
+                                "/Pedalzon.pzcc|",
+                            0),
               0u)
-        << info->text;
+        << *notice;
     EXPECT_EQ(caption("lConnectionsStatus"), "before");
     EXPECT_FALSE(control<ui::Control>("btConnectionsSave").enabled);
     EXPECT_TRUE(hasLineStarting("can´t write user-profile-config: "));

@@ -407,13 +407,21 @@ TEST_F(RideStoring, UnwritableRideIsToldAndTheSequenceGoesOnWithoutUpload) {
     form->rideHistory.storeTraining();
     control<ui::Label>("lSaveOpenDir").setText(programData + "blocker/inside");
     form->rideHistory.storage->storeRiderTraining(1);
-    const auto info = form->questions.takeInfo();
-    ASSERT_TRUE(info.has_value());
-    EXPECT_EQ(info->type, mtError);
-    EXPECT_NE(info->text.find("blocker/inside/Anna_20250312_1804_Sweet_Spot_Training.pdzt"), std::string::npos)
-        << info->text;
+    // Every file the store could not write is named, in a notice nothing replaces.
+    const auto notice = form->questions.takeNotice();
+    ASSERT_TRUE(notice.has_value());
+    for (const char* name : {"Anna_20250312_1804_Sweet_Spot_Training.pdzt", "Anna_20250312_1804_Sweet_Spot_Training.tcx",
+                             "Anna_20250312_1804_Sweet_Spot_Training.fit"})
+        EXPECT_NE(notice->find("|" + programData + "blocker/inside/" + name), std::string::npos) << *notice;
     EXPECT_EQ(queued(), 0u);
     EXPECT_TRUE(form->rideHistory.finishStoreTrainings);
+    // The ride stays open to be stored again under its name; closing asks for it.
+    const auto ride = form->rideHistory.loadedTraining;
+    ASSERT_NE(ride, nullptr);
+    EXPECT_FALSE(ride->isStored);
+    EXPECT_EQ(ride->filename, programData + "blocker/inside/Anna_20250312_1804_Sweet_Spot_Training.pdzt");
+    EXPECT_TRUE(form->rideHistory.storage->hasUnsavedRides());
+    EXPECT_TRUE(control<ui::Control>("btTrainingsSave").enabled);
 }
 
 TEST_F(RideStoring, ClosingDuringARideStoresOrDropsAndCloses) {

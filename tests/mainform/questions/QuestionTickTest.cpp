@@ -102,6 +102,47 @@ TEST_F(QuestionPanelFixture, InformationAndQuestionOfOneTickShowOverTwoTicks) {
     EXPECT_EQ(form->modalFollowUpYes, 100);
 }
 
+// Notices wait for a free panel and are read one after another; while one is on screen
+// the information and questions recorded meanwhile wait, and none replaces it.
+TEST_F(QuestionPanelFixture, NoticesAreReadBeforeAnythingReplacesThem) {
+    const double ms = 1 / core::kMSecsPerDay;
+    core::FakeClock clock(45000.5);
+    form->showInfo("Saved", mtInformation);
+    form->rideDisplay.riderDisplayStep32();
+    form->showNotice("Not written: a.tcx");
+    form->showNotice("Not written: b.fit");
+    form->showNotice("Not written: a.tcx");  // waiting already: not twice
+    EXPECT_EQ(form->questions.noticeCount(), 2);
+    // What is on screen is closed first.
+    form->rideDisplay.riderDisplayStep32();
+    EXPECT_EQ(shownText(*form), "Saved");
+    okButton().click();
+
+    form->rideDisplay.riderDisplayStep32();
+    EXPECT_EQ(shownText(*form), "Not written: a.tcx");
+    form->showInfo("Can´t connect all devices:", mtError);
+    form->showQuestion("Would configure the first rider?", 16, 16);
+    form->hideInfoAt = clock.now() + 10 * ms;
+    clock.set(clock.now() + 20 * ms);
+    for (int tick = 0; tick < 3; ++tick) {
+        form->rideDisplay.riderDisplayStep32();
+        form->rideDisplay.riderDisplayStep60();
+        EXPECT_EQ(shownText(*form), "Not written: a.tcx") << tick;
+    }
+    okButton().click();
+    form->rideDisplay.riderDisplayStep32();
+    EXPECT_EQ(shownText(*form), "Not written: b.fit");
+    okButton().click();
+    EXPECT_EQ(form->questions.noticeCount(), 1);
+    // Then what waited, an information before a question.
+    form->rideDisplay.riderDisplayStep32();
+    EXPECT_EQ(form->questions.noticeCount(), 0);
+    EXPECT_EQ(shownText(*form), "Can´t connect all devices:");
+    form->rideDisplay.riderDisplayStep32();
+    EXPECT_EQ(shownText(*form), "Would configure the first rider?");
+    EXPECT_EQ(form->modalFollowUpYes, 16);
+}
+
 TEST_F(QuestionPanelFixture, TimedInformationClosesAtTheFirstTickAtOrAfterItsTime) {
     testsupport::LogCapture log(1);
     core::FakeClock clock(45000.5);

@@ -156,30 +156,51 @@ TEST_F(StartUpFixture, DifferenceToUtcIsUtcMinusLocalTime) {
     core::setZuluTimeDifference(0);
 }
 
-TEST_F(StartUpFixture, DeviceListErrorLeavesTheRidersUnread) {
+// A damaged settings or riders file is kept under a name no save writes and replaced by
+// its good backup, or left out; the window says once which file it was and where it is kept.
+TEST_F(StartUpFixture, DamagedFilesAreKeptAsideAndNamedOnce) {
+    const std::string twoRiders = testsupport::readFile(std::string(PEDALZON_TEST_DATA) + "/riders/two-riders.pzcc");
     const struct {
         const char* name;
-        std::optional<std::string> fixture;  // copied as the riders-and-devices file
-        std::string text;                    // written instead
-        bool errorShown;
+        const char* file;
+        std::string text;
+        std::optional<std::string> backup;
+        const char* told;  // nullptr: nothing was damaged, nothing is told
         int riders;
     } cases[] = {
-        {"not a settings file", std::nullopt, "this is not XML", true, 0},
-        {"two riders", std::string(PEDALZON_TEST_DATA) + "/riders/two-riders.pzcc", "", false, 2},
+        {"riders, good", "Pedalzon.pzcc", twoRiders, std::nullopt, nullptr, 2},
+        {"riders, not XML", "Pedalzon.pzcc", "this is not XML", std::nullopt, "no usable backup", 0},
+        {"riders, a workout with a good backup", "Pedalzon.pzcc", "<Pedalzon><PedalzonExercise/></Pedalzon>",
+         twoRiders, "restored from its backup", 2},
+        {"settings, cut short", "Pedalzon.pdzc", "<Pedalzon><PedalzonConfig><ConfigEntry key=\"Lang", std::nullopt,
+         "no usable backup", 0},
+        {"settings, another root", "Pedalzon.pdzc", "<TrainingCenterDatabase/>", std::nullopt, "no usable backup", 0},
     };
     prepareStart();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.fixture) fs::copy_file(*c.fixture, data + "Pedalzon.pzcc", fs::copy_options::overwrite_existing);
-        else testsupport::writeFile(data + "Pedalzon.pzcc", c.text);
+        for (const char* left : {"Pedalzon.pzcc", "Pedalzon.pzcc.bak", "Pedalzon.pzcc.crash", "Pedalzon.pdzc.crash"})
+            fs::remove(data + left);
+        const std::string file = data + c.file;
+        testsupport::writeFile(file, c.text);
+        if (c.backup) testsupport::writeFile(file + ".bak", *c.backup);
         TPedalzonF& f = makeForm();
         f.initTool();
-        const auto info = f.questions.takeInfo();
-        EXPECT_EQ(info.has_value(), c.errorShown);
-        if (info) {
-            EXPECT_EQ(info->type, mtError);
-            EXPECT_NE(info->text.find("t read info for"), std::string::npos) << info->text;
+        if (c.told) {
+            EXPECT_EQ(f.questions.noticeCount(), 1);
+            const auto notice = f.questions.takeNotice();
+            ASSERT_TRUE(notice.has_value());
+            EXPECT_NE(notice->find("|" + file + "|"), std::string::npos) << *notice;
+            EXPECT_NE(notice->find(c.told), std::string::npos) << *notice;
+            EXPECT_NE(notice->find("|" + file + ".crash"), std::string::npos) << *notice;
+            EXPECT_EQ(testsupport::readFile(file + ".crash"), c.text);
+            EXPECT_EQ(fs::exists(file), c.backup.has_value());
+        } else {
+            EXPECT_EQ(f.questions.noticeCount(), 0);
+            EXPECT_FALSE(fs::exists(file + ".crash"));
+            EXPECT_EQ(testsupport::readFile(file), c.text);
         }
+        EXPECT_FALSE(f.questions.takeInfo().has_value());
         ASSERT_NE(f.riderList, nullptr);
         EXPECT_EQ(f.riderList->count(), c.riders);
         form.reset();
