@@ -22,7 +22,8 @@ std::string percentDecode(std::string_view text);
 enum class Base64Alphabet { Standard, UrlSafe };
 
 // Standard: "+" "/" with "=" padding. UrlSafe: "-" "_" without padding.
-std::string base64Encode(std::span<const std::uint8_t> bytes, Base64Alphabet alphabet = Base64Alphabet::Standard);
+std::string base64Encode(std::span<const std::uint8_t> bytes,
+                         Base64Alphabet alphabet = Base64Alphabet::Standard);
 std::string base64Encode(std::string_view bytes, Base64Alphabet alphabet = Base64Alphabet::Standard);
 // Blanks and line breaks are skipped. Standard needs its padding; UrlSafe takes the text
 // with or without it. Nothing for a character outside the alphabet, data after the padding

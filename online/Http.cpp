@@ -71,7 +71,8 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
 }
 
 std::string trimmed(std::string text) {
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
     std::size_t start = 0;
     while (start < text.size() && text[start] == ' ') ++start;
     return text.substr(start);
@@ -98,7 +99,8 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
 
 int onProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
     auto* t = static_cast<Transfer*>(user);
-    if (t->options->progress && !t->options->progress(static_cast<std::int64_t>(now), static_cast<std::int64_t>(total))) {
+    if (t->options->progress &&
+        !t->options->progress(static_cast<std::int64_t>(now), static_cast<std::int64_t>(total))) {
         t->cancelled = true;
         return 1;
     }
@@ -121,7 +123,8 @@ struct Hop {
     std::string location;  // absolute; empty when the answer is no redirect
 };
 
-Hop perform(const HttpOptions& options, const HttpRequest& request, const std::string& url, bool withCredentials) {
+Hop perform(const HttpOptions& options, const HttpRequest& request, const std::string& url,
+            bool withCredentials) {
     std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
     if (!handle) throw HttpError("no HTTP handle");
     CURL* h = handle.get();
@@ -165,7 +168,8 @@ Hop perform(const HttpOptions& options, const HttpRequest& request, const std::s
         case HttpRequest::Body::None:
             break;
         case HttpRequest::Body::Raw:
-            if (!typeGiven && !request.contentType.empty()) headers.add("Content-Type: " + request.contentType);
+            if (!typeGiven && !request.contentType.empty())
+                headers.add("Content-Type: " + request.contentType);
             curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
             curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
             break;
@@ -237,9 +241,13 @@ Hop perform(const HttpOptions& options, const HttpRequest& request, const std::s
 
 }  // namespace
 
-std::optional<std::string> HttpRequest::header(const std::string& name) const { return findHeader(headers, name); }
+std::optional<std::string> HttpRequest::header(const std::string& name) const {
+    return findHeader(headers, name);
+}
 
-std::optional<std::string> HttpResponse::header(const std::string& name) const { return findHeader(headers, name); }
+std::optional<std::string> HttpResponse::header(const std::string& name) const {
+    return findHeader(headers, name);
+}
 
 Http::Http(HttpOptions opts) : options(std::move(opts)) { globalInit(); }
 
@@ -284,37 +292,68 @@ std::string urlEncodedBody(const std::vector<FormField>& fields) {
 
 std::string standardStatusText(int status) {
     switch (status) {
-        case 100: return "Continue";
-        case 101: return "Switching Protocols";
-        case 200: return "OK";
-        case 201: return "Created";
-        case 202: return "Accepted";
-        case 204: return "No Content";
-        case 206: return "Partial Content";
-        case 301: return "Moved Permanently";
-        case 302: return "Found";
-        case 303: return "See Other";
-        case 304: return "Not Modified";
-        case 307: return "Temporary Redirect";
-        case 308: return "Permanent Redirect";
-        case 400: return "Bad Request";
-        case 401: return "Unauthorized";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 405: return "Method Not Allowed";
-        case 408: return "Request Timeout";
-        case 409: return "Conflict";
-        case 410: return "Gone";
-        case 413: return "Payload Too Large";
-        case 415: return "Unsupported Media Type";
-        case 422: return "Unprocessable Entity";
-        case 429: return "Too Many Requests";
-        case 500: return "Internal Server Error";
-        case 501: return "Not Implemented";
-        case 502: return "Bad Gateway";
-        case 503: return "Service Unavailable";
-        case 504: return "Gateway Timeout";
-        default: return {};
+        case 100:
+            return "Continue";
+        case 101:
+            return "Switching Protocols";
+        case 200:
+            return "OK";
+        case 201:
+            return "Created";
+        case 202:
+            return "Accepted";
+        case 204:
+            return "No Content";
+        case 206:
+            return "Partial Content";
+        case 301:
+            return "Moved Permanently";
+        case 302:
+            return "Found";
+        case 303:
+            return "See Other";
+        case 304:
+            return "Not Modified";
+        case 307:
+            return "Temporary Redirect";
+        case 308:
+            return "Permanent Redirect";
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 408:
+            return "Request Timeout";
+        case 409:
+            return "Conflict";
+        case 410:
+            return "Gone";
+        case 413:
+            return "Payload Too Large";
+        case 415:
+            return "Unsupported Media Type";
+        case 422:
+            return "Unprocessable Entity";
+        case 429:
+            return "Too Many Requests";
+        case 500:
+            return "Internal Server Error";
+        case 501:
+            return "Not Implemented";
+        case 502:
+            return "Bad Gateway";
+        case 503:
+            return "Service Unavailable";
+        case 504:
+            return "Gateway Timeout";
+        default:
+            return {};
     }
 }
 

@@ -43,8 +43,8 @@ struct HttpRequest {
     // Sent in this order; a "Content-Type" here wins over the body's own.
     HttpHeaders headers;
     Body bodyKind = Body::None;
-    std::string body;         // Raw
-    std::string contentType;  // Raw
+    std::string body;                  // Raw
+    std::string contentType;           // Raw
     std::vector<FormField> fields;     // UrlEncoded: names and values encoded, order kept
     std::vector<MultipartPart> parts;  // Multipart
     // HTTP Basic credentials, sent with the first request (not only after a challenge).

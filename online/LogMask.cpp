@@ -10,9 +10,9 @@ namespace online {
 
 namespace {
 
-constexpr std::array<std::string_view, 8> kSecretKeys = {"access_token", "refresh_token", "id_token", "accessToken",
-                                                         "refreshToken", "code",          "client_secret",
-                                                         "password"};
+constexpr std::array<std::string_view, 8> kSecretKeys = {"access_token",  "refresh_token", "id_token",
+                                                         "accessToken",   "refreshToken",  "code",
+                                                         "client_secret", "password"};
 
 bool keyChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-'; }
 
@@ -42,8 +42,8 @@ void maskPairs(std::string& text, std::string_view key) {
         if (at > 0 && keyChar(text[at - 1])) continue;
         const std::size_t start = at + marker.size();
         std::size_t end = start;
-        while (end < text.size() && text[end] != '&' && text[end] != ' ' && text[end] != '"' && text[end] != '\r' &&
-               text[end] != '\n')
+        while (end < text.size() && text[end] != '&' && text[end] != ' ' && text[end] != '"' &&
+               text[end] != '\r' && text[end] != '\n')
             ++end;
         if (end == start) continue;
         const std::string masked = core::maskSecret(text.substr(start, end - start));

@@ -18,10 +18,12 @@ namespace {
 using P = ETokenPlatform;
 
 constexpr const char* kLoginAllowed =
-    " in Pedalzon-Browser-Dialog once and confirm that Pedalzon is allowed to|- upload training results|- download "
+    " in Pedalzon-Browser-Dialog once and confirm that Pedalzon is allowed to|- upload training results|- "
+    "download "
     "workouts";
-constexpr const char* kLoginDownloads = " in Pedalzon-Browser-Dialog once and confirm that Pedalzon is allowed to|- "
-                                        "download workouts";
+constexpr const char* kLoginDownloads =
+    " in Pedalzon-Browser-Dialog once and confirm that Pedalzon is allowed to|- "
+    "download workouts";
 
 // The login texts are built once from their parts.
 struct Texts {
@@ -45,47 +47,53 @@ const Texts& texts() {
 std::array<LoginPlatform, 18> makeTable() {
     const Texts& t = texts();
     return {{
-        {P::Strava, "Strava", "Strava", "Wait for Strava: ", "Allow write to Strava with code ", false, false, 0, "",
-         "", nullptr},
-        {P::TP, "TrainingPeaks", "TrainingPeaks", "Wait for TrainingPeaks: ",
-         "Allow write to TrainingPeaks with code ", true, true, 2168,
-         "you have to log in to TrainingPeaks in Pedalzon-Browser-Dialog once and confirm that Pedalzon is allowed "
+        {P::Strava, "Strava", "Strava", "Wait for Strava: ", "Allow write to Strava with code ", false, false,
+         0, "", "", nullptr},
+        {P::TP, "TrainingPeaks", "TrainingPeaks",
+         "Wait for TrainingPeaks: ", "Allow write to TrainingPeaks with code ", true, true, 2168,
+         "you have to log in to TrainingPeaks in Pedalzon-Browser-Dialog once and confirm that Pedalzon is "
+         "allowed "
          "to upload data.",
          "get new trainingpeaks refresh token", "get new trainingpeaks bearer"},
-        {P::TodaysPlan, "Today's Plan", "TodaysPlan", "Wait for TodaysPlan: ",
-         "Allow write to Today´s Plan with code ", true, true, 2220, t.todaysPlan.c_str(),
-         "get new todaysplan refresh token", "get new todaysplan bearer"},
-        {P::Tredict, "Tredict", "Tredict", "Wait for Tredict: ", "Allow write to Tredict with code ", true, true, 2242,
-         t.tredict.c_str(), "get new tredict refresh token", "get new tredict bearer"},
-        {P::Intervals, "Intervals", "Intervals", "Wait for Intervals: ", "Allow write to Intervals with code ", true,
-         true, 2296, t.intervals.c_str(), "get new Intervals bearer", nullptr},
-        {P::SpeedVille, "SpeedVille", "SpeedVille", "Wait for SpeedVille: ", "Allow write to SpeedVille with code ",
-         true, true, 2370, t.speedVille.c_str(), "get new SpeedVille refreshToken", "get new speedVille bearer"},
-        {P::Runalyze, "Runalyze", "Runalyze", "Wait for Runalyze: ", "Allow write to Runalyze with code ", false,
-         false, 0, "", "", nullptr},
-        {P::PushingLimits, "Pushing Limits", "PushingLimits", "Wait for PushingLimits: ",
-         "Allow write to PushingLimits with code ", true, true, 2534, t.pushingLimits.c_str(),
-         "get new PushingLimits refreshToken", "get new PushingLimits bearer"},
-        {P::TwoPeak, "2Peak", "2Peak", "Wait for 2Peak: ", "Allow write to 2Peak with code ", true, true, 2591,
-         t.twoPeak.c_str(), "get new 2Peak refresh token", "get new 2Peak bearer"},
-        {P::Suunto, "Suunto", "Suunto", "Wait for Suunto: ", "Allow write to Suunto with code ", false, false, 0, "",
-         "", nullptr},
-        {P::FinalSurge, "Final Surge", "FinalSurge", "Wait for FinalSurge: ", "Allow write to FinalSurge with code ",
-         true, true, 2609, t.finalSurge.c_str(), "get new FinalSurge refresh token", nullptr},
-        {P::TrainerDay, "TrainerDay", "TrainerDay", "Wait for TrainerDay: ", "Allow write to TrainerDay with code ",
-         true, true, 2622, t.trainerDay.c_str(), "get new TrainerDay refresh token", "get new TrainerDay bearer"},
-        {P::Athletica, "Athletica", "Athletica", "Wait for Athletica: ", "Allow write to Athletica with code ", true,
-         true, 2632, t.athletica.c_str(), "get new Athletica refresh token", "get new Athletica bearer"},
-        {P::Wahoo, "Wahoo", "Wahoo", "Wait for Wahoo: ", "Allow write to Wahoo with code ", false, false, 0, "", "",
-         nullptr},
-        {P::Coros, "COROS", "Coros", "Wait for Coros: ", "Allow write to Coros with code ", false, false, 0, "", "",
-         nullptr},
-        {P::Humango, "Humango", "Humango", "Wait for Humango: ", "Allow write to Humango with code ", true, true, 2667,
-         t.humango.c_str(), "get new Humango refresh token with ", "get new Humango bearer"},
+        {P::TodaysPlan, "Today's Plan", "TodaysPlan",
+         "Wait for TodaysPlan: ", "Allow write to Today´s Plan with code ", true, true, 2220,
+         t.todaysPlan.c_str(), "get new todaysplan refresh token", "get new todaysplan bearer"},
+        {P::Tredict, "Tredict", "Tredict", "Wait for Tredict: ", "Allow write to Tredict with code ", true,
+         true, 2242, t.tredict.c_str(), "get new tredict refresh token", "get new tredict bearer"},
+        {P::Intervals, "Intervals", "Intervals",
+         "Wait for Intervals: ", "Allow write to Intervals with code ", true, true, 2296, t.intervals.c_str(),
+         "get new Intervals bearer", nullptr},
+        {P::SpeedVille, "SpeedVille", "SpeedVille",
+         "Wait for SpeedVille: ", "Allow write to SpeedVille with code ", true, true, 2370,
+         t.speedVille.c_str(), "get new SpeedVille refreshToken", "get new speedVille bearer"},
+        {P::Runalyze, "Runalyze", "Runalyze", "Wait for Runalyze: ", "Allow write to Runalyze with code ",
+         false, false, 0, "", "", nullptr},
+        {P::PushingLimits, "Pushing Limits", "PushingLimits",
+         "Wait for PushingLimits: ", "Allow write to PushingLimits with code ", true, true, 2534,
+         t.pushingLimits.c_str(), "get new PushingLimits refreshToken", "get new PushingLimits bearer"},
+        {P::TwoPeak, "2Peak", "2Peak", "Wait for 2Peak: ", "Allow write to 2Peak with code ", true, true,
+         2591, t.twoPeak.c_str(), "get new 2Peak refresh token", "get new 2Peak bearer"},
+        {P::Suunto, "Suunto", "Suunto", "Wait for Suunto: ", "Allow write to Suunto with code ", false, false,
+         0, "", "", nullptr},
+        {P::FinalSurge, "Final Surge", "FinalSurge",
+         "Wait for FinalSurge: ", "Allow write to FinalSurge with code ", true, true, 2609,
+         t.finalSurge.c_str(), "get new FinalSurge refresh token", nullptr},
+        {P::TrainerDay, "TrainerDay", "TrainerDay",
+         "Wait for TrainerDay: ", "Allow write to TrainerDay with code ", true, true, 2622,
+         t.trainerDay.c_str(), "get new TrainerDay refresh token", "get new TrainerDay bearer"},
+        {P::Athletica, "Athletica", "Athletica",
+         "Wait for Athletica: ", "Allow write to Athletica with code ", true, true, 2632, t.athletica.c_str(),
+         "get new Athletica refresh token", "get new Athletica bearer"},
+        {P::Wahoo, "Wahoo", "Wahoo", "Wait for Wahoo: ", "Allow write to Wahoo with code ", false, false, 0,
+         "", "", nullptr},
+        {P::Coros, "COROS", "Coros", "Wait for Coros: ", "Allow write to Coros with code ", false, false, 0,
+         "", "", nullptr},
+        {P::Humango, "Humango", "Humango", "Wait for Humango: ", "Allow write to Humango with code ", true,
+         true, 2667, t.humango.c_str(), "get new Humango refresh token with ", "get new Humango bearer"},
         {P::Xert, "Xert", "Xert", "Wait for Xert: ", nullptr, true, true, 2677, t.xert.c_str(),
          "get new Xert refresh token", "get new Xert bearer"},
-        {P::MapMyTracks, "MapMyTracks", "MapMyTracks", "Wait for MapMyTracks: ",
-         "Allow write to MapMyTracks with code ", false, false, 0, "", "", nullptr},
+        {P::MapMyTracks, "MapMyTracks", "MapMyTracks",
+         "Wait for MapMyTracks: ", "Allow write to MapMyTracks with code ", false, false, 0, "", "", nullptr},
     }};
 }
 
@@ -122,7 +130,8 @@ HttpRequest multipartPost(const std::string& url, const std::vector<FormField>& 
 }
 
 // Query text of name/value pairs: values encoded, except those marked raw.
-std::string query(const std::vector<std::pair<std::string, std::string>>& pairs, const std::string& rawName = {}) {
+std::string query(const std::vector<std::pair<std::string, std::string>>& pairs,
+                  const std::string& rawName = {}) {
     std::string out;
     for (const auto& [name, value] : pairs) {
         if (!out.empty()) out += '&';
@@ -137,22 +146,24 @@ std::string decodedCode(const std::string& code) { return core::percentDecode(co
 
 std::string tredictRefreshCredential(const PlatformSettings& s) {
     const std::string stored = s.value("TredictRefreshCredential");
-    const std::string plain = stored.empty() ? std::string() : Crypt::decrypt(stored, Crypt::kTredictCredentialKey);
+    const std::string plain =
+        stored.empty() ? std::string() : Crypt::decrypt(stored, Crypt::kTredictCredentialKey);
     if (plain.empty()) mlog::info("TredictRefreshCredential not set");
     return "Basic " + plain;
 }
 
 std::string intervalsSecret(const PlatformSettings& s) {
     const std::string stored = s.value("IntervalsClientSecret");
-    const std::string plain = stored.empty() ? std::string() : Crypt::decrypt(stored, Crypt::kIntervalsSecretKey);
+    const std::string plain =
+        stored.empty() ? std::string() : Crypt::decrypt(stored, Crypt::kIntervalsSecretKey);
     if (plain.empty()) mlog::info("IntervalsClientSecret not set");
     return plain;
 }
 
 std::string speedVilleCallback(const PlatformSettings& s, const std::string& redirect) {
-    return "%2Fconnect%2Fauthorize%2Fcallback%3Fclient_id%3D" + core::percentEncode(core::percentEncode(
-                                                                    s.value("SpeedVilleClientId"))) +
-           "%26redirect_uri%3D" + core::percentEncode(core::percentEncode(redirect)) +
+    return "%2Fconnect%2Fauthorize%2Fcallback%3Fclient_id%3D" +
+           core::percentEncode(core::percentEncode(s.value("SpeedVilleClientId"))) + "%26redirect_uri%3D" +
+           core::percentEncode(core::percentEncode(redirect)) +
            "%26response_type%3Dcode%26scope%3Dopenid%20speedville_backend_api%20calendar%3Aread%20training_"
            "session%3Aread%20offline%5Faccess";
 }
@@ -217,32 +228,36 @@ std::string authoriseUrl(ETokenPlatform platform, const PlatformSettings& s, con
     switch (platform) {
         case P::TP:
             return s.host("TrainingPeaksLoginHost") + "/OAuth/Authorize?response_type=code&client_id=" + id +
-                   "&scope=meka:bqefx%77rlgwanlo:askt%59uvjprvka:odp%20athlete:profile&redirect_uri=" + redirect;
+                   "&scope=meka:bqefx%77rlgwanlo:askt%59uvjprvka:odp%20athlete:profile&redirect_uri=" +
+                   redirect;
         case P::TodaysPlan:
             return s.host("TodaysPlanLoginHost") + "/login?client_id=" + id +
                    "&response_type=code&scope=email+openid&redirect_uri=" + redirect;
         case P::Tredict:
             return s.host("TredictHost") + "/authorization/?client_id=" + id;
         case P::Intervals:
-            return s.host("IntervalsHost") + "/oauth/authorize?client_id=" + id + "&redirect_uri=" + redirect +
+            return s.host("IntervalsHost") + "/oauth/authorize?client_id=" + id +
+                   "&redirect_uri=" + redirect +
                    "/&scope=CALENDAR:READ,ACTIVITY:WRITE,SETTINGS:READ&state=intervalsAuth";
         case P::SpeedVille:
-            return s.host("SpeedVilleLoginHost") + "/Account/LoginForExternals?ReturnUrl=" +
-                   speedVilleCallback(s, redirect + "/");
+            return s.host("SpeedVilleLoginHost") +
+                   "/Account/LoginForExternals?ReturnUrl=" + speedVilleCallback(s, redirect + "/");
         case P::PushingLimits:
             return s.host("PushingLimitsHost") + "/#/oauth/" + id + "/%3Cauth%3E";
         case P::TwoPeak:
-            return s.host("2PeakHost") + "/oauth/authorize.php?client_id=" + id + "&redirect_uri=" + redirect +
-                   "&response_type=code&state=mystate";
+            return s.host("2PeakHost") + "/oauth/authorize.php?client_id=" + id +
+                   "&redirect_uri=" + redirect + "&response_type=code&state=mystate";
         case P::FinalSurge:
-            return s.host("FinalSurgeHost") + "/oauth/authorize?client-id=" + id + "&redirect-uri=" + redirect +
-                   "&state=mystate";
+            return s.host("FinalSurgeHost") + "/oauth/authorize?client-id=" + id +
+                   "&redirect-uri=" + redirect + "&state=mystate";
         case P::TrainerDay:
             return s.host("TrainerDayWebHost") + "/oauth/authorize/?client_id=" + id +
-                   "&scope=calendar:read%20workout:read%20athlete:read&response_type=code&redirect_uri=" + redirect;
+                   "&scope=calendar:read%20workout:read%20athlete:read&response_type=code&redirect_uri=" +
+                   redirect;
         case P::Athletica: {
             if (!pkce) return {};
-            return s.host("AthleticaHost") + "/oauth/authorize?client_id=" + id + "&redirect_uri=" + redirect +
+            return s.host("AthleticaHost") + "/oauth/authorize?client_id=" + id +
+                   "&redirect_uri=" + redirect +
                    "&response_type=code&scope=workout-export%20api-user&state=" + pkce->state +
                    "&code_challenge=" + pkce->challenge + "&code_challenge_method=S256";
         }
@@ -250,8 +265,8 @@ std::string authoriseUrl(ETokenPlatform platform, const PlatformSettings& s, con
             return s.host("HumangoHost") + "/oauth/authorize?client_id=" + id +
                    "&response_type=code&scope=READ&redirect_uri=" + redirect + "&state=mystate";
         case P::Xert:
-            return s.host("XertHost") + "/oauth/login?client_id=" + id + "&response_type=code&redirect_uri=" +
-                   redirect + "/";
+            return s.host("XertHost") + "/oauth/login?client_id=" + id +
+                   "&response_type=code&redirect_uri=" + redirect + "/";
         default:
             return {};
     }
@@ -289,8 +304,9 @@ std::optional<HttpRequest> codeExchangeRequest(ETokenPlatform platform, const Pl
             return r;
         }
         case P::Tredict: {
-            HttpRequest r = formPost(s.host("TredictHost") + "/user/oauth/v2/token/" + s.value("TredictTokenPath"),
-                                     {{"grant_type", "authorization_code"}, {"code", plainCode}});
+            HttpRequest r =
+                formPost(s.host("TredictHost") + "/user/oauth/v2/token/" + s.value("TredictTokenPath"),
+                         {{"grant_type", "authorization_code"}, {"code", plainCode}});
             r.headers = {{"Authorization", s.value("TredictCredential")},
                          {"Content-Type", "application/x-www-form-urlencoded"},
                          {"Accept", "application/json;charset=UTF-8"}};
@@ -315,12 +331,11 @@ std::optional<HttpRequest> codeExchangeRequest(ETokenPlatform platform, const Pl
                              {"client_id", id},
                              {"client_secret", secret}});
         case P::TwoPeak:
-            return formPost(s.host("2PeakHost") + "/oauth/token.php",
-                            {{"grant_type", "authorization_code"},
-                             {"code", plainCode},
-                             {"redirect_uri", s.redirectSite()},
-                             {"client_id", id},
-                             {"client_secret", secret}});
+            return formPost(s.host("2PeakHost") + "/oauth/token.php", {{"grant_type", "authorization_code"},
+                                                                       {"code", plainCode},
+                                                                       {"redirect_uri", s.redirectSite()},
+                                                                       {"client_id", id},
+                                                                       {"client_secret", secret}});
         case P::FinalSurge:
             return formPost(s.host("FinalSurgeHost") + "/oauth/token",
                             {{"client-id", id}, {"client-secret", secret}, {"code", plainCode}});
@@ -333,28 +348,26 @@ std::optional<HttpRequest> codeExchangeRequest(ETokenPlatform platform, const Pl
                              {"redirect_uri", s.redirectSite()}});
         case P::Athletica:
             if (!pkce || pkce->verifier.empty()) throw HttpError("No code verifier of an Athletica login");
-            return formPost(s.host("AthleticaHost") + "/oauth/token",
-                            {{"grant_type", "authorization_code"},
-                             {"client_id", id},
-                             {"redirect_uri", s.redirectSite()},
-                             {"code_verifier", pkce->verifier},
-                             {"code", plainCode}});
+            return formPost(s.host("AthleticaHost") + "/oauth/token", {{"grant_type", "authorization_code"},
+                                                                       {"client_id", id},
+                                                                       {"redirect_uri", s.redirectSite()},
+                                                                       {"code_verifier", pkce->verifier},
+                                                                       {"code", plainCode}});
         case P::Humango: {
-            HttpRequest r = formPost(s.host("HumangoHost") + "/oauth/token",
-                                     {{"grant_type", "authorization_code"},
-                                      {"scope", "READ"},
-                                      {"code", plainCode},
-                                      {"redirect_uri", s.redirectSite()}});
+            HttpRequest r =
+                formPost(s.host("HumangoHost") + "/oauth/token", {{"grant_type", "authorization_code"},
+                                                                  {"scope", "READ"},
+                                                                  {"code", plainCode},
+                                                                  {"redirect_uri", s.redirectSite()}});
             r.basicAuth = std::make_pair(id, secret);
             return r;
         }
         case P::Xert:
-            return formPost(s.host("XertHost") + "/oauth/token",
-                            {{"client_id", id},
-                             {"client_secret", secret},
-                             {"grant_type", "authorization_code"},
-                             {"redirect_uri", s.redirectSite() + "/"},
-                             {"code", plainCode}});
+            return formPost(s.host("XertHost") + "/oauth/token", {{"client_id", id},
+                                                                  {"client_secret", secret},
+                                                                  {"grant_type", "authorization_code"},
+                                                                  {"redirect_uri", s.redirectSite() + "/"},
+                                                                  {"code", plainCode}});
         default:
             return std::nullopt;
     }
@@ -391,23 +404,26 @@ std::optional<HttpRequest> refreshRequest(ETokenPlatform platform, const Platfor
             return r;
         }
         case P::Tredict: {
-            HttpRequest r = formPost(s.host("TredictHost") + "/user/oauth/v2/token/" + s.value("TredictTokenPath"),
-                                     {{"grant_type", "refresh_token"}, {"refresh_token", refreshToken}});
+            HttpRequest r =
+                formPost(s.host("TredictHost") + "/user/oauth/v2/token/" + s.value("TredictTokenPath"),
+                         {{"grant_type", "refresh_token"}, {"refresh_token", refreshToken}});
             r.headers = {{"Authorization", tredictRefreshCredential(s)},
                          {"Content-Type", "application/x-www-form-urlencoded"},
                          {"Accept", "application/json;charset=UTF-8"}};
             return r;
         }
         case P::SpeedVille:
-            return formPost(s.host("SpeedVilleLoginHost") + "/connect/token", {{"client_id", id},
-                                                                               {"client_secret", secret},
-                                                                               {"grant_type", "refresh_token"},
-                                                                               {"refresh_token", refreshToken}});
+            return formPost(s.host("SpeedVilleLoginHost") + "/connect/token",
+                            {{"client_id", id},
+                             {"client_secret", secret},
+                             {"grant_type", "refresh_token"},
+                             {"refresh_token", refreshToken}});
         case P::PushingLimits:
-            return formPost(s.host("PushingLimitsHost") + "/api/oauth/token", {{"grant_type", "refresh_token"},
-                                                                               {"refresh_token", refreshToken},
-                                                                               {"client_id", id},
-                                                                               {"client_secret", secret}});
+            return formPost(s.host("PushingLimitsHost") + "/api/oauth/token",
+                            {{"grant_type", "refresh_token"},
+                             {"refresh_token", refreshToken},
+                             {"client_id", id},
+                             {"client_secret", secret}});
         case P::TwoPeak:
             return formPost(s.host("2PeakHost") + "/oauth/token.php", {{"grant_type", "refresh_token"},
                                                                        {"refresh_token", refreshToken},
@@ -420,13 +436,15 @@ std::optional<HttpRequest> refreshRequest(ETokenPlatform platform, const Platfor
                                                                            {"client_id", id},
                                                                            {"client_secret", secret}});
         case P::Athletica:
-            return formPost(s.host("AthleticaHost") + "/oauth/token",
-                            {{"grant_type", "refresh_token"}, {"client_id", id}, {"refresh_token", refreshToken}});
+            return formPost(
+                s.host("AthleticaHost") + "/oauth/token",
+                {{"grant_type", "refresh_token"}, {"client_id", id}, {"refresh_token", refreshToken}});
         case P::Humango: {
-            HttpRequest r = formPost(s.host("HumangoHost") + "/oauth/token", {{"grant_type", "refresh_token"},
-                                                                              {"refresh_token", refreshToken},
-                                                                              {"scope", "READ"},
-                                                                              {"redirect_uri", s.redirectSite()}});
+            HttpRequest r =
+                formPost(s.host("HumangoHost") + "/oauth/token", {{"grant_type", "refresh_token"},
+                                                                  {"refresh_token", refreshToken},
+                                                                  {"scope", "READ"},
+                                                                  {"redirect_uri", s.redirectSite()}});
             r.basicAuth = std::make_pair(id, secret);
             return r;
         }
@@ -473,7 +491,8 @@ TokenAnswer scanTokenAnswer(ETokenPlatform platform, const std::string& answer) 
             if (at != std::string::npos) {
                 const std::size_t start = at + marker.size();
                 const std::size_t end = answer.find('"', start);
-                t.accessToken = answer.substr(start, end == std::string::npos ? std::string::npos : end - start);
+                t.accessToken =
+                    answer.substr(start, end == std::string::npos ? std::string::npos : end - start);
             }
             return t;
         }
@@ -499,8 +518,8 @@ TokenResult requestTokens(const Http& http, ETokenPlatform platform, const HttpR
     if (platform == P::Humango && request.basicAuth) mlog::info("passed Humango-Auto-Event");
     TokenResult result;
     result.response = http.send(request);
-    mlog::info("Response: " + std::to_string(result.response.status) + " " + result.response.statusText + ": " +
-               maskSecrets(result.response.body));
+    mlog::info("Response: " + std::to_string(result.response.status) + " " + result.response.statusText +
+               ": " + maskSecrets(result.response.body));
     result.tokens = scanTokenAnswer(platform, result.response.body);
     return result;
 }

@@ -18,16 +18,16 @@ namespace online::oauth {
 // A platform as the logins and the code capture know it.
 struct LoginPlatform {
     ETokenPlatform platform;
-    const char* name;            // as the rider sees it: "TrainingPeaks", "Today's Plan" ...
-    const char* prefix;          // of its settings keys: "TrainingPeaks", "TodaysPlan" ...
-    const char* waitLog;         // "Wait for TrainingPeaks: " (the loaded address follows)
-    const char* codeLog;         // "Allow write to TrainingPeaks with code "; none for Xert
-    bool downloads;              // has planned-workout downloads
-    bool specified;              // its authorise address and token requests are known
-    int loginTextId;             // the login information's text (0: none)
+    const char* name;     // as the rider sees it: "TrainingPeaks", "Today's Plan" ...
+    const char* prefix;   // of its settings keys: "TrainingPeaks", "TodaysPlan" ...
+    const char* waitLog;  // "Wait for TrainingPeaks: " (the loaded address follows)
+    const char* codeLog;  // "Allow write to TrainingPeaks with code "; none for Xert
+    bool downloads;       // has planned-workout downloads
+    bool specified;       // its authorise address and token requests are known
+    int loginTextId;      // the login information's text (0: none)
     const char* loginText;
-    const char* exchangeLog;     // logged before the code exchange
-    const char* refreshLog;      // logged before a refresh; none where there is no refresh
+    const char* exchangeLog;  // logged before the code exchange
+    const char* refreshLog;   // logged before a refresh; none where there is no refresh
 };
 
 // The eighteen platforms in the order in which the code capture tests them.
@@ -48,7 +48,8 @@ struct Pkce {
 
 // The address of the platform's login page; empty for a platform whose login is not
 // specified. Athletica needs the login's PKCE values.
-std::string authoriseUrl(ETokenPlatform platform, const PlatformSettings& settings, const Pkce* pkce = nullptr);
+std::string authoriseUrl(ETokenPlatform platform, const PlatformSettings& settings,
+                         const Pkce* pkce = nullptr);
 
 // The code exchange for a code as the capture took it from the address; none for a platform
 // whose token requests are not specified. Athletica without PKCE values throws HttpError, as
@@ -62,11 +63,11 @@ std::optional<HttpRequest> refreshRequest(ETokenPlatform platform, const Platfor
 
 // What a token answer gave.
 struct TokenAnswer {
-    std::string accessToken;                  // empty: none
-    std::optional<std::int64_t> expiresIn;    // seconds
-    std::optional<TDateTime> expiresAt;       // Pushing Limits: local time
+    std::string accessToken;                // empty: none
+    std::optional<std::int64_t> expiresIn;  // seconds
+    std::optional<TDateTime> expiresAt;     // Pushing Limits: local time
     std::optional<std::string> refreshToken;
-    std::optional<std::string> athleteId;     // Intervals
+    std::optional<std::string> athleteId;  // Intervals
     bool hasAccessToken() const { return !accessToken.empty(); }
 };
 

@@ -2,7 +2,11 @@
 // transport failures, redirects and the credentials they may carry, size and scheme limits;
 // and what the fixture itself refuses.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -164,7 +168,8 @@ TEST_F(HttpTest, TransportFailuresThrow) {
     EXPECT_THROW(http.get(server.address() + "/drop"), HttpError);
     EXPECT_THROW(http.get(server.address() + "/slow"), HttpError);
     // Only http and https are spoken.
-    for (const char* address : {"file:///etc/passwd", "ftp://127.0.0.1/x", "gopher://127.0.0.1/", "not a url"})
+    for (const char* address :
+         {"file:///etc/passwd", "ftp://127.0.0.1/x", "gopher://127.0.0.1/", "not a url"})
         EXPECT_THROW(http.get(address), HttpError) << address;
 }
 
@@ -230,16 +235,41 @@ TEST_F(HttpTest, EndlessRedirectsStopAfterFive) {
     EXPECT_EQ(server.requests().size(), 6u);
 }
 
+// The status line of a request sent as raw bytes (the client would tidy "/../" away).
+std::string rawStatusLine(int port, const std::string& target) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string answer;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        const std::string request =
+            "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        if (write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
+            char buffer[512];
+            ssize_t n = 0;
+            while ((n = read(fd, buffer, sizeof buffer)) > 0)
+                answer.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    close(fd);
+    return answer.substr(0, answer.find("\r\n"));
+}
+
 TEST(HttpFakeFiles, ServesItsFolderAndNothingOutside) {
     const std::string dir = std::string(PEDALZON_TEST_DATA) + "/platforms/trainingpeaks";
     Server server(Server::Scheme::Http, dir);
     ASSERT_TRUE(server.running()) << server.problem();
     Http http;
     EXPECT_EQ(http.get(server.address() + "/settings.json").status, 200);
-    for (const char* path : {"/%2E%2E/trainingpeaks/settings.json", "/..%2F..%2Fplatforms/trainingpeaks/settings.json",
-                             "/%2e%2e/%2e%2e/SOURCES.md"})
+    for (const char* path : {"/%2E%2E/trainingpeaks/settings.json",
+                             "/..%2F..%2Fplatforms/trainingpeaks/settings.json", "/%2e%2e/%2e%2e/SOURCES.md"})
         EXPECT_EQ(http.get(server.address() + path).status, 403) << path;
     EXPECT_EQ(http.get(server.address() + "/none.json").status, 404);
+    EXPECT_EQ(rawStatusLine(server.port(), "/settings.json"), "HTTP/1.1 200 OK");
+    for (const char* target : {"/../x", "/../trainingpeaks/settings.json", "/a/../../SOURCES.md"})
+        EXPECT_NE(rawStatusLine(server.port(), target).find(" 403 "), std::string::npos) << target;
     HttpRequest post;
     post.method = "POST";
     post.url = server.address() + "/settings.json";

@@ -63,7 +63,7 @@ struct PlatformCase {
     const char* tokenPath;
     const char* bodyType;  // how the exchange's Content-Type begins
     Names exchangeFields;
-    Names refreshFields;   // empty: the platform has no refresh
+    Names refreshFields;  // empty: the platform has no refresh
     Pairs exchangeHeaders;
     const char* access;
     std::optional<std::int64_t> expiresIn;
@@ -76,45 +76,127 @@ const std::string kTredictBasic =
 std::vector<PlatformCase> platformCases() {
     const Names twoPeak = {"grant_type", "code", "redirect_uri", "client_id", "client_secret"};
     return {
-        {"trainingpeaks", P::TP, "/oauth/token", "multipart/form-data",
+        {"trainingpeaks",
+         P::TP,
+         "/oauth/token",
+         "multipart/form-data",
          {"client_id", "grant_type", "code", "redirect_uri", "client_secret"},
-         {"client_id", "client_secret", "grant_type", "refresh_token"}, {}, "TP-ACCESS-1", 3600, "TP-REFRESH-1"},
-        {"todaysplan", P::TodaysPlan, "/rest/oauth/access_token", "application/x-www-form-urlencoded",
+         {"client_id", "client_secret", "grant_type", "refresh_token"},
+         {},
+         "TP-ACCESS-1",
+         3600,
+         "TP-REFRESH-1"},
+        {"todaysplan",
+         P::TodaysPlan,
+         "/rest/oauth/access_token",
+         "application/x-www-form-urlencoded",
          {"grant_type", "client_id", "client_secret", "redirect_uri", "code"},
-         {"username", "refresh_token", "grant_type", "client_id", "client_secret"}, {{"tp-nodecorate", "true"}},
-         "TD-ACCESS-1", 43199, "TD-REFRESH-1"},
-        {"tredict", P::Tredict, "/user/oauth/v2/token/nPCzoUaN", "application/x-www-form-urlencoded",
-         {"grant_type", "code"}, {"grant_type", "refresh_token"},
-         {{"Authorization", kTredictBasic}, {"Accept", "application/json;charset=UTF-8"}}, "TR-ACCESS-1", 7200,
+         {"username", "refresh_token", "grant_type", "client_id", "client_secret"},
+         {{"tp-nodecorate", "true"}},
+         "TD-ACCESS-1",
+         43199,
+         "TD-REFRESH-1"},
+        {"tredict",
+         P::Tredict,
+         "/user/oauth/v2/token/nPCzoUaN",
+         "application/x-www-form-urlencoded",
+         {"grant_type", "code"},
+         {"grant_type", "refresh_token"},
+         {{"Authorization", kTredictBasic}, {"Accept", "application/json;charset=UTF-8"}},
+         "TR-ACCESS-1",
+         7200,
          "TR-REFRESH-1"},
-        {"intervals", P::Intervals, "/api/oauth/token", "application/x-www-form-urlencoded",
-         {"client_id", "client_secret", "code"}, {}, {}, "IT-ACCESS-1", std::nullopt, std::nullopt},
-        {"speedville", P::SpeedVille, "/connect/token", "application/x-www-form-urlencoded",
+        {"intervals",
+         P::Intervals,
+         "/api/oauth/token",
+         "application/x-www-form-urlencoded",
+         {"client_id", "client_secret", "code"},
+         {},
+         {},
+         "IT-ACCESS-1",
+         std::nullopt,
+         std::nullopt},
+        {"speedville",
+         P::SpeedVille,
+         "/connect/token",
+         "application/x-www-form-urlencoded",
          {"client_id", "client_secret", "grant_type", "scopes", "code", "redirect_uri"},
-         {"client_id", "client_secret", "grant_type", "refresh_token"}, {}, "SV-ACCESS-1", 3600, "SV-REFRESH-1"},
-        {"pushinglimits", P::PushingLimits, "/api/oauth/token", "application/x-www-form-urlencoded",
+         {"client_id", "client_secret", "grant_type", "refresh_token"},
+         {},
+         "SV-ACCESS-1",
+         3600,
+         "SV-REFRESH-1"},
+        {"pushinglimits",
+         P::PushingLimits,
+         "/api/oauth/token",
+         "application/x-www-form-urlencoded",
          {"grant_type", "code", "redirect_uri", "client_id", "client_secret"},
-         {"grant_type", "refresh_token", "client_id", "client_secret"}, {}, "PU-ACCESS-1", std::nullopt,
+         {"grant_type", "refresh_token", "client_id", "client_secret"},
+         {},
+         "PU-ACCESS-1",
+         std::nullopt,
          "PU-REFRESH-1"},
-        {"2peak", P::TwoPeak, "/oauth/token.php", "application/x-www-form-urlencoded", twoPeak,
-         {"grant_type", "refresh_token", "redirect_uri", "client_id", "client_secret"}, {}, "2P-ACCESS-1", 3600,
+        {"2peak",
+         P::TwoPeak,
+         "/oauth/token.php",
+         "application/x-www-form-urlencoded",
+         twoPeak,
+         {"grant_type", "refresh_token", "redirect_uri", "client_id", "client_secret"},
+         {},
+         "2P-ACCESS-1",
+         3600,
          "2P-REFRESH-1"},
-        {"finalsurge", P::FinalSurge, "/oauth/token", "application/x-www-form-urlencoded",
-         {"client-id", "client-secret", "code"}, {}, {}, "FS-ACCESS-1", std::nullopt, std::nullopt},
-        {"trainerday", P::TrainerDay, "/oauth/token", "application/x-www-form-urlencoded",
+        {"finalsurge",
+         P::FinalSurge,
+         "/oauth/token",
+         "application/x-www-form-urlencoded",
+         {"client-id", "client-secret", "code"},
+         {},
+         {},
+         "FS-ACCESS-1",
+         std::nullopt,
+         std::nullopt},
+        {"trainerday",
+         P::TrainerDay,
+         "/oauth/token",
+         "application/x-www-form-urlencoded",
          {"grant_type", "client_id", "client_secret", "code", "redirect_uri"},
-         {"grant_type", "refresh_token", "client_id", "client_secret"}, {}, "TX-ACCESS-1", 3600, "TX-REFRESH-1"},
-        {"athletica", P::Athletica, "/oauth/token", "application/x-www-form-urlencoded",
+         {"grant_type", "refresh_token", "client_id", "client_secret"},
+         {},
+         "TX-ACCESS-1",
+         3600,
+         "TX-REFRESH-1"},
+        {"athletica",
+         P::Athletica,
+         "/oauth/token",
+         "application/x-www-form-urlencoded",
          {"grant_type", "client_id", "redirect_uri", "code_verifier", "code"},
-         {"grant_type", "client_id", "refresh_token"}, {}, "AT-ACCESS-1", 86400, "AT-REFRESH-1"},
-        {"humango", P::Humango, "/oauth/token", "application/x-www-form-urlencoded",
-         {"grant_type", "scope", "code", "redirect_uri"}, {"grant_type", "refresh_token", "scope", "redirect_uri"},
-         {{"Authorization", "Basic " + core::base64Encode(std::string("Pk3VnXr8TyMb2QwLs5JhGc9D:"
-                                                                      "QvERnbZTsPLKMhgXWcTyvBNrqhkda7C2pnWX804f3hYs5Nt2"))}},
-         "HU-ACCESS-1", 3599, "HU-REFRESH-1"},
-        {"xert", P::Xert, "/oauth/token", "application/x-www-form-urlencoded",
+         {"grant_type", "client_id", "refresh_token"},
+         {},
+         "AT-ACCESS-1",
+         86400,
+         "AT-REFRESH-1"},
+        {"humango",
+         P::Humango,
+         "/oauth/token",
+         "application/x-www-form-urlencoded",
+         {"grant_type", "scope", "code", "redirect_uri"},
+         {"grant_type", "refresh_token", "scope", "redirect_uri"},
+         {{"Authorization",
+           "Basic " + core::base64Encode(std::string("Pk3VnXr8TyMb2QwLs5JhGc9D:"
+                                                     "QvERnbZTsPLKMhgXWcTyvBNrqhkda7C2pnWX804f3hYs5Nt2"))}},
+         "HU-ACCESS-1",
+         3599,
+         "HU-REFRESH-1"},
+        {"xert",
+         P::Xert,
+         "/oauth/token",
+         "application/x-www-form-urlencoded",
          {"client_id", "client_secret", "grant_type", "redirect_uri", "code"},
-         {"client_id", "client_secret", "grant_type", "redirect_uri", "refresh_token"}, {}, "XE-ACCESS-1", 604800,
+         {"client_id", "client_secret", "grant_type", "redirect_uri", "refresh_token"},
+         {},
+         "XE-ACCESS-1",
+         604800,
          "XE-REFRESH-1"},
     };
 }
@@ -124,7 +206,8 @@ TEST(OAuthRequests, ExchangeAndRefreshOfEveryDownloadPlatform) {
     const Pkce pkce = Pkce::create();
     for (const PlatformCase& c : platformCases()) {
         SCOPED_TRACE(c.dir);
-        httpfake::Server server(httpfake::Server::Scheme::Http, std::string(PEDALZON_TEST_DATA) + "/platforms/" + c.dir);
+        httpfake::Server server(httpfake::Server::Scheme::Http,
+                                std::string(PEDALZON_TEST_DATA) + "/platforms/" + c.dir);
         ASSERT_TRUE(server.running()) << server.problem();
         const PlatformSettings settings = settingsFor(server);
         online::Http http;
@@ -171,14 +254,16 @@ TEST(OAuthRequests, ExchangeAndRefreshOfEveryDownloadPlatform) {
     }
     // No token, code or secret of the fixture reached the log.
     const std::string text = log.text();
-    for (const char* secret : {"TP-ACCESS-1", "TP-REFRESH-1", "HU-REFRESH-1", "SV-ID-1", "PU-ACCESS-1",
-                               "kqRTWm4pvLeXb73518hGtsoQzuN2vyMc6dPwFbHyeK", "QvERnbZTsPLKMhgXWcTyvBNrqhkda7C2"})
+    for (const char* secret :
+         {"TP-ACCESS-1", "TP-REFRESH-1", "HU-REFRESH-1", "SV-ID-1", "PU-ACCESS-1",
+          "kqRTWm4pvLeXb73518hGtsoQzuN2vyMc6dPwFbHyeK", "QvERnbZTsPLKMhgXWcTyvBNrqhkda7C2"})
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
     EXPECT_NE(text.find("passed Humango-Auto-Event"), std::string::npos);
 }
 
 TEST(OAuthRequests, ChangedSettingsAndAwkwardValuesArriveIntact) {
-    httpfake::Server server(httpfake::Server::Scheme::Http, std::string(PEDALZON_TEST_DATA) + "/platforms/todaysplan");
+    httpfake::Server server(httpfake::Server::Scheme::Http,
+                            std::string(PEDALZON_TEST_DATA) + "/platforms/todaysplan");
     ASSERT_TRUE(server.running());
     TConfigList config;
     config.storeStringValue("TodaysPlanApiHost", server.address());
@@ -243,32 +328,45 @@ TEST(OAuthRequests, AuthoriseAddressesAsThePlatformsWriteThem) {
     pkce.state = "st4te";
     pkce.challenge = "CHALLENGE";
     const std::map<P, std::string> expected = {
-        {P::TP, "https://oauth.trainingpeaks.com/OAuth/Authorize?response_type=code&client_id=pedalzon&scope=meka:"
-                "bqefx%77rlgwanlo:askt%59uvjprvka:odp%20athlete:profile&redirect_uri=https://r.test/login"},
-        {P::TodaysPlan, "https://login.zone5.com/login?client_id=wq7zmt2hxc5vbn8pfy3kla6ged&response_type=code&"
-                        "scope=email+openid&redirect_uri=https://r.test/login"},
+        {P::TP,
+         "https://oauth.trainingpeaks.com/OAuth/Authorize?response_type=code&client_id=pedalzon&scope=meka:"
+         "bqefx%77rlgwanlo:askt%59uvjprvka:odp%20athlete:profile&redirect_uri=https://r.test/login"},
+        {P::TodaysPlan,
+         "https://login.zone5.com/login?client_id=wq7zmt2hxc5vbn8pfy3kla6ged&response_type=code&"
+         "scope=email+openid&redirect_uri=https://r.test/login"},
         {P::Tredict, "https://www.tredict.com/authorization/?client_id=GwT5nRq2VmKx8ZbLc4HyPd"},
-        {P::Intervals, "https://www.intervals.com/oauth/authorize?client_id=11&redirect_uri=https://r.test/login/"
-                       "&scope=CALENDAR:READ,ACTIVITY:WRITE,SETTINGS:READ&state=intervalsAuth"},
+        {P::Intervals,
+         "https://www.intervals.com/oauth/authorize?client_id=11&redirect_uri=https://r.test/login/"
+         "&scope=CALENDAR:READ,ACTIVITY:WRITE,SETTINGS:READ&state=intervalsAuth"},
         {P::SpeedVille,
-         "https://login.speedville.com/Account/LoginForExternals?ReturnUrl=%2Fconnect%2Fauthorize%2Fcallback%3F"
-         "client_id%3Dpedalzon%26redirect_uri%3Dhttps%253A%252F%252Fr.test%252Flogin%252F%26response_type%3Dcode%26"
-         "scope%3Dopenid%20speedville_backend_api%20calendar%3Aread%20training_session%3Aread%20offline%5Faccess"},
-        {P::PushingLimits, "https://www.pushinglimits.com/#/oauth/e9a4f1b7-6d3c-4a82-b5e0-1f7c9d2a6b38/%3Cauth%3E"},
-        {P::TwoPeak, "https://api.2peak.com/oauth/authorize.php?client_id=pedalzon&redirect_uri=https://r.test/"
-                     "login&response_type=code&state=mystate"},
-        {P::FinalSurge, "https://www.finalsurge.com/oauth/authorize?client-id=A7E51D09-4C2B-4F8A-9D3E-06B2C8F4A1D7&"
-                        "redirect-uri=https://r.test/login&state=mystate"},
-        {P::TrainerDay, "https://www.trainerday.com/oauth/authorize/?client_id=Rm4TqWx9LbVn2KpYc7HsJd5FgZa8NwEu3CyXo6Ut"
-                        "&scope=calendar:read%20workout:read%20athlete:read&response_type=code&redirect_uri=https://"
-                        "r.test/login"},
-        {P::Athletica, "https://www.athletica.com/oauth/authorize?client_id=31&redirect_uri=https://r.test/login&"
-                       "response_type=code&scope=workout-export%20api-user&state=st4te&code_challenge=CHALLENGE&"
-                       "code_challenge_method=S256"},
-        {P::Humango, "https://api.humango.com/oauth/authorize?client_id=Pk3VnXr8TyMb2QwLs5JhGc9D&response_type=code&"
-                     "scope=READ&redirect_uri=https://r.test/login&state=mystate"},
-        {P::Xert, "https://www.xert.com/oauth/login?client_id=Pedalzon&response_type=code&redirect_uri=https://"
-                  "r.test/login/"},
+         "https://login.speedville.com/Account/"
+         "LoginForExternals?ReturnUrl=%2Fconnect%2Fauthorize%2Fcallback%3F"
+         "client_id%3Dpedalzon%26redirect_uri%3Dhttps%253A%252F%252Fr.test%252Flogin%252F%26response_type%"
+         "3Dcode%26"
+         "scope%3Dopenid%20speedville_backend_api%20calendar%3Aread%20training_session%3Aread%20offline%"
+         "5Faccess"},
+        {P::PushingLimits,
+         "https://www.pushinglimits.com/#/oauth/e9a4f1b7-6d3c-4a82-b5e0-1f7c9d2a6b38/%3Cauth%3E"},
+        {P::TwoPeak,
+         "https://api.2peak.com/oauth/authorize.php?client_id=pedalzon&redirect_uri=https://r.test/"
+         "login&response_type=code&state=mystate"},
+        {P::FinalSurge,
+         "https://www.finalsurge.com/oauth/authorize?client-id=A7E51D09-4C2B-4F8A-9D3E-06B2C8F4A1D7&"
+         "redirect-uri=https://r.test/login&state=mystate"},
+        {P::TrainerDay,
+         "https://www.trainerday.com/oauth/authorize/?client_id=Rm4TqWx9LbVn2KpYc7HsJd5FgZa8NwEu3CyXo6Ut"
+         "&scope=calendar:read%20workout:read%20athlete:read&response_type=code&redirect_uri=https://"
+         "r.test/login"},
+        {P::Athletica,
+         "https://www.athletica.com/oauth/authorize?client_id=31&redirect_uri=https://r.test/login&"
+         "response_type=code&scope=workout-export%20api-user&state=st4te&code_challenge=CHALLENGE&"
+         "code_challenge_method=S256"},
+        {P::Humango,
+         "https://api.humango.com/oauth/authorize?client_id=Pk3VnXr8TyMb2QwLs5JhGc9D&response_type=code&"
+         "scope=READ&redirect_uri=https://r.test/login&state=mystate"},
+        {P::Xert,
+         "https://www.xert.com/oauth/login?client_id=Pedalzon&response_type=code&redirect_uri=https://"
+         "r.test/login/"},
     };
     for (const auto& [platform, url] : expected) EXPECT_EQ(authoriseUrl(platform, s, &pkce), url);
     // Athletica never logs in without its PKCE values; the upload-only platforms' logins are
@@ -303,10 +401,14 @@ TEST(OAuthRequests, PkceValuesOfALogin) {
 }
 
 TEST(OAuthRequests, PlatformsByName) {
-    const std::map<std::string, P> names = {{"TrainingPeaks", P::TP},       {"tp", P::TP},
-                                            {"Today's Plan", P::TodaysPlan}, {"todaysplan", P::TodaysPlan},
-                                            {"2peak", P::TwoPeak},           {"Final Surge", P::FinalSurge},
-                                            {"XERT", P::Xert},               {"Strava", P::Strava}};
+    const std::map<std::string, P> names = {{"TrainingPeaks", P::TP},
+                                            {"tp", P::TP},
+                                            {"Today's Plan", P::TodaysPlan},
+                                            {"todaysplan", P::TodaysPlan},
+                                            {"2peak", P::TwoPeak},
+                                            {"Final Surge", P::FinalSurge},
+                                            {"XERT", P::Xert},
+                                            {"Strava", P::Strava}};
     for (const auto& [name, platform] : names) EXPECT_EQ(platformByName(name), platform) << name;
     EXPECT_FALSE(platformByName("Nowhere"));
     EXPECT_EQ(capturePlatforms().front().platform, P::Strava);

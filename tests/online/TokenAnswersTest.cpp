@@ -25,26 +25,32 @@ struct ScanCase {
 
 TEST(TokenAnswers, EachPlatformReadsItsShape) {
     const ScanCase cases[] = {
-        {"number ends at the brace", P::TP, R"({"access_token":"A1","refresh_token":"R1","expires_in":3600})", "A1",
-         3600, "R1"},
-        {"number ends at the comma", P::TP, R"({"expires_in":120,"access_token":"A1"})", "A1", 120, std::nullopt},
-        {"no expiry", P::TrainerDay, R"({"access_token":"A1","refresh_token":"R1"})", "A1", std::nullopt, "R1"},
-        {"no access token", P::Xert, R"({"error":"invalid_grant","refresh_token":"R1"})", "", std::nullopt, "R1"},
+        {"number ends at the brace", P::TP, R"({"access_token":"A1","refresh_token":"R1","expires_in":3600})",
+         "A1", 3600, "R1"},
+        {"number ends at the comma", P::TP, R"({"expires_in":120,"access_token":"A1"})", "A1", 120,
+         std::nullopt},
+        {"no expiry", P::TrainerDay, R"({"access_token":"A1","refresh_token":"R1"})", "A1", std::nullopt,
+         "R1"},
+        {"no access token", P::Xert, R"({"error":"invalid_grant","refresh_token":"R1"})", "", std::nullopt,
+         "R1"},
         {"blank after the colon is no marker", P::TP, R"({"access_token": "A1", "expires_in": 60})", "", 60,
          std::nullopt},
-        {"Humango takes blanks out", P::Humango, "{\"access_token\": \"H1\",\n \"expires_in\": 3599,\n"
-                                                 " \"refresh_token\": \"HR\"}",
+        {"Humango takes blanks out", P::Humango,
+         "{\"access_token\": \"H1\",\n \"expires_in\": 3599,\n"
+         " \"refresh_token\": \"HR\"}",
          "H1", 3599, "HR"},
-        {"Final Surge: one blank", P::FinalSurge, R"({"access_token": "F1", "expires_in": 99})", "F1", std::nullopt,
-         std::nullopt},
+        {"Final Surge: one blank", P::FinalSurge, R"({"access_token": "F1", "expires_in": 99})", "F1",
+         std::nullopt, std::nullopt},
         {"Final Surge: compact is refused", P::FinalSurge, R"({"access_token":"F1"})", "", std::nullopt,
          std::nullopt},
         {"Pushing Limits camel case", P::PushingLimits,
          R"({"access_token":"no","accessToken":"P1","refreshToken":"PR"})", "P1", std::nullopt, "PR"},
         {"snake case is not Pushing Limits'", P::PushingLimits, R"({"access_token":"P1"})", "", std::nullopt,
          std::nullopt},
-        {"escaped quote ends the value", P::TP, R"({"access_token":"A\"B"})", "A\\", std::nullopt, std::nullopt},
-        {"quoted number", P::Athletica, R"({"access_token":"A1","expires_in":"3600"})", "A1", 3600, std::nullopt},
+        {"escaped quote ends the value", P::TP, R"({"access_token":"A\"B"})", "A\\", std::nullopt,
+         std::nullopt},
+        {"quoted number", P::Athletica, R"({"access_token":"A1","expires_in":"3600"})", "A1", 3600,
+         std::nullopt},
         {"not a number", P::Athletica, R"({"access_token":"A1","expires_in":abc})", "A1", std::nullopt,
          std::nullopt},
     };
@@ -59,14 +65,15 @@ TEST(TokenAnswers, EachPlatformReadsItsShape) {
 }
 
 TEST(TokenAnswers, PushingLimitsExpiryAndIntervalsAthlete) {
-    const auto pl = scanTokenAnswer(P::PushingLimits,
-                                    R"({"accessToken":"P1","accessTokenExpiresAt":"2030-01-15T10:00:00.000Z"})");
+    const auto pl = scanTokenAnswer(
+        P::PushingLimits, R"({"accessToken":"P1","accessTokenExpiresAt":"2030-01-15T10:00:00.000Z"})");
     ASSERT_TRUE(pl.expiresAt);
     EXPECT_NEAR(core::localDateTimeToUnix(*pl.expiresAt), 1894701600.0, 0.01);
     EXPECT_FALSE(scanTokenAnswer(P::PushingLimits, R"({"accessToken":"P1"})").expiresAt);
     EXPECT_FALSE(scanTokenAnswer(P::PushingLimits, R"({"accessTokenExpiresAt":"soon"})").expiresAt);
 
-    const auto it = scanTokenAnswer(P::Intervals, R"({"access_token":"I1","athlete":{"id":"i77","name":"A"}})");
+    const auto it =
+        scanTokenAnswer(P::Intervals, R"({"access_token":"I1","athlete":{"id":"i77","name":"A"}})");
     EXPECT_EQ(it.accessToken, "I1");
     EXPECT_EQ(it.athleteId, "i77");
     EXPECT_FALSE(it.expiresIn);
@@ -88,14 +95,20 @@ TEST(LogMask, SecretsOfAnswersAddressesAndForms) {
         const char* text;
         const char* masked;
     } cases[] = {
-        {R"({"access_token":"abcdefghijklmnop","expires_in":3600})", R"({"access_token":"abcd***[16]","expires_in":3600})"},
-        {R"({"refresh_token": "0123456789", "id_token":"short"})", R"({"refresh_token": "0123***[10]", "id_token":"***[5]"})"},
+        {R"({"access_token":"abcdefghijklmnop","expires_in":3600})",
+         R"({"access_token":"abcd***[16]","expires_in":3600})"},
+        {R"({"refresh_token": "0123456789", "id_token":"short"})",
+         R"({"refresh_token": "0123***[10]", "id_token":"***[5]"})"},
         {R"({"accessToken":"PUSHINGLIMITS1","refreshToken":"PUSHINGLIMITS2"})",
          R"({"accessToken":"PUSH***[14]","refreshToken":"PUSH***[14]"})"},
         {"Wait for Intervals: http://127.0.0.1/pedalzon/login?code=ABCDEFGHIJ&state=intervalsAuth",
          "Wait for Intervals: http://127.0.0.1/pedalzon/login?code=ABCD***[10]&state=intervalsAuth"},
-        {"POST /rest/oauth/access_token?grant_type=authorization_code&client_id=x&client_secret=supersecret1&code=A%2FB",
-         "POST /rest/oauth/access_token?grant_type=authorization_code&client_id=x&client_secret=supe***[12]&code=***[5]"},
+        {"POST "
+         "/rest/oauth/"
+         "access_token?grant_type=authorization_code&client_id=x&client_secret=supersecret1&code=A%2FB",
+         "POST "
+         "/rest/oauth/"
+         "access_token?grant_type=authorization_code&client_id=x&client_secret=supe***[12]&code=***[5]"},
         {"password=hunter22hunter&user=anna", "password=hunt***[14]&user=anna"},
         {"zipcode=12345&barcode=9", "zipcode=12345&barcode=9"},
         {"grant_type=authorization_code", "grant_type=authorization_code"},

@@ -75,7 +75,8 @@ bool addExtension(X509* cert, X509* issuer, int nid, const char* value) {
     return ok;
 }
 
-Cert makeCert(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issuerKey, long serial, bool ca) {
+Cert makeCert(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issuerKey, long serial,
+              bool ca) {
     Cert cert(X509_new());
     if (!cert) return nullptr;
     X509* c = cert.get();
@@ -85,10 +86,10 @@ Cert makeCert(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* iss
     X509_gmtime_adj(X509_getm_notAfter(c), 30 * 24 * 3600L);
     X509_set_pubkey(c, key);
     X509_NAME* name = X509_get_subject_name(c);
-    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Pedalzon tests"), -1,
-                               -1, 0);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1,
-                               0);
+    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>("Pedalzon tests"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName),
+                               -1, -1, 0);
     X509* signer = issuer ? issuer : c;
     X509_set_issuer_name(c, X509_get_subject_name(signer));
     bool ok = addExtension(c, signer, NID_subject_key_identifier, "hash");
@@ -121,7 +122,8 @@ Route routeFromJson(const nlohmann::json& j) {
     r.regex = j.value("regex", std::string());
     r.status = j.value("status", 200);
     if (j.contains("headers") && j["headers"].is_object())
-        for (const auto& [name, value] : j["headers"].items()) r.headers.emplace_back(name, value.get<std::string>());
+        for (const auto& [name, value] : j["headers"].items())
+            r.headers.emplace_back(name, value.get<std::string>());
     r.bodyFile = j.value("body", std::string());
     r.body = j.value("text", std::string());
     r.times = j.value("times", 0);
@@ -150,7 +152,8 @@ std::string queryParam(const std::string& target, const std::string& name) {
         const std::size_t end = std::min(query.find('&', start), query.size());
         const std::string pair = query.substr(start, end - start);
         const auto eq = pair.find('=');
-        if (eq != std::string::npos && pair.substr(0, eq) == name) return core::percentDecode(pair.substr(eq + 1));
+        if (eq != std::string::npos && pair.substr(0, eq) == name)
+            return core::percentDecode(pair.substr(eq + 1));
         start = end + 1;
     }
     return {};
@@ -216,7 +219,8 @@ struct Server::Impl {
     std::function<void(const Recorded&)> listener;
 
     std::string address() const {
-        return std::string(scheme == Scheme::Https ? "https" : "http") + "://127.0.0.1:" + std::to_string(port);
+        return std::string(scheme == Scheme::Https ? "https" : "http") +
+               "://127.0.0.1:" + std::to_string(port);
     }
 
     std::map<std::string, std::string> settings() const {
@@ -300,7 +304,8 @@ struct Server::Impl {
         rec.path = req.path;
         for (const auto& [name, value] : req.headers) rec.headers.emplace_back(name, value);
         rec.body = std::move(body);
-        if (fields.empty() && lower(rec.header("Content-Type")).rfind("application/x-www-form-urlencoded", 0) == 0)
+        if (fields.empty() &&
+            lower(rec.header("Content-Type")).rfind("application/x-www-form-urlencoded", 0) == 0)
             fields = formFields(rec.body);
         rec.fields = std::move(fields);
         std::function<void(const Recorded&)> notify;
@@ -328,18 +333,20 @@ struct Server::Impl {
         if (route->drop) {
             // Headers promise more than ever comes: the client sees the connection close.
             res.status = 200;
-            res.set_content_provider(
-                1000, "text/plain", [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+            res.set_content_provider(1000, "text/plain",
+                                     [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
             return;
         }
         if (route->authorise) {
-            std::string site = settings().count("RedirectSite") ? settings().at("RedirectSite") : std::string();
+            std::string site =
+                settings().count("RedirectSite") ? settings().at("RedirectSite") : std::string();
             if (site.empty()) site = queryParam(req.target, "redirect_uri");
             std::string state = queryParam(req.target, "state");
             if (state.empty()) state = "none";
             res.status = 302;
-            res.set_header("Location", site + (site.find('?') == std::string::npos ? "?" : "&") + "code=" +
-                                           core::percentEncode(route->code) + "&state=" + core::percentEncode(state));
+            res.set_header("Location", site + (site.find('?') == std::string::npos ? "?" : "&") +
+                                           "code=" + core::percentEncode(route->code) +
+                                           "&state=" + core::percentEncode(state));
             return;
         }
         res.status = route->status;
@@ -382,8 +389,11 @@ Server::Server(Scheme scheme, std::string dir, int port) : d(std::make_unique<Im
     }
     Impl* impl = d.get();
     const char* any = R"(.*)";
-    auto plain = [impl](const httplib::Request& req, httplib::Response& res) { impl->answer(req, res, {}, {}); };
-    auto withBody = [impl](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+    auto plain = [impl](const httplib::Request& req, httplib::Response& res) {
+        impl->answer(req, res, {}, {});
+    };
+    auto withBody = [impl](const httplib::Request& req, httplib::Response& res,
+                           const httplib::ContentReader& reader) {
         std::string body;
         std::vector<std::pair<std::string, std::string>> fields;
         if (req.is_multipart_form_data()) {
@@ -448,7 +458,9 @@ std::string Server::address() const { return d->address(); }
 
 int Server::port() const { return d->port; }
 
-std::string Server::caFile() const { return d->certDir.empty() ? std::string() : (d->certDir / "ca.pem").string(); }
+std::string Server::caFile() const {
+    return d->certDir.empty() ? std::string() : (d->certDir / "ca.pem").string();
+}
 
 void Server::addRoute(Route route) {
     ActiveRoute r{std::move(route), std::nullopt, 0};

@@ -42,7 +42,7 @@ struct Route {
     std::string body;      // the answer's text
     std::string bodyFile;  // or a file of the server's folder
     int times = 0;
-    std::string auth;      // "user:password"
+    std::string auth;  // "user:password"
     bool drop = false;
     int delayMs = 0;
     bool authorise = false;
