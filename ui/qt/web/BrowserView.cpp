@@ -39,6 +39,17 @@ bool onSite(const QUrl& url, const std::vector<QUrl>& sites) {
 
 class BrowserWidget;
 
+class BrowserPage : public QWebEnginePage {
+public:
+    BrowserPage(BrowserWidget* owner, QWebEngineProfile* profile) : QWebEnginePage(profile), owner_(owner) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+
+private:
+    BrowserWidget* owner_;
+};
+
 class BlockFilter : public QWebEngineUrlRequestInterceptor {
 public:
     BlockFilter(std::vector<QUrl> sites, BrowserWidget* owner, QObject* parent)
@@ -53,17 +64,15 @@ private:
 class BrowserWidget : public QWebEngineView {
 public:
     BrowserWidget(NativeView& view, QWidget* parent) : QWebEngineView(parent), view_(&view) {
-        std::vector<QUrl> sites;
-        for (const std::string& s : view.blockedAddresses) sites.emplace_back(QString::fromStdString(s));
+        for (const std::string& s : view.blockedAddresses) sites_.emplace_back(QString::fromStdString(s));
         // No storage name: off the record, nothing stays on disk.
         profile_ = new QWebEngineProfile();
         if (!currentSetup.userAgent.empty())
             profile_->setHttpUserAgent(QString::fromStdString(currentSetup.userAgent));
-        profile_->setUrlRequestInterceptor(new BlockFilter(std::move(sites), this, profile_));
-        auto* page = new QWebEnginePage(profile_, this);
+        profile_->setUrlRequestInterceptor(new BlockFilter(sites_, this, profile_));
+        auto* page = new BrowserPage(this, profile_);
         setPage(page);
-        QObject::connect(page, &QWebEnginePage::loadStarted, this, [this] { blocked_.clear(); });
-        QObject::connect(page, &QWebEnginePage::loadFinished, this, [this](bool) { finished(); });
+        QObject::connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) { finished(ok); });
     }
     ~BrowserWidget() override {
         views().erase(view_);
@@ -76,7 +85,20 @@ public:
         return map;
     }
 
-    void blockedNavigation(const QUrl& url) { blocked_ = url.toString().toStdString(); }
+    bool blocks(const QUrl& url) const { return onSite(url, sites_); }
+
+    // A page load stopped before it left: reported as loaded at that address, at once, since
+    // the engine may not finish a load it never started.
+    void blockedNavigation(const QUrl& url) {
+        const std::string address = url.toString().toStdString();
+        {
+            std::lock_guard lock(logMutex);
+            blockedLog.push_back(address);
+        }
+        if (blocked_ == address) return;
+        blocked_ = address;
+        QMetaObject::invokeMethod(this, [this] { reportBlocked(); }, Qt::QueuedConnection);
+    }
 
     // The view goes away: nothing is reported to it from now on.
     void detach() {
@@ -87,28 +109,64 @@ public:
     }
 
 private:
-    void finished() {
+    void reportBlocked() {
+        if (blocked_.empty()) return;
+        const std::string address = blocked_;
+        blocked_.clear();
+        // The failed load of the stopped address that may follow is not reported again.
+        skipFailedLoad_ = true;
+        report(address);
+    }
+
+    void finished(bool ok) {
+        if (!blocked_.empty()) {
+            reportBlocked();
+            return;
+        }
+        if (!ok && skipFailedLoad_) {
+            skipFailedLoad_ = false;
+            return;
+        }
+        skipFailedLoad_ = false;
+        report(page()->url().toString().toStdString());
+    }
+
+    void report(const std::string& address) {
         if (!view_) return;
-        const std::string address = blocked_.empty() ? page()->url().toString().toStdString() : blocked_;
         view_->url = address;
         if (view_->onViewEvent) view_->onViewEvent(view_, "loadFinished", address);
     }
 
     NativeView* view_;
+    std::vector<QUrl> sites_;
     QWebEngineProfile* profile_ = nullptr;
     std::string blocked_;
+    bool skipFailedLoad_ = false;
 };
+
+// Navigations, server redirects included, to a blocked address never start: the engine asks
+// the page before it sends the request.
+bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+    if (!owner_->blocks(url)) return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    if (isMainFrame)
+        owner_->blockedNavigation(url);
+    else {
+        std::lock_guard lock(logMutex);
+        blockedLog.push_back(url.toString().toStdString());
+    }
+    return false;
+}
 
 void BlockFilter::interceptRequest(QWebEngineUrlRequestInfo& info) {
     const QUrl url = info.requestUrl();
     if (!onSite(url, sites_)) return;
     info.block(true);
-    {
+    if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame) {
+        owner_->blockedNavigation(url);
+    } else {
         std::lock_guard lock(logMutex);
         blockedLog.push_back(url.toString().toStdString());
     }
-    if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
-        owner_->blockedNavigation(url);
 }
 
 }  // namespace

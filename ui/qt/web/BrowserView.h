@@ -1,8 +1,8 @@
 #pragma once
 // The in-window browser: Browser-kind native views shown as Qt WebEngine pages, each in an
-// off-the-record profile of its own (nothing is kept on disk). Requests to the view's blocked
-// addresses are stopped before they leave, so an authorisation code on a redirect site never
-// reaches a server; the view reports every finished load with its address ("loadFinished"),
+// off-the-record profile of its own (nothing is kept on disk). Navigations (server redirects
+// too) and requests to the view's blocked addresses are stopped before they leave, so an
+// authorisation code on a redirect site never reaches a server; the view reports every finished load with its address ("loadFinished"),
 // which is the blocked address when the page stopped there.
 // Qt-free header: the program and its tests reach it without Qt includes.
 
