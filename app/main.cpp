@@ -12,6 +12,7 @@
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/Resources.h"
 #include "ui/qt/map/LeafletMapView.h"
+#include "ui/qt/web/BrowserView.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ int runProgram(int argc, char** argv) {
     map.cacheDir = core::StartUp::current().appPathRef + "mapcache";
     map.userAgent = std::string("Pedalzon/") + PEDALZON_VERSION;
     ui::qt::installLeafletMaps(map);
+    ui::qt::installBrowserViews({map.userAgent});
     const int code = runMainWindow(argc, argv);
     core::finalizeSystemCritical();
     return code;

@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "core/Codecs.h"
 #include "core/MyLog.h"
 #include "core/Numbers.h"
 #include "core/Utf16.h"
@@ -546,28 +547,7 @@ std::string BytesToString(std::span<const std::uint8_t> B) {
     return out;
 }
 
-std::string byteDynArrayToString(std::span<const std::uint8_t> B) {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((B.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < B.size(); i += 3) {
-        const std::uint32_t v = (B[i] << 16) | (B[i + 1] << 8) | B[i + 2];
-        out += kAlphabet[(v >> 18) & 0x3F];
-        out += kAlphabet[(v >> 12) & 0x3F];
-        out += kAlphabet[(v >> 6) & 0x3F];
-        out += kAlphabet[v & 0x3F];
-    }
-    const std::size_t rest = B.size() - i;
-    if (rest > 0) {
-        const std::uint32_t v = (B[i] << 16) | (rest == 2 ? (B[i + 1] << 8) : 0);
-        out += kAlphabet[(v >> 18) & 0x3F];
-        out += kAlphabet[(v >> 12) & 0x3F];
-        out += rest == 2 ? kAlphabet[(v >> 6) & 0x3F] : '=';
-        out += '=';
-    }
-    return out;
-}
+std::string byteDynArrayToString(std::span<const std::uint8_t> B) { return core::base64Encode(B); }
 
 void toClipboard(const std::vector<std::string>& list, bool clear) {
     core::ClipboardService* clipboard = core::clipboardService();

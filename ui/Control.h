@@ -981,6 +981,9 @@ public:
         : Control(std::move(name), Kind::NativeView), viewKind(viewKind) {}
     ViewKind viewKind;
     std::string url;
+    // Addresses the view never loads (prefixes: scheme, host and path); a page that goes to
+    // one stops there and reports its load finished with that address.
+    std::vector<std::string> blockedAddresses;
     // Requests to the backend view ("navigate", "reload", ...), with an argument.
     void request(const std::string& command, const std::string& argument = {});
     std::function<void(NativeView* sender, const std::string& event, const std::string& argument)> onViewEvent;

@@ -1,11 +1,13 @@
 #pragma once
 // Planned-workout downloads from the training platforms and the downloads tab
-// (tiDownload). It owns no controls yet; what the shell and the library call of it are hooks
+// (tiDownload), and the platform logins in the in-window browser that uploads and downloads
+// share (login). It owns no controls yet; what the shell and the library call of it are hooks
 // until the downloads are built.
 
 #include <atomic>
 #include <string>
 
+#include "mainform/downloads/PlatformLogin.h"
 #include "mainform/shell/FormPart.h"
 
 class TRider;
@@ -14,9 +16,12 @@ class PlanDownloads : public mainform::FormPart {
 public:
     explicit PlanDownloads(TPedalzonF& form);
 
-    using Download = mainform::Hook<void(TRider* rider, const std::string& code, bool list, int mode)>;
-    // List or fetch the planned workouts of the rider's platform; without a login they start
-    // it in the in-window browser.
+    // List (empty workout id) or fetch the planned workouts of the rider's platform; a code
+    // taken by the login's capture is exchanged first; without a login they start it in the
+    // in-window browser. fromWizard is the call mode (0 downloads tab, 1 start-page dialog,
+    // 2 and 3 workout-of-the-day worker, 4 and 5 after Yes on its login question).
+    using Download = mainform::Hook<void(TRider* rider, const std::string& workoutId,
+                                         const std::string& authCode, int fromWizard)>;
     Download downloadExerciseTrainingPeaks;
     Download downloadExerciseTodaysPlan;
     Download downloadExerciseTredict;
@@ -35,7 +40,9 @@ public:
     mainform::Hook<void(ui::Grid* grid, int col, int row)> sgDownloadsCellClick;
     mainform::Hook<void(ui::Control* sender)> tiDownloadClick;
 
-    // ---- Logins through the in-window browser being awaited
+    // ---- Platform logins in the in-window browser
+    PlatformLogin login{form};
+    // Logins through the in-window browser being awaited
     std::atomic<bool> waitForTrainingPeaksLogin{false};
     std::atomic<bool> waitForTodaysPlanLogin{false};
     std::atomic<bool> waitForTredictLogin{false};

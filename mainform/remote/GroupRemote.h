@@ -4,6 +4,7 @@
 // and the connections part call of it are hooks until they are built; the event, invitation
 // and second-screen forms are absent until then.
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,6 +27,9 @@ public:
     mainform::Hook<void(float width, float height, float left, float top)> inviteMyResizeTab;
 
     // ---- State the shell reads and sets
+    // The video chat's page is loading in the in-window browser; the code capture clears it
+    // when the page has loaded and asks the ride display tick for a reload.
+    std::atomic<bool> waitForVideoChat{false};
     // The race view is shown beside the workout diagram.
     bool isDisplayRaceBackground = false;
     // ---- The event form has been opened once (the per-rider play buttons stay hidden)

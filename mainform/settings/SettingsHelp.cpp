@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/MyLog.h"
+#include "mainform/settings/Browser.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/StartPageRiders.h"
 #include "platform/Shell.h"
@@ -43,6 +44,10 @@ SettingsHelp::SettingsHelp(TPedalzonF& owner) : FormPart(owner) {
     setMenuPanelHeightSmall = onMenu([](TMyMenuItemList& m, float height) { m.panelHeightSmall = height; });
     setMenuFontSize = onMenu([](TMyMenuItemList& m, float size) { m.fontSize = size; });
     setMenuFullscreen = onMenu([](TMyMenuItemList& m, bool on) { m.fullscreen = on; });
+    // ---- The in-window browser
+    createBrowser = [this](const std::string& address, bool keepCookies) {
+        mainform::browser::createBrowser(form, address, keepCookies);
+    };
     // ---- Start page riders
     displayRiderHello = [this](ui::Control* sender) { mainform::startpage::displayRiderHello(form, sender); };
     btWizardConfigureRiderClick = [this](ui::Control* sender) {

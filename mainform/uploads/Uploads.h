@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "mainform/shell/FormPart.h"
 
@@ -19,26 +20,28 @@ public:
     // Asks 36 or 37 with a new upload job for the ride and platform bit.
     mainform::Hook<void(const Ride& ride, std::int32_t platformBit)> uploadTraining;
     // Each logs in when needed, uploads, marks the platform bit on the ride and goes on
-    // with the next queued upload.
-    mainform::Hook<void(const Ride& ride)> uploadTrainingStrava;
+    // with the next queued upload; called with the code the login's capture took, it first
+    // exchanges the code.
+    using Upload = mainform::Hook<void(const Ride& ride, const std::string& code)>;
+    Upload uploadTrainingStrava;
     mainform::Hook<void(const Ride& ride, bool flag)> uploadTrainingToLeaderboard;
-    mainform::Hook<void(const Ride& ride)> uploadTrainingTrainingPeaks;
-    mainform::Hook<void(const Ride& ride)> uploadTrainingTodaysPlan;
-    mainform::Hook<void(const Ride& ride)> uploadTrainingTredictPlan;
-    mainform::Hook<void(const Ride& ride)> uploadTrainingIntervals;
-    mainform::Hook<void(const Ride& ride)> uploadSpeedVille;
-    mainform::Hook<void(const Ride& ride)> uploadRunalyze;
-    mainform::Hook<void(const Ride& ride)> uploadPushingLimits;
-    mainform::Hook<void(const Ride& ride)> upload2Peak;
-    mainform::Hook<void(const Ride& ride)> uploadSuunto;
-    mainform::Hook<void(const Ride& ride)> uploadFinalSurge;
-    mainform::Hook<void()> uploadTrainerDay;
-    mainform::Hook<void(const Ride& ride)> uploadAthletica;
-    mainform::Hook<void(const Ride& ride)> uploadWahoo;
-    mainform::Hook<void(const Ride& ride)> uploadCoros;
-    mainform::Hook<void(const Ride& ride)> uploadHumango;
-    mainform::Hook<void(const Ride& ride)> uploadXert;
-    mainform::Hook<void(const Ride& ride)> uploadMapMyTracks;
+    Upload uploadTrainingTrainingPeaks;
+    Upload uploadTrainingTodaysPlan;
+    Upload uploadTrainingTredictPlan;
+    Upload uploadTrainingIntervals;
+    Upload uploadSpeedVille;
+    Upload uploadRunalyze;
+    Upload uploadPushingLimits;
+    Upload upload2Peak;
+    Upload uploadSuunto;
+    Upload uploadFinalSurge;
+    Upload uploadTrainerDay;
+    Upload uploadAthletica;
+    Upload uploadWahoo;
+    Upload uploadCoros;
+    Upload uploadHumango;
+    Upload uploadXert;
+    Upload uploadMapMyTracks;
 
     // ---- State the shell reads and sets
     bool startUploadTraining = false;

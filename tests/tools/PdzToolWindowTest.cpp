@@ -32,6 +32,7 @@ const std::string kPlainSeed = std::string(PEDALZON_TEST_DATA) + "/seeds/plain";
 const std::string kTwoRiders = std::string(PEDALZON_TEST_DATA) + "/riders/two-riders.pzcc";
 const std::string kFullWorkout = std::string(PEDALZON_TEST_DATA) + "/workouts/full.pdzx";
 const std::string kSimTrainerRider = std::string(PEDALZON_TEST_DATA) + "/window/sim-trainer-rider.pzcc";
+const std::string kTilesWeb = std::string(PEDALZON_TEST_DATA) + "/window/tiles";
 
 class PdzToolWindow : public ::testing::Test {
 protected:
@@ -146,6 +147,8 @@ TEST_F(PdzToolWindow, SyntaxErrorsFailBeforeTheWindowStarts) {
         {"riders a.pzcc b.pzcc\n", "line 1: riders a.pzcc b.pzcc: expected riders FILE\n"},
         {"set ActiveEventInfo\n", "line 1: set ActiveEventInfo: expected set KEY VALUE\n"},
         {"serve map gopher\n", "line 1: serve map gopher: expected serve NAME tiles"},
+        {"serve web http\n", "line 1: serve web http: expected serve NAME "},
+        {"serve web https a b\n", "line 1: serve web https a b: expected serve NAME "},
         {"copy ~/only\n", "line 1: copy ~/only: expected copy SRC... DEST\n"},
         {"copy a ~/../b\n", "line 1: copy a ~/../b: ~/../b is outside the home\n"},
         {"copy a b/\n", "line 1: copy a b/: b/ is outside the home\n"},
@@ -346,6 +349,8 @@ TEST_F(PdzToolWindow, HeadLinesThatCannotBeCarriedOut) {
         {"copy " + kFullWorkout + " " + kTwoRiders + " ~/one.pdzx\n",
          "line 1: copy " + kFullWorkout + " " + kTwoRiders + " ~/one.pdzx: ~/one.pdzx is no folder (end it with /) for 2 sources\n"},
         {"serve map tiles\nserve map tiles\n", "line 2: serve map tiles: a server named map is there\n"},
+        {"serve web http nowhere\n", "line 1: serve web http nowhere: no folder " + dir.dir() + "nowhere\n"},
+        {"serve web http " + kTilesWeb + "\nserve web tiles\n", "line 2: serve web tiles: a server named web is there\n"},
     };
     for (const Case& c : cases) {
         const RunResult r = window(scenario(c.text));
@@ -401,6 +406,39 @@ TEST_F(PdzToolWindow, PreparedHomeAndValues) {
     EXPECT_EQ(static_cast<double>(st.st_mtime),
               std::round(core::localDateTimeToUnix(core::encodeDateTime(2025, 12, 10, 8, 30, 0, 0))));
     EXPECT_EQ(st.st_mtim.tv_nsec, 0);
+}
+
+// A web server of the run: its folder's settings are stored with its address before the start,
+// and ${NAME} is that address, http or https.
+TEST_F(PdzToolWindow, WebServerOfTheRunAndItsSettings) {
+    const std::string web = dir.dir() + "web";
+    std::filesystem::create_directories(web);
+    std::ofstream(web + "/settings.json") << R"({"MapTileUrl": "{server}/{z}/{x}/{y}.png", "Language": "EN"})";
+    struct Case {
+        std::string scheme;
+    };
+    for (const Case& c : std::vector<Case>{{"http"}, {"https"}}) {
+        const std::string home = dir.dir() + "home-" + c.scheme;
+        const RunResult r = runTool({"window",
+                                     scenario("seed " + kPlainSeed + "\n"
+                                              "serve api " + c.scheme + " web\n"
+                                              "wait 3000\n"
+                                              "click menuWorkouts\n"
+                                              "wait 500\n"
+                                              "type eExerciseSearch ${api}/x\n"
+                                              "expect eExerciseSearch text~ \"^" + c.scheme + "://127\\.0\\.0\\.1:[0-9]+/x$\"\n"
+                                              "answer? yes\n"
+                                              "quit\n"),
+                                     "--home", home, "--keep", "--shots", shots()},
+                                    true);
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const std::string settings = testsupport::readFile(home + "/Documents/Pedalzon/Pedalzon.pdzc");
+        EXPECT_NE(settings.find("key=\"MapTileUrl\" value=\"" + c.scheme + "://127.0.0.1:"), std::string::npos)
+            << settings;
+        EXPECT_NE(settings.find("key=\"Language\" value=\"EN\""), std::string::npos) << settings;
+        // The seed's settings are kept.
+        EXPECT_NE(settings.find("key=\"skipConfigureRiderQuestion\" value=\"3\""), std::string::npos) << settings;
+    }
 }
 
 // A setting stored on a fresh home skips no first-start question. After a restart, `expect

@@ -20,6 +20,7 @@
 #include "ui/Control.h"
 #include "ui/qt/QtBackend.h"
 #include "ui/qt/map/LeafletMapView.h"
+#include "ui/qt/web/BrowserView.h"
 
 namespace {
 
@@ -328,5 +329,6 @@ int main(int argc, char** argv) {
     setup.cacheDir = PEDALZON_BINARY_DIR "/test-mapcache";
     setup.userAgent = "Pedalzon/0.1.0";
     ui::qt::installLeafletMaps(setup);
+    ui::qt::installBrowserViews({setup.userAgent});
     return RUN_ALL_TESTS();
 }

@@ -20,6 +20,7 @@
 #include "ui/Control.h"
 #include "ui/qt/QtWidgetsInternal.h"
 #include "ui/qt/map/LeafletMapView.h"
+#include "ui/qt/web/BrowserView.h"
 
 namespace windowmap {
 
@@ -100,6 +101,7 @@ void install(const std::string& home) {
     setup.cacheDir = (std::filesystem::path(home) / "mapcache").string();
     setup.userAgent = "Pedalzon/window";
     ui::qt::installLeafletMaps(setup);
+    ui::qt::installBrowserViews({setup.userAgent});
 }
 
 namespace {

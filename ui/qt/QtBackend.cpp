@@ -39,6 +39,10 @@ std::map<NativeView::ViewKind, NativeViewFactory>& factories() {
     static std::map<NativeView::ViewKind, NativeViewFactory> f;
     return f;
 }
+std::map<NativeView::ViewKind, NativeViewRequestHandler>& requestHandlers() {
+    static std::map<NativeView::ViewKind, NativeViewRequestHandler> h;
+    return h;
+}
 
 // What a form keeps in its peer: its window.
 struct FormPeer {
@@ -359,6 +363,16 @@ void installHooks() {
         menu.exec(p);
     };
     h.viewRequest = [](NativeView& view, const std::string& command, const std::string& argument) {
+        NativeViewRequestHandler handler;
+        {
+            std::lock_guard lock(factoryMutex);
+            auto it = requestHandlers().find(view.viewKind);
+            if (it != requestHandlers().end()) handler = it->second;
+        }
+        if (handler) {
+            handler(view, command, argument);
+            return;
+        }
         if (view.peer) return;  // the view's own widget handles requests through its factory
         mlog::debug("native view " + view.name + " has no widget for " + command + " " + argument);
     };
@@ -408,6 +422,11 @@ QWidget* createNativeView(NativeView& view, QWidget* parent) {
 void setNativeViewFactory(NativeView::ViewKind kind, NativeViewFactory factory) {
     std::lock_guard lock(factoryMutex);
     factories()[kind] = std::move(factory);
+}
+
+void setNativeViewRequestHandler(NativeView::ViewKind kind, NativeViewRequestHandler handler) {
+    std::lock_guard lock(factoryMutex);
+    requestHandlers()[kind] = std::move(handler);
 }
 
 void installBackend() {

@@ -37,6 +37,10 @@ void setWindowPositionsIgnored(bool ignored);
 // a NativeView control of that kind. Without one a plain placeholder is shown.
 using NativeViewFactory = std::function<QWidget*(NativeView& view, QWidget* parent)>;
 void setNativeViewFactory(NativeView::ViewKind kind, NativeViewFactory factory);
+// Requests to native views of that kind (NativeView::request: "navigate", "close" ...).
+using NativeViewRequestHandler =
+    std::function<void(NativeView& view, const std::string& command, const std::string& argument)>;
+void setNativeViewRequestHandler(NativeView::ViewKind kind, NativeViewRequestHandler handler);
 
 // Qt key code -> the classic virtual-key number (0 when it has none); keypad digits and
 // operators give their own numbers (keypad 6: 102).

@@ -1,0 +1,130 @@
+// "pdztool serve" as the platform's loopback server and "pdztool platform login" against it:
+// the login page's address, the code exchange with its tokens masked, and the server's own
+// account of the requests it got.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "tests/tools/ToolRun.h"
+
+extern char** environ;
+
+namespace {
+
+// "pdztool serve" in the background: its output is read line by line.
+class ServeProcess {
+public:
+    explicit ServeProcess(const std::string& dir) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        std::string tool = PEDALZON_PDZTOOL;
+        char* argv[] = {tool.data(), const_cast<char*>("serve"), const_cast<char*>("http"),
+                        const_cast<char*>(dir.c_str()), nullptr};
+        if (posix_spawn(&pid_, tool.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        out_ = fdopen(fds[0], "r");
+    }
+    ~ServeProcess() {
+        stop();
+        if (out_) fclose(out_);
+    }
+    // The next line (without its end); empty at the end of the output.
+    std::string line() {
+        std::string text;
+        for (int c; out_ && (c = std::fgetc(out_)) != EOF;) {
+            if (c == '\n') break;
+            text += static_cast<char>(c);
+        }
+        return text;
+    }
+    // Stops the server and returns the rest of its output.
+    std::string stop() {
+        std::string rest;
+        if (pid_ <= 0) return rest;
+        kill(pid_, SIGTERM);
+        for (std::string l = line(); !l.empty(); l = line()) rest += l + "\n";
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        pid_ = -1;
+        return rest;
+    }
+    int exitCode() const { return exitCode_; }
+
+private:
+    pid_t pid_ = -1;
+    FILE* out_ = nullptr;
+    int exitCode_ = -1;
+};
+
+TEST(PdzToolPlatform, LoginAgainstTheServedPlatform) {
+    ServeProcess serve(PEDALZON_TEST_DATA "/platforms/trainingpeaks");
+    const std::string first = serve.line();
+    ASSERT_EQ(first.rfind("address http://127.0.0.1:", 0), 0u) << first;
+    const std::string address = first.substr(8);
+    std::string settings;
+    for (std::string l = serve.line(); !l.empty() && l != "ready"; l = serve.line()) settings += l + "\n";
+    EXPECT_NE(settings.find("setting RedirectSite=" + address + "/pedalzon/login"), std::string::npos)
+        << settings;
+    EXPECT_NE(settings.find("setting TrainingPeaksLoginHost=" + address), std::string::npos) << settings;
+
+    const auto page =
+        tooltest::runTool({"platform", "login", "TrainingPeaks", "--set", "TrainingPeaksLoginHost=" + address,
+                           "--set", "RedirectSite=https://r.test/x"});
+    EXPECT_EQ(page.exitCode, 0);
+    EXPECT_NE(
+        page.out.find("authorise " + address +
+                      "/OAuth/Authorize?response_type=code&client_id=pedalzon&scope=meka:bqefx%77rlgwanlo:"
+                      "askt%59uvjprvka:odp%20athlete:profile&redirect_uri=https://r.test/x\n"),
+        std::string::npos)
+        << page.out;
+
+    const auto login = tooltest::runTool({"platform", "login", "TrainingPeaks", "--set",
+                                          "TrainingPeaksLoginHost=" + address, "--code", "ABC"});
+    EXPECT_EQ(login.exitCode, 0) << login.out;
+    EXPECT_EQ(login.out,
+              "platform TrainingPeaks\n"
+              "get new trainingpeaks refresh token\n"
+              "POST " +
+                  address +
+                  "/oauth/token\n"
+                  "status 200 OK\n"
+                  "access token TP-A***[11]\n"
+                  "expires in 3600\n"
+                  "refresh token TP-R***[12]\n");
+
+    const auto refused = tooltest::runTool(
+        {"platform", "login", "2Peak", "--set", "2PeakHost=" + address, "--refresh", "R-1"});
+    EXPECT_EQ(refused.exitCode, 0);
+    EXPECT_NE(refused.out.find("status 405 Method Not Allowed\naccess token none\n"), std::string::npos)
+        << refused.out;
+
+    const std::string requests = serve.stop();
+    EXPECT_EQ(serve.exitCode(), 0);
+    EXPECT_EQ(requests, "POST /oauth/token\nPOST /oauth/token.php\n");
+}
+
+TEST(PdzToolPlatform, UnknownPlatformsAndLogins) {
+    EXPECT_EQ(tooltest::runTool({"platform", "login", "Nowhere"}).exitCode, 64);
+    const auto strava = tooltest::runTool({"platform", "login", "Strava"});
+    EXPECT_EQ(strava.exitCode, 1);
+    EXPECT_EQ(strava.out, "platform Strava\nlogin not known\n");
+    const auto closed = tooltest::runTool(
+        {"platform", "login", "2Peak", "--set", "2PeakHost=http://127.0.0.1:1", "--code", "C"});
+    EXPECT_EQ(closed.exitCode, 2);
+    EXPECT_NE(closed.out.find("failed "), std::string::npos) << closed.out;
+}
+
+}  // namespace
