@@ -2,7 +2,14 @@
 // devices and the settable clock, and how the runner reports a failed or wrong line.
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -19,6 +26,55 @@ using tooltest::RunResult;
 using tooltest::runTool;
 
 const std::string kStartClose = std::string(PEDALZON_TEST_DATA) + "/../scenarios/start-close.scn";
+
+// Runs pdztool with its output (both streams) in a pipe; `delayMs` after the output holds
+// `when`, the signal is sent to it. Ends when the tool ends, at the latest after a minute.
+RunResult runSignalled(const std::vector<std::string>& args, const std::string& when, int delayMs, int sig) {
+    RunResult result;
+    int fds[2];
+    if (::pipe(fds) != 0) return result;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::vector<std::string> all{PEDALZON_PDZTOOL};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, PEDALZON_PDZTOOL, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (spawned != 0) {
+        ::close(fds[0]);
+        return result;
+    }
+    bool sent = false;
+    std::optional<std::chrono::steady_clock::time_point> seen;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    char buf[4096];
+    for (;;) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (::poll(&p, 1, 100) > 0) {
+            const ssize_t n = ::read(fds[0], buf, sizeof buf);
+            if (n <= 0) break;
+            result.out.append(buf, static_cast<std::size_t>(n));
+        }
+        if (!seen && result.out.find(when) != std::string::npos) seen = std::chrono::steady_clock::now();
+        if (!sent && seen && std::chrono::steady_clock::now() - *seen >= std::chrono::milliseconds(delayMs)) {
+            ::kill(pid, sig);
+            sent = true;
+        }
+        if (std::chrono::steady_clock::now() > until) ::kill(pid, SIGKILL);
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
 const std::string kCourseRide = std::string(PEDALZON_TEST_DATA) + "/../scenarios/course-ride.scn";
 
 class PdzToolWindow : public ::testing::Test {
@@ -194,6 +250,27 @@ TEST_F(PdzToolWindow, KilledRideContinuesAfterARestart) {
             bars += ((c >> 16) & 0xFF) > 120 && ((c >> 8) & 0xFF) < 80 && (c & 0xFF) > 120;
         }
     EXPECT_GT(bars, 2000) << "no workout diagram after continuing";
+}
+
+// A crash ends the run with the line that ran and exit code 2 (the crash comes a second into
+// the real-time wait of line 2).
+TEST_F(PdzToolWindow, ACrashEndsWithTheRunningLineAndExitTwo) {
+    const std::string path = scenario("wait 100\nwait 50000\nquit\n");
+    const RunResult r =
+        runSignalled({"window", path, "--real-time", "--shots", shots()}, "line 1: wait 100", 1000, SIGABRT);
+    EXPECT_EQ(r.exitCode, 2) << r.out;
+    EXPECT_NE(r.out.find("line 2: wait 50000: crashed (SIGABRT)"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("line 3"), std::string::npos) << r.out;
+}
+
+// A window that makes no progress for the hang limit ends with exit code 2 and names where it
+// stood (here before the first line: the start takes longer than a limit of 0 s).
+TEST_F(PdzToolWindow, NoProgressEndsWithExitTwo) {
+    ::setenv("PDZTOOL_HANG_SECONDS", "0", 1);
+    const RunResult r = window(scenario("wait 100\nquit\n"));
+    ::unsetenv("PDZTOOL_HANG_SECONDS");
+    EXPECT_EQ(r.exitCode, 2) << r.out;
+    EXPECT_NE(r.out.find("before the first line: no progress for 0 s"), std::string::npos) << r.out;
 }
 
 TEST_F(PdzToolWindow, BadOptionsAndMissingScenario) {

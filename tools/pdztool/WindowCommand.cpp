@@ -43,6 +43,7 @@
 #include "mainform/shell/ToolTimer.h"
 #include "platform/ble/Simulator.h"
 #include "platform/ble/sim/Devices.h"
+#include "sensors/BluetoothLEService.h"
 #include "sensors/MyBluetoothManager.h"
 #include "tools/pdztool/Command.h"
 #include "tools/pdztool/WindowMap.h"
@@ -61,6 +62,7 @@ constexpr TDateTime kStart = 46000.375;
 constexpr std::int64_t kStartTick = 1000000;
 // Longest clock step of a wait, so that queued work runs between the ticks.
 constexpr std::int64_t kWaitStepMs = 50;
+// Seconds without progress that count as a hang; PDZTOOL_HANG_SECONDS sets another limit.
 constexpr int kHangSeconds = 30;
 // Real time a failing expectation is tried again.
 constexpr int kExpectGraceSeconds = 10;
@@ -369,6 +371,21 @@ private:
         }, 8000);
     }
 
+    // A device binding runs on its own thread in real time: the run's clock waits for it (as
+    // far as real time allows), so that it ends at the same moment of the run however busy
+    // the machine is.
+    void settleBinding() {
+        TPedalzonF* form = mainForm();
+        if (!form || !clock) return;
+        const auto queue = bleQueue();
+        const auto idle = [form, &queue] {
+            return !form->sensorIntake.inProcessBLEInitialisation && (!queue || queue->count() == 0);
+        };
+        if (idle()) return;
+        realWait(idle, form->sensorIntake.inProcessBLEInitialisation ? 10000 : 500);
+        settle();
+    }
+
     // Serves Qt's events in real time, the run's clock standing, until done() or ms passed.
     static void realWait(const std::function<bool()>& done, int ms) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -539,6 +556,7 @@ private:
         for (;;) {
             settle();
             settleMap();
+            settleBinding();
             ++gProgress;
             if (left <= 0 || quitDone_) break;
             const auto due = ui::App::instance().nextTimerDueMs();
@@ -918,7 +936,14 @@ int runWindow(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
     installCrashHandlers();
     std::atomic<bool> running{true};
-    std::thread watchdog([&running] {
+    int hangSeconds = kHangSeconds;
+    if (const char* limit = std::getenv("PDZTOOL_HANG_SECONDS")) {
+        std::int32_t v = 0;
+        if (core::tryStrToInt(limit, v) && v >= 0) hangSeconds = v;
+    }
+    static char hangText[64];
+    std::snprintf(hangText, sizeof hangText, ": no progress for %d s\n", hangSeconds);
+    std::thread watchdog([&running, hangSeconds] {
         std::int64_t seen = gProgress.load();
         auto last = std::chrono::steady_clock::now();
         while (running.load()) {
@@ -927,9 +952,9 @@ int runWindow(const std::vector<std::string>& args, std::ostream& out, std::ostr
             if (now != seen) {
                 seen = now;
                 last = std::chrono::steady_clock::now();
-            } else if (std::chrono::steady_clock::now() - last > std::chrono::seconds(kHangSeconds)) {
+            } else if (std::chrono::steady_clock::now() - last > std::chrono::seconds(hangSeconds)) {
                 writeRaw(gStepLine);
-                writeRaw(": no progress for 30 s\n");
+                writeRaw(hangText);
                 std::_Exit(pdztool::kFailed);
             }
         }
