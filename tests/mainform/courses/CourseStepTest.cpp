@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "core/PerformanceInfo.h"
+#include "mainform/courses/CourseMap.h"
 #include "mainform/courses/Courses.h"
 #include "mainform/media/Media.h"
 #include "model/UpdateLists.h"
@@ -364,8 +365,8 @@ TEST_F(CourseStepTest, DistanceLineFollowsTheCurrentPointAtMostOncePerSecond) {
     ui::Line* const kept = form->distanceLineGPX;
     if (!kept) form->distanceLineGPX = &line;
     setCourse({{100, 60, 1}, {200, 60, 2}}, 0);
-    courses().distancelineGPXWidth = 120;
-    courses().nextDistanceLineCheck = 0;
+    form->rideDisplay.courseMap->distancelineGPXWidth = 120;
+    form->rideDisplay.courseMap->nextDistanceLineCheck = 0;
     run().exerciseDurationGonePlanned = 90;
     stepAt(90);
     EXPECT_FLOAT_EQ(run().newDistanceLineGPXPos, 60);

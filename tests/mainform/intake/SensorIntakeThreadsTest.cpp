@@ -31,7 +31,7 @@ TEST_F(SensorIntakeThreadsTest, IntakeAgainstGridReadsLabelDrainsAndSlotAndRideS
     strap(2, kStrap2Id);
     recordedRide(1, nullptr);
     recordedRide(2, nullptr);
-    run().exerciseTimerEnabled = true;
+    run().form.exerciseTimerEnabled = true;
     grid(1).tableVisible = true;
 
     std::atomic<bool> stop{false};
