@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -271,6 +272,79 @@ TEST_F(PdzToolWindow, NoProgressEndsWithExitTwo) {
     ::unsetenv("PDZTOOL_HANG_SECONDS");
     EXPECT_EQ(r.exitCode, 2) << r.out;
     EXPECT_NE(r.out.find("before the first line: no progress for 0 s"), std::string::npos) << r.out;
+}
+
+// The leg-end alarm is asked for only when the settings switch it on; a workout ridden to its
+// end ends once (its end is not run again by a clock that goes on).
+TEST_F(PdzToolWindow, TheAlarmFollowsItsSettingAndAWorkoutEndsOnce) {
+    const std::string scenario = std::string(PEDALZON_TEST_DATA) + "/window/alarm-ride.scn";
+    for (const bool alarmOn : {true, false}) {
+        SCOPED_TRACE(alarmOn ? "AlarmOn true" : "AlarmOn false");
+        const std::string home = dir.dir() + (alarmOn ? "alarm-on" : "alarm-off");
+        std::filesystem::create_directories(home + "/Documents/Pedalzon");
+        std::ofstream(home + "/Documents/Pedalzon/Pedalzon.pdzc")
+            << "<?xml version=\"1.0\" ?>\n<Pedalzon>\n  <PedalzonConfig>\n    <ConfigEntry key=\"AlarmOn\" value=\""
+            << (alarmOn ? "true" : "false") << "\"/>\n  </PedalzonConfig>\n</Pedalzon>\n";
+        const RunResult r = runTool({"window", scenario, "--home", home, "--keep", "--shots", shots()}, true);
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        std::string log;
+        for (const auto& entry : std::filesystem::directory_iterator(home + "/Documents/Pedalzon/logs")) {
+            std::ifstream in(entry.path());
+            log.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        const auto count = [&log](const std::string& part) {
+            int n = 0;
+            for (auto at = log.find(part); at != std::string::npos; at = log.find(part, at + 1)) ++n;
+            return n;
+        };
+        // One alarm before the end of each of the two legs.
+        EXPECT_EQ(count("Play Alarm"), alarmOn ? 2 : 0);
+        EXPECT_EQ(count("enabledPlay (finishExercise)"), 1);
+    }
+}
+
+// select picks a combo item by its text or its index and drag moves a grid row, each as the
+// user's own choice or drag would: the workout list filters, the editor moves the leg.
+TEST_F(PdzToolWindow, SelectAndDragActAsTheUserWould) {
+    const RunResult r = window(scenario("wait 3000\nanswer yes\nwait 3000\nanswer no\nwait 3000\n"
+                                        "click menuWorkouts\nwait 500\n"
+                                        "expect sgExercises cell 0 0 \"Name (6)\"\n"
+                                        "select cbExercisesType FTP-Tests\nwait 500\n"
+                                        "expect sgExercises cell 0 0 \"Name (1/6)\"\n"
+                                        "select cbExercisesType 0\nwait 500\n"
+                                        "expect cbExercisesType text all\n"
+                                        "expect sgExercises cell 0 0 \"Name (6)\"\n"
+                                        "click sgExercises 8 2\nwait 1500\n"
+                                        "click menuEditor\nwait 500\n"
+                                        "expect sgExercise cell 2 10 98\n"
+                                        "expect btEditorSave disabled\n"
+                                        "# the row under the grid's centre (110 %) two rows up\n"
+                                        "drag sgExercise 0 -44\nwait 500\n"
+                                        "expect sgExercise cell 2 10 110\n"
+                                        "expect sgExercise cell 2 11 98\n"
+                                        "expect sgExercise cell 2 12 104\n"
+                                        "expect btEditorSave enabled\n"
+                                        "quit\n"));
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+
+    struct Case {
+        std::string line;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"select cbExercisesType Cycling", "line 8: select cbExercisesType Cycling: cbExercisesType has no item \"Cycling\"\n"},
+        {"select cbExercisesType 9", "line 8: select cbExercisesType 9: cbExercisesType has no item \"9\"\n"},
+        {"select btExerciseNew 1", "line 8: select btExerciseNew 1: btExerciseNew is "},
+        {"key sgExercises Hyper", "line 8: key sgExercises Hyper: unknown key Hyper\n"},
+        {"key pWizard Down", "line 8: key pWizard Down: pWizard is hidden"},
+        {"drag lWizardHelloActiveRider 10 10", "line 8: drag lWizardHelloActiveRider 10 10: lWizardHelloActiveRider is hidden"},
+    };
+    for (const Case& c : cases) {
+        const RunResult bad = window(scenario("wait 3000\nanswer yes\nwait 3000\nanswer no\nwait 3000\n"
+                                              "click menuWorkouts\nwait 500\n" + c.line + "\n"));
+        EXPECT_EQ(bad.exitCode, 1) << c.line << "\n" << bad.out;
+        EXPECT_NE(bad.out.find(c.message), std::string::npos) << c.line << "\n" << bad.out;
+    }
 }
 
 TEST_F(PdzToolWindow, BadOptionsAndMissingScenario) {
