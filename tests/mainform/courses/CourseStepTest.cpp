@@ -383,16 +383,20 @@ TEST_F(CourseStepTest, StepsWhileTheWorkoutIsReplacedUseTheirOwnCopy) {
     std::vector<Pt> points(50, Pt{100, 60, 1});
     for (int i = 0; i < 50; ++i) points[i].gradient = i % 7;
     setCourse(points, 0, 200);
+    form->rideDisplay.isMapVisible = [] { return true; };
+    int moved = 0;
+    courses().updateMapMarker = [&](bool, const std::string&, const std::string&, double, double) { ++moved; };
+    courses().curGPXChanged = false;
     std::atomic<bool> done{false};
     std::thread service([&] {
         for (int k = 0; k < 400; ++k) courses().setCurrentGPXStep();
         done = true;
     });
+    // The raw points cover the first 200 s only: the clock moves once the first step has placed
+    // the marker, however late the thread starts.
+    while (!courses().curGPXChanged && !done) std::this_thread::yield();
     // The UI thread moves the clock, takes the step's outputs as the tick does, and replaces
     // and frees the workout meanwhile.
-    form->rideDisplay.isMapVisible = [] { return true; };
-    int moved = 0;
-    courses().updateMapMarker = [&](bool, const std::string&, const std::string&, double, double) { ++moved; };
     for (int k = 0; !done; ++k) {
         run().exerciseDurationGoneReal = (k * 7) % 3000;
         if (run().doRecreateGPXZoom.exchange(false, std::memory_order_acquire))
