@@ -24,6 +24,7 @@ ble::Bytes cp(int watt, int balance) {
 
 class SensorIntakeThreadsTest : public IntakeFixture {};
 
+// Under ThreadSanitizer the device swaps need tests/tsan.supp's std::_Sp_atomic line (GCC 12's atomic shared_ptr).
 TEST_F(SensorIntakeThreadsTest, IntakeAgainstGridReadsLabelDrainsAndSlotAndRideSwaps) {
     strap(1);
     powerMeter(1);
