@@ -14,10 +14,11 @@ namespace {
 
 // Best mean of the windows starting at [from, to), each ending at the first
 // item at least `millis` after its start, at `last` at the latest; `q` is the
-// end of the previous window and moves forward. `ms` are ridden times, `sums`
-// and `counts` prefix sums of the samples' watts and of the samples (marks add
-// nothing). A window of fewer than two samples does not count. True when a
-// mean reached `best` (which it raises).
+// end of the previous window and moves forward. `ms` are the items' times,
+// `sums` and `counts` prefix sums of the samples' watts and of the samples
+// (marks add nothing), `pauses` of the pause marks. A window of fewer than two
+// samples, or one that holds a pause mark, does not count. True when a mean
+// reached `best` (which it raises).
 //
 // Items come at a nearly even pace, so a window's end lies about as many items
 // behind its start as the previous window's did. While that offset is off by
@@ -26,12 +27,13 @@ namespace {
 // starts: a block whose largest sum over its fewest samples stays below the
 // best is passed over, as none of its windows can reach the best.
 bool scanWindows(const std::int64_t* ms, const std::int64_t* sums, const std::int32_t* counts,
-                 std::int32_t millis, std::int32_t from, std::int32_t to, std::int32_t last, std::int32_t& q,
-                 std::int32_t& best) {
+                 const std::int32_t* pauses, std::int32_t millis, std::int32_t from, std::int32_t to,
+                 std::int32_t last, std::int32_t& q, std::int32_t& best) {
     constexpr std::int32_t kLongWindow = 256;  // items
     bool reached = false;
     std::int32_t end = q;
     const auto take = [&](std::int32_t k) {
+        if (pauses[end + 1] != pauses[k]) return;
         // sum div count >= best exactly when sum >= best * count (neither is negative).
         const std::int64_t cnt = counts[end + 1] - counts[k];
         if (cnt < 2) return;
@@ -83,8 +85,6 @@ bool scanWindows(const std::int64_t* ms, const std::int64_t* sums, const std::in
     q = end;
     return reached;
 }
-
-bool isPauseMark(std::int32_t watt) { return watt < 0 && watt != TPowerValueList::kStretchMark; }
 
 }  // namespace
 
@@ -162,8 +162,9 @@ std::int32_t TPowerValueList::getValueForTime(std::int32_t millis) {
 }
 
 // The same best mean and cache as the walk below. The starts whose window can
-// be complete are found by a binary search over the ridden times; their window
-// ends by a pointer that only moves forward and their sums by prefix sums.
+// be complete are found by a binary search over the times; their window ends
+// by a pointer that only moves forward and their sums by prefix sums. The cache
+// is what the walk leaves: its last start decides where the next search resumes.
 std::int32_t TPowerValueList::searchPrefixLocked(std::int32_t millis, const std::string& key,
                                                  std::int32_t start, std::int32_t best, std::int32_t n) {
     start = std::max(start, 0);
@@ -172,44 +173,76 @@ std::int32_t TPowerValueList::searchPrefixLocked(std::int32_t millis, const std:
     // The first start whose window cannot be complete yet.
     const auto stop =
         static_cast<std::int32_t>(std::upper_bound(ms + start, ms + (n - 1), ms[n - 1] - millis) - ms);
-    if (stop <= start) return best;
+    // The last start the walk looks at: pause marks start nothing.
+    std::int32_t lastStart = stop - 1;
+    while (lastStart >= start && isPauseAtLocked(lastStart)) --lastStart;
+    if (lastStart < start) return best;
     std::int32_t q = start + 1;
-    const bool improved =
-        scanWindows(ms, wattPrefix_.data(), samplePrefix_.data(), millis, start, stop, n - 1, q, best);
-    (*lastFoundI)[key] = stop;  // behind the last complete window
-    if (improved) (*lastFound)[key] = best;
+    const bool improved = scanWindows(ms, wattPrefix_.data(), samplePrefix_.data(), pausePrefix_.data(), millis,
+                                      start, stop, n - 1, q, best);
+    const std::int32_t lastPause = nextPauseLocked(lastStart, n);
+    (*lastFoundI)[key] = lastPause <= windowEndLocked(lastStart, millis, n) ? lastPause + 1 : lastStart + 1;
+    if (improved) {
+        (*lastFound)[key] = best;
+    } else if (!lastFound->count(key)) {
+        // A walk that met a pause mark leaves a best of 0 behind.
+        for (auto p = std::upper_bound(pauseIndexes_.begin(), pauseIndexes_.end(), start);
+             p != pauseIndexes_.end() && *p < n; ++p) {
+            std::int32_t i = std::min(*p, stop) - 1;
+            while (i >= start && isPauseAtLocked(i)) --i;
+            if (i < start) continue;
+            if (*p <= windowEndLocked(i, millis, n)) {
+                (*lastFound)[key] = 0;
+                break;
+            }
+            if (i == lastStart) break;  // later marks lie further behind every window
+        }
+    }
     return best;
 }
 
-// Item by item, for ridden times that are not in order.
+std::int32_t TPowerValueList::windowEndLocked(std::int32_t i, std::int32_t millis, std::int32_t n) const {
+    const std::int64_t* ms = itemMs_.data();
+    return static_cast<std::int32_t>(std::lower_bound(ms + i + 1, ms + n, ms[i] + millis) - ms);
+}
+
+std::int32_t TPowerValueList::nextPauseLocked(std::int32_t i, std::int32_t n) const {
+    const auto p = std::upper_bound(pauseIndexes_.begin(), pauseIndexes_.end(), i);
+    return p != pauseIndexes_.end() && *p < n ? *p : n;
+}
+
+// Item by item, for times that are not in order.
 std::int32_t TPowerValueList::searchWalkLocked(std::int32_t millis, const std::string& key,
                                                std::int32_t start, std::int32_t best, std::int32_t n) {
-    std::optional<std::int32_t> resume;
-    std::optional<std::int32_t> found;
     const auto ms = [this](std::int32_t a, std::int32_t b) { return std::llabs(itemMs_[a] - itemMs_[b]); };
     for (std::int32_t i = std::max(start, 0); i <= n - 2; ++i) {
         if (ms(i, n - 1) < millis) break;
-        std::int64_t sum = 0;
-        std::int64_t cnt = 0;
-        for (std::int32_t k = i; k < n; ++k) {
+        if (isPauseMark(items_[i].watt)) continue;
+        std::int64_t sum = std::max(items_[i].watt, 0);
+        std::int64_t cnt = items_[i].watt >= 0 ? 1 : 0;
+        for (std::int32_t k = i + 1; k < n; ++k) {
+            if (isPauseMark(items_[k].watt)) {
+                // Any later search resumes behind the pause.
+                (*lastFoundI)[key] = k + 1;
+                lastFound->try_emplace(key, 0);
+                break;
+            }
             if (items_[k].watt >= 0) {
                 sum += items_[k].watt;
                 ++cnt;
             }
-            if (k == i || ms(k, i) < millis) continue;
-            resume = i + 1;
+            if (ms(k, i) < millis) continue;
+            (*lastFoundI)[key] = i + 1;
             if (cnt >= 2) {
                 const auto mean = static_cast<std::int32_t>(sum / cnt);
                 if (mean >= best) {
                     best = mean;
-                    found = mean;
+                    (*lastFound)[key] = mean;
                 }
             }
             break;
         }
     }
-    if (resume) (*lastFoundI)[key] = *resume;
-    if (found) (*lastFound)[key] = *found;
     return best;
 }
 
@@ -266,33 +299,22 @@ void TPowerValueList::appendLocked(std::int32_t watt, TDateTime time) {
 void TPowerValueList::invalidatePrefixLocked() {
     wattPrefix_.assign(1, 0);
     samplePrefix_.assign(1, 0);
+    pausePrefix_.assign(1, 0);
     itemMs_.clear();
-    clock_ = RiddenClock();
+    pauseIndexes_.clear();
     ordered_ = true;
 }
 
 void TPowerValueList::extendPrefixLocked() {
     for (std::size_t j = itemMs_.size(); j < items_.size(); ++j) {
         const TPowerValue& v = items_[j];
-        const std::int64_t ms = clock_.next(v);
+        const std::int64_t ms = std::llround(v.time * core::kMSecsPerDay);
         if (j > 0 && ms < itemMs_.back()) ordered_ = false;
         itemMs_.push_back(ms);
         wattPrefix_.push_back(wattPrefix_.back() + (v.watt >= 0 ? v.watt : 0));
         samplePrefix_.push_back(samplePrefix_.back() + (v.watt >= 0 ? 1 : 0));
+        const bool pause = isPauseMark(v.watt);
+        pausePrefix_.push_back(pausePrefix_.back() + (pause ? 1 : 0));
+        if (pause) pauseIndexes_.push_back(static_cast<std::int32_t>(j));
     }
-}
-
-std::int64_t TPowerValueList::RiddenClock::next(const TPowerValue& item) {
-    const std::int64_t ms = std::llround(item.time * core::kMSecsPerDay);
-    if (inPause_) {
-        // A clock set back during the pause adds no pause.
-        paused_ += std::max<std::int64_t>(0, ms - pauseStart_);
-        inPause_ = false;
-    }
-    const std::int64_t ridden = ms - paused_;
-    if (isPauseMark(item.watt)) {
-        inPause_ = true;
-        pauseStart_ = ms;
-    }
-    return ridden;
 }

@@ -15,7 +15,8 @@
 
 // One power sample. In the best-power store a watt below 0 is a mark:
 // TPowerValueList::kPauseMark at a pause start, kStretchMark where a ridden
-// stretch begins or ends (the ride's start, a resume, the stop).
+// stretch begins or ends (the ride's start, a resume, the stop). A window never
+// holds a pause mark; a stretch mark may open or close one.
 class TPowerValue {
 public:
     TPowerValue() = default;
@@ -50,13 +51,12 @@ public:
     std::int32_t getValue() const;
     // Appends an item, nothing else.
     void addAllValues(std::int32_t watt, TDateTime time);
-    // Best mean power over windows of `millis` ms of ridden time, resuming
-    // behind the windows searched before for the same length; 0 when there is
-    // none. Ridden time leaves out each pause: the time from a pause mark to
-    // the next item. A window starts at any item and ends at the first later
-    // item at least `millis` of ridden time away; it spans pauses, and its
-    // value is the mean (fraction dropped) of the at least two samples between
-    // its ends, both included.
+    // Best mean power over windows of `millis` ms, resuming behind the windows
+    // searched before for the same length; 0 when there is none. A window
+    // starts at a sample or a stretch mark and ends at the first later item at
+    // least `millis` away; one that would hold a pause mark does not exist (a
+    // later search resumes behind the mark). Its value is the mean (fraction
+    // dropped) of the at least two samples between its ends, both included.
     std::int32_t getValueForTime(std::int32_t millis);
 
     // An independent copy of the items; the search caches are not carried.
@@ -80,17 +80,7 @@ public:
     // Whole milliseconds between two date-times, each taken to the nearest millisecond.
     static std::int64_t millisBetween(TDateTime a, TDateTime b);
 
-    // Ridden time in milliseconds of a store's items, as getValueForTime
-    // measures it: the items' times less the pauses before them.
-    class RiddenClock {
-    public:
-        std::int64_t next(const TPowerValue& item);
-
-    private:
-        std::int64_t paused_ = 0;
-        std::int64_t pauseStart_ = 0;
-        bool inPause_ = false;
-    };
+    static bool isPauseMark(std::int32_t watt) { return watt < 0 && watt != kStretchMark; }
 
 private:
     using Cache = std::map<std::string, std::int32_t>;
@@ -102,6 +92,11 @@ private:
                                     std::int32_t best, std::int32_t n);
     std::int32_t searchWalkLocked(std::int32_t millis, const std::string& key, std::int32_t start,
                                   std::int32_t best, std::int32_t n);
+    bool isPauseAtLocked(std::int32_t i) const { return pausePrefix_[i + 1] != pausePrefix_[i]; }
+    // The first item at least `millis` after item `i`, in a store in time order.
+    std::int32_t windowEndLocked(std::int32_t i, std::int32_t millis, std::int32_t n) const;
+    // The first pause mark after item `i`; n when none.
+    std::int32_t nextPauseLocked(std::int32_t i, std::int32_t n) const;
 
     mutable std::mutex mutex_;
     std::vector<TPowerValue> items_;
@@ -111,11 +106,13 @@ private:
     std::unique_ptr<Cache> lastFound;
 
     // Prefix data over the items: sums of the watts of samples, counts of
-    // samples, and each item's ridden time in whole milliseconds.
+    // samples and of pause marks, each item's time in whole milliseconds, and
+    // the indexes of the pause marks.
     std::vector<std::int64_t> wattPrefix_{0};
     std::vector<std::int32_t> samplePrefix_{0};
+    std::vector<std::int32_t> pausePrefix_{0};
     std::vector<std::int64_t> itemMs_;
-    RiddenClock clock_;
-    // Ridden times never decrease (else the search walks item by item).
+    std::vector<std::int32_t> pauseIndexes_;
+    // Times never decrease (else the search walks item by item).
     bool ordered_ = true;
 };

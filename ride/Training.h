@@ -525,7 +525,8 @@ public:
     std::int32_t max60MinWatt = 0;
     std::int32_t max90MinWatt = 0;
     double distance = 0;
-    double distanceInSeq = 0;
+    // Distance within the current course part; the course step reads it on the service thread.
+    std::atomic<double> distanceInSeq{0};
     std::unique_ptr<TDoubleList> exerciseDoneList;  // pairs of workout seconds (start, end)
     std::unique_ptr<TDoubleList> distanceToAdd;
     std::string sportType;

@@ -140,7 +140,7 @@ private:
 
 // ---- Window scan of getMaxWattMin ------------------------------------------------
 
-// An entry of the scan: pause and target entries are left out beforehand.
+// An entry of the scan: target entries are left out, pause entries split the scan.
 struct ScanEntry {
     std::int64_t ms;   // start, ride time
     std::int64_t end;  // end, never before the start
@@ -303,13 +303,20 @@ std::int32_t TTraining::getMaxWattMin(std::int32_t millis) const {
         return powerAllValueList->getValueForTime(millis);
     if (!lapList || lapList->count() == 0) return -1;
 
+    // A window never spans a pause: the entries between two pause entries are scanned apart.
+    std::int32_t result = 0;
     std::vector<ScanEntry> entries;
     ride_detail::forEachRideEntry(lapList.get(), "getMaxWattMin", [&](const TTrainingValue& v) {
-        if (v.isPause || v.isTarget) return;
+        if (v.isPause) {
+            result = std::max(result, windowScan(entries, millis));
+            entries.clear();
+            return;
+        }
+        if (v.isTarget) return;
         entries.push_back(
             {v.milliseconds, std::max<std::int64_t>(v.milliseconds, v.millisecondsEnd), v.watt});
     });
-    const std::int32_t result = windowScan(entries, millis);
+    result = std::max(result, windowScan(entries, millis));
     mlog::info("Result " + std::to_string(result));
     return result;
 }

@@ -101,7 +101,7 @@ void Connections::arrangeRiderPanels(ui::Control* sender) {
     };
     const bool keeps = named({"btWizardCreateNewRider1", "btWizardConfigureRider1", "pConnections1",
                               "btWizardCreateNewRider2", "btWizardConfigureRider2", "pConnections2"});
-    if (!keeps && riders > 1 && !isPhoneMode) {
+    if (!keeps && riders > 1 && !form.settingsHelp.isPhoneMode) {
         if (rider1 && rider2) {
             if (rider1->isBike() != rider2->isBike() && rider1->typeStr != rider2->typeStr)
                 sender = find(currentChecked("cbConnectionsRider2") ? "pConnections2" : "pConnections1");
@@ -132,7 +132,7 @@ void Connections::arrangeRiderPanels(ui::Control* sender) {
         alone(0);
     } else if (named({"btWizardCreateNewRider2", "pConnections2", "btWizardConfigureRider2"})) {
         alone(1);
-    } else if (riders < 2 || isPhoneMode) {
+    } else if (riders < 2 || form.settingsHelp.isPhoneMode) {
         const float h = autoLapHeight(0);
         for (int r = 0; r < 2; ++r) {
             panel[r]->setBounds(20, panel[r]->y, page->width - 40, h);

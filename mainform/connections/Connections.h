@@ -161,7 +161,6 @@ public:
     // Search targets already asked about in this run: " n " each.
     std::string checkedNewBLE;
     ui::Control* modalResultObject = nullptr;
-    std::string modalResultString;
 
     // ---- Intake of found devices (UI thread; the form hands the event over)
     void processNewDevice(const std::string& identifier, const std::string& deviceName, int deviceIndex);
@@ -190,7 +189,8 @@ public:
     // ---- Reconnect All
     void btConnectionsReconnectAllClickImpl(ui::Control* sender);
     bool hideConnectionInfoThisRun = false;
-    int lastConCounter = 0;
+    // Ride display ticks since the last connection action (the display counts them).
+    std::atomic<std::int32_t> lastConCounter{0};
 
     // ---- Slot combos and the found-devices combo
     void FillConnectionsCombosImpl();
@@ -263,14 +263,13 @@ public:
     std::string getRider1OrDefaultEmail();
     std::string getDefaultEmail();
     void lConnectionsFTP1Click(ui::Control* sender);
+    // The page the FTP and max BPM labels open, shipped with the program.
+    static std::string thresholdsHelpPage();
     void btConnectionsBirthdayCleanClick(ui::Control* sender);
     void btConnectionsStartPageClick(ui::Control* sender);
     void btConnectionsTip2Click(ui::Control* sender);
     void btConnectionsTutorialClick(ui::Control* sender);
     void btConnections1CloudClick(ui::Control* sender);
-    // The program-wide user e-mail (the settings page's; empty until it is set).
-    std::string toolEmailAddress;
-    bool isPhoneMode = false;
     int connectionAction = 0;
     // Opens the tutorial workout (the start page's).
     mainform::Hook<void(ui::Control* sender)> btWizardTutorialClick;

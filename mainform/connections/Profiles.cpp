@@ -61,7 +61,7 @@ TRider* Connections::createRider(bool withEmail) {
     rider->creationDate = core::Clock::now();
     rider->syncPlatformTokens = true;
     rider->gender.clear();
-    if (withEmail) rider->email = toolEmailAddress;
+    if (withEmail) rider->email = form.settingsHelp.toolEmailAddress;
     if (!form.riderList) form.riderList = std::make_unique<TRiderList>();
     form.riderList->add(rider);
     return rider;
@@ -72,7 +72,7 @@ void Connections::btConnectionsNewRiderClickImpl(ui::Control* sender) {
     ui::Control* panel1 = find("pConnections1");
     ui::Control* panel2 = find("pConnections2");
     const bool second = (sender && sender == panel2) || (panel1 && !panel1->visible && panel2 && panel2->visible) ||
-                        (form.riderList && form.riderList->countNotEmpty() == 1 && !isPhoneMode);
+                        (form.riderList && form.riderList->countNotEmpty() == 1 && !form.settingsHelp.isPhoneMode);
     if (second) {
         btConnectionsNewRider2Click();
         return;
@@ -212,16 +212,17 @@ std::string Connections::getRider1OrDefaultEmail() {
 }
 
 std::string Connections::getDefaultEmail() {
-    if (TStringUtils::isValidEmailAddress(toolEmailAddress)) return toolEmailAddress;
+    if (TStringUtils::isValidEmailAddress(form.settingsHelp.toolEmailAddress)) return form.settingsHelp.toolEmailAddress;
     if (form.riderList)
         for (const TRider* rider : *form.riderList)
             if (TStringUtils::isValidEmailAddress(rider->email)) return rider->email;
-    return toolEmailAddress;
+    return form.settingsHelp.toolEmailAddress;
 }
 
+std::string Connections::thresholdsHelpPage() { return mainform::resourcesDir() + "/docs/help/thresholds.html"; }
+
 void Connections::lConnectionsFTP1Click(ui::Control*) {
-    const std::string page = mainform::resourcesDir() + "/docs/help/thresholds.html";
-    const std::string target = translation::get(1550, page);
+    const std::string target = translation::get(1550, thresholdsHelpPage());
     platform::Shell::open(target, [](const std::string& line) { mlog::info(line); });
 }
 

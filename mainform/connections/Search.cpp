@@ -242,12 +242,11 @@ bool Connections::checkExistingDevicesBeforeSearch(ui::Control* sender, int targ
         while (!first.empty() && first.back() == ' ') first.pop_back();
         while (!first.empty() && first.front() == ' ') first.erase(0, 1);
     }
-    modalResultString = first;
     form.showQuestion(translation::get(3026,
                                        "Instead of searching for a new device, you can choose one of the following "
                                        "devices in the list left beside the \"New search\"-button:") +
                           "\n" + devices + "\n\n" + translation::get(3027, "Should I start a new search anyway?"),
-                      followUp, followUp);
+                      followUp, followUp, TModalContext{sender, first});
     return false;
 }
 

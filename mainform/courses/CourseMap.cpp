@@ -13,6 +13,7 @@
 #include "core/MyTranslate.h"
 #include "core/Numbers.h"
 #include <cctype>
+#include "mainform/courses/Courses.h"
 #include "mainform/history/RideStorage.h"
 #include "mainform/layout/LayoutSupport.h"
 #include "mainform/shell/PedalzonF.h"
@@ -463,7 +464,7 @@ void CourseMap::doCenterMap(bool useCurrentPosition) {
     mlog::info("doCenterMap");
     TGPXBounds* b = findCourse();
     if (!b) return;
-    const double lat = curGpxLat, lon = curGpxLon;
+    const double lat = curGpxLat(), lon = curGpxLon();
     if ((useCurrentPosition || form.workoutRun.centerBike) && lat != 0 && lon != 0) {
         b->latMiddle = lat;
         b->lonMiddle = lon;
@@ -486,13 +487,13 @@ void CourseMap::streetViewEnabledChange(ui::MapView*, bool enabled) {
         centerBike = true;
         inStreetView = true;
         mapY->beginUpdate();
-        mapY->setCenter(curGpxLat, curGpxLon);
+        mapY->setCenter(curGpxLat(), curGpxLon());
         mapY->endUpdate();
         mlog::info("StreetViewEnabledChange: switch to StreetView (" + boolText(enabled) + "/" + boolText(centerBike) +
                    "/" + boolText(inStreetView) + ")");
         const std::string pattern = settings().streetViewUrl;
         if (!pattern.empty() && openUrl)
-            openUrl(mainform::streetViewAddress(pattern, curGpxLat, curGpxLon, curGpxHeading));
+            openUrl(mainform::streetViewAddress(pattern, curGpxLat(), curGpxLon(), curGpxHeading));
     } else if (!enabled && inStreetView) {
         mapY->setStreetView(false, curGpxHeading);
         mapY->onStreetViewEnabledChange = std::move(handler);
@@ -528,14 +529,14 @@ void CourseMap::calcGPXHeading(const TGPXList& course, std::int32_t index) {
     if (index < 0 || index + 1 >= course.count()) return;
     const TGPXData& next = *course[index + 1];
     std::int32_t h = 0;
-    if (heading(next.lat - curGpxLat, next.lon - curGpxLon, h)) curGpxHeading = h;
+    if (heading(next.lat - curGpxLat(), next.lon - curGpxLon(), h)) curGpxHeading = h;
 }
 
 void CourseMap::calcGPXRawHeading(const TGPXRawList& course, std::int32_t index) {
     if (index < 0 || index + 1 >= course.count()) return;
     const TGPXRawData& next = *course[index + 1];
     std::int32_t h = 0;
-    if (heading(next.lat - curGpxLat, next.lon - curGpxLon, h)) curGpxHeading = h;
+    if (heading(next.lat - curGpxLat(), next.lon - curGpxLon(), h)) curGpxHeading = h;
 }
 
 void CourseMap::gMapYCaptureScreenshot(ui::MapView*, const ui::Bitmap& shot) {
@@ -559,14 +560,26 @@ void CourseMap::gMapYCaptureScreenshot(ui::MapView*, const ui::Bitmap& shot) {
         saveShareScreenshotUntitled();
 }
 
+double CourseMap::curGpxLat() const {
+    const Courses* courses = form.rideDisplay.courses.get();
+    return courses ? courses->curGpxLat.load() : 0;
+}
+
+double CourseMap::curGpxLon() const {
+    const Courses* courses = form.rideDisplay.courses.get();
+    return courses ? courses->curGpxLon.load() : 0;
+}
+
 // ---- Position markers
 
 void CourseMap::updateMapMarker(bool recorded, const std::string& iconFile, const std::string& suffix, double lat,
                                 double lon) {
     int& marker = recorded ? bike2Marker : bikeMarker;
     if (!recorded) {
-        curGpxLat = lat;
-        curGpxLon = lon;
+        if (Courses* courses = form.rideDisplay.courses.get()) {
+            courses->curGpxLat = lat;
+            courses->curGpxLon = lon;
+        }
         if (mapY && mapY->kind() == ui::MapKind::Keyed && mapY->streetViewEnabled())
             mapY->setStreetView(true, curGpxHeading);
     }

@@ -65,9 +65,7 @@ public:
     std::int32_t mapSeg = -1;
     double mapZoomLevel = 0;
     double initialMapZoom = 0;
-    // Rider 1's course position (0: none) and heading; written by the course progression.
-    std::atomic<double> curGpxLat{0};
-    std::atomic<double> curGpxLon{0};
+    // Rider 1's heading; the position is the courses' (curGpxLat, curGpxLon).
     std::atomic<std::int32_t> curGpxHeading{0};
     // Position markers of the riders (handles of mapY; -1 none).
     int bikeMarker = -1;
@@ -127,10 +125,15 @@ public:
     void btGPXZoomMouseEnter(ui::Control* sender);
     void btGPXZoomMouseLeave(ui::Control* sender);
     std::int32_t lastGPXZoomSetting = 0;
-    float distancelineGPXWidth = 0;
-    TDateTime nextDistanceLineCheck = 0;
+    // Width of the strip's first bar (px), the range of the distance line, and the earliest
+    // next move of that line; the course progression reads them on the service thread.
+    std::atomic<float> distancelineGPXWidth{0};
+    std::atomic<TDateTime> nextDistanceLineCheck{0};
 
 private:
+    // Rider 1's course position, kept by the courses; 0 before they exist.
+    double curGpxLat() const;
+    double curGpxLon() const;
     // The extent of the sequence mapSeg names, or none.
     TGPXBounds* mapBounds() const;
     // From curSeqNr on, the first sequence with an extent (sets mapSeg); none when absent.

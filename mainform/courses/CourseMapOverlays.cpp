@@ -59,7 +59,7 @@ void CourseMap::zoomGMap() {
     mlog::info("zoomGMap");
     TGPXBounds* b = findCourse();
     if (!b) return;
-    const double lat = curGpxLat, lon = curGpxLon;
+    const double lat = curGpxLat(), lon = curGpxLon();
     if (form.workoutRun.centerBike && lat != 0 && lon != 0) {
         b->latMiddle = lat;
         b->lonMiddle = lon;

@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 
 #include "core/MyLog.h"
 #include "core/Numbers.h"
 #include "core/PerformanceInfo.h"
 #include "core/StringUtilsDate.h"
+#include "mainform/courses/CourseMap.h"
 #include "mainform/courses/Courses.h"
 #include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
@@ -96,7 +98,7 @@ void Courses::setCurrentGPXStep() {
 
     const double T = run.exerciseDurationGoneReal - run.curGpxData2 + run.curGpxDiff2;
     const std::shared_ptr<TTraining>& driver = mode == 2 ? rides[1] : rides[0];
-    const double distanceInSeq = driver ? driver->distanceInSeq : 0.0;
+    const double distanceInSeq = driver ? driver->distanceInSeq.load() : 0.0;
 
     // Marker positions on the raw points.
     if (const TGPXRawList* raw = seq->gpxRawList.get()) {
@@ -198,12 +200,13 @@ void Courses::setCurrentGPXStep() {
     }
 
     // The distance line inside the current zoom strip segment.
-    if (form.distanceLineGPX && now > nextDistanceLineCheck) {
-        nextDistanceLineCheck = ride::plusMs(now, 1000);
+    CourseMap* strip = form.rideDisplay.courseMap.get();
+    if (strip && form.distanceLineGPX && now > strip->nextDistanceLineCheck) {
+        strip->nextDistanceLineCheck = ride::plusMs(now, 1000);
         const int k = run.curGPXZoomIndex;
         if (k >= 0 && k < count) {
             const TGPXData& p = *list[k];
-            const double width = distancelineGPXWidth;
+            const double width = strip->distancelineGPXWidth;
             double pos = 0;
             if (!byDistance && p.sec > 0)
                 pos = (run.exerciseDurationGonePlanned - run.curGpxData - run.curGpxZoomIndexDistance) / p.sec * width;
@@ -233,6 +236,8 @@ void Courses::changeCourseGradient(const TGPXList& list, const TGPXData& point,
         std::atomic<std::int32_t>& cur = r == 0 ? run.curResistance1 : run.curResistance2;
         std::atomic<std::int32_t>& next = r == 0 ? run.nextResistance1 : run.nextResistance2;
         if (const auto trainer = run.trainer(r + 1); trainer && trainer->finishedInitialisation) {
+            // The tick's ramp waits while the ramp is set up again here.
+            std::lock_guard ramp(run.resistanceRampMutex);
             auto write = [&](std::int32_t value) { trainer->setResistance(value, true, false); };
             const std::int32_t old = cur;
             if (trainer->inWattMode && (v > 20 || v < -40)) {

@@ -180,7 +180,7 @@ void Courses::checkVideoSpeed() {
                        " ICT:" + num(I / 10000000.0) + " ICP:" + num(P) +
                        " SIMTX:" + num(startImageMediaTimeX / 10000000.0) + " EMS:" + num(exerciseMediaStart) +
                        " ->" + num(D));
-            if (useDynamicVideoSpeed) {
+            if (form.media.useDynamicVideoSpeed) {
                 r = 1;
                 D = 0;
             }
@@ -206,7 +206,7 @@ void Courses::checkVideoSpeed() {
         } else {
             ward = " No ward: " + core::floatToStr(D, fs);
         }
-        if (useDynamicVideoSpeed) {
+        if (form.media.useDynamicVideoSpeed) {
             if (r > 0.99 && r < 1.01) {
                 r = 1;
                 video->resetSpeedForImage();
@@ -241,7 +241,7 @@ void Courses::checkVideoSpeed() {
     const std::string head = "Rider " + std::to_string(rider);
     const std::string dists = fixed3(d, fs) + "/" + fixed3(e, fs) + "/" + fixed3(e - d, fs);
     if (video)
-        mlog::info(head + " (" + (useDynamicVideoSpeed ? "true" : "false") + "): " + dists +
+        mlog::info(head + " (" + (form.media.useDynamicVideoSpeed ? "true" : "false") + "): " + dists +
                    " SpeedRatio: " + core::floatToStr(r, fs) + (D < 0 ? " Video Diff: " : " Video Diff: +") +
                    core::floatToStr(D, fs) + " CurPos: " + fixed3(P, fs) +
                    " CurTime: " + TStringUtils::getDurationStr(I / 10000000.0, true) + ward);

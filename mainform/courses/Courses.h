@@ -77,9 +77,6 @@ public:
     std::atomic<TGpxDir> gpxDir2{TGpxDir::none};
     std::atomic<bool> curGPX2Changed{false};
     std::atomic<double> curGpxHeight{0};
-    // Earliest next distance line update; width of the zoom strip segment, px.
-    std::atomic<TDateTime> nextDistanceLineCheck{0};
-    std::atomic<float> distancelineGPXWidth{0};
     // Time difference of a shown course video to the workout, s.
     std::atomic<double> curVideoDiff{0};
     // Heading to the raw point after index (the course map fills it).
@@ -103,7 +100,6 @@ public:
     // The course video of the speed check (none without a player).
     std::shared_ptr<ICourseVideo> courseVideo;
     std::int32_t nextVideoCheckStep = 20;
-    bool useDynamicVideoSpeed = true;
     std::int64_t startImageMediaTimeX = 0;
     double exerciseMediaStart = 0;
 

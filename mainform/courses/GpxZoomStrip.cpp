@@ -49,10 +49,11 @@ void mainform::createRGPXZoomElements(TPedalzonF& form) {
                 form.rGPXZoomElements.push_back(c);
             }
         }
-        form.distanceLineGPX = zoom->add<ui::Line>("distanceLineGPX");
-        form.distanceLineGPX->stroke = ui::Stroke{ui::BrushKind::Solid, 0xFF8520D3, 2, ui::DashStyle::Solid};
-        form.distanceLineGPX->lineType = ui::LineType::Left;
-        form.distanceLineGPX->setBounds(0, 0, 3, zoom->height);
+        auto* line = zoom->add<ui::Line>("distanceLineGPX");
+        line->stroke = ui::Stroke{ui::BrushKind::Solid, 0xFF8520D3, 2, ui::DashStyle::Solid};
+        line->lineType = ui::LineType::Left;
+        line->setBounds(0, 0, 3, zoom->height);
+        form.distanceLineGPX = line;
     }
 }
 

@@ -160,7 +160,7 @@ void step11(ui::Control& root, const DisplayTranslationContext& ctx) {
     setText(root, "lWizardHelloActiveRider",
             ctx.get(1217, "Hello") + ", " + ctx.get(1218, "what is your next step?"));
     if (auto* ev = find<ui::TextControl>(root, "btWizardEvent")) {
-        ev->setText(eventButtonCaption(ctx.activeEventInfo, ev->visible, ctx.get));
+        ev->setText(eventButtonCaption(ctx.eventInfo, ev->visible, ctx.get));
     }
     const auto* less = find<ui::CheckBox>(root, "cbConfigLessButtonOnStartPage");
     if (less && less->isChecked()) {
@@ -186,7 +186,7 @@ void step11(ui::Control& root, const DisplayTranslationContext& ctx) {
 void step12(const DisplayTranslationContext& ctx) {
     if (ctx.translateInviteForm) ctx.translateInviteForm();
     if (ctx.translateBPMForm) ctx.translateBPMForm();
-    if (ctx.translateHelpForm) ctx.translateHelpForm(ctx.appPath + "exercises" + "\\" + "webMedia" + "\\");
+    if (ctx.translateHelpForm) ctx.translateHelpForm(ctx.programFolder + "exercises" + "\\" + "webMedia" + "\\");
 }
 
 void clearSelection(ui::Control& root, const char* name, const std::function<void()>& after) {
@@ -196,7 +196,7 @@ void clearSelection(ui::Control& root, const char* name, const std::function<voi
 
 void step15(ui::Control& root, const DisplayTranslationContext& ctx) {
     if (auto* g = find<ui::Grid>(root, "sgGroupSession"); g && g->colCount() > 4 && g->rowCount() > 0) {
-        g->setCellText(4, 0, ctx.getUnit(1259, ctx.metricSystem));
+        g->setCellText(4, 0, ctx.getUnit(1259, ctx.metricUnits));
     }
 }
 
@@ -211,8 +211,8 @@ void step19(ui::Control& root, const DisplayTranslationContext& ctx) {
 }
 
 void step20(ui::Control& root, const DisplayTranslationContext& ctx) {
-    setText(root, "lConnectionsHeight1", ctx.getUnit(1155, ctx.metricSystem));
-    setText(root, "lConnectionsHeight2", ctx.getUnit(1155, ctx.metricSystem));
+    setText(root, "lConnectionsHeight1", ctx.getUnit(1155, ctx.metricUnits));
+    setText(root, "lConnectionsHeight2", ctx.getUnit(1155, ctx.metricUnits));
 }
 
 void step22(ui::Control& root, const DisplayTranslationContext& ctx) {
@@ -255,12 +255,12 @@ void step25(const DisplayTranslationContext& ctx) {
 
 }  // namespace
 
-std::string eventButtonCaption(const std::string& activeEventInfo, bool buttonVisible,
+std::string eventButtonCaption(const std::string& eventInfo, bool buttonVisible,
                                const std::function<std::string(std::int32_t, const std::string&)>& get) {
     const std::string enter = get(1856, "Enter Event");
     if (!buttonVisible) return enter;
-    const auto dash = activeEventInfo.find('-');
-    const std::string lane = dash == std::string::npos ? activeEventInfo : activeEventInfo.substr(dash + 1);
+    const auto dash = eventInfo.find('-');
+    const std::string lane = dash == std::string::npos ? eventInfo : eventInfo.substr(dash + 1);
     if (lane.empty() || lane.find_first_not_of("0123456789") != std::string::npos) return enter;
     if (lane == "0") return enter + kLineFeed + "(" + get(1846, "Organizer") + ")";
     return enter + kLineFeed + "(" + get(1847, "Lane") + " " + lane + ")";

@@ -31,11 +31,12 @@ const std::vector<DisplayTranslationEntry>& displayTranslationTable();
 struct DisplayTranslationContext {
     std::function<std::string(std::int32_t id, const std::string& english)> get;
     std::function<std::string(std::int32_t id, bool metric)> getUnit;
+    // The form's values for this pass (its style, unit system, event and program folder).
     bool darkStyle = true;
     bool fireOS = false;
-    bool metricSystem = true;
-    std::string activeEventInfo;
-    std::string appPath;     // program folder with a trailing separator
+    bool metricUnits = true;
+    std::string eventInfo;
+    std::string programFolder;  // with a trailing separator
     int downloadFilter = 0;  // the stored download filter (0..4)
     // Optional hooks of other parts (skipped when empty).
     std::function<void(ui::ComboBox& box, float size)> doSizeComboBoxItems;
@@ -59,7 +60,7 @@ DisplayTranslationContext defaultDisplayTranslationContext(ui::Control& root);
 void applyDisplayTranslations(ui::Control& root, const DisplayTranslationContext& ctx);
 
 // The caption of the event button for an active event text ("name-lane").
-std::string eventButtonCaption(const std::string& activeEventInfo, bool buttonVisible,
+std::string eventButtonCaption(const std::string& eventInfo, bool buttonVisible,
                                const std::function<std::string(std::int32_t, const std::string&)>& get);
 
 }  // namespace mainform

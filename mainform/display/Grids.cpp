@@ -514,5 +514,5 @@ void RideDisplay::step40RiderGrids() {
     if (!riderGridDisplayEnabled) return;
     displayRiderGridVal(1, true, 0);
     displayRiderGridVal(2, true, 0);
-    ++lastConCounter;
+    ++form.connections.lastConCounter;
 }

@@ -90,10 +90,9 @@ void RideDisplay::configureRiderDisplay() {
     }
     arrangeExerciseArea();
     arrangeRider2Panel();
-    const int riders = (shown1 ? 1 : 0) + (shown2 ? 1 : 0);
     const int last = form.workoutLibrary.lastRiderCount;
     const auto& exercise = form.workoutLibrary.exercise;
-    if (last >= 0 && last != form.workoutLibrary.getVisibleRiderCount().value_or(riders) && exercise)
+    if (last >= 0 && last != form.workoutLibrary.getVisibleRiderCount() && exercise)
         form.workoutLibrary.readExercise("", true, false, false, false, true);
     displayExercise(form.workoutLibrary.exercise.get(), true);
 }

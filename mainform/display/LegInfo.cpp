@@ -255,11 +255,12 @@ void RideDisplay::displayLegInfo(std::int32_t seqNr, std::int32_t loopNr, std::i
 
     if (selectForEditor &&
         (!isCurrent || (seqNr == run.curSeqNr && loopNr == run.curLoopNr && legNr == run.curLegNr))) {
-        editLeg = leg;
-        editSeq = seq;
-        editLegNr = legNr;
-        editSeqNr = seqNr;
-        editLoopNr = loopNr;
+        WorkoutEditor& editor = form.workoutEditor;
+        editor.editLeg = leg;
+        editor.editSeq = seq;
+        editor.editLegNr = legNr;
+        editor.editSeqNr = seqNr;
+        editor.editLoopNr = loopNr;
         displayEditLeg();
     }
 }

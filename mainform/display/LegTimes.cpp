@@ -36,7 +36,7 @@ void RideDisplay::displayLegTimes() {
         auto ride = run.ride(rider);
         if (!ride) return std::nullopt;
         auto guard = ride->lock();
-        return inSeq ? ride->distanceInSeq : ride->distance;
+        return inSeq ? ride->distanceInSeq.load() : ride->distance;
     };
     if (run.dynamicDurationDisplay) {
         setText(control<ui::TextControl>("lGoneTimeLeg"),

@@ -185,7 +185,6 @@ public:
     std::atomic<TDateTime> blinkExerciseDescriptionUntil{0};
     std::atomic<TDateTime> revertToPlayer{0};
     std::atomic<TDateTime> startPreBLESearchEmpty{0};
-    std::atomic<std::int32_t> lastConCounter{0};
     std::atomic<bool> doReloadWorkoutOfTheDay{false};
     std::atomic<TDateTime> reloadWorkoutOfTheDayTime{0};
     std::atomic<bool> doRechoosePlatform{false};
@@ -332,8 +331,6 @@ public:
     std::string getRiderLabel(const TRider* rider, std::int32_t number) const;
     mainform::Hook<void(std::int32_t index, bool flag)> recreateRGPXZoom;
     mainform::Hook<void(double grade, double height)> setGradeHeight;
-    // Shows (1) or hides (0) the quick panel under the workout diagram.
-    mainform::Hook<void(std::int32_t show)> showQuickPanelMode;
 
     // ---- leg info and diagram
     // Shows one leg as the current leg (circle labels, step-forward button, laps and target
@@ -399,10 +396,11 @@ public:
     ui::Line* distanceLine = nullptr;
     std::unique_ptr<TLineList> doneLineList;
     // Course timing armed by restartProgressLine: first video-speed check (seconds, setting),
-    // its due time and the ridden time at which the course sequence began.
+    // its due time and the ridden time at which the course sequence began (the course step
+    // reads it on the service thread).
     double firstVideoCheckStep = 20;
     TDateTime nextVideoSpeedChange = 0;
-    double seqDurationStart = 0;
+    std::atomic<double> seqDurationStart{0};
     // The drawing failure mails the logs once per run of the program.
     bool sentDisplayExerciseLogs = false;
     // Test seam: called at each guarded step of displayExercise (a throw stops it there).
@@ -411,14 +409,6 @@ public:
     std::int32_t diagramSkipCount = -1;
     // The bar clicked on the diagram (leg editor selection); none after a redraw.
     ui::Control* redoShapeRectangle = nullptr;
-    // The editor's leg, set by the hand-over of displayLegInfo.
-    TLeg* editLeg = nullptr;
-    TSequence* editSeq = nullptr;
-    std::int32_t editLegNr = -1;
-    std::int32_t editSeqNr = -1;
-    std::int32_t editLoopNr = -1;
-    // The editor sets slopes instead of power shares.
-    bool editorSIMMode = false;
 
     // ---- Display units of the form (any thread): mainform/display/DisplayUnits.h with the form's
     // unit system and number format.

@@ -58,7 +58,7 @@ void RideDisplay::checkRunDisplay(const std::shared_ptr<TTraining>& training, TR
         }
         if (run.simpleExercise) {
             auto adjust = [this, &training, ftp, &riderGrid] {
-                form.workoutRun.doRedisplaySimpleExercise = true;
+                form.rideDisplay.doRedisplaySimpleExercise = true;
                 form.workoutRun.adjustDiagramMaxToTarget(training, ftp, riderGrid);
             };
             ui::App& app = ui::App::instance();

@@ -1,6 +1,8 @@
 // The ride display's share of the workout run: the rider label and the tick step that
 // continues a resistance ramp.
 
+#include <mutex>
+
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "core/StringUtils.h"
@@ -22,6 +24,9 @@ void RideDisplay::stepStartRamp(TDateTime tickTime) {
     WorkoutRun& run = form.workoutRun;
     // The course step stores the ramp's values before its flag (release).
     if (!run.startWithResistance.load(std::memory_order_acquire) || tickTime < run.nextResistanceCheck) return;
+    // While the course step sets the ramp up again, its step waits for the next tick.
+    std::unique_lock ramp(run.resistanceRampMutex, std::try_to_lock);
+    if (!ramp.owns_lock()) return;
     const std::int32_t d = run.startWithResistanceDiff;
     std::shared_ptr<TBluetoothLETrainer> devices[2] = {run.trainer(1), run.trainer(2)};
     std::atomic<std::int32_t>* next[2] = {&run.nextResistance1, &run.nextResistance2};

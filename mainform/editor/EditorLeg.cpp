@@ -83,7 +83,7 @@ void RideDisplay::markSimpleEditorButtons(const TLeg& leg) {
             ui::TextControl* b = button(name);
             if (!b) continue;
             const std::int32_t n = TStringUtils::getNumber(b->text);
-            mark(b, editorSIMMode ? n == leg.levelResistance : n == leg.levelRatio && leg.levelRatioEnd == -1);
+            mark(b, form.workoutEditor.editorSIMMode ? n == leg.levelResistance : n == leg.levelRatio && leg.levelRatioEnd == -1);
         }
     }
     const char* beats[] = {"btSEBPM50", "btSEBPM60", "btSEBPM70", "btSEBPM80", "btSEBPM90", "btSEBPM100"};
@@ -108,9 +108,11 @@ void RideDisplay::setTimeEditText(ui::Control* edit, const std::string& name, do
 
 void RideDisplay::displayEditLeg() {
     const TExercise* exercise = form.workoutLibrary.exercise.get();
-    if (!editLeg || !editSeq) return;
-    const TLeg& leg = *editLeg;
-    const TSequence& seq = *editSeq;
+    WorkoutEditor& editor = form.workoutEditor;
+    if (!editor.editLeg || !editor.editSeq) return;
+    const TLeg& leg = *editor.editLeg;
+    const TSequence& seq = *editor.editSeq;
+    const int editSeqNr = editor.editSeqNr;
     const int sequences = exercise ? exercise->sequenceList.count() : 0;
     if (auto* combo = control<ui::ComboBox>("cbLegSequence")) {
         if (editSeqNr < combo->count()) combo->setItemIndex(editSeqNr);
@@ -131,8 +133,8 @@ void RideDisplay::displayEditLeg() {
     }
     setEditText(control<ui::Control>("eEditorSeqName"), seq.name);
     if (ui::Control* minus = control<ui::Control>("btEditorLoopMinus"))
-        minus->enabled = seq.loops > 1 && form.workoutLibrary.canDecreaseSequenceLoops(editSeq).value_or(true);
-    form.workoutLibrary.cbEditorSeqLoopsSetItemIndex(editSeq);
+        minus->enabled = seq.loops > 1 && editor.canDecreaseSequenceLoops().value_or(true);
+    editor.cbEditorSeqLoopsSetItemIndex(&seq);
     setEditText(control<ui::Control>("eEditorSeqComment"), seq.comment);
     setEditText(control<ui::Control>("eLegPosition"), leg.position);
     setEditText(control<ui::Control>("eLegComment"), leg.comment);
@@ -185,5 +187,5 @@ void RideDisplay::displayEditLeg() {
     if (auto* bpmMax = control<ui::ComboBox>("cbLegBPMmax")) bpmMax->setItemIndex(bpmMax->indexOf(std::to_string(leg.bpmMax)));
     setEditText(control<ui::Control>("eSEBPM"), std::to_string(leg.bpmMin));
     if (ui::Control* unloop = control<ui::Control>("btEditorSeqUnloop")) unloop->enabled = seq.loops > 1;
-    if (ui::Control* merge = control<ui::Control>("btLegMerge")) merge->enabled = editLegNr < seq.legList.count() - 1;
+    if (ui::Control* merge = control<ui::Control>("btLegMerge")) merge->enabled = editor.editLegNr < seq.legList.count() - 1;
 }

@@ -33,8 +33,6 @@ public:
     TPlayList playList2;
     // 0: playlist 1, otherwise playlist 2.
     TPlayList& playlist(int grid) { return grid == 0 ? playList1 : playList2; }
-    // The climb video the strength-climb question was asked for.
-    std::string modalResultString;
     // Length in seconds of a known media file, -1 when unknown (the media services' lists).
     mainform::Hook<std::int32_t(const std::string& path)> knownMediaDuration;
 

@@ -217,7 +217,8 @@ void EditorPlaylistGrids::fillPlaylistWithMetronome() {
 void EditorPlaylistGrids::generateStrengthClimb(ui::Control*) {
     TExercise* ex = editor.exercise();
     if (!ex) return;
-    const std::string video = modalResultString;
+    // The climb video the question was asked for.
+    const std::string video = form.questions.modalResultString();
     const std::int32_t length = knownMediaDuration(video).value_or(-1);
     editor::EditorPosition pos = editor.editorPosition();
     editor::EditorLog log;

@@ -448,7 +448,6 @@ void WorkoutSave::btPlayListSaveClick(ui::Control* sender) {
     }
     // 4. What the playlists hold.
     lib.suppressAudio = lib.suppressVideo = false;
-    form.media.suppressAudio = form.media.suppressVideo = false;
     if (ex) ex->containsVideo = ex->containsAudio = false;
     if (playlists) {
         for (int p = 1; p <= 2; ++p) {

@@ -78,7 +78,6 @@ public:
     mainform::Hook<void(ui::Control* sender)> rbTrainingRider2XChange;
     // Opens the save panel for the riders' rides.
     mainform::Hook<void()> storeTraining;
-    bool displayTrainingInCompressedView = false;
     // ---- Called by the ride display tick
     mainform::Hook<void(const std::string& selection)> doDisplaySaveOpenGrid;
     // ---- Called by the run's start: drops a loaded ride result.

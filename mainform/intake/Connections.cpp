@@ -79,6 +79,8 @@ void SensorIntake::bindRiderPageServices() {
                                                 translation::get(2195, "Check USB ANT+ Stick"));
         }
     };
+    showReconnectSomePanel = [this](bool show) { showReconnectSomePanelImpl(show); };
+    showReconnectSomeButton = [this](bool show) { showReconnectSomeButtonImpl(show); };
     requestReconnectSomePanel = [this](bool show) {
         ui::Control* panel = form.findChild("pReconnectSome");
         if (!panel) return;

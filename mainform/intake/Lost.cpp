@@ -1,6 +1,8 @@
 // Lost connections: the slots a disconnect leaves without their device, and the start of
 // the automatic reconnection.
 
+#include <algorithm>
+
 #include "core/FormatSettings.h"
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
@@ -9,6 +11,7 @@
 #include "mainform/shell/PedalzonF.h"
 #include "model/RiderGrid.h"
 #include "model/UpdateLists.h"
+#include "ride/Training.h"
 #include "sensors/BluetoothLEHeartbeat.h"
 #include "sensors/BluetoothLEPower.h"
 #include "sensors/BluetoothLERPM.h"
@@ -133,4 +136,79 @@ void SensorIntake::checkLastCon(TDateTime time, const std::string& device) {
 void SensorIntake::startAutoReconnect() {
     mlog::info("AutoReconnect active");
     binding::onUi([this] { form.connections.btReconnectSomeClick(nullptr); });
+}
+
+// ---- Reconnect Some button and panel on the riding screen
+
+namespace {
+
+// The workout diagram's area gives room to the button or the panel below it, whichever is
+// shown (never both overlapping it), and is redrawn.
+void resizeDiagram(TPedalzonF& form, ui::Control* button, ui::Control* panel) {
+    const bool withButton = button && button->visible;
+    const bool withPanel = panel && panel->visible;
+    float height = form.rExerciseHeight;
+    if (withButton) height -= button->height;
+    if (withPanel) height -= panel->height;
+    if (ui::Control* area = form.findChild("rExercise")) {
+        area->setSize(area->width, std::max(height, 0.0f));
+        const float bottom = area->y + area->height;
+        if (withButton) button->setPosition(button->x, bottom);
+        if (withPanel) panel->setPosition(panel->x, withButton ? bottom + button->height : bottom);
+    }
+    form.rideDisplay.displayExercise(form.workoutLibrary.exercise.get(), true);
+}
+
+// The ridden stretches of the ride chosen on the results page, marked under the diagram.
+void drawDoneMarks(TPedalzonF& form) {
+    WorkoutRun& run = form.workoutRun;
+    for (int r = 1; r <= 2; ++r) {
+        auto* choice = dynamic_cast<ui::RadioButton*>(form.findChild(r == 1 ? "rbTrainingRider1X" : "rbTrainingRider2X"));
+        auto ride = run.ride(r);
+        if (!ride || !choice || !choice->isChecked() || !ride->exerciseDoneList) continue;
+        run.drawExerciseDoneMarks(ride);
+        return;
+    }
+}
+
+}  // namespace
+
+void SensorIntake::showReconnectSomeButtonImpl(bool show) {
+    ui::Control* button = c.btReconnectSome;
+    if (!button) return;
+    if (show && !button->visible) {
+        if (auto* text = dynamic_cast<ui::TextControl*>(button)) {
+            text->styledSettings &= ~(ui::StyledFontColor | ui::StyledStyle);
+            text->textSettings.fontColor = kAttentionColor;
+            text->textSettings.font.bold = true;
+        }
+        button->visible = true;
+        reconnectSomeVisible = true;
+        resizeDiagram(form, button, form.findChild("pReconnectSome"));
+        button->bringToFront();
+        form.rideDisplay.arrangeProgressMarkers();
+        return;
+    }
+    if (!show && button->visible) {
+        button->visible = false;
+        reconnectSomeVisible = false;
+        resizeDiagram(form, button, form.findChild("pReconnectSome"));
+    }
+    form.rideDisplay.arrangeProgressMarkers();
+}
+
+void SensorIntake::showReconnectSomePanelImpl(bool show) {
+    ui::Control* panel = form.findChild("pReconnectSome");
+    if (!panel) return;
+    if (show && !panel->visible) {
+        requestReconnectSomeButton(false);
+        panel->visible = true;
+        resizeDiagram(form, c.btReconnectSome, panel);
+        drawDoneMarks(form);
+        panel->bringToFront();
+    } else if (!show && panel->visible) {
+        panel->visible = false;
+        resizeDiagram(form, c.btReconnectSome, panel);
+        drawDoneMarks(form);
+    }
 }

@@ -40,7 +40,7 @@ void SensorIntake::combineRideValues(TDateTime now, bool force) {
             rides[i] = (i == 0 ? run.trainingRider1 : run.trainingRider2).load();
     const bool anyRide = rides[0] || rides[1];
     const bool paused = (rides[0] && rides[0]->isPause) || (rides[1] && rides[1]->isPause);
-    if (!anyRide || !(run.exerciseTimerEnabled || paused)) return;
+    if (!anyRide || !(run.form.exerciseTimerEnabled || paused)) return;
     if (!force && (now - run.lastTrainingValueCombinationX.load()) * core::kMSecsPerDay <= run.trainingRefresh) return;
     bool journalDue = false;
     const TDateTime current = core::Clock::now();
@@ -80,7 +80,7 @@ void SensorIntake::combineRideValues(TDateTime now, bool force) {
         if (journalDue) ride->appendToCrashFile(run.getWorkoutInfo().get());
     }
     if (combined) {
-        if (run.exerciseTimerEnabled) run.doTrainingRefresh = true;
+        if (run.form.exerciseTimerEnabled) run.doTrainingRefresh = true;
         run.lastTrainingValueCombinationX = now;
     }
 }

@@ -105,8 +105,13 @@ public:
     std::atomic<std::shared_ptr<TBluetoothLETrainer>> trainer2BLEDevice;
     // ---- Called by the ride display tick
     mainform::Hook<void()> CheckStartPreBLESearch;
+    // Apply the pending requests (UI thread): shorten or restore the workout diagram, show
+    // or hide the Reconnect Some panel or the highlighted button (the Impl methods, filled in
+    // by bindRiderPageServices).
     mainform::Hook<void(bool show)> showReconnectSomePanel;
     mainform::Hook<void(bool show)> showReconnectSomeButton;
+    void showReconnectSomePanelImpl(bool show);
+    void showReconnectSomeButtonImpl(bool show);
     mainform::Hook<void()> processANTHRM;
     // Starts the Bluetooth LE initialisation thread.
     mainform::Hook<void()> processBLEInitialisation;
@@ -263,8 +268,6 @@ public:
     bool checkDeviceOfOtherRider(bool forRider1, bool takeOver, bool showWarning, std::string deviceID,
                                  std::string identifier, bool& switched);
     bool checkRiderDevicesUnique(bool forRider1, bool showWarning);
-    // Set while a rider profile is activated.
-    std::atomic<bool> skipCheckDeviceUsage{false};
 
     // ---- Rider page: filling, slot buttons, layout and slot handlers
     // (SensorIntakeRiderPage.cpp, SensorIntakeSlotHandlers.cpp, SensorIntakeAssign.cpp)

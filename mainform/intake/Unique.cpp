@@ -153,7 +153,7 @@ bool SensorIntake::checkDeviceOfOtherRider(bool forRider1, bool takeOver, bool s
 }
 
 bool SensorIntake::checkRiderDevicesUnique(bool forRider1, bool showWarning) {
-    if (skipCheckDeviceUsage) return false;
+    if (form.workoutRun.skipCheckDeviceUsage) return false;
     if (!binding::checked(form, "cbConnectionsRider1") && !binding::checked(form, "cbConnectionsRider2")) return false;
     const std::string r = forRider1 ? "1" : "2";
     bool result = false;

@@ -23,16 +23,12 @@ namespace {
 // The rider's map position and the heading toward the next point.
 void setMapPosition(TPedalzonF& form, const TGPXList& course, int index) {
     const TGPXData& point = *course[index];
-    if (CourseMap* map = form.rideDisplay.courseMap.get()) {
-        map->curGpxLat = point.lat;
-        map->curGpxLon = point.lon;
-        map->calcGPXHeading(course, index);
-    }
     if (Courses* courses = form.rideDisplay.courses.get()) {
         courses->curGpxLat = point.lat;
         courses->curGpxLon = point.lon;
         courses->curGPXChanged.store(true, std::memory_order_release);
     }
+    if (CourseMap* map = form.rideDisplay.courseMap.get()) map->calcGPXHeading(course, index);
 }
 
 }  // namespace

@@ -216,7 +216,7 @@ void WorkoutLibrary::readExercise(const std::string& key, bool interactive, bool
                    TStringUtils::BoolToStr(form.rideDisplay.allowGMap));
         if (form.containsGPXParts) workoutlibrary::setCourseStartPosition(*this);
     }
-    lastRiderCount = form.containsGPXParts ? getVisibleRiderCount().value_or(-1) : -1;
+    lastRiderCount = form.containsGPXParts ? getVisibleRiderCount() : -1;
     workoutlibrary::setResumeSummary(*this);
     // What the previous workout or course left as its upcoming segment goes; the display
     // below fills in this one's.
@@ -292,7 +292,7 @@ void WorkoutLibrary::readExerciseFromFilename(std::string fileName, const std::s
             if (ok && list.count() > 0) {
                 exercise.reset(list.extract(0));
                 exercise->freeAfter = true;
-                gpxUsePace = exercise->sportType == "Kayak" || exercise->sportType == "Rower" || exercise->sportType == "Swim";
+                form.workoutRun.gpxUsePace = exercise->sportType == "Kayak" || exercise->sportType == "Rower" || exercise->sportType == "Swim";
                 readExercise("", interactive, forStoredRide, askJoinGroupSession, askGpxWarmUp, resetCourseStart);
             } else if (!ok) {
                 form.showInfo(translation::get(2379, "Workout-Datei is empty, so I couldn't open it."), mtError);
@@ -303,4 +303,13 @@ void WorkoutLibrary::readExerciseFromFilename(std::string fileName, const std::s
     } else {
         mlog::error("Can´t find exercise-file " + fileName);
     }
+}
+
+int WorkoutLibrary::getVisibleRiderCount() const {
+    const auto shown = [this](const char* panel, const char* frame) {
+        const ui::Control* p = control<ui::Control>(panel);
+        const ui::Control* f = control<ui::Control>(frame);
+        return (p && p->visible) || (f && f->visible);
+    };
+    return (shown("pRider1", "rRider1") ? 1 : 0) + (shown("pRider2", "rRider2") ? 1 : 0);
 }

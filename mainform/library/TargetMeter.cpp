@@ -1,6 +1,9 @@
-// Whether the current leg of a run ends by distance, and where each ride stood at its start.
+// Whether the current leg of a run ends by distance, where each ride stood at its start, and
+// the leg labels that show it.
 
 #include "core/MyLog.h"
+#include "core/StringUtils.h"
+#include "core/StringUtilsDate.h"
 #include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
 #include "ride/Training.h"
@@ -25,4 +28,16 @@ void WorkoutLibrary::checkForTargetMeter(std::int32_t rider, bool showLabels) {
     }
     if (showLabels) showLegTargetLabels(run.isTargetDistance);
     mlog::info("checkForTargetMeter done");
+}
+
+void WorkoutLibrary::showLegTargetLabels(bool showTargetDistance) {
+    const WorkoutRun& run = form.workoutRun;
+    auto* time = control<ui::TextControl>("lTimeLeg");
+    if (showTargetDistance) {
+        const std::string distance = TStringUtils::getDistanceStr(run.legDistanceTarget, form.myFormatSettings);
+        if (time) time->setText(distance);
+        if (auto* rest = control<ui::TextControl>("lResTimeLeg")) rest->setText(distance);
+    } else if (time) {
+        time->setText(TStringUtils::getDurationStr(run.legDuration, true));
+    }
 }

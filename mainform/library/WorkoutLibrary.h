@@ -78,10 +78,8 @@ public:
     void checkForTargetMeter(std::int32_t rider, bool showLabels);
     mainform::Hook<void()> updateSimpleEditorButtons;
     // ---- leg info and diagram
-    // The editor's loop rules for a sequence shown by the leg info panel.
-    mainform::Hook<bool(const TSequence* seq)> canDecreaseSequenceLoops;
-    mainform::Hook<void(const TSequence* seq)> cbEditorSeqLoopsSetItemIndex;
-    mainform::Hook<void(bool showTargetDistance)> showLegTargetLabels;
+    // The leg labels of the riding screen: the leg's target distance, or its duration.
+    void showLegTargetLabels(bool showTargetDistance);
     mainform::Hook<std::string(const std::string& description)> getGpxSummaryText;
     // ---- Called by the ride display tick
     // The workout grid for the workout of the current download.
@@ -109,10 +107,10 @@ public:
     bool suppressVideo = false;
     bool testExercise = false;
     // The riding screen must be laid out again for another kind of workout.
-    bool gpxUsePace = false;
     int lastRiderCount = -1;
     // ---- Shown rider panels, as counted when a course workout is loaded
-    mainform::Hook<int()> getVisibleRiderCount;
+    // One for rider 1 when pRider1 or rRider1 is visible, one for rider 2 likewise.
+    int getVisibleRiderCount() const;
 
     void doReadAllExercises(TStatusF* statusForm);
     // Offers of the content download list (none until the download list lands).

@@ -90,7 +90,8 @@ public:
     // Fold state of the player's media list and playlist grids.
     bool displayLeft = false;
     bool displayRight = false;
-    bool useDynamicVideoSpeed = false;
+    // The course video's speed follows the rider ("DynamicVideo").
+    bool useDynamicVideoSpeed = true;
     // The training video runs in the second-screen window.
     bool videoOnSecondScreen = false;
 
@@ -102,8 +103,6 @@ public:
     ui::Control* pMediaSelector = nullptr;
     // Where the sound controls stand: 1 on the video-chat page.
     int rSoundParent = 0;
-    // The alarm before the end of a segment is on.
-    bool alarmOn = false;
     mainform::Hook<void(ui::Control* sender)> btPlayerAlarmClick;
 
     // ---- Playback with the workout run
@@ -148,8 +147,5 @@ public:
     mainform::Hook<void(int playlist)> clearPlaylist;
     // Reads a workout's playlist file into both playlists.
     mainform::Hook<void(const std::string& file)> openPlaylistFile;
-    // The workout's music or video is not to be played.
-    bool suppressAudio = false;
-    bool suppressVideo = false;
     std::string playListFilename;
 };

@@ -115,13 +115,13 @@ void WorkoutRun::registerRunAnswers() {
             box->setChecked(true);
             form.settingsHelp.btActivateRiderClick(box);
         }
-        modalResultGiven = -1;
+        form.modalResultGiven = -1;
         btPlayClickInner(nullptr);
     };
     form.registerAnswer({102, 103}, Answer::Yes, [activateAndStart](ui::Control*, int) { activateAndStart(1); });
     form.registerAnswer({103}, Answer::OK, [activateAndStart](ui::Control*, int) { activateAndStart(2); });
     form.registerAnswer({102, 103}, Answer::No, [this](ui::Control*, int) {
-        modalResultGiven = -1;
+        form.modalResultGiven = -1;
         btPlayClickInner(nullptr);
     });
     // 24, 25: course durations.

@@ -21,8 +21,9 @@ bool checked(const ui::RadioButton* button) { return button && button->isChecked
 
 void WorkoutRun::applyNewDistanceLineGPXPos() {
     const float pos = newDistanceLineGPXPos.load();
-    if (c.distanceLineGPX && pos > -1) {
-        c.distanceLineGPX->setPosition(pos, c.distanceLineGPX->y);
+    ui::Line* line = form.distanceLineGPX;
+    if (line && pos > -1) {
+        line->setPosition(pos, line->y);
         newDistanceLineGPXPos = -1;
     }
 }
@@ -67,7 +68,7 @@ void WorkoutRun::trainerUpkeep(int rider, TDateTime now) {
                                            "If the resistance of your indoor training is too high in ERG-Modus "
                                            "permanently,|you should shift in an easier gear."),
                       mtInformation);
-        hideInfoAt = ride::plusMs(now, 15000);
+        form.hideInfoAt = ride::plusMs(now, 15000);
     }
     if (renewed || !device || !device->finishedInitialisation) return;
     const std::int32_t watt = device->currentWatt;
@@ -83,7 +84,7 @@ void WorkoutRun::trainerUpkeep(int rider, TDateTime now) {
 void WorkoutRun::refreshTrainingPage() {
     ui::TabItem* active = form.TabControl ? form.TabControl->activeTab() : nullptr;
     const bool onPage = (active && active == c.tiTrainings) ||
-                        (active && active == c.tiCompressedView && form.rideHistory.displayTrainingInCompressedView);
+                        (active && active == c.tiCompressedView && form.displayTrainingInCompressedView);
     if (!onPage) return;
     auto first = ride(1);
     auto second = ride(2);

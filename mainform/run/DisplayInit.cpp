@@ -77,17 +77,17 @@ void WorkoutRun::displayInitExercise(bool initDisplay, bool showResults, bool wi
     Media& media = form.media;
     if (exercise) {
         const bool noPlaylist = exercise->playlist.empty();
-        if (noPlaylist || media.suppressAudio || media.suppressVideo) {
+        if (noPlaylist || form.workoutLibrary.suppressAudio || form.workoutLibrary.suppressVideo) {
             const std::string which = exercise->filename + " " + exercise->playlist;
             bool audioCleared = false;
             bool videoCleared = false;
-            if (noPlaylist || media.suppressAudio) {
+            if (noPlaylist || form.workoutLibrary.suppressAudio) {
                 mlog::info("clear audio playlist " + which);
                 media.clearPlaylist(1);
                 exercise->containsAudio = false;
                 audioCleared = true;
             }
-            if (noPlaylist || media.suppressVideo) {
+            if (noPlaylist || form.workoutLibrary.suppressVideo) {
                 mlog::info("clear video playlist " + which);
                 media.clearPlaylist(2);
                 exercise->containsVideo = false;
@@ -214,5 +214,5 @@ void WorkoutRun::displayInitExercise(bool initDisplay, bool showResults, bool wi
     testXExercise = exercise && exercise->name.rfind("FTP-Test", 0) == 0;
     for (ui::Control* lap : c.btLap) enable(lap, !testXExercise);
 
-    form.rideDisplay.showQuickPanelMode(0);
+    form.rideDisplay.showQuickPanel();
 }

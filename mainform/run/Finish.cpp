@@ -31,7 +31,7 @@ void WorkoutRun::runFinishExercise() {
 
     form.rideDisplay.clearProgressLines();
     checkedProfiles = false;
-    exerciseTimerEnabled = false;
+    form.exerciseTimerEnabled = false;
     exerciseDurationGoneReal = exerciseDurationReal;
     exerciseDurationRest = 0;
     legDurationGone = legDuration;

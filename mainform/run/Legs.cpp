@@ -191,7 +191,7 @@ void WorkoutRun::processTimerStep(double seconds, bool isJump, bool isPositionCh
                     displayNextInfo(nextSeqNr, nextLegNr, nextLoopNr);
                 }
             }
-            if (alarmOn && !playedAlarm && !simpleExercise &&
+            if (form.alarmOn && !playedAlarm && !simpleExercise &&
                 ((!isTargetDistance && legDurationRest < 5 && legDurationRest > 3 && curGpxData == -1) ||
                  (isTargetDistance && legDistanceRest < 10))) {
                 mlog::info("Play Alarm");
@@ -322,7 +322,7 @@ bool WorkoutRun::isNotGpxEnd(double rest) {
     }
     const double inSeq = [&] {
         auto guard = driving->lock();
-        return driving->distanceInSeq;
+        return driving->distanceInSeq.load();
     }();
     if (D + 0.0005 > d + s)
         mlog::info("Check at the end of the gpx-route: " + num(inSeq) + "/" + num(d) + "/" + num(s) + "/" + num(D));

@@ -132,13 +132,13 @@ bool WorkoutRun::isPowerControl(ui::Control* control) const {
 }
 
 void WorkoutRun::replayRemoteChange() {
-    const std::size_t bar = modalResultString.find('|');
+    const std::size_t bar = lastRemoteChange.find('|');
     if (bar == std::string::npos) return;
-    manualChangeWattRemote(modalResultString.substr(0, bar), modalResultString.substr(bar + 1) == "true");
+    manualChangeWattRemote(lastRemoteChange.substr(0, bar), lastRemoteChange.substr(bar + 1) == "true");
 }
 
 void WorkoutRun::btWattMinus1Click(ui::Control* sender) {
-    modalResultGiven = -1;
+    form.modalResultGiven = -1;
     manualChangeWatt(sender);
 }
 
@@ -241,8 +241,8 @@ void WorkoutRun::runManualChangeWatt(ui::Control* sender) {
 }
 
 void WorkoutRun::remoteChangeWatt(const std::string& change, bool isRider1) {
-    modalResultGiven = -1;
-    modalResultString = change + "|" + (isRider1 ? "true" : "false");
+    form.modalResultGiven = -1;
+    lastRemoteChange = change + "|" + (isRider1 ? "true" : "false");
     manualChangeWattRemote(change, isRider1);
 }
 

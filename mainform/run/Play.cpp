@@ -59,7 +59,6 @@ std::string WorkoutRun::riderPlayCaption(int rider) const {
 }
 
 void WorkoutRun::setClock(bool on) {
-    exerciseTimerEnabled = on;
     form.exerciseTimerEnabled = on;
 }
 
@@ -110,7 +109,7 @@ void WorkoutRun::runBtPlayClickX(ui::Control* sender) {
         mlog::info("disabledPlay (btPlayClickX)");
         return;
     }
-    modalResultGiven = -1;
+    form.modalResultGiven = -1;
     checkPreRestart = true;
     autoPauseForStart = false;
     if (c.mNextInfo && c.mNextInfo->visible) c.mNextInfo->visible = false;
@@ -118,7 +117,7 @@ void WorkoutRun::runBtPlayClickX(ui::Control* sender) {
 }
 
 void WorkoutRun::runBtPlayClickInner(ui::Control* sender) {
-    mlog::info("Start Play " + std::to_string(modalResultGiven) + " " + TStringUtils::BoolToStr(checkedProfiles));
+    mlog::info("Start Play " + std::to_string(form.modalResultGiven) + " " + TStringUtils::BoolToStr(checkedProfiles));
     form.showActionArea("");
     TExercise* exercise = form.workoutLibrary.exercise.get();
     const bool active1 = isChecked(c.cbConnectionsRider[0]);
@@ -179,7 +178,7 @@ void WorkoutRun::runBtPlayClickInner(ui::Control* sender) {
     for (ui::TextControl* b : c.btRiderPlay) enable(b, false);
     form.rideDisplay.startAfterReconnectAll = 0;
     // 7. Start checks.
-    if (modalResultGiven == -1 && !checkStartPossible().value_or(true)) {
+    if (form.modalResultGiven == -1 && !checkStartPossible().value_or(true)) {
         mlog::info("Can't start Play");
         if (!raceOpen()) {
             setPlayButtons(true);
@@ -247,7 +246,7 @@ void WorkoutRun::runBtPlayClickInner(ui::Control* sender) {
         mlog::connectionsInfo("startOrResetAntPlus (7)");
         form.sensorIntake.startOrResetAntPlus();
     }
-    modalResultGiven = -1;
+    form.modalResultGiven = -1;
     // 13. Free training: its name and the file it is saved under.
     const TDateTime now = core::Clock::now();
     if (simpleExercise && exercise) {

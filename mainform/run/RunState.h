@@ -108,14 +108,14 @@ struct RunState {
     std::atomic<std::int32_t> startWithResistanceDiff{20};
     std::atomic<std::int32_t> startWithResistanceFirstSeg{2};
     std::atomic<TDateTime> nextResistanceCheck{0};
+    // Held by the course step (service thread) while it writes a slope and sets the ramp up,
+    // and by the tick's ramp step (UI thread), so their resistance writes never interleave.
+    std::mutex resistanceRampMutex;
 
-    // ---- Clock and tick bookkeeping
-    // The workout clock runs.
-    bool exerciseTimerEnabled = false;
-    bool playerTimerEnabled = false;
+    // ---- Clock and tick bookkeeping (the clock's and the player's tick flags are the form's)
     TDateTime lastStepTimer = 0;
-    // Trainer upkeep interval of the clock, ms.
-    std::int32_t trainingRefresh = 5000;
+    // Trainer upkeep interval of the clock, ms (read by the sensor intake too).
+    std::atomic<std::int32_t> trainingRefresh{5000};
     // Last trainer upkeep; last combination of sensor samples into ride values.
     TDateTime lastTrainingValueCombination = 0;
     std::atomic<TDateTime> lastTrainingValueCombinationX{0};
@@ -130,10 +130,7 @@ struct RunState {
     std::atomic<double> nextTimeDiff{0};
     std::atomic<bool> nextTimeDiffSet{false};
     TDateTime lastChangeWattForRamp = 0;
-    bool alarmOn = true;
     bool playedAlarm = false;
-    // When an information opened by the trainer upkeep closes itself; 0 when none.
-    TDateTime hideInfoAt = 0;
     // The ride result page must be redrawn (set by the value combination).
     std::atomic<bool> doTrainingRefresh{false};
     // Pending position of the course distance line; -1 when none.
@@ -173,8 +170,6 @@ struct RunState {
     std::uint32_t curDurationLineColor = 0;
 
     // ---- Start bookkeeping
-    // -1 while a button's action may still ask; 1 or 0 after Yes or No.
-    std::int32_t modalResultGiven = -1;
     ui::Control* modalResultObject = nullptr;
     bool checkedProfiles = false;
     bool skipPlaylistCheck = false;

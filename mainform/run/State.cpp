@@ -58,7 +58,7 @@ bool hasLegs(const TSequence* sequence) { return sequence && sequence->legList.c
 void WorkoutRun::InitExercise() {
     TExercise* exercise = form.workoutLibrary.exercise.get();
     if (!exercise) {
-        exerciseTimerEnabled = false;
+        form.exerciseTimerEnabled = false;
         mlog::info("InitExercise: exercise is nil");
         return;
     }
@@ -148,10 +148,10 @@ void WorkoutRun::InitExercise() {
         legDurationGone = 0;
         legDurationGoneReal = 0;
         isTargetDistance = false;
-        exerciseTimerEnabled = false;
+        form.exerciseTimerEnabled = false;
         step = 14;
         if (c.cbSync && c.cbSync->isChecked()) {
-            playerTimerEnabled = false;
+            form.playerTimerEnabled = false;
             form.media.displayVideo = false;
             form.media.displayAudio = false;
             form.media.displayImage = false;

@@ -21,37 +21,37 @@ std::string num(double value) { return core::floatToStr(value, core::fileFormatS
 }  // namespace
 
 void WorkoutRun::btStepBackwardClick(ui::Control* sender) {
-    modalResultGiven = -1;
+    form.modalResultGiven = -1;
     doStepBackward(sender);
 }
 
 void WorkoutRun::btStepForwardClick(ui::Control* sender) {
-    modalResultGiven = -1;
+    form.modalResultGiven = -1;
     doStepForward(sender);
 }
 
 void WorkoutRun::btBackwardClick(ui::Control* sender) {
-    modalResultGiven = -1;
+    form.modalResultGiven = -1;
     doBackward(sender);
 }
 
 void WorkoutRun::btForwardClick(ui::Control* sender) {
-    modalResultGiven = -1;
+    form.modalResultGiven = -1;
     doForward(sender);
 }
 
 void WorkoutRun::btPlayerStepBackwardClick(ui::Control* sender) {
-    modalResultGiven = -1;
+    form.modalResultGiven = -1;
     doPlayerStepBackward(sender);
 }
 
 void WorkoutRun::btPlayerStepForwardClick(ui::Control* sender) {
-    modalResultGiven = -1;
+    form.modalResultGiven = -1;
     doPlayerStepForward(sender);
 }
 
 void WorkoutRun::runJump(Jump jump, ui::Control* sender) {
-    if (modalResultGiven == -1 && !checkGpxStepAllowed(sender).value_or(true)) return;
+    if (form.modalResultGiven == -1 && !checkGpxStepAllowed(sender).value_or(true)) return;
     enabledWardButtons(false);
     double seconds = 0;
     switch (jump) {
@@ -124,12 +124,12 @@ bool WorkoutRun::runCheckGpxStepAllowed(ui::Control* sender) {
 void WorkoutRun::answerStepQuestion(bool yes) {
     ui::Control* object = modalResultObject;
     if (!yes) {
-        modalResultGiven = 0;
+        form.modalResultGiven = 0;
         modalResultObject = nullptr;
         mlog::info("ModalResultObject (35)");
         return;
     }
-    modalResultGiven = 1;
+    form.modalResultGiven = 1;
     if (!object) return;
     if (object == c.btForward)
         doForward(object);
@@ -153,7 +153,7 @@ void WorkoutRun::answerStepQuestion(bool yes) {
 }
 
 void WorkoutRun::runPlayerStep(int direction, ui::Control* sender) {
-    if (modalResultGiven == -1 && !checkGpxStepAllowed(sender).value_or(true)) return;
+    if (form.modalResultGiven == -1 && !checkGpxStepAllowed(sender).value_or(true)) return;
     enabledWardButtons(false);
     if (c.rbPlayImage && c.rbPlayImage->isChecked())
         form.media.playMedia2(direction, -1, 0);

@@ -258,7 +258,7 @@ void WorkoutRun::setTargetValues(TRiderGrid& grid, const std::shared_ptr<TTraini
                 setImage(c.riderArrows[r][1], shift ? "ShiftPlusD" : "WattPG");
                 setImage(c.riderArrows[r][2], shift ? "ShiftMinusD" : "WattMG");
             }
-            form.rideDisplay.showQuickPanelMode(0);
+            form.rideDisplay.showQuickPanel();
         }
     }
 

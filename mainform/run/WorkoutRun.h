@@ -293,8 +293,9 @@ public:
     void clearGpxRect(bool hide);
     bool rbQuick1Checked = true;
     bool rbQuick2Checked = false;
-    // Pending remote change for the answer replay: change, "|", "true" or "false".
-    std::string modalResultString;
+    // The last remote change, replayed by a Yes to the course question: change, "|",
+    // "true" or "false" (rider 1).
+    std::string lastRemoteChange;
     // Controls of manual trainer control (null when the form has none of that name).
     struct ManualControls {
         ui::TextControl* corner[2][2] = {};    // minus, plus of each rider
@@ -344,7 +345,7 @@ public:
     bool isCornerButton(ui::Control* sender) const;
     // Whether the control is one of the power controls a press comes from.
     bool isPowerControl(ui::Control* control) const;
-    // Replays the remote change held in modalResultString.
+    // Replays the remote change held in lastRemoteChange.
     void replayRemoteChange();
     // The step of a press by the sender and the rider's state.
     std::int32_t pressStep(int rider, ui::Control* sender) const;
@@ -357,7 +358,6 @@ public:
     void setSwitchColors(int rider, int which, bool leftActive);
     void setCaption(ui::Control* control, const std::string& text);
     void setHint(ui::Control* control, const std::string& hint);
-    std::atomic<bool> doRedisplaySimpleExercise{false};
 
     // Controls of the run (null when the form has none of that name).
     struct Controls {
@@ -418,7 +418,6 @@ public:
         ui::Control* sgPlayList2 = nullptr;
         ui::CheckBox* cbSync = nullptr;
         ui::Control* gearRect = nullptr;
-        ui::Line* distanceLineGPX = nullptr;
         ui::TextControl* lGoneTimeExercise = nullptr;
         ui::TextControl* lResTimeExercise = nullptr;
         // ---- Run lifecycle
@@ -532,7 +531,8 @@ public:
     void processProfileImpl(std::int32_t index, std::int32_t col);
     // Answer to the delete question of a profile.
     void deleteProfileAnswer(bool yes);
-    bool skipCheckDeviceUsage = false;
+    // Set while a rider profile is activated: the one-device-per-rider checks do nothing.
+    std::atomic<bool> skipCheckDeviceUsage{false};
     // Hooks into parts not built here: the start page's rider boxes and greeting, the cloud
     // rider deletion.
     mainform::Hook<void(int rider, bool checked)> setWizardRiderCheck;

@@ -247,10 +247,10 @@ bool TMyMenuItemList::isFullScreen() {
 }
 
 void TMyMenuItemList::restyle(TMyMenuItem& it, bool onHover) {
-    if (it.image) it.image->setBitmapName(it.getBitmapName(darkMode, onHover, fullscreenOverlay));
+    if (it.image) it.image->setBitmapName(it.getBitmapName(mainForm.darkMode, onHover, fullscreenOverlay));
     if (it.labelT) {
         it.labelT->textSettings.fontColor =
-            onHover ? TMyMenuItem::getHoverFontColor(darkMode) : it.getFontColor(darkMode);
+            onHover ? TMyMenuItem::getHoverFontColor(mainForm.darkMode) : it.getFontColor(mainForm.darkMode);
         it.labelT->repaint();
     }
 }
@@ -366,14 +366,14 @@ void TMyMenuItemList::hideDebug() {
 }
 
 void TMyMenuItemList::setDarkMode(bool isDarkMode) {
-    darkMode = isDarkMode;
+    mainForm.darkMode = isDarkMode;
     for (auto& it : items_) restyle(*it);
 }
 
 void TMyMenuItemList::setFullscreenOverlay(bool value) {
     fullscreenOverlay = value;
     if (TMyMenuItem* it = findItem(8018); it && it->image)
-        it->image->setBitmapName(it->getBitmapName(darkMode, false, value));
+        it->image->setBitmapName(it->getBitmapName(mainForm.darkMode, false, value));
 }
 
 void TMyMenuItemList::resetFullScreen() {
@@ -583,7 +583,7 @@ void SettingsHelp::createMenuItemList() {
         {8014, 0, "Zoom-In", "ZoomIn", true, false, true, false},
         {8015, 0, "Zoom-Out", "ZoomOut", true, false, true, false},
         {8007, 2, "Microfon off", "Microfon", false, false, true, false},
-        {8009, 2, "Alarm off", "Alarm", true, false, true, form.media.alarmOn},
+        {8009, 2, "Alarm off", "Alarm", true, false, true, form.alarmOn},
         {8020, 1, "Exit", "Exit", fullScreen, false, true, false},
     };
     for (const Row& r : rows)

@@ -72,7 +72,6 @@ public:
     bool fullscreen = false;
     bool fullscreenOverlay = false;
     bool phoneMode;
-    bool darkMode = true;
     float panelHeight = 0;
     float panelHeightSmall = 0;
     float panelWidth = 100;  // unfolded width

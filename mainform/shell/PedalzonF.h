@@ -557,7 +557,6 @@ public:
     // Unscrambled cloud keys; never logged.
     std::string cloudKey;
     std::string adminKey;
-    int trainingRefresh = 5000;
     bool manualControlEnabled = true;
     bool defaultUseVulkan = false;
     int defaultBrowser = 0;
@@ -588,7 +587,9 @@ public:
     std::unique_ptr<TGroupSessionInfo> gs;
     std::unique_ptr<TToolTimer> toolTimer;
     std::vector<ui::Control*> rGPXZoomElements;  // the course zoom buttons (owned by rGPXZoom)
-    ui::Line* distanceLineGPX = nullptr;
+    // The course position line of the zoom strip (made with the strip); the course step
+    // looks at it on the service thread.
+    std::atomic<ui::Line*> distanceLineGPX{nullptr};
     int curGPXZoomCount = 5;
 
     // Tick state (tool timer thread schedules, the UI thread runs the tick).

@@ -146,9 +146,9 @@ void TPedalzonF::setStartProgress(TStatusF* statusForm, int percent, const std::
 void TPedalzonF::setDisplayTranslations() {
     mainform::DisplayTranslationContext ctx = mainform::defaultDisplayTranslationContext(*this);
     ctx.darkStyle = darkMode;
-    ctx.metricSystem = metricSystem;
-    ctx.activeEventInfo = activeEventInfo;
-    ctx.appPath = appPath;
+    ctx.metricUnits = metricSystem;
+    ctx.eventInfo = activeEventInfo;
+    ctx.programFolder = appPath;
     mainform::applyDisplayTranslations(*this, ctx);
 }
 

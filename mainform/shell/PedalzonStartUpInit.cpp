@@ -114,7 +114,7 @@ void TPedalzonF::initTool() {
     lastMyResize = 0;
     lastMyResizeTick.reset();
     curGPXZoomCount = 5;
-    trainingRefresh = 5000;
+    workoutRun.trainingRefresh = 5000;
     workoutLibrary.editorMode = -1;
     bleForm = std::make_unique<TPedalzonBleForm>(*this);
     gs = std::make_unique<TGroupSessionInfo>();
@@ -260,11 +260,11 @@ void TPedalzonF::initTool() {
     disableDuringTraining = std::make_unique<TDisableDuringTraining>(bleForm.get());
     workoutLibrary.editorMode = -1;
     core::initZuluTimeDifference();
-    trainingRefresh = 5000;
+    workoutRun.trainingRefresh = 5000;
 
     setCheckedQuietly(findChild("cbConfigSlowHardware"), configList.getBooleanValue("SlowHardware", false));
     if (isCheckedBox(findChild("cbConfigSlowHardware")))
-        mlog::info("slow hardware found: " + std::to_string(trainingRefresh));
+        mlog::info("slow hardware found: " + std::to_string(workoutRun.trainingRefresh.load()));
     setCheckedQuietly(findChild("cbConfigAskForStop"), intSetting(configList, "AskForStop", 0) != 2);
     setCheckedQuietly(findChild("cbConfigTcxByMail"), configList.getBooleanValue("TCXByMail", false));
     syncRiderInfo = configList.getBooleanValue("SyncRiderInfo", false);

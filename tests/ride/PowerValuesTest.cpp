@@ -148,17 +148,22 @@ INSTANTIATE_TEST_SUITE_P(
         BestCase{"TooShort", {{100, 0}, {200, 1000}, {300, 4999}}, 5000, 0, -1},
         BestCase{"Empty", {}, 5000, 0, -1},
         BestCase{"MeanDropsFraction", {{100, 0}, {101, 1000}}, 1000, 100, 1},
-        // Windows span the pause in ridden time: the 500 ms from the mark to the
-        // next sample are no ridden time, so 100 + 400 + 400 + 0 from 1000 ms to
-        // 4000 ms is a window of 2000 ms.
+        // No window holds a pause mark: the windows from 1000 and 2000 ms meet
+        // the mark, the search resumes behind it and goes on at 3000 ms.
         BestCase{
-            "WindowOverPauseInRiddenTime",
+            "NoWindowOverAPause",
             {{100, 0}, {100, 1000}, {400, 2000}, {-1, 2500}, {400, 3000}, {0, 4000}, {0, 5000}, {0, 6000}},
             2000,
-            225,
+            200,
             6},
-        // One second ridden: no window of two seconds.
-        BestCase{"PauseIsNoRiddenTime", {{500, 0}, {-1, 1000}, {500, 2000}}, 2000, 0, -1},
+        // The only window meets the mark: none, and the next search starts behind it.
+        BestCase{"PauseEndsTheWalk", {{500, 0}, {-1, 1000}, {500, 2000}}, 2000, 0, 2},
+        // The last start meets the mark: the resume index lies behind it.
+        BestCase{"ResumeBehindAPause",
+                 {{300, 0}, {300, 1000}, {300, 1200}, {-1, 1500}, {300, 2500}},
+                 1000,
+                 300,
+                 4},
         // The stop ends the last stretch: five samples a second apart make five seconds.
         BestCase{"StopEndsTheStretch",
                  {{100, 0}, {200, 1000}, {300, 2000}, {400, 3000}, {500, 4000}, {-2, 5000}},
@@ -180,14 +185,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BestPowerCacheTest, RepeatedSearchResumesBehindItsWindows) {
     TPowerValueList list;
     fill(list, {{100, 0}, {100, 1000}, {100, 2000}, {-1, 2500}, {50, 3000}});
-    // Ridden times 0, 1, 2, 2.5 and 2.5 s: only the first start has a window yet.
+    // The window from 0 ms is complete; the one from 1000 ms meets the pause mark.
     EXPECT_EQ(list.getValueForTime(2000), 100);
     auto entry = list.cacheFor(2000);
     ASSERT_TRUE(entry.resumeIndex && entry.best);
-    EXPECT_EQ(*entry.resumeIndex, 1);
+    EXPECT_EQ(*entry.resumeIndex, 4);
     EXPECT_EQ(*entry.best, 100);
 
-    // Windows from the later starts reach over the pause (75, 62, 50, 50).
+    // The search goes on behind the pause: 50 W from 3000 to 5000 ms.
     fill(list, {{50, 4000}, {50, 5000}});
     EXPECT_EQ(list.getValueForTime(2000), 100);
     entry = list.cacheFor(2000);
@@ -195,9 +200,44 @@ TEST(BestPowerCacheTest, RepeatedSearchResumesBehindItsWindows) {
     EXPECT_EQ(*entry.best, 100);
     // Other lengths have their own entries.
     EXPECT_FALSE(list.cacheFor(1000).resumeIndex.has_value());
+    // Three seconds fit around the pause, but no stretch lasts three seconds.
     TPowerValueList once;
     fill(once, {{100, 0}, {100, 1000}, {100, 2000}, {-1, 2500}, {50, 3000}, {50, 4000}, {50, 5000}});
-    EXPECT_EQ(once.getValueForTime(3000), 80);  // 100, 100, 100, 50, 50 from 0 to 3.5 s
+    EXPECT_EQ(once.getValueForTime(3000), 0);
+    EXPECT_EQ(once.cacheFor(3000).best.value_or(-7), 0);
+}
+
+// Samples of a second from a start mark, with or without a pause, ended by a
+// stop mark: a window never spans the pause, and the stop ends the last one.
+TEST(BestPowerCacheTest, TwentyMinutesAroundAPause) {
+    struct Case {
+        const char* name;
+        std::int64_t firstStretch;  // seconds ridden before the pause
+        std::int64_t pause;         // seconds, 0 without a pause
+        std::int64_t secondStretch;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"19 min, 2 min pause, 9 min", 19 * 60, 120, 9 * 60, 0},
+        {"20 min exactly", 20 * 60, 0, 0, 250},
+        {"10 min, 2 min pause, 20 min", 10 * 60, 120, 20 * 60, 250},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPowerValueList list;
+        list.addAllValues(TPowerValueList::kStretchMark, at(0));
+        std::int64_t ms = 0;
+        for (std::int64_t s = 0; s < c.firstStretch; ++s, ms += 1000) list.addAllValues(250, at(ms));
+        if (c.pause > 0) {
+            list.addAllValues(TPowerValueList::kPauseMark, at(ms));
+            ms += c.pause * 1000;
+            list.addAllValues(TPowerValueList::kStretchMark, at(ms));
+            for (std::int64_t s = 0; s < c.secondStretch; ++s, ms += 1000) list.addAllValues(250, at(ms));
+        }
+        list.addAllValues(TPowerValueList::kStretchMark, at(ms));
+        EXPECT_EQ(list.getValueForTime(1200000), c.expected);
+        EXPECT_EQ(list.getValueForTime(60000), 250);
+    }
 }
 
 TEST(BestPowerCacheTest, GrowingStoreGivesSameBestAsOneSearch) {

@@ -361,12 +361,28 @@ TEST(MaxWattMinTest, WindowScanCoversTheWindowsLength) {
           {.ms = 9000, .end = 9000, .watt = 400}},
          5000,
          200},
-        // Pause and target entries count for nothing; the window spans them.
-        {"pause and target",
+        // Target entries count for nothing; the window spans them.
+        {"target",
          {{.ms = 1000, .end = 3000, .watt = 300},
-          {.ms = 3000, .end = 60000, .watt = 900, .pause = true},
           {.ms = 3000, .watt = 900, .target = true},
+          {.ms = 4000, .end = 6000, .watt = 100}},
+         5000,
+         200},
+        // No window spans a pause: neither stretch holds five seconds.
+        {"pause",
+         {{.ms = 1000, .end = 3000, .watt = 300},
+          {.ms = 3001, .pause = true},
+          {.ms = 60000, .end = 60000, .watt = 0, .pause = true},
           {.ms = 60000, .end = 62000, .watt = 100}},
+         5000,
+         0},
+        // A stretch after the pause that holds the window's length gives it.
+        {"window after a pause",
+         {{.ms = 1000, .end = 3000, .watt = 900},
+          {.ms = 3001, .pause = true},
+          {.ms = 60000, .end = 60000, .watt = 0, .pause = true},
+          {.ms = 60001, .end = 63000, .watt = 100},
+          {.ms = 63001, .end = 66000, .watt = 300}},
          5000,
          200},
     };
@@ -388,18 +404,19 @@ TEST(MaxWattMinTest, RideWithoutLaps) {
     EXPECT_EQ(ride.getMaxWattMin(5000), -1);
 }
 
-// The scan as the definition reads: every opening walked to its end.
+// The scan as the definition reads: every opening walked to its end or to a pause.
 std::int32_t plainWindowScan(const TTraining& ride, std::int32_t millis) {
     std::vector<const TTrainingValue*> e;
     for (const TLap* lap : *ride.lapList)
         for (const TTrainingValue* v : *lap->trainingValueList)
-            if (!v->isPause && !v->isTarget) e.push_back(v);
+            if (!v->isTarget) e.push_back(v);
     std::int32_t result = 0;
     for (std::size_t j = 0; j < e.size(); ++j) {
-        if (e[j]->watt <= 0) continue;
+        if (e[j]->isPause || e[j]->watt <= 0) continue;
         std::int64_t sum = 0;
         std::int64_t count = 0;
         for (std::size_t k = j; k < e.size(); ++k) {
+            if (e[k]->isPause) break;
             sum += e[k]->watt;
             ++count;
             const std::int64_t end = std::max(e[k]->milliseconds, e[k]->millisecondsEnd);

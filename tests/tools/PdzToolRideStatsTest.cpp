@@ -160,12 +160,22 @@ TEST(PdzToolRideStats, RidesLiveAndReadBack) {
         std::string np;
     };
     const std::vector<Case> cases = {
-        // 28 of 30 minutes ridden, the pause in the middle.
+        // 28 of 30 minutes ridden, the pause in the middle: no window spans it.
         {"pause in the middle",
          secondsScript(1, 1800, constant200, 900, 1020, 1800500),
          "3000",
-         {{"5s", "200"}, {"10min", "200"}, {"20min", "200"}, {"60min", "0"}},
+         {{"5s", "200"}, {"10min", "200"}, {"20min", "0"}, {"60min", "0"}},
          "200"},
+        {"19 min, a pause of 2 min, 9 min",
+         secondsScript(1, 1800, constant200, 1141, 1261, 1800500),
+         "3000",
+         {{"10min", "200"}, {"20min", "0"}},
+         "200"},
+        {"a pause, then 20 min",
+         secondsScript(1, 1500, constant250, 120, 300, 1500500),
+         "3000",
+         {{"20min", "250"}, {"60min", "0"}},
+         "250"},
         {"exactly twenty minutes",
          secondsScript(0, 1199, constant250, -1, -1, 1200000),
          "3000",

@@ -2,8 +2,15 @@
 // devices and the settable clock, and how the runner reports a failed or wrong line.
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,6 +34,55 @@ using tooltest::RunResult;
 using tooltest::runTool;
 
 const std::string kStartClose = std::string(PEDALZON_TEST_DATA) + "/../scenarios/start-close.scn";
+
+// Runs pdztool with its output (both streams) in a pipe; `delayMs` after the output holds
+// `when`, the signal is sent to it. Ends when the tool ends, at the latest after a minute.
+RunResult runSignalled(const std::vector<std::string>& args, const std::string& when, int delayMs, int sig) {
+    RunResult result;
+    int fds[2];
+    if (::pipe(fds) != 0) return result;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::vector<std::string> all{PEDALZON_PDZTOOL};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, PEDALZON_PDZTOOL, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (spawned != 0) {
+        ::close(fds[0]);
+        return result;
+    }
+    bool sent = false;
+    std::optional<std::chrono::steady_clock::time_point> seen;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    char buf[4096];
+    for (;;) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (::poll(&p, 1, 100) > 0) {
+            const ssize_t n = ::read(fds[0], buf, sizeof buf);
+            if (n <= 0) break;
+            result.out.append(buf, static_cast<std::size_t>(n));
+        }
+        if (!seen && result.out.find(when) != std::string::npos) seen = std::chrono::steady_clock::now();
+        if (!sent && seen && std::chrono::steady_clock::now() - *seen >= std::chrono::milliseconds(delayMs)) {
+            ::kill(pid, sig);
+            sent = true;
+        }
+        if (std::chrono::steady_clock::now() > until) ::kill(pid, SIGKILL);
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
 const std::string kCourseRide = std::string(PEDALZON_TEST_DATA) + "/../scenarios/course-ride.scn";
 const std::string kPlainSeed = std::string(PEDALZON_TEST_DATA) + "/seeds/plain";
 const std::string kTwoRiders = std::string(PEDALZON_TEST_DATA) + "/riders/two-riders.pzcc";
@@ -335,6 +391,100 @@ TEST_F(PdzToolWindow, PausedErgRideIsSavedWithItsTimesAndPowers) {
     EXPECT_NEAR(laps, 120, 1);
 }
 
+// A crash ends the run with the line that ran and exit code 2 (the crash comes a second into
+// the real-time wait of line 2).
+TEST_F(PdzToolWindow, ACrashEndsWithTheRunningLineAndExitTwo) {
+    const std::string path = scenario("wait 100\nwait 50000\nquit\n");
+    const RunResult r =
+        runSignalled({"window", path, "--real-time", "--shots", shots()}, "line 1: wait 100", 1000, SIGABRT);
+    EXPECT_EQ(r.exitCode, 2) << r.out;
+    EXPECT_NE(r.out.find("line 2: wait 50000: crashed (SIGABRT)"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("line 3"), std::string::npos) << r.out;
+}
+
+// A window that makes no progress for the hang limit ends with exit code 2 and names where it
+// stood (here before the first line: the start takes longer than a limit of 0 s).
+TEST_F(PdzToolWindow, NoProgressEndsWithExitTwo) {
+    ::setenv("PDZTOOL_HANG_SECONDS", "0", 1);
+    const RunResult r = window(scenario("wait 100\nquit\n"));
+    ::unsetenv("PDZTOOL_HANG_SECONDS");
+    EXPECT_EQ(r.exitCode, 2) << r.out;
+    EXPECT_NE(r.out.find("before the first line: no progress for 0 s"), std::string::npos) << r.out;
+}
+
+// The leg-end alarm is asked for only when the settings switch it on; a workout ridden to its
+// end ends once (its end is not run again by a clock that goes on).
+TEST_F(PdzToolWindow, TheAlarmFollowsItsSettingAndAWorkoutEndsOnce) {
+    const std::string scenario = std::string(PEDALZON_TEST_DATA) + "/window/alarm-ride.scn";
+    for (const bool alarmOn : {true, false}) {
+        SCOPED_TRACE(alarmOn ? "AlarmOn true" : "AlarmOn false");
+        const std::string home = dir.dir() + (alarmOn ? "alarm-on" : "alarm-off");
+        std::filesystem::create_directories(home + "/Documents/Pedalzon");
+        std::ofstream(home + "/Documents/Pedalzon/Pedalzon.pdzc")
+            << "<?xml version=\"1.0\" ?>\n<Pedalzon>\n  <PedalzonConfig>\n    <ConfigEntry key=\"AlarmOn\" value=\""
+            << (alarmOn ? "true" : "false") << "\"/>\n  </PedalzonConfig>\n</Pedalzon>\n";
+        const RunResult r = runTool({"window", scenario, "--home", home, "--keep", "--shots", shots()}, true);
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        std::string log;
+        for (const auto& entry : std::filesystem::directory_iterator(home + "/Documents/Pedalzon/logs")) {
+            std::ifstream in(entry.path());
+            log.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        const auto count = [&log](const std::string& part) {
+            int n = 0;
+            for (auto at = log.find(part); at != std::string::npos; at = log.find(part, at + 1)) ++n;
+            return n;
+        };
+        // One alarm before the end of each of the two legs.
+        EXPECT_EQ(count("Play Alarm"), alarmOn ? 2 : 0);
+        EXPECT_EQ(count("enabledPlay (finishExercise)"), 1);
+    }
+}
+
+// select picks a combo item by its text or its index and drag moves a grid row, each as the
+// user's own choice or drag would: the workout list filters, the editor moves the leg.
+TEST_F(PdzToolWindow, SelectAndDragActAsTheUserWould) {
+    const RunResult r = window(scenario("wait 3000\nanswer yes\nwait 3000\nanswer no\nwait 3000\n"
+                                        "click menuWorkouts\nwait 500\n"
+                                        "expect sgExercises cell 0 0 \"Name (6)\"\n"
+                                        "select cbExercisesType FTP-Tests\nwait 500\n"
+                                        "expect sgExercises cell 0 0 \"Name (1/6)\"\n"
+                                        "select cbExercisesType 0\nwait 500\n"
+                                        "expect cbExercisesType text all\n"
+                                        "expect sgExercises cell 0 0 \"Name (6)\"\n"
+                                        "click sgExercises 8 2\nwait 1500\n"
+                                        "click menuEditor\nwait 500\n"
+                                        "expect sgExercise cell 2 10 98\n"
+                                        "expect btEditorSave disabled\n"
+                                        "# the row under the grid's centre (110 %) two rows up\n"
+                                        "drag sgExercise 0 -44\nwait 500\n"
+                                        "expect sgExercise cell 2 10 110\n"
+                                        "expect sgExercise cell 2 11 98\n"
+                                        "expect sgExercise cell 2 12 104\n"
+                                        "expect btEditorSave enabled\n"
+                                        "quit\n"));
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+
+    struct Case {
+        std::string line;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"select cbExercisesType Cycling", "line 8: select cbExercisesType Cycling: cbExercisesType has no item \"Cycling\"\n"},
+        {"select cbExercisesType 9", "line 8: select cbExercisesType 9: cbExercisesType has no item \"9\"\n"},
+        {"select btExerciseNew 1", "line 8: select btExerciseNew 1: btExerciseNew is "},
+        {"key sgExercises Hyper", "line 8: key sgExercises Hyper: unknown key Hyper\n"},
+        {"key pWizard Down", "line 8: key pWizard Down: pWizard is hidden"},
+        {"drag lWizardHelloActiveRider 10 10", "line 8: drag lWizardHelloActiveRider 10 10: lWizardHelloActiveRider is hidden"},
+    };
+    for (const Case& c : cases) {
+        const RunResult bad = window(scenario("wait 3000\nanswer yes\nwait 3000\nanswer no\nwait 3000\n"
+                                              "click menuWorkouts\nwait 500\n" + c.line + "\n"));
+        EXPECT_EQ(bad.exitCode, 1) << c.line << "\n" << bad.out;
+        EXPECT_NE(bad.out.find(c.message), std::string::npos) << c.line << "\n" << bad.out;
+    }
+}
+
 // A head line that cannot be carried out ends the run with exit code 2 before the window starts.
 TEST_F(PdzToolWindow, HeadLinesThatCannotBeCarriedOut) {
     struct Case {
@@ -520,6 +670,8 @@ TEST_F(PdzToolWindow, FailedStepDuringARide) {
                                         "riders " + kSimTrainerRider + "\n"
                                         "wait 5000\n"
                                         "expect log \"SIM Trainer .* connected as trainer1BLEDevice\"\n"
+                                        "# pedalling before Play: a trainer that reports 0 W waits for the first strokes\n"
+                                        "sim \"SIM Trainer\" watt 120\n"
                                         "click menuWorkouts\n"
                                         "wait 500\n"
                                         "click sgExercises 8 3\n"
@@ -533,11 +685,11 @@ TEST_F(PdzToolWindow, FailedStepDuringARide) {
                                         "expect btPause disabled\n"
                                         "wait 1000\n"));
     EXPECT_EQ(r.exitCode, 1) << r.out;
-    EXPECT_NE(r.out.find("line 14: expect lRider1Value1 text 180\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("line 15: expect btPause disabled: btPause is enabled\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("line 16: expect lRider1Value1 text 180\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("line 17: expect btPause disabled: btPause is enabled\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(" closing: answered yes\n"), std::string::npos) << r.out;
-    EXPECT_TRUE(std::filesystem::is_regular_file(shots() + "/fail-15.png"));
-    EXPECT_EQ(r.out.find("line 16"), std::string::npos) << r.out;
+    EXPECT_TRUE(std::filesystem::is_regular_file(shots() + "/fail-17.png"));
+    EXPECT_EQ(r.out.find("line 18"), std::string::npos) << r.out;
 }
 
 TEST_F(PdzToolWindow, BadOptionsAndMissingScenario) {

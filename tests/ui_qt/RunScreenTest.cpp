@@ -55,7 +55,7 @@ TEST_F(RunScreenTest, StepButtonsOfARunningWorkoutAreDrawnEnabledAndOnTheLastLeg
     run.c.btPause->enabled = true;
     run.c.rPause->visible = true;
     run.c.rPlay->visible = false;
-    run.exerciseTimerEnabled = true;
+    run.form.exerciseTimerEnabled = true;
     run.lastStepTimer = core::Clock::now();
     run.enabledWardButtons(true);
     ui::Control* panel = run.c.rStepForward->parent();

@@ -378,7 +378,7 @@ void Replay::event(const EventLine& e) {
                 fresh->start(core::Clock::now(), false);
                 (n == 1 ? workout().trainingRider1 : workout().trainingRider2).store(fresh);
                 (n == 1 ? workout().trainingRider1Set : workout().trainingRider2Set) = true;
-                workout().exerciseTimerEnabled = true;
+                workout().form.exerciseTimerEnabled = true;
             }
         } else if (current && current->isStarted) {
             if (command == "pause" && !current->isPause)

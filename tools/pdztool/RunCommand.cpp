@@ -514,7 +514,7 @@ int runRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
         if (run.c.btStop) run.c.btStop->enabled = true;
         run.enabledWardButtons(true);
         run.lastStepTimer = startTime;
-        run.exerciseTimerEnabled = true;
+        run.form.exerciseTimerEnabled = true;
         fp->rideDisplay.displayLegInfo(run.curSeqNr, run.curLoopNr, run.curLegNr, true, false, false, false, false,
                                        false);
         settle();
@@ -530,7 +530,7 @@ int runRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
     TDateTime lastSpeed[2] = {0, 0};
     std::size_t next = 0;
     try {
-        while (nowMs < limitMs && (next < timed.size() || (rp && rp->exerciseTimerEnabled))) {
+        while (nowMs < limitMs && (next < timed.size() || (rp && rp->form.exerciseTimerEnabled))) {
             nowMs += kTickMs;
             const std::int32_t seq = rp ? static_cast<std::int32_t>(rp->curSeqNr) : -1;
             const std::int32_t loop = rp ? static_cast<std::int32_t>(rp->curLoopNr) : -1;
@@ -697,9 +697,9 @@ int runRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
             if (!fp) continue;
             WorkoutRun& run = *rp;
             const TDateTime now = core::Clock::now();
-            const bool running = run.exerciseTimerEnabled;
+            const bool running = run.form.exerciseTimerEnabled;
             if (running) run.timerTimer(nullptr);
-            const bool finished = running && !run.exerciseTimerEnabled;
+            const bool finished = running && !run.form.exerciseTimerEnabled;
             // The ride display's steps of the run, and the tool tick's end of the next-info box.
             fp->rideDisplay.stepStartRamp(now);
             if (fp->showNextInfoTTL > 0 && now > fp->showNextInfoTTL) {
@@ -724,7 +724,7 @@ int runRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
         err << "pdztool run: " << e.what() << "\n";
         return pdztool::kFailed;
     }
-    if (rp && rp->exerciseTimerEnabled) print("the workout did not end");
+    if (rp && rp->form.exerciseTimerEnabled) print("the workout did not end");
 
     service->terminate();
     setBluetoothLEService(nullptr);

@@ -46,6 +46,7 @@
 #include "mainform/shell/ToolTimer.h"
 #include "platform/Shell.h"
 #include "platform/ble/Simulator.h"
+#include "sensors/BluetoothLEService.h"
 #include "sensors/MyBluetoothManager.h"
 #include "tools/pdztool/Command.h"
 #include "tools/pdztool/WindowMap.h"
@@ -95,6 +96,7 @@ constexpr TDateTime kStart = 46000.375;
 constexpr std::int64_t kStartTick = 1000000;
 // Longest clock step of a wait, so that queued work runs between the ticks.
 constexpr std::int64_t kWaitStepMs = 50;
+// Seconds without progress that count as a hang; PDZTOOL_HANG_SECONDS sets another limit.
 constexpr int kHangSeconds = 30;
 // Real time a failing expectation is tried again.
 constexpr int kExpectGraceSeconds = 10;
@@ -653,6 +655,7 @@ private:
     void settleAll() {
         settle();
         settleMap();
+        settleBinding();
         runSettleHooks();
     }
 
@@ -694,6 +697,21 @@ private:
             }
             return std::chrono::steady_clock::now() - stableSince > std::chrono::milliseconds(700);
         }, 8000);
+    }
+
+    // A device binding runs on its own thread in real time: the run's clock waits for it (as
+    // far as real time allows), so that it ends at the same moment of the run however busy
+    // the machine is.
+    void settleBinding() {
+        TPedalzonF* form = mainForm();
+        if (!form || !clock) return;
+        const auto queue = bleQueue();
+        const auto idle = [form, &queue] {
+            return !form->sensorIntake.inProcessBLEInitialisation && (!queue || queue->count() == 0);
+        };
+        if (idle()) return;
+        realWait(idle, form->sensorIntake.inProcessBLEInitialisation ? 10000 : 500);
+        settle();
     }
 
     void next() {
@@ -983,7 +1001,14 @@ int runWindow(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
     installCrashHandlers();
     std::atomic<bool> running{true};
-    std::thread watchdog([&running] {
+    int hangSeconds = kHangSeconds;
+    if (const char* limit = std::getenv("PDZTOOL_HANG_SECONDS")) {
+        std::int32_t v = 0;
+        if (core::tryStrToInt(limit, v) && v >= 0) hangSeconds = v;
+    }
+    static char hangText[64];
+    std::snprintf(hangText, sizeof hangText, ": no progress for %d s\n", hangSeconds);
+    std::thread watchdog([&running, hangSeconds] {
         std::int64_t seen = gProgress.load();
         auto last = std::chrono::steady_clock::now();
         while (running.load()) {
@@ -992,9 +1017,9 @@ int runWindow(const std::vector<std::string>& args, std::ostream& out, std::ostr
             if (now != seen) {
                 seen = now;
                 last = std::chrono::steady_clock::now();
-            } else if (std::chrono::steady_clock::now() - last > std::chrono::seconds(kHangSeconds)) {
+            } else if (std::chrono::steady_clock::now() - last > std::chrono::seconds(hangSeconds)) {
                 writeRaw(gStepLine);
-                writeRaw(": no progress for 30 s\n");
+                writeRaw(hangText);
                 std::_Exit(pdztool::kFailed);
             }
         }

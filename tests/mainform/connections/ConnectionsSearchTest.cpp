@@ -193,9 +193,10 @@ TEST_F(ConnectionsSearch, KnownDevicesQuestionComesOncePerTargetAndNotForAHeartR
     searchNew();
     EXPECT_EQ(button("btConnectionsSearchNew")->tagString, "Search New");
     EXPECT_TRUE(hasLine("ModalResultObject (20)"));
-    EXPECT_EQ(form->connections.modalResultString, "Old Trainer");
     const auto question = form->questions.takeQuestion();
     ASSERT_TRUE(question);
+    // The first known device goes with the question: its answer offers it.
+    EXPECT_EQ(form->questions.modalResultString(), "Old Trainer");
     EXPECT_EQ(question->yes, 26);
     EXPECT_EQ(question->no, 26);
     EXPECT_NE(question->text.find("Old Trainer"), std::string::npos);

@@ -89,7 +89,7 @@ TEST_F(RiderPageLayout, RidersOfDifferentSportsShowTheChosenOne) {
     arrange(1200);
     EXPECT_FALSE(c("pConnections1").visible);
     EXPECT_TRUE(c("pConnections2").visible);
-    form->connections.isPhoneMode = true;
+    form->settingsHelp.isPhoneMode = true;
     arrange(1200);
     EXPECT_TRUE(c("pConnections1").visible);
     EXPECT_FALSE(c("pConnections2").visible);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -38,7 +40,7 @@ TEST_F(RiderProfiles, CreateNewChoosesThePosition) {
         form->connections.rider1 = nullptr;
         form->connections.rider2 = nullptr;
         for (int i = 0; i < c.stored; ++i) storedRider("R" + std::to_string(i));
-        form->connections.isPhoneMode = c.phone;
+        form->settingsHelp.isPhoneMode = c.phone;
         button("pConnections1")->visible = true;
         createNew(c.sender ? button(c.sender) : nullptr);
         EXPECT_EQ(form->riderList->count(), c.stored + 1);
@@ -66,7 +68,7 @@ TEST_F(RiderProfiles, AnEmptyFirstProfileIsReused) {
 }
 
 TEST_F(RiderProfiles, OnlyTheFirstPositionTakesTheProgramsEmail) {
-    form->connections.toolEmailAddress = "anna@example.org";
+    form->settingsHelp.toolEmailAddress = "anna@example.org";
     createNew();
     EXPECT_EQ(form->connections.rider1->email, "anna@example.org");
     form->connections.rider1->name = "Anna";
@@ -146,13 +148,13 @@ TEST_F(RiderProfiles, TheDefaultEmailFallsBackToTheRiders) {
     for (const Case& c : cases) {
         form->riderList->clear();
         storedRider("Anna")->email = c.riderMail;
-        form->connections.toolEmailAddress = c.tool;
+        form->settingsHelp.toolEmailAddress = c.tool;
         EXPECT_EQ(form->connections.getDefaultEmail(), c.expected) << c.tool;
     }
     // An active first rider with a valid address comes first.
     form->connections.rider1 = form->riderList->first();
     form->riderList->first()->email = "anna@example.org";
-    form->connections.toolEmailAddress = "me@example.org";
+    form->settingsHelp.toolEmailAddress = "me@example.org";
     check("cbConnectionsRider1", true);
     EXPECT_EQ(form->connections.getRider1OrDefaultEmail(), "anna@example.org");
     check("cbConnectionsRider1", false);
@@ -182,6 +184,21 @@ TEST_F(RiderProfiles, BirthdayClearMarksTheRidersChanged) {
     form->connections.btConnectionsBirthdayCleanClick(button("btConnectionsBirthdayClean2"));
     EXPECT_EQ(control<ui::DateEdit>("eConnectionsBirthday2").date(), 0);
     EXPECT_EQ(control<ui::DateEdit>("eConnectionsBirthday1").date(), 32874);
+}
+
+}  // namespace
+
+namespace {
+
+// The FTP and max BPM labels open the explanation page shipped with the program.
+TEST(RiderHelpPage, TheThresholdsPageShipsWithTheProgram) {
+    const std::string page = Connections::thresholdsHelpPage();
+    std::ifstream in(page);
+    ASSERT_TRUE(in.good()) << page;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("<html"), std::string::npos);
+    for (const char* part : {"functional threshold power", "maximum heart rate"})
+        EXPECT_NE(text.find(part), std::string::npos) << part;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/Clock.h"
 #include "core/Crypt.h"
 #include "mainform/courses/CourseMap.h"
+#include "mainform/courses/Courses.h"
 #include "mainform/history/RideStorage.h"
 #include "model/Exercises.h"
 #include "model/GPX.h"
@@ -218,8 +219,8 @@ TEST_F(CourseMapTest, StreetViewSwitchGuards) {
     form->configList.storeStringValue("StreetViewUrl", "https://street.example/?p={lat},{lon}&h={heading}");
     loadCourse();
     map().redisplayMap();
-    map().curGpxLat = 47.5;
-    map().curGpxLon = 11.25;
+    form->rideDisplay.courses->curGpxLat = 47.5;
+    form->rideDisplay.courses->curGpxLon = 11.25;
     map().curGpxHeading = 90;
     fake->onStreetViewEnabledChange(fake, true);
     EXPECT_FALSE(map().inStreetView) << "before initialisation";
@@ -267,8 +268,8 @@ TEST_F(CourseMapTest, HeadingToTheNextPoint) {
             p->lon = 20 + i * c.dLon;
             raw.add(p);
         }
-        map().curGpxLat = 10;
-        map().curGpxLon = 20;
+        form->rideDisplay.courses->curGpxLat = 10;
+        form->rideDisplay.courses->curGpxLon = 20;
         map().curGpxHeading = 123;
         map().calcGPXHeading(course, 0);
         EXPECT_EQ(map().curGpxHeading, c.heading) << c.name;
@@ -433,7 +434,7 @@ TEST_F(CourseMapTest, PositionMarkersAreMadeOnceThenMovedAndTurned) {
     ASSERT_GE(map().bikeMarker, 0);
     EXPECT_EQ(fake->markerCount(), before + 1);
     EXPECT_EQ(fake->markers.at(map().bikeMarker).icon, base + "BikeR.png") << "no direction faces right";
-    EXPECT_EQ(map().curGpxLat.load(), 46.95);
+    EXPECT_EQ(form->rideDisplay.courses->curGpxLat.load(), 46.95);
 
     map().updateMapMarker(false, "BikeL.png", "L.png", 46.96, 10.86);
     EXPECT_EQ(fake->markerCount(), before + 1) << "the marker is moved, not made again";
@@ -446,7 +447,7 @@ TEST_F(CourseMapTest, PositionMarkersAreMadeOnceThenMovedAndTurned) {
     ASSERT_GE(map().bike2Marker, 0);
     EXPECT_NE(map().bike2Marker, map().bikeMarker);
     EXPECT_EQ(fake->markers.at(map().bike2Marker).icon, base + "Run2R.png");
-    EXPECT_EQ(map().curGpxLat.load(), 46.96) << "the recorded ride does not move the map position";
+    EXPECT_EQ(form->rideDisplay.courses->curGpxLat.load(), 46.96) << "the recorded ride does not move the map position";
 
     fake->calls.clear();
     map().centerOnBikeMarker();

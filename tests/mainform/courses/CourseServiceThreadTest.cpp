@@ -198,4 +198,41 @@ TEST_F(CourseServiceThreadTest, RampFromZeroToFiveByTwo) {
     EXPECT_FALSE(run().startWithResistance);
 }
 
+// The tick's ramp steps run while the service thread takes course steps for the same
+// trainer: the two never write at once, and once the course stays on its last point the
+// ramp ends at that point's slope.
+TEST_F(CourseServiceThreadTest, RampStepsOnTheTickWhileCourseStepsArrive) {
+    auto trainer = slopeTrainer(1, sim::kTrainerId);
+    auto r = ride(1);
+    setCourse({0, 6, -2, 8, 3, 9});
+    clearCommands();
+    service->startWork();
+    for (double d : {50.0, 150.0, 250.0, 350.0, 450.0, 550.0}) {
+        stepAt(r, d);
+        for (int s = 0; s < 3; ++s) {
+            clock->advanceMs(400);
+            form->rideDisplay.stepStartRamp(core::Clock::now());
+            simulator->flush();
+        }
+    }
+    for (int s = 0; s < 200 && (run().startWithResistance || trainer->currentResistance != 90); ++s) {
+        clock->advanceMs(1000);
+        form->rideDisplay.stepStartRamp(core::Clock::now());
+        simulator->flush();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(run().startWithResistance);
+    EXPECT_EQ(run().curResistance1, 90);
+    EXPECT_EQ(run().nextResistance1, 90);
+    EXPECT_EQ(trainer->currentResistance, 90);
+    // The last write reaches the trainer.
+    for (int i = 0; i < 500 && (grades(kTrainer1).empty() || grades(kTrainer1).back() != "9"); ++i) {
+        simulator->flush();
+        ui::App::instance().processMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(grades(kTrainer1).empty());
+    EXPECT_EQ(grades(kTrainer1).back(), "9");
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "core/PerformanceInfo.h"
+#include "mainform/courses/CourseMap.h"
 #include "mainform/courses/Courses.h"
 #include "mainform/media/Media.h"
 #include "model/UpdateLists.h"
@@ -366,8 +367,8 @@ TEST_F(CourseStepTest, DistanceLineFollowsTheCurrentPointAtMostOncePerSecond) {
     ui::Line* const kept = form->distanceLineGPX;
     if (!kept) form->distanceLineGPX = &line;
     setCourse({{100, 60, 1}, {200, 60, 2}}, 0);
-    courses().distancelineGPXWidth = 120;
-    courses().nextDistanceLineCheck = 0;
+    form->rideDisplay.courseMap->distancelineGPXWidth = 120;
+    form->rideDisplay.courseMap->nextDistanceLineCheck = 0;
     run().exerciseDurationGonePlanned = 90;
     stepAt(90);
     EXPECT_FLOAT_EQ(run().newDistanceLineGPXPos, 60);
@@ -384,16 +385,20 @@ TEST_F(CourseStepTest, StepsWhileTheWorkoutIsReplacedUseTheirOwnCopy) {
     std::vector<Pt> points(50, Pt{100, 60, 1});
     for (int i = 0; i < 50; ++i) points[i].gradient = i % 7;
     setCourse(points, 0, 200);
+    form->rideDisplay.isMapVisible = [] { return true; };
+    int moved = 0;
+    courses().updateMapMarker = [&](bool, const std::string&, const std::string&, double, double) { ++moved; };
+    courses().curGPXChanged = false;
     std::atomic<bool> done{false};
     std::thread service([&] {
         for (int k = 0; k < 400; ++k) courses().setCurrentGPXStep();
         done = true;
     });
+    // The raw points cover the first 200 s only: the clock moves once the first step has placed
+    // the marker, however late the thread starts.
+    while (!courses().curGPXChanged && !done) std::this_thread::yield();
     // The UI thread moves the clock, takes the step's outputs as the tick does, and replaces
     // and frees the workout meanwhile.
-    form->rideDisplay.isMapVisible = [] { return true; };
-    int moved = 0;
-    courses().updateMapMarker = [&](bool, const std::string&, const std::string&, double, double) { ++moved; };
     for (int k = 0; !done; ++k) {
         run().exerciseDurationGoneReal = (k * 7) % 3000;
         if (run().doRecreateGPXZoom.exchange(false, std::memory_order_acquire)) {

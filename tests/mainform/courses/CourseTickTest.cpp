@@ -189,7 +189,7 @@ class VideoDiffTest : public VideoSpeedTest, public ::testing::WithParamInterfac
 
 TEST_P(VideoDiffTest, FactorAndSeekFollowTheDifference) {
     const SpeedCase& c = GetParam();
-    courses().useDynamicVideoSpeed = c.dynamic;
+    courses().form.media.useDynamicVideoSpeed = c.dynamic;
     run().exerciseDurationGonePlanned = c.difference;
     samples(6, c.ratio);
     courses().checkVideoSpeed();

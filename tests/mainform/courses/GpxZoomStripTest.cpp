@@ -107,11 +107,11 @@ TEST_F(GpxZoomStripTest, LabelsAndPositionLine) {
     EXPECT_EQ(label(0).text, "10");
     EXPECT_EQ(label(1).text, core::floatToStr(-9.99, form->myFormatSettings));
     EXPECT_EQ(label(2).text, "-10");
-    EXPECT_EQ(form->distanceLineGPX->stroke.color, 0xFF8520D3u);
-    EXPECT_FLOAT_EQ(form->distanceLineGPX->height, 80);
+    EXPECT_EQ(form->distanceLineGPX.load()->stroke.color, 0xFF8520D3u);
+    EXPECT_FLOAT_EQ(form->distanceLineGPX.load()->height, 80);
     EXPECT_FLOAT_EQ(form->workoutRun.newDistanceLineGPXPos, 0);
     map().recreateRGPXZoom(1, false);
-    EXPECT_EQ(form->distanceLineGPX->stroke.color, 0xFFFED702u);
+    EXPECT_EQ(form->distanceLineGPX.load()->stroke.color, 0xFFFED702u);
 }
 
 TEST_F(GpxZoomStripTest, PastTheEndAndWithoutCourseTheBarsAreEmpty) {
@@ -125,7 +125,7 @@ TEST_F(GpxZoomStripTest, PastTheEndAndWithoutCourseTheBarsAreEmpty) {
         EXPECT_FLOAT_EQ(bar(i).y, 80) << i;
         EXPECT_EQ(label(i).text, "") << i;
     }
-    const ui::Color lineColor = form->distanceLineGPX->stroke.color;
+    const ui::Color lineColor = form->distanceLineGPX.load()->stroke.color;
     form->workoutRun.curSeq = nullptr;
     map().recreateRGPXZoom(2, false);
     for (int i = 0; i < 3; ++i) {
@@ -133,7 +133,7 @@ TEST_F(GpxZoomStripTest, PastTheEndAndWithoutCourseTheBarsAreEmpty) {
         EXPECT_FLOAT_EQ(bar(i).height, 0) << i;
         EXPECT_EQ(label(i).text, "") << i;
     }
-    EXPECT_EQ(form->distanceLineGPX->stroke.color, lineColor);
+    EXPECT_EQ(form->distanceLineGPX.load()->stroke.color, lineColor);
 }
 
 TEST_F(GpxZoomStripTest, ClicksSwitchStripButtonAndDiagram) {

@@ -387,8 +387,8 @@ TEST_F(EditorMarksTest, EditorHandOverFillsTheLegFields) {
     auto& ex = load(workout({{{{600, 80, -1, -1, 90}, {300, 50}}, 3}}));
     (void)ex;
     display().displayLegInfo(0, 0, 1, false, false, false, true, true, true);
-    EXPECT_EQ(display().editLegNr, 1);
-    EXPECT_EQ(display().editSeqNr, 0);
+    EXPECT_EQ(form->workoutEditor.editLegNr, 1);
+    EXPECT_EQ(form->workoutEditor.editSeqNr, 0);
     EXPECT_FALSE(form->findChild("btLegMerge")->enabled);
     EXPECT_TRUE(form->findChild("btEditorSeqUnloop")->enabled);
     display().displayLegInfo(0, 0, 0, false, false, false, true, true, true);

@@ -128,7 +128,7 @@ TEST_F(EditorLegFieldsTest, SimpleEditorMarks) {
         auto& ex = load(workout({{{c.values}}}, c.ratio));
         ex.sportType = c.workoutSport;
         form->sportType = c.formSport;
-        display().editorSIMMode = c.sim;
+        form->workoutEditor.editorSIMMode = c.sim;
         for (const char* b : {"btSEWatt55", "btSEWatt60", "btSEWatt65", "btSEWatt70", "btSEWatt75", "btSEWatt80",
                               "btSEWatt85", "btSEWatt90"})
             form->findChildAs<ui::TextControl>(b)->setText(std::string(b).substr(8));

@@ -285,7 +285,7 @@ TEST_F(EditorPlaylistsWindow, ClimbAnswerRewritesTheWorkout) {
     ASSERT_NE(yes, nullptr);
 
     // An unknown video changes nothing.
-    lists().modalResultString = "/media/gpx/climb.mp4";
+    form->questions.setModalResultString("/media/gpx/climb.mp4");
     (*yes)(nullptr, 56);
     EXPECT_EQ(ex().sequenceList.count(), 1);
     EXPECT_TRUE(lists().playList2.empty());

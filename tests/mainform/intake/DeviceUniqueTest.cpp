@@ -96,11 +96,11 @@ TEST_F(DeviceUnique, RiderTwoInactiveNobodyIsDeactivatedButTheLiveStrapStillMove
 
 TEST_F(DeviceUnique, TheCheckOfAllSlotsIsSkippedWhileAProfileIsActivatedOrNoRiderIsActive) {
     check("cbConnectionsRider2", true);
-    si().skipCheckDeviceUsage = true;
+    si().form.workoutRun.skipCheckDeviceUsage = true;
     setLabel("lConnectionsBPM1", kStrap);
     check("cbConnectionsRider1", true);
     EXPECT_FALSE(si().checkRiderDevicesUnique(true, false));
-    si().skipCheckDeviceUsage = false;
+    si().form.workoutRun.skipCheckDeviceUsage = false;
     check("cbConnectionsRider1", false);
     check("cbConnectionsRider2", false);
     EXPECT_FALSE(si().checkRiderDevicesUnique(true, false));

@@ -71,4 +71,50 @@ TEST_F(LostConnections, AnotherDeviceOrAFreshSlotIsNotLost) {
     }
 }
 
+// The ride display tick applies the requests: the highlighted button or the panel takes
+// room below the workout diagram; applying a request again changes nothing.
+TEST_F(LostConnections, ReconnectSomeButtonAndPanelTakeRoomBelowTheDiagram) {
+    form->rExerciseHeight = 300;
+    auto& area = control<ui::Control>("rExercise");
+    auto& panel = control<ui::Control>("pReconnectSome");
+    auto* reconnect = dynamic_cast<ui::TextControl*>(button("btReconnectSome"));
+    ASSERT_NE(reconnect, nullptr);
+    reconnect->visible = false;
+    panel.visible = false;
+    reconnect->height = 30;
+    panel.height = 34;
+    area.height = 300;
+
+    bindStrap();
+    button("btPlay")->enabled = true;
+    sim->dropLink(ble::sim::kHeartRateId);
+    deliver();
+    ASSERT_EQ(form->rideDisplay.doShowReconnectSome, 1);
+    for (int run = 0; run < 2; ++run) {
+        si().showReconnectSomeButton(form->rideDisplay.doShowReconnectSome == 1);
+        EXPECT_TRUE(reconnect->visible) << run;
+        EXPECT_FLOAT_EQ(area.height, 270) << run;
+        EXPECT_FLOAT_EQ(reconnect->y, area.y + area.height) << run;
+    }
+    EXPECT_TRUE(reconnect->textSettings.font.bold);
+    EXPECT_EQ(reconnect->textSettings.fontColor, 0xFFA95DE4u);
+    EXPECT_EQ(reconnect->styledSettings & ui::StyledFontColor, 0);
+
+    // The panel asks the button away and takes its own room; then the button goes.
+    si().showReconnectSomePanel(true);
+    EXPECT_TRUE(panel.visible);
+    EXPECT_EQ(form->rideDisplay.doShowReconnectSome, 2);
+    si().showReconnectSomeButton(form->rideDisplay.doShowReconnectSome == 1);
+    EXPECT_FALSE(reconnect->visible);
+    EXPECT_FLOAT_EQ(area.height, 266);
+    EXPECT_FLOAT_EQ(panel.y, area.y + area.height);
+
+    // Reconnected: the panel goes and the diagram has its full height again.
+    si().requestReconnectSomePanel(false);
+    ASSERT_EQ(form->rideDisplay.doShowReconnectInfo, 2);
+    si().showReconnectSomePanel(false);
+    EXPECT_FALSE(panel.visible);
+    EXPECT_FLOAT_EQ(area.height, 300);
+}
+
 }  // namespace

@@ -53,7 +53,7 @@ TEST_F(SensorIntakeSimTest, TwoRidersSensorsFillGridsAndRidesThroughTheServiceTh
     simulator->peripheralAs<sim::FitnessMachineTrainer>(kTrainer2Id)->setCadence(80);
     auto ride1 = recordedRide(1, nullptr);
     auto ride2 = recordedRide(2, nullptr);
-    run().exerciseTimerEnabled = true;
+    run().form.exerciseTimerEnabled = true;
     run().trainingRefresh = 1000;
 
     service->startWork();

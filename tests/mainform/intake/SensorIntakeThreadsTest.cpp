@@ -24,6 +24,7 @@ ble::Bytes cp(int watt, int balance) {
 
 class SensorIntakeThreadsTest : public IntakeFixture {};
 
+// Under ThreadSanitizer the device swaps need tests/tsan.supp's std::_Sp_atomic line (GCC 12's atomic shared_ptr).
 TEST_F(SensorIntakeThreadsTest, IntakeAgainstGridReadsLabelDrainsAndSlotAndRideSwaps) {
     strap(1);
     powerMeter(1);
@@ -31,7 +32,7 @@ TEST_F(SensorIntakeThreadsTest, IntakeAgainstGridReadsLabelDrainsAndSlotAndRideS
     strap(2, kStrap2Id);
     recordedRide(1, nullptr);
     recordedRide(2, nullptr);
-    run().exerciseTimerEnabled = true;
+    run().form.exerciseTimerEnabled = true;
     grid(1).tableVisible = true;
 
     std::atomic<bool> stop{false};

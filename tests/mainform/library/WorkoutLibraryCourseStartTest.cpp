@@ -226,3 +226,30 @@ TEST_F(WorkoutLibraryCourseStartTest, AWorkoutOpenedAfterACourseShowsNoneOfTheCo
     EXPECT_EQ(form->sensorIntake.labelTimeAscDscPart2, "");
     EXPECT_EQ(form->sensorIntake.labelTimeAscDscPart3, "");
 }
+
+// A course workout remembers how many rider panels were shown when it was opened; the riding
+// screen opens it again once another number of riders is shown. Other workouts remember none.
+TEST_F(WorkoutLibraryCourseStartTest, ACourseIsOpenedAgainWhenTheShownRidersChange) {
+    auto& frame1 = control<ui::Control>("rRider1");
+    auto& frame2 = control<ui::Control>("rRider2");
+    frame1.visible = true;
+    frame2.visible = false;
+    EXPECT_EQ(lib().getVisibleRiderCount(), 1);
+    const std::string file = workout("Course", kCourse);
+    open(file);
+    ASSERT_TRUE(form->containsGPXParts);
+    EXPECT_EQ(lib().lastRiderCount, 1);
+
+    // No rider is set up: the riding screen shows no rider and opens the course again.
+    testsupport::LogCapture log;
+    form->rideDisplay.configureRiderDisplay();
+    EXPECT_EQ(lib().getVisibleRiderCount(), 0);
+    EXPECT_TRUE(log.contains("readExercise: end"));
+    EXPECT_EQ(lib().lastRiderCount, 0);
+    // The same number again opens nothing.
+    form->rideDisplay.configureRiderDisplay();
+    EXPECT_FALSE(log.contains("readExercise: end"));
+
+    open(workout("Plain", kStructured));
+    EXPECT_EQ(lib().lastRiderCount, -1);
+}

@@ -289,7 +289,7 @@ TEST_P(RemoteTest, UnreadableChangeIsLoggedAndIgnoredAlsoOnReplay) {
     auto ride = rideAt(200, 200);
     run().remoteChangeWatt(c.change, true);
     EXPECT_EQ(ride->currentWatt, c.currentWatt) << c.change;
-    EXPECT_EQ(run().modalResultString, std::string(c.change) + "|true");
+    EXPECT_EQ(run().lastRemoteChange, std::string(c.change) + "|true");
     EXPECT_EQ(log.has("manualChangeWattRemote: no number"), c.logged) << c.change;
     // The answer replay reads the same text back.
     run().modalResultObject = &control<ui::Control>("btWizardRemote");

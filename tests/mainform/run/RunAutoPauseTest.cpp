@@ -192,7 +192,7 @@ TEST_F(AutoPauseTest, DeferredActionsLastRequestWinsAndUnknownOnesAreDropped) {
         form->modalFollowUpYes = 900;
         form->modalFollowUpNo = 900;
         run().c.pPlay->enabled = false;
-        run().modalResultGiven = 1;
+        run().form.modalResultGiven = 1;
         run().doButtonClick.set(c.index, run().c.btPlay);
         form->rideDisplay.riderDisplayTimer(nullptr);
         ASSERT_EQ(calls.size(), 1u) << c.index;
@@ -204,7 +204,7 @@ TEST_F(AutoPauseTest, DeferredActionsLastRequestWinsAndUnknownOnesAreDropped) {
         const bool resetsAnswer =
             c.index == 4 || c.index == 5 || c.index == 8 || c.index == 9 || c.index == 13 || c.index == 14;
         if (resetsAnswer) {
-            EXPECT_EQ(run().modalResultGiven, -1) << c.index;
+            EXPECT_EQ(run().form.modalResultGiven, -1) << c.index;
         }
     }
     // Two requests before a tick: only the second runs.

@@ -119,7 +119,7 @@ TEST_F(UpkeepTest, NoUpkeepWithoutNewlyCombinedValues) {
     auto device = rideWith(ble::sim::kTrainerId, TProvider::STANDARD);
     const TDateTime lastUpkeep = run().lastTrainingValueCombination;
     for (int i = 0; i < 590; ++i) tick(1000);
-    ASSERT_TRUE(run().exerciseTimerEnabled);
+    ASSERT_TRUE(run().form.exerciseTimerEnabled);
     EXPECT_DOUBLE_EQ(run().lastTrainingValueCombination, lastUpkeep);
     EXPECT_FALSE(log.has("eep alive"));
     EXPECT_TRUE(simRig().takeCommands().empty());
@@ -151,9 +151,9 @@ TEST_F(UpkeepTest, WrongGearHintAppearsOnceWithTheRidersName) {
             run().lastTrainingValueCombinationX = core::Clock::now();
         }
         run().timerTimer(nullptr);
-        if (run().hideInfoAt != lastHide) {
+        if (run().form.hideInfoAt != lastHide) {
             ++shown;
-            lastHide = run().hideInfoAt;
+            lastHide = run().form.hideInfoAt;
             EXPECT_NEAR((lastHide - core::Clock::now()) * core::kMSecsPerDay, 15000, 1);
         }
     }
@@ -204,7 +204,7 @@ TEST_F(RunFixture, DistanceLinePositionOfTheServiceThreadReachesTheLine) {
     load(workout({{{{600, 80}}}}));
     start();
     auto* line = form->add<ui::Line>("distanceLineGPX");
-    run().c.distanceLineGPX = line;
+    form->distanceLineGPX = line;
     line->x = 5;
     tick(100);
     EXPECT_FLOAT_EQ(line->x, 5);

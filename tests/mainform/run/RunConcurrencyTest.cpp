@@ -73,7 +73,7 @@ TEST_F(RunFixture, RunConcurrencyThreadTestClockSamplesAndReplacedRides) {
 
     EXPECT_GT(samples.load(), 0);
     EXPECT_EQ(replaced.size(), 8u);
-    EXPECT_TRUE(run().exerciseTimerEnabled);
+    EXPECT_TRUE(run().form.exerciseTimerEnabled);
     EXPECT_NEAR(run().exerciseDurationGonePlanned, 40, 1e-6);
     // The last ride of rider 1 is the one of the start.
     ASSERT_NE(run().ride(1), nullptr);

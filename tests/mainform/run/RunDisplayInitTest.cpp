@@ -58,8 +58,8 @@ TEST_F(RunDisplayInitTest, PlaylistsFollowTheWorkoutAndWhatIsSuppressed) {
         TExercise& ex = loadWorkout();
         ex.playlist = c.playlist;
         ex.containsAudio = ex.containsVideo = true;
-        form->media.suppressAudio = c.suppressAudio;
-        form->media.suppressVideo = c.suppressVideo;
+        form->workoutLibrary.suppressAudio = c.suppressAudio;
+        form->workoutLibrary.suppressVideo = c.suppressVideo;
         form->media.playListFilename = c.playlist;
         form->media.playListCount = [&] { return c.musicEntries; };
         run().displayInitExercise(true, false, false);

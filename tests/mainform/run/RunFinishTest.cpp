@@ -24,7 +24,7 @@ TEST_F(RunFixture, FinishWithoutRidesResetsTheRunAndOpensTheSavePanel) {
     run().finishExercise();
     EXPECT_TRUE(log.has("finishExercise"));
     EXPECT_TRUE(log.has("enabledPlay (finishExercise)"));
-    EXPECT_FALSE(run().exerciseTimerEnabled);
+    EXPECT_FALSE(run().form.exerciseTimerEnabled);
     EXPECT_EQ(panels, 1);
     // The computer may sleep again.
     EXPECT_FALSE(form->isIdleDeactivated);
@@ -47,7 +47,7 @@ TEST_F(RunFixture, FinishStopsTheRidesWithTheirRiddenStretch) {
     activate(2);
     start();
     run().processTimerStep(120.2, false, false, true);
-    EXPECT_FALSE(run().exerciseTimerEnabled);
+    EXPECT_FALSE(run().form.exerciseTimerEnabled);
     for (int r = 1; r <= 2; ++r) {
         auto ride = run().ride(r);
         ASSERT_NE(ride, nullptr);

@@ -178,7 +178,7 @@ protected:
             if (auto ride = run().ride(r)) ride->start(now, false);
         if (run().c.btPause) run().c.btPause->enabled = true;
         run().lastStepTimer = now;
-        run().exerciseTimerEnabled = true;
+        run().form.exerciseTimerEnabled = true;
     }
     // One clock tick after ms milliseconds.
     void tick(std::int64_t ms) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/StringUtilsDate.h"
 #include "tests/mainform/run/RunFixture.h"
 
 namespace {
@@ -101,6 +102,32 @@ TEST_F(RunFixture, DistanceLegEndsWhenTheFartherRidingRiderReachedIt) {
     EXPECT_DOUBLE_EQ(run().legDurationRest, 60);
 }
 
+// An edit of the ridden leg's target distance shows the distance on the leg labels; once the
+// leg ends by time again its duration is shown.
+TEST_F(RunFixture, LegLabelsShowTheEditedTargetDistance) {
+    load(workout({{{{120, 50}, {60, 80}}}}));
+    start();
+    auto* time = form->findChildAs<ui::TextControl>("lTimeLeg");
+    auto* rest = form->findChildAs<ui::TextControl>("lResTimeLeg");
+    ASSERT_TRUE(time && rest);
+    run().curLeg->targetMeter = 12500;
+    form->workoutLibrary.checkForTargetMeter(0, true);
+    EXPECT_TRUE(run().isTargetDistance);
+    const std::string distance = TStringUtils::getDistanceStr(12500, form->myFormatSettings);
+    EXPECT_EQ(distance.back(), 'm');
+    EXPECT_EQ(time->text, distance);
+    EXPECT_EQ(rest->text, distance);
+
+    run().curLeg->targetMeter = -1;
+    form->workoutLibrary.checkForTargetMeter(0, true);
+    EXPECT_FALSE(run().isTargetDistance);
+    EXPECT_EQ(time->text, TStringUtils::getDurationStr(120, true));
+    // Without the label flag the labels stay as they are.
+    run().curLeg->targetMeter = 800;
+    form->workoutLibrary.checkForTargetMeter(0, false);
+    EXPECT_EQ(time->text, TStringUtils::getDurationStr(120, true));
+}
+
 TEST_F(RunFixture, InARaceWithoutALaneDistanceLegsDoNotMeasureTheLocalRides) {
     for (int role : {0, 2}) {
         load(workout({{{LegValues{.duration = 120, .levelRatio = 50, .targetMeter = 500}}}}));
@@ -163,15 +190,19 @@ TEST_F(RunFixture, AlarmSoundsOnceBetweenThreeAndFiveSecondsBeforeTheLegEnds) {
     struct Case {
         const char* name;
         std::vector<double> steps;
+        bool alarmOn;  // the form's "AlarmOn"
         bool alarm;
     } cases[] = {
-        {"FourSecondsLeft", {56}, true},
-        {"ExactlyFive", {55}, false},
-        {"ExactlyThree", {57}, false},
-        {"JumpFromFivePointOneToTwoPointNine", {54.9, 2.2}, false},
-        {"TwiceInTheWindowOnce", {55.5, 0.5, 0.5}, true},
+        {"FourSecondsLeft", {56}, true, true},
+        {"ExactlyFive", {55}, true, false},
+        {"ExactlyThree", {57}, true, false},
+        {"JumpFromFivePointOneToTwoPointNine", {54.9, 2.2}, true, false},
+        {"TwiceInTheWindowOnce", {55.5, 0.5, 0.5}, true, true},
+        {"AlarmSwitchedOff", {56}, false, false},
     };
     for (const Case& c : cases) {
+        Log log;
+        form->alarmOn = c.alarmOn;
         load(workout({{{{60, 50}, {60, 70}}}}));
         start();
         int played = 0;
@@ -179,6 +210,7 @@ TEST_F(RunFixture, AlarmSoundsOnceBetweenThreeAndFiveSecondsBeforeTheLegEnds) {
         for (double s : c.steps) run().processTimerStep(s, false, false, true);
         EXPECT_EQ(played, c.alarm ? 1 : 0) << c.name;
         EXPECT_EQ(run().playedAlarm, c.alarm) << c.name;
+        EXPECT_EQ(log.has("Play Alarm"), c.alarm) << c.name;
     }
 }
 
@@ -236,7 +268,7 @@ TEST_F(RunFixture, TheWorkoutFinishesWhenItsTimeIsUpUnlessItIsAFreeTraining) {
         int panels = 0;
         form->rideHistory.storeTraining = [&] { ++panels; };
         run().processTimerStep(1, false, false, true);
-        EXPECT_EQ(run().exerciseTimerEnabled, free) << free;
+        EXPECT_EQ(run().form.exerciseTimerEnabled, free) << free;
         EXPECT_EQ(panels, free ? 0 : 1) << free;
         run().simpleExercise = false;
     }
@@ -272,7 +304,7 @@ TEST_P(CourseEndTest, TimedCourseWaitsForTheDrivingRiderAtItsEnd) {
     prepare(GetParam());
     ridden(1700);
     run().processTimerStep(61, false, false, true);
-    EXPECT_TRUE(run().exerciseTimerEnabled);
+    EXPECT_TRUE(run().form.exerciseTimerEnabled);
     EXPECT_TRUE(log.has("Not at the end of the gpx-route: "));
     EXPECT_NEAR(run().exerciseDurationRest, 1, 1e-9);
     // 61 s ridden and the second of rest that follows.
@@ -281,10 +313,10 @@ TEST_P(CourseEndTest, TimedCourseWaitsForTheDrivingRiderAtItsEnd) {
     EXPECT_FALSE(run().inTimerStep);
 
     run().processTimerStep(1.5, false, false, true);
-    EXPECT_TRUE(run().exerciseTimerEnabled);
+    EXPECT_TRUE(run().form.exerciseTimerEnabled);
     ridden(1999.9996);
     run().processTimerStep(1.5, false, false, true);
-    EXPECT_FALSE(run().exerciseTimerEnabled);
+    EXPECT_FALSE(run().form.exerciseTimerEnabled);
     EXPECT_TRUE(driving->finishedGPX);
 }
 

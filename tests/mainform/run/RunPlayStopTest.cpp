@@ -349,7 +349,7 @@ TEST_F(PlayStopTest, FailedStartCheckOffersPlayAgainAndAnAnswerSkipsIt) {
     EXPECT_TRUE(run().c.btRiderPlay[0]->enabled);
     EXPECT_FALSE(run().trainingRider1Set);
     // A start re-entered after an answer skips the checks.
-    run().modalResultGiven = 1;
+    run().form.modalResultGiven = 1;
     run().btPlayClickInner(nullptr);
     EXPECT_EQ(checks, 1);
     EXPECT_TRUE(log.has("Finish Start Play"));

@@ -12,7 +12,7 @@ using namespace runtest;
 
 TEST_F(RunFixture, InitExerciseStartsAtTheFirstSequenceThatHasLegs) {
     load(workout({{{}}, {{}}, {{{60, 50}, {30, 100}}}}));
-    run().exerciseTimerEnabled = true;
+    run().form.exerciseTimerEnabled = true;
     run().InitExercise();
     EXPECT_EQ(run().curSeqNr, 2);
     EXPECT_EQ(run().curLoopNr, 0);
@@ -26,7 +26,7 @@ TEST_F(RunFixture, InitExerciseStartsAtTheFirstSequenceThatHasLegs) {
     EXPECT_DOUBLE_EQ(run().exerciseDurationPlanned, 90);
     EXPECT_DOUBLE_EQ(run().exerciseDurationRest, 90);
     EXPECT_DOUBLE_EQ(run().exerciseDurationGonePlanned, 0);
-    EXPECT_FALSE(run().exerciseTimerEnabled);
+    EXPECT_FALSE(run().form.exerciseTimerEnabled);
 }
 
 TEST_F(RunFixture, InitExerciseOfAnEmptyWorkoutHasNoPosition) {
@@ -47,10 +47,10 @@ TEST_F(RunFixture, InitExerciseOfAnEmptyWorkoutHasNoPosition) {
 
 TEST_F(RunFixture, InitExerciseWithoutAWorkoutOnlyStopsTheClock) {
     Log log;
-    run().exerciseTimerEnabled = true;
+    run().form.exerciseTimerEnabled = true;
     run().curLegNr = 3;
     run().InitExercise();
-    EXPECT_FALSE(run().exerciseTimerEnabled);
+    EXPECT_FALSE(run().form.exerciseTimerEnabled);
     EXPECT_EQ(run().curLegNr, 3);
     EXPECT_TRUE(log.has("InitExercise: exercise is nil"));
 }
@@ -85,7 +85,7 @@ TEST_F(RunFixture, WorkoutKindChoosesCombinationAndUpkeepIntervals) {
         EXPECT_EQ(run().noTextForExerciseTimer, c.distanceDisplay) << c.code;
         EXPECT_EQ(run().c.lGoneTimeExercise->text.empty(), c.distanceDisplay) << c.code;
         EXPECT_EQ(TTrainingValueList::combineBecauseOfTimeRatio.load(), c.combine) << c.code << "/" << c.originalCode;
-        EXPECT_EQ(run().trainingRefresh, c.refresh) << c.code << "/" << c.originalCode;
+        EXPECT_EQ(run().trainingRefresh.load(), c.refresh) << c.code << "/" << c.originalCode;
     }
     TTrainingValueList::combineBecauseOfTimeRatio = 3000;
 }

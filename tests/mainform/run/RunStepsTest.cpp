@@ -82,7 +82,7 @@ TEST_F(RunFixture, ForwardWithTwentySecondsLeftEndsTheWorkout) {
     start();
     run().processTimerStep(100, false, false, true);
     run().btForwardClick(run().c.btForward);
-    EXPECT_FALSE(run().exerciseTimerEnabled);
+    EXPECT_FALSE(run().form.exerciseTimerEnabled);
 }
 
 TEST_F(RunFixture, StepForwardInALongCoursePartJumpsTenMinutes) {
@@ -232,7 +232,7 @@ TEST_F(CourseQuestionTest, YesRunsTheWaitingStepAndEndsTheRecordingNoDropsIt) {
 }
 
 TEST_F(CourseQuestionTest, AStepAfterAnAnsweredQuestionDoesNotAskAgain) {
-    run().modalResultGiven = 1;
+    run().form.modalResultGiven = 1;
     run().doStepForward(run().c.btStepForward);
     EXPECT_EQ(run().curLegNr, 1);
     EXPECT_FALSE(form->questions.takeQuestion().has_value());
@@ -276,7 +276,7 @@ TEST_P(DistanceAfterJumpTest, RidersDistanceFollowsTheJump) {
     run().useOfGPXData = c.useOfGPXData;
     run().changeElapsedDistance(c.jump);
     auto guard = ride->lock();
-    EXPECT_TRUE(std::isfinite(ride->distanceInSeq)) << c.name;
+    EXPECT_TRUE(std::isfinite(ride->distanceInSeq.load())) << c.name;
     EXPECT_NEAR(ride->distanceInSeq, c.newDistance, 1e-9) << c.name;
     EXPECT_EQ(run().curGPXZoomIndex, c.newPoint) << c.name;
     if (c.newPoint != c.point) {

@@ -249,11 +249,11 @@ TEST_F(WattCaptionsTest, ArrowImagesUnderTheMouse) {
 TEST_F(WattCaptionsTest, FramesForwardTheirClickToTheArrow) {
     std::vector<std::string> pressed;
     run().manualChangeWatt = [&](ui::Control* sender) { pressed.push_back(sender->name); };
-    run().modalResultGiven = 1;
+    run().form.modalResultGiven = 1;
     control<ui::Control>("rRider2DoubleUp").onClick(&control<ui::Control>("rRider2DoubleUp"));
     control<ui::Control>("btQuickPlus10").onClick(&control<ui::Control>("btQuickPlus10"));
     EXPECT_EQ(pressed, (std::vector<std::string>{"btRider2DoubleUp", "btQuickPlus10"}));
-    EXPECT_EQ(run().modalResultGiven, -1);
+    EXPECT_EQ(run().form.modalResultGiven, -1);
 }
 
 TEST_F(WattCaptionsTest, ClearGpxRectFreesTheViewAndShowsTheWorkout) {

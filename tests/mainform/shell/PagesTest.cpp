@@ -127,8 +127,14 @@ TEST_F(PagesTest, MenuItemStatesFollowTheirOperations) {
     EXPECT_TRUE(menu.findItem(8004)->selected);
     EXPECT_FALSE(menu.findItem(8000)->selected);
     EXPECT_FALSE(menu.findItem(8009)->selected);
+    // The icons follow the window's colour scheme, and switching the menu's scheme switches it.
+    EXPECT_EQ(control<ui::Image>("menuSetupImage").bitmapName,
+              form->darkMode ? "SetupSelectedDark" : "SetupSelectedLight");
+    menu.setDarkMode(true);
+    EXPECT_TRUE(form->darkMode);
     EXPECT_EQ(control<ui::Image>("menuSetupImage").bitmapName, "SetupSelectedDark");
     menu.setDarkMode(false);
+    EXPECT_FALSE(form->darkMode);
     EXPECT_EQ(control<ui::Image>("menuSetupImage").bitmapName, "SetupSelectedLight");
     EXPECT_EQ(control<ui::Label>("menuSetupLabel").textSettings.fontColor, 0xFF0094FFu);
     EXPECT_EQ(control<ui::Label>("menuHomeLabel").textSettings.fontColor, 0xFF000000u);

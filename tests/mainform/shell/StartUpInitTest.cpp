@@ -239,6 +239,31 @@ TEST_F(StartUpFixture, FirstPhoneModeStartStoresTheDisplayOptionsOnce) {
     }
 }
 
+// The leg-end alarm and the course video's speed follow their settings; the run and the
+// course step read these values where they are kept.
+TEST_F(StartUpFixture, AlarmAndDynamicVideoComeFromTheSettings) {
+    const struct {
+        const char* name;
+        std::map<std::string, std::string> settings;
+        bool alarmOn;
+        bool dynamicVideo;
+    } cases[] = {
+        {"defaults", {}, false, true},
+        {"alarm on, fixed video speed", {{"AlarmOn", "true"}, {"DynamicVideo", "false"}}, true, false},
+    };
+    prepareStart();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSettings(c.settings);
+        TPedalzonF& f = makeForm();
+        f.initTool();
+        EXPECT_EQ(f.alarmOn, c.alarmOn);
+        EXPECT_EQ(f.media.useDynamicVideoSpeed, c.dynamicVideo);
+        form.reset();
+        ui::App::instance().reset();
+    }
+}
+
 TEST_F(StartUpFixture, LanguageFromTheSettingElseTheSystem) {
     const struct {
         std::optional<std::string> stored;
