@@ -101,6 +101,8 @@ std::string readAllBytes(const std::string& path) {
         throw std::runtime_error("Cannot read file " + path + ": not a regular file");
     }
     std::string bytes;
+    // Read once into its final size: growing by appends copies the text again and again.
+    if (st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size) + 1);
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -156,9 +158,10 @@ void writeBytesAtomically(const std::string& target, const std::string& bytes) {
 }
 
 // Decoded text: UTF-8 (BOM skipped), or Windows-1252 when it is not UTF-8.
-std::string decodeUtf8OrAnsi(const std::string& bytes) {
-    std::string text = stripBom(bytes);
-    return core::isValidUtf8(text) ? text : core::windows1252ToUtf8(text);
+std::string decodeUtf8OrAnsi(std::string text) {
+    if (text.compare(0, 3, kBom) == 0) text.erase(0, 3);
+    if (core::isValidUtf8(text)) return text;
+    return core::windows1252ToUtf8(text);
 }
 
 // Text of a byte buffer by its byte-order mark (UTF-8, UTF-16 LE/BE), else UTF-8 or Windows-1252.

@@ -305,6 +305,9 @@ TEST(FileUtilsText, LineBreaksAndByteOrderMark) {
         {"a\rb\r", {"a", "b"}},     {"a\r\n\r\nb", {"a", "", "b"}},
         {"a\n\n", {"a", ""}},       {"\xEF\xBB\xBFx\r\ny", {"x", "y"}},
         {"\xEF\xBB\xBF", {}},       {"", {}},
+        // Longer than one read.
+        {"\xEF\xBB\xBF" + std::string(70000, 'x') + "\r\n" + std::string(70000, 'y'),
+         {std::string(70000, 'x'), std::string(70000, 'y')}},
     };
     TempDir tmp("pedalzon-paths");
     for (const auto& [bytes, lines] : cases) {
