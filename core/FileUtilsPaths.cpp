@@ -103,6 +103,8 @@ std::string readAllBytes(const std::string& path) {
         throw std::runtime_error("Cannot read file " + path + ": not a regular file");
     }
     std::string bytes;
+    // Read once into its final size: growing by appends copies the text again and again.
+    if (st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size) + 1);
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -159,9 +161,10 @@ void writeBytesAtomically(const std::string& target, const std::string& bytes) {
 }
 
 // Decoded text: UTF-8 (BOM skipped), or Windows-1252 when it is not UTF-8.
-std::string decodeUtf8OrAnsi(const std::string& bytes) {
-    std::string text = stripBom(bytes);
-    return core::isValidUtf8(text) ? text : core::windows1252ToUtf8(text);
+std::string decodeUtf8OrAnsi(std::string text) {
+    if (text.compare(0, 3, kBom) == 0) text.erase(0, 3);
+    if (core::isValidUtf8(text)) return text;
+    return core::windows1252ToUtf8(text);
 }
 
 // Text of a byte buffer by its byte-order mark (UTF-8, UTF-16 LE/BE), else UTF-8 or Windows-1252.
@@ -592,10 +595,14 @@ void listSDUSB() {}
 
 // ---- File text ----------------------------------------------------------------------------
 
-std::vector<std::string> readFileUTF8(const std::string& filename) {
+std::string readFileTextUTF8(const std::string& filename) {
     const std::string path = resolveForReading(filename);
     if (path.empty()) return {};
-    return core::splitTextLines(decodeUtf8OrAnsi(readAllBytes(path)));
+    return decodeUtf8OrAnsi(readAllBytes(path));
+}
+
+std::vector<std::string> readFileUTF8(const std::string& filename) {
+    return core::splitTextLines(readFileTextUTF8(filename));
 }
 
 std::vector<std::string> readFileUTF8Safe(const std::string& filename) {
@@ -619,7 +626,13 @@ std::vector<std::string> readFileUTF8Safe(const std::string& filename) {
 }
 
 std::optional<std::vector<std::string>> readFileUTF8FromZip(const std::string& filename) {
-    if (!endsWithIgnoreCase(filename, ".zip")) return readFileUTF8(filename);
+    std::optional<std::string> text = readFileTextUTF8FromZip(filename);
+    if (!text) return std::nullopt;
+    return core::splitTextLines(*text);
+}
+
+std::optional<std::string> readFileTextUTF8FromZip(const std::string& filename) {
+    if (!endsWithIgnoreCase(filename, ".zip")) return readFileTextUTF8(filename);
     int errorCode = 0;
     zip_t* archive = zip_open(filename.c_str(), ZIP_RDONLY, &errorCode);
     if (archive == nullptr) {
@@ -645,7 +658,7 @@ std::optional<std::vector<std::string>> readFileUTF8FromZip(const std::string& f
     }
     zip_discard(archive);
     if (!failure.empty()) throw std::runtime_error(failure);
-    return core::splitTextLines(decodeByBom(bytes));
+    return decodeByBom(bytes);
 }
 
 std::string readFileToString(const std::string& filename) {
@@ -761,6 +774,14 @@ bool isValidUtf8(const std::string& bytes) {
     size_t i = 0;
     const size_t n = bytes.size();
     while (i < n) {
+        // Runs of ASCII eight bytes at a time.
+        while (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + i, 8);
+            if (word & 0x8080808080808080ULL) break;
+            i += 8;
+        }
+        if (i >= n) break;
         const auto c = static_cast<unsigned char>(bytes[i]);
         if (c < 0x80) {
             ++i;
@@ -808,17 +829,21 @@ std::string windows1252ToUtf8(const std::string& bytes) {
     return out;
 }
 
-std::vector<std::string> splitTextLines(const std::string& text) {
-    std::vector<std::string> lines;
+std::vector<std::string_view> splitTextLineViews(std::string_view text) {
+    std::vector<std::string_view> lines;
     size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
+    for (size_t i = text.find_first_of("\r\n"); i != std::string_view::npos; i = text.find_first_of("\r\n", i + 1)) {
         lines.push_back(text.substr(start, i - start));
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
         start = i + 1;
     }
     if (start < text.size()) lines.push_back(text.substr(start));
     return lines;
+}
+
+std::vector<std::string> splitTextLines(const std::string& text) {
+    const std::vector<std::string_view> views = splitTextLineViews(text);
+    return std::vector<std::string>(views.begin(), views.end());
 }
 
 bool isNetworkFileSystemType(std::int64_t fsType) {

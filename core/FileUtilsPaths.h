@@ -162,6 +162,10 @@ std::vector<std::string> readFileUTF8Safe(const std::string& filename);
 // archive cannot be opened (logged); an archive without entries throws. Other
 // names: readFileUTF8.
 std::optional<std::vector<std::string>> readFileUTF8FromZip(const std::string& filename);
+// The text readFileUTF8 and readFileUTF8FromZip split into lines, whole (for readers that
+// take their lines as views of it: core::splitTextLineViews).
+std::string readFileTextUTF8(const std::string& filename);
+std::optional<std::string> readFileTextUTF8FromZip(const std::string& filename);
 // The lines of readFileUTF8 joined with CR LF.
 std::string readFileToString(const std::string& filename);
 // Writes `line` + CR LF as the whole file, UTF-8 with a byte-order mark,
@@ -195,6 +199,8 @@ bool isValidUtf8(const std::string& bytes);
 std::string windows1252ToUtf8(const std::string& bytes);
 // Splits decoded text into lines at CR LF, LF or CR; a final break adds no empty line.
 std::vector<std::string> splitTextLines(const std::string& text);
+// The same lines as views of `text` (valid while it lives unchanged).
+std::vector<std::string_view> splitTextLineViews(std::string_view text);
 // True for the type numbers (statfs f_type) of network file systems.
 bool isNetworkFileSystemType(std::int64_t fsType);
 

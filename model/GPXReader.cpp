@@ -83,7 +83,7 @@ char lowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 3
 // Position of the lower-case `pattern` in `s`, ignoring ASCII letter case. The
 // search jumps between occurrences of the pattern's first character that is no
 // letter ("<" of a tag, "=" of an attribute).
-std::size_t findNoCase(const std::string& s, std::string_view pattern) {
+std::size_t findNoCase(std::string_view s, std::string_view pattern) {
     const std::size_t len = pattern.size();
     if (len == 0 || s.size() < len) return std::string::npos;
     std::size_t anchor = 0;
@@ -108,7 +108,7 @@ std::size_t findNoCase(const std::string& s, std::string_view pattern) {
 }
 
 // True when the lower-case `pattern` stands at `pos`, ignoring letter case.
-bool matchesAt(const std::string& s, std::size_t pos, std::string_view pattern) {
+bool matchesAt(std::string_view s, std::size_t pos, std::string_view pattern) {
     if (pos + pattern.size() > s.size()) return false;
     for (std::size_t k = 0; k < pattern.size(); ++k) {
         if (lowerChar(s[pos + k]) != pattern[k]) return false;
@@ -117,15 +117,15 @@ bool matchesAt(const std::string& s, std::size_t pos, std::string_view pattern) 
 }
 
 // Lower-case text from `start` up to the next "<".
-std::string valueAfter(const std::string& line, std::size_t start) {
+std::string valueAfter(std::string_view line, std::size_t start) {
     const std::size_t end = line.find('<', start);
-    std::string value = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string value(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
     for (char& c : value)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     return value;
 }
 
-bool has(const std::string& line, std::string_view pattern) {
+bool has(std::string_view line, std::string_view pattern) {
     return findNoCase(line, pattern) != std::string::npos;
 }
 
@@ -141,25 +141,24 @@ std::string dateText(TDateTime value) {
 // had been lower-cased first.
 
 // Text after `tag` up to the next "<" of the line; nullopt when the tag is absent.
-std::optional<std::string> tagValue(const std::string& line, std::string_view tag) {
+std::optional<std::string> tagValue(std::string_view line, std::string_view tag) {
     const std::size_t pos = findNoCase(line, tag);
     if (pos == std::string::npos) return std::nullopt;
     const std::size_t start = pos + tag.size();
     const std::size_t end = line.find('<', start);
-    std::string value = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string value(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
     lowerInPlace(value);
     return value;
 }
 
 // Text after `name` and its opening double quote up to the next double quote.
-std::optional<std::string> attrValue(const std::string& line, std::string_view name) {
+std::optional<std::string> attrValue(std::string_view line, std::string_view name) {
     const std::size_t pos = findNoCase(line, name);
     if (pos == std::string::npos) return std::nullopt;
     const std::size_t open = line.find('"', pos);
     if (open == std::string::npos) return std::nullopt;
     const std::size_t close = line.find('"', open + 1);
-    std::string value =
-        line.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+    std::string value(line.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1));
     lowerInPlace(value);
     return value;
 }
@@ -228,10 +227,10 @@ public:
     GpxParser(TSequence& seq, TGPXRawList& raw, TMySpeedCalculator* speedCalc, const std::string& sportType)
         : seq_(seq), raw_(raw), speedCalc_(speedCalc), flat_(sportType == "Kayak" || sportType == "Rower") {}
 
-    ParseResult run(const std::vector<std::string>& lines) {
+    ParseResult run(const std::vector<std::string_view>& lines) {
         const std::size_t n = lines.size();
         for (std::size_t i = 0; i < n; ++i) {
-            const std::string& line = lines[i];
+            const std::string_view line = lines[i];
             // Which markers the line holds, found in one walk over its tags.
             bool minStep = false, maxStep = false, wpt = false, trkpt = false, rtept = false;
             for (std::size_t p = line.find('<'); p != std::string::npos; p = line.find('<', p + 1)) {
@@ -273,11 +272,11 @@ public:
     void ignoreTimes(bool ignore) { ignoreTimes_ = ignore; }
 
 private:
-    std::size_t readWaypoint(const std::vector<std::string>& lines, std::size_t i) {
+    std::size_t readWaypoint(const std::vector<std::string_view>& lines, std::size_t i) {
         std::optional<std::string> lat, lon, cmt, name, type;
         std::size_t j = i;
         for (; j < lines.size(); ++j) {
-            const std::string& line = lines[j];
+            const std::string_view line = lines[j];
             if (!lat) lat = attrValue(line, "lat=");
             if (!lon) lon = attrValue(line, "lon=");
             if (!cmt) cmt = tagValue(line, "<cmt>");
@@ -303,7 +302,7 @@ private:
         return std::min(j, lines.size() - 1);
     }
 
-    std::size_t readPoint(const std::vector<std::string>& lines, std::size_t i, std::string_view startTag,
+    std::size_t readPoint(const std::vector<std::string_view>& lines, std::size_t i, std::string_view startTag,
                           std::string_view endTag) {
         std::optional<std::string> latS, lonS, eleS, timeS;
         std::size_t j = i;
@@ -319,7 +318,7 @@ private:
             return i;
         }
         for (; j < lines.size(); ++j) {
-            const std::string& line = lines[j];
+            const std::string_view line = lines[j];
             if (!latS) latS = attrValue(line, "lat=");
             if (!lonS) lonS = attrValue(line, "lon=");
             // One walk over the line's tags, in line order.
@@ -490,7 +489,7 @@ void dropDownloadedCourse(const std::string& filename, const std::string& path) 
 }
 
 // Number of occurrences of the lower-case `pattern` in `line`, up to `most`.
-int occurrences(const std::string& line, std::string_view pattern, int most) {
+int occurrences(std::string_view line, std::string_view pattern, int most) {
     int found = 0;
     for (std::size_t at = findNoCase(line, pattern); at != std::string::npos && found < most;) {
         ++found;
@@ -502,47 +501,82 @@ int occurrences(const std::string& line, std::string_view pattern, int most) {
 
 // True when a line holds more than one point, as in a document written on one
 // line after its declaration.
-bool holdsPointsSideBySide(const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) {
+bool holdsPointsSideBySide(const std::vector<std::string_view>& lines) {
+    for (const std::string_view line : lines) {
         if (occurrences(line, "<trkpt ", 2) + occurrences(line, "<rtept ", 2) > 1) return true;
     }
     return false;
 }
 
-bool holdsTrackPoints(const std::vector<std::string>& lines) {
-    return std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return has(l, "<trkpt "); });
+bool holdsTrackPoints(const std::vector<std::string_view>& lines) {
+    return std::any_of(lines.begin(), lines.end(), [](std::string_view l) { return has(l, "<trkpt "); });
 }
 
-// The file's lines; nullopt when a zip archive cannot be opened.
-std::optional<std::vector<std::string>> loadLines(const std::string& filename, const std::string& path) {
+// A course file's text and its lines, read in place as views of the text.
+struct CourseText {
+    std::string text;
+    std::vector<std::string_view> lines;
+
+    CourseText() = default;
+    explicit CourseText(std::string whole) : text(std::move(whole)), lines(core::splitTextLineViews(text)) {}
+    // The views point into `text`, which a copy or move would leave behind.
+    CourseText(const CourseText&) = delete;
+    CourseText& operator=(const CourseText&) = delete;
+
+    // Takes lines that were reworked as strings.
+    void assign(const std::vector<std::string>& reworked) {
+        text.clear();
+        for (const std::string& line : reworked) {
+            text += line;
+            text += '\n';
+        }
+        lines = core::splitTextLineViews(text);
+    }
+    std::vector<std::string> copies() const { return std::vector<std::string>(lines.begin(), lines.end()); }
+};
+
+// The file's lines; false when a zip archive cannot be opened.
+bool loadLines(const std::string& filename, const std::string& path, CourseText& out) {
     const std::string low = lower(filename);
-    if (endsWith(low, ".xml")) return TFileUtils::readFileUTF8(path);
-    if (!contains(low, ".zip")) {
-        std::vector<std::string> lines = TFileUtils::readFileUTF8(path);
-        if (lines.size() == 1) {
+    if (!contains(low, ".zip") || endsWith(low, ".xml")) {
+        out.text = TFileUtils::readFileTextUTF8(path);
+        out.lines = core::splitTextLineViews(out.text);
+        if (endsWith(low, ".xml")) return true;
+        if (out.lines.size() == 1) {
+            std::vector<std::string> lines = out.copies();
             TStringUtils::prettyXMLFull(lines);
             try {
                 TFileUtils::writeFile2(path, lines);
             } catch (const std::exception& e) {
                 mlog::info("Can´t write " + filename + ": " + e.what());
             }
-        } else if (holdsPointsSideBySide(lines)) {
+            out.assign(lines);
+        } else if (holdsPointsSideBySide(out.lines)) {
             // Laid out like a one-line file, here only for this reading.
             std::string text;
-            for (const std::string& line : lines) text += line + " ";
-            lines.assign(1, std::move(text));
+            text.reserve(out.text.size() + out.lines.size());
+            for (const std::string_view line : out.lines) {
+                text += line;
+                text += ' ';
+            }
+            std::vector<std::string> lines(1, std::move(text));
             TStringUtils::prettyXMLFull(lines);
+            out.assign(lines);
         }
-        return lines;
+        return true;
     }
     try {
-        std::optional<std::vector<std::string>> lines = TFileUtils::readFileUTF8FromZip(path);
-        if (lines) return lines;
+        std::optional<std::string> text = TFileUtils::readFileTextUTF8FromZip(path);
+        if (text) {
+            out.text = std::move(*text);
+            out.lines = core::splitTextLineViews(out.text);
+            return true;
+        }
     } catch (const std::exception& e) {
         mlog::info("Can´t read info from " + filename + ": " + e.what());
     }
     dropDownloadedCourse(filename, path);
-    return std::nullopt;
+    return false;
 }
 
 std::int64_t totalMs(const TGPXRawList& raw) {
@@ -698,8 +732,9 @@ bool TSequence::readGPX(std::int32_t exerciseDur, float rectWidth, bool osMap, T
         return false;
     }
     mlog::info("Read GPX-File: Start");
-    const std::optional<std::vector<std::string>> lines = loadLines(gpxFilename, path);
-    if (!lines) return false;
+    CourseText course;
+    if (!loadLines(gpxFilename, path, course)) return false;
+    const std::vector<std::string_view>* lines = &course.lines;
 
     mlog::info("Read GPX-File: Middle");
     minLat = 90;
@@ -722,7 +757,7 @@ bool TSequence::readGPX(std::int32_t exerciseDur, float rectWidth, bool osMap, T
     if (endsWith(low, ".xml") || endsWith(low, ".xml.zip")) {
         std::string language = lower(TGPXReader::currentLanguage());
         if (language.empty()) language = "de";
-        rlvContent.reset(new TRLVContent(*lines, language, &raw));
+        rlvContent.reset(new TRLVContent(course.copies(), language, &raw));
         minLat = rlvContent->minLat;
         minLon = rlvContent->minLon;
         maxLat = rlvContent->maxLat;

@@ -11,10 +11,83 @@ namespace {
 
 using Kind = TFITWriter::TDefinitionKind;
 
-// FIT CRC-16 nibble table.
+// FIT CRC-16 nibble table, as the protocol defines it.
 constexpr std::array<std::uint16_t, 16> kCrcTable = {0x0000, 0xCC01, 0xD801, 0x1400, 0xF001, 0x3C00,
                                                      0x2800, 0xE401, 0xA001, 0x6C00, 0x7800, 0xB401,
                                                      0x5000, 0x9C01, 0x8801, 0x4400};
+
+constexpr std::uint16_t nibbleStep(std::uint16_t crc, std::uint8_t b) {
+    std::uint16_t t = kCrcTable[crc & 0xF];
+    crc = static_cast<std::uint16_t>((crc >> 4) & 0x0FFF);
+    crc = static_cast<std::uint16_t>(crc ^ t ^ kCrcTable[b & 0xF]);
+    t = kCrcTable[crc & 0xF];
+    crc = static_cast<std::uint16_t>((crc >> 4) & 0x0FFF);
+    return static_cast<std::uint16_t>(crc ^ t ^ kCrcTable[(b >> 4) & 0xF]);
+}
+
+// The same CRC a byte at a time: kByteTables[0][x] is the CRC of byte x from 0, so that
+// crc' = (crc >> 8) ^ table[(crc ^ b) & 0xFF]; tables 1 to 7 take the byte 1 to 7
+// places further back (eight bytes per step).
+using ByteTables = std::array<std::array<std::uint16_t, 256>, 8>;
+constexpr ByteTables makeByteTables() {
+    ByteTables t{};
+    for (int x = 0; x < 256; ++x) t[0][x] = nibbleStep(0, static_cast<std::uint8_t>(x));
+    for (int k = 1; k < 8; ++k)
+        for (int x = 0; x < 256; ++x)
+            t[k][x] = static_cast<std::uint16_t>((t[k - 1][x] >> 8) ^ t[0][t[k - 1][x] & 0xFF]);
+    return t;
+}
+constexpr ByteTables kByteTables = makeByteTables();
+
+std::uint16_t crcUpdate(std::uint16_t crc, const std::uint8_t* p, std::size_t n) {
+    const auto& t = kByteTables;
+    while (n >= 8) {
+        const std::uint16_t a = static_cast<std::uint16_t>(crc ^ (p[0] | (p[1] << 8)));
+        crc = static_cast<std::uint16_t>(t[7][a & 0xFF] ^ t[6][a >> 8] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^
+                                         t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]]);
+        p += 8;
+        n -= 8;
+    }
+    for (; n > 0; --n, ++p) crc = static_cast<std::uint16_t>((crc >> 8) ^ t[0][(crc ^ *p) & 0xFF]);
+    return crc;
+}
+
+// Exactly n bytes: the low 8 bits of each UTF-16 code unit of s, then zeros.
+template <class Put>
+void putString(const std::string& s, std::uint8_t n, Put&& put) {
+    const std::u16string units = core::toUtf16(s);
+    for (std::size_t i = 0; i < n; ++i) put(i < units.size() ? static_cast<std::uint8_t>(units[i] & 0xFF) : 0);
+}
+
+// A message's bytes collected on the stack and handed to the writer in one piece.
+class MessageBuffer {
+public:
+    explicit MessageBuffer(TFITWriter& w) : w_(w) {}
+    ~MessageBuffer() { flush(); }
+    MessageBuffer(const MessageBuffer&) = delete;
+    MessageBuffer& operator=(const MessageBuffer&) = delete;
+
+    void put(std::uint8_t b) {
+        if (used_ == bytes_.size()) flush();
+        bytes_[used_++] = b;
+    }
+    void put16(std::uint16_t v) {
+        put(static_cast<std::uint8_t>(v >> 8));
+        put(static_cast<std::uint8_t>(v));
+    }
+    void put32(std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) put(static_cast<std::uint8_t>(v >> shift));
+    }
+    void flush() {
+        if (used_ > 0) w_.writeBytes(bytes_.data(), used_);
+        used_ = 0;
+    }
+
+private:
+    TFITWriter& w_;
+    std::array<std::uint8_t, 256> bytes_{};
+    std::size_t used_ = 0;
+};
 
 constexpr std::int64_t kMsPerDay = 86400000;
 // Date-times of the years 1 to 9999.
@@ -34,34 +107,36 @@ struct DefinitionCollector {
     }
 
     void emit(TFITWriter& w, std::uint8_t localNumber, std::uint16_t globalNumber) const {
-        w.writeByte(static_cast<std::uint8_t>(0x40 | localNumber));
-        w.writeByte(0);  // reserved
-        w.writeByte(1);  // big-endian
-        w.writeWordBE(globalNumber);
-        w.writeByte(static_cast<std::uint8_t>(defs.size()));
+        MessageBuffer out(w);
+        out.put(static_cast<std::uint8_t>(0x40 | localNumber));
+        out.put(0);  // reserved
+        out.put(1);  // big-endian
+        out.put16(globalNumber);
+        out.put(static_cast<std::uint8_t>(defs.size()));
         for (const auto& d : defs)
-            for (std::uint8_t b : d) w.writeByte(b);
+            for (std::uint8_t b : d) out.put(b);
     }
 };
 
-// Writes the field values of a message, big-endian.
+// Writes the record header byte and the field values of a message, big-endian.
 struct DataWriter {
-    TFITWriter& w;
+    DataWriter(TFITWriter& w, std::uint8_t localNumber) : out(w) { out.put(localNumber); }
+    MessageBuffer out;
 
     template <class N>
     void operator()(std::uint8_t, const N& field) {
         using T = typename N::ValueType;
         if constexpr (sizeof(T) == 1) {
-            w.writeByte(static_cast<std::uint8_t>(field.value()));
+            out.put(static_cast<std::uint8_t>(field.value()));
         } else if constexpr (sizeof(T) == 2) {
-            w.writeWordBE(static_cast<std::uint16_t>(field.value()));
-        } else if constexpr (std::is_signed_v<T>) {
-            w.writeIntegerBE(static_cast<std::int32_t>(field.value()));
+            out.put16(static_cast<std::uint16_t>(field.value()));
         } else {
-            w.writeLongwordBE(static_cast<std::uint32_t>(field.value()));
+            out.put32(static_cast<std::uint32_t>(field.value()));
         }
     }
-    void operator()(std::uint8_t, const std::string& text, std::uint8_t size) { w.writeString(text, size); }
+    void operator()(std::uint8_t, const std::string& text, std::uint8_t size) {
+        putString(text, size, [this](std::uint8_t b) { out.put(b); });
+    }
 };
 
 template <class M, class F>
@@ -93,44 +168,43 @@ void writeBytesReplacing(const std::string& target, const std::string& bytes) {
 
 TFITWriter::TFITWriter(std::string* bw) : bw(bw) {}
 
-void TFITWriter::byteCRC(std::uint8_t b) {
-    std::uint16_t t = kCrcTable[crc & 0xF];
-    crc = static_cast<std::uint16_t>((crc >> 4) & 0x0FFF);
-    crc = static_cast<std::uint16_t>(crc ^ t ^ kCrcTable[b & 0xF]);
-    t = kCrcTable[crc & 0xF];
-    crc = static_cast<std::uint16_t>((crc >> 4) & 0x0FFF);
-    crc = static_cast<std::uint16_t>(crc ^ t ^ kCrcTable[(b >> 4) & 0xF]);
-}
+void TFITWriter::byteCRC(std::uint8_t b) { crc = crcUpdate(crc, &b, 1); }
 
 std::uint16_t TFITWriter::crcOf(const void* bytes, std::size_t count, std::uint16_t start) {
-    TFITWriter w(nullptr);
-    w.crc = start;
-    const auto* p = static_cast<const std::uint8_t*>(bytes);
-    for (std::size_t i = 0; i < count; ++i) w.byteCRC(p[i]);
-    return w.crc;
+    return crcUpdate(start, static_cast<const std::uint8_t*>(bytes), count);
 }
 
 void TFITWriter::writeByte(std::uint8_t b) {
-    byteCRC(b);
+    crc = crcUpdate(crc, &b, 1);
     bw->push_back(static_cast<char>(b));
 }
 
+void TFITWriter::writeBytes(const void* bytes, std::size_t count) {
+    const auto* p = static_cast<const std::uint8_t*>(bytes);
+    crc = crcUpdate(crc, p, count);
+    bw->append(reinterpret_cast<const char*>(p), count);
+}
+
 void TFITWriter::writeWordLE(std::uint16_t w) {
-    writeByte(static_cast<std::uint8_t>(w));
-    writeByte(static_cast<std::uint8_t>(w >> 8));
+    const std::uint8_t b[2] = {static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8)};
+    writeBytes(b, 2);
 }
 
 void TFITWriter::writeWordBE(std::uint16_t w) {
-    writeByte(static_cast<std::uint8_t>(w >> 8));
-    writeByte(static_cast<std::uint8_t>(w));
+    const std::uint8_t b[2] = {static_cast<std::uint8_t>(w >> 8), static_cast<std::uint8_t>(w)};
+    writeBytes(b, 2);
 }
 
 void TFITWriter::writeLongwordLE(std::uint32_t c) {
-    for (int shift = 0; shift <= 24; shift += 8) writeByte(static_cast<std::uint8_t>(c >> shift));
+    const std::uint8_t b[4] = {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8),
+                               static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 24)};
+    writeBytes(b, 4);
 }
 
 void TFITWriter::writeLongwordBE(std::uint32_t c) {
-    for (int shift = 24; shift >= 0; shift -= 8) writeByte(static_cast<std::uint8_t>(c >> shift));
+    const std::uint8_t b[4] = {static_cast<std::uint8_t>(c >> 24), static_cast<std::uint8_t>(c >> 16),
+                               static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c)};
+    writeBytes(b, 4);
 }
 
 void TFITWriter::writeIntegerLE(std::int32_t i) { writeLongwordLE(static_cast<std::uint32_t>(i)); }
@@ -138,9 +212,8 @@ void TFITWriter::writeIntegerLE(std::int32_t i) { writeLongwordLE(static_cast<st
 void TFITWriter::writeIntegerBE(std::int32_t i) { writeLongwordBE(static_cast<std::uint32_t>(i)); }
 
 void TFITWriter::writeString(const std::string& s, std::uint8_t n) {
-    const std::u16string units = core::toUtf16(s);
-    for (std::size_t i = 0; i < n; ++i)
-        writeByte(i < units.size() ? static_cast<std::uint8_t>(units[i] & 0xFF) : 0);
+    MessageBuffer out(*this);
+    putString(s, n, [&out](std::uint8_t b) { out.put(b); });
 }
 
 void TFITWriter::clearDefinitions() {
@@ -206,8 +279,7 @@ void TFITFileIdMesg::writeDefinition(TFITWriter& writer) const {
 }
 
 void TFITFileIdMesg::write(TFITWriter& writer) const {
-    writer.writeByte(localNumber);
-    fields(DataWriter{writer});
+    fields(DataWriter(writer, localNumber));
 }
 
 TFITSportMesg::TFITSportMesg(std::int64_t sport, std::int64_t subSport) : sport(sport), subSport(subSport) {}
@@ -223,8 +295,7 @@ void TFITSportMesg::writeDefinition(TFITWriter& writer) const {
 }
 
 void TFITSportMesg::write(TFITWriter& writer) const {
-    writer.writeByte(localNumber);
-    fields(DataWriter{writer});
+    fields(DataWriter(writer, localNumber));
 }
 
 TFITFileCreatorMesg::TFITFileCreatorMesg(std::int64_t softwareVersion, std::int64_t hardwareVersion)
@@ -241,8 +312,7 @@ void TFITFileCreatorMesg::writeDefinition(TFITWriter& writer) const {
 }
 
 void TFITFileCreatorMesg::write(TFITWriter& writer) const {
-    writer.writeByte(localNumber);
-    fields(DataWriter{writer});
+    fields(DataWriter(writer, localNumber));
 }
 
 TFITDeviceInfoMesg::TFITDeviceInfoMesg(TDateTime timestamp, std::int64_t manufacturer,
@@ -280,8 +350,7 @@ void TFITDeviceInfoMesg::writeDefinition(TFITWriter& writer) const {
 }
 
 void TFITDeviceInfoMesg::write(TFITWriter& writer) const {
-    writer.writeByte(localNumber);
-    fields(DataWriter{writer});
+    fields(DataWriter(writer, localNumber));
 }
 
 TFITEventMesg::TFITEventMesg(TDateTime timestamp, std::int64_t event, std::int64_t eventType,
@@ -304,8 +373,7 @@ void TFITEventMesg::writeDefinition(TFITWriter& writer) {
 }
 
 void TFITEventMesg::write(TFITWriter& writer) {
-    writer.writeByte(localNumber);
-    fields(DataWriter{writer});
+    fields(DataWriter(writer, localNumber));
 }
 
 TFITRecordMesg::TFITRecordMesg(TDateTime timestamp) : timestamp(fitTime(timestamp)) {}
@@ -335,8 +403,7 @@ void TFITRecordMesg::writeDefinition(TFITWriter& writer) {
 }
 
 void TFITRecordMesg::write(TFITWriter& writer) {
-    writer.writeByte(localNumber);
-    fields(DataWriter{writer});
+    fields(DataWriter(writer, localNumber));
 }
 
 TFITLapMesg::TFITLapMesg(TDateTime timestamp, TDateTime startTime, std::int64_t messageIndex,
@@ -398,8 +465,7 @@ void TFITLapMesg::writeDefinition(TFITWriter& writer) {
 }
 
 void TFITLapMesg::write(TFITWriter& writer) {
-    writer.writeByte(localNumber);
-    fields(DataWriter{writer});
+    fields(DataWriter(writer, localNumber));
 }
 
 TFITSessionMesg::TFITSessionMesg(TDateTime timestamp, TDateTime startTime, std::int64_t messageIndex,
@@ -460,8 +526,7 @@ void TFITSessionMesg::writeDefinition(TFITWriter& writer) {
 }
 
 void TFITSessionMesg::write(TFITWriter& writer) {
-    writer.writeByte(localNumber);
-    fields(DataWriter{writer});
+    fields(DataWriter(writer, localNumber));
 }
 
 TFITActivityMesg::TFITActivityMesg(TDateTime timestamp, std::int64_t activityType, std::int64_t event,
@@ -491,8 +556,7 @@ void TFITActivityMesg::writeDefinition(TFITWriter& writer) {
 }
 
 void TFITActivityMesg::write(TFITWriter& writer) {
-    writer.writeByte(localNumber);
-    fields(DataWriter{writer});
+    fields(DataWriter(writer, localNumber));
 }
 
 // ---- TFITFile ---------------------------------------------------------------------

@@ -102,7 +102,7 @@ using TFITUInt32z = TFITNumber<std::uint32_t, TFITBaseType::UInt32z, 0>;
 
 // ---- Byte writer ------------------------------------------------------------------
 
-// Writes bytes into `bw` one at a time and keeps the running FIT CRC of them.
+// Appends bytes to `bw` and keeps the running FIT CRC of them.
 class TFITWriter {
 public:
     // The message kinds whose definition record is written once per file.
@@ -121,6 +121,8 @@ public:
     static std::uint16_t crcOf(const void* bytes, std::size_t count, std::uint16_t start = 0);
 
     void writeByte(std::uint8_t b);
+    // Appends `count` bytes at once (one append, one CRC pass).
+    void writeBytes(const void* bytes, std::size_t count);
     void writeWordLE(std::uint16_t w);
     void writeWordBE(std::uint16_t w);
     void writeLongwordLE(std::uint32_t c);

@@ -71,6 +71,8 @@ public:
         // The form's window goes to the form's left and top.
         std::function<void(Form&)> moveForm;
         std::function<void(Form&)> invalidate;
+        // One control wants to be painted again (its area; the backend finds what else changed).
+        std::function<void(Form&, Control&)> invalidateControl;
         std::function<void(ComboBox&)> dropDown;
         std::function<void(PopupMenu&, PointF)> popupMenu;
         std::function<void(NativeView&, const std::string& command, const std::string& argument)> viewRequest;

@@ -14,6 +14,10 @@
 
 namespace ui {
 
+namespace {
+std::atomic<std::uint64_t> nextStamp{1};
+}
+
 Bitmap::Bitmap(int width, int height, Color fill) {
     if (width > 0 && height > 0) {
         width_ = width;
@@ -22,19 +26,129 @@ Bitmap::Bitmap(int width, int height, Color fill) {
     }
 }
 
+Bitmap::Bitmap(const Bitmap& other) { *this = other; }
+
+Bitmap::Bitmap(Bitmap&& other) noexcept { *this = std::move(other); }
+
+Bitmap& Bitmap::operator=(const Bitmap& other) {
+    if (this == &other) return *this;
+    if (other.lazy_) {
+        // Takes the other's state as it stands; what is still to come is drawn here again.
+        std::lock_guard lock(other.lazy_->mutex);
+        lazy_ = other.lazy_;
+        width_ = other.width_;
+        height_ = other.height_;
+        pixels_ = other.pixels_;
+        sized_ = other.sized_.load();
+        drawn_ = other.drawn_.load();
+    } else {
+        lazy_.reset();
+        width_ = other.width_;
+        height_ = other.height_;
+        pixels_ = other.pixels_;
+        sized_ = false;
+        drawn_ = false;
+    }
+    stamp_ = other.stamp_.load();
+    return *this;
+}
+
+Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
+    if (this == &other) return *this;
+    lazy_ = std::move(other.lazy_);
+    width_ = other.width_;
+    height_ = other.height_;
+    pixels_ = std::move(other.pixels_);
+    sized_ = other.sized_.load();
+    drawn_ = other.drawn_.load();
+    stamp_ = other.stamp_.load();
+    other.width_ = other.height_ = 0;
+    other.pixels_.clear();
+    other.sized_ = other.drawn_ = false;
+    other.stamp_ = 0;
+    return *this;
+}
+
+Bitmap Bitmap::lazy(std::shared_ptr<const PictureSource> source) {
+    Bitmap b;
+    if (!source) return b;
+    b.lazy_ = std::make_shared<Lazy>();
+    b.lazy_->source = std::move(source);
+    // Copies share the picture, and so its stamp, from the start.
+    b.stamp_ = nextStamp.fetch_add(1, std::memory_order_relaxed);
+    return b;
+}
+
+void Bitmap::resolveSize() const {
+    if (sized_.load(std::memory_order_acquire)) return;
+    std::lock_guard lock(lazy_->mutex);
+    if (sized_.load(std::memory_order_relaxed)) return;
+    int w = 0, h = 0;
+    try {
+        lazy_->source->size(w, h);
+    } catch (const std::exception& e) {
+        mlog::exception("Picture size", e);
+    }
+    width_ = w > 0 && h > 0 ? w : 0;
+    height_ = w > 0 && h > 0 ? h : 0;
+    sized_.store(true, std::memory_order_release);
+}
+
+void Bitmap::realize() const {
+    if (drawn_.load(std::memory_order_acquire)) return;
+    resolveSize();
+    std::lock_guard lock(lazy_->mutex);
+    if (drawn_.load(std::memory_order_relaxed)) return;
+    Bitmap drawn;
+    if (width_ > 0 && height_ > 0) {
+        try {
+            drawn = lazy_->source->draw(width_, height_);
+        } catch (const std::exception& e) {
+            mlog::exception("Picture drawing", e);
+        }
+    }
+    if (drawn.width_ == width_ && drawn.height_ == height_ && !drawn.lazy_)
+        pixels_ = std::move(drawn.pixels_);
+    else
+        pixels_.assign(static_cast<std::size_t>(width_) * height_, 0);
+    drawn_.store(true, std::memory_order_release);
+}
+
+void Bitmap::changing() {
+    if (lazy_) {
+        realize();
+        lazy_.reset();
+        sized_ = drawn_ = false;
+    }
+    stamp_.store(0, std::memory_order_relaxed);
+}
+
+std::uint64_t Bitmap::stamp() const {
+    std::uint64_t s = stamp_.load(std::memory_order_relaxed);
+    if (s != 0) return s;
+    const std::uint64_t fresh = nextStamp.fetch_add(1, std::memory_order_relaxed);
+    return stamp_.compare_exchange_strong(s, fresh, std::memory_order_relaxed) ? fresh : s;
+}
+
 Color Bitmap::pixel(int x, int y) const {
+    if (lazy_) realize();
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
     return pixels_[static_cast<std::size_t>(y) * width_ + x];
 }
 
 void Bitmap::setPixel(int x, int y, Color c) {
+    changing();
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     pixels_[static_cast<std::size_t>(y) * width_ + x] = c;
 }
 
-void Bitmap::fill(Color c) { std::fill(pixels_.begin(), pixels_.end(), c); }
+void Bitmap::fill(Color c) {
+    changing();
+    std::fill(pixels_.begin(), pixels_.end(), c);
+}
 
 void Bitmap::fillRect(int x, int y, int w, int h, Color c) {
+    changing();
     const int x0 = std::max(0, x), y0 = std::max(0, y);
     const int x1 = std::min(width_, x + w), y1 = std::min(height_, y + h);
     for (int yy = y0; yy < y1; ++yy)
@@ -43,6 +157,7 @@ void Bitmap::fillRect(int x, int y, int w, int h, Color c) {
 
 Bitmap Bitmap::scaled(int w, int h) const {
     if (w <= 0 || h <= 0 || isEmpty()) return {};
+    if (lazy_) realize();
     Bitmap out(w, h);
     const double sx = static_cast<double>(width_) / w, sy = static_cast<double>(height_) / h;
     for (int y = 0; y < h; ++y) {

@@ -1,8 +1,10 @@
 #pragma once
 // RGBA image with PNG, JPEG and Base64 conversion (no toolkit involved).
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,23 +14,62 @@
 
 namespace ui {
 
+class Bitmap;
+
+// A picture that is drawn when it is needed (e.g. a vector image): at its nominal size when
+// its pixels are read, at the size it is shown by a canvas that draws it itself.
+class PictureSource {
+public:
+    virtual ~PictureSource() = default;
+    // Nominal size in pixels; 0 x 0 when the picture cannot be read.
+    virtual void size(int& width, int& height) const = 0;
+    // The picture drawn at width x height pixels (an empty bitmap when it cannot be drawn).
+    virtual Bitmap draw(int width, int height) const = 0;
+};
+
 class Bitmap {
 public:
     Bitmap() = default;
     Bitmap(int width, int height, Color fill = 0);
+    Bitmap(const Bitmap& other);
+    Bitmap(Bitmap&& other) noexcept;
+    Bitmap& operator=(const Bitmap& other);
+    Bitmap& operator=(Bitmap&& other) noexcept;
 
-    int width() const { return width_; }
-    int height() const { return height_; }
-    bool isEmpty() const { return width_ <= 0 || height_ <= 0; }
+    // A bitmap of a picture drawn on demand.
+    static Bitmap lazy(std::shared_ptr<const PictureSource> source);
+    // The picture a lazy bitmap stands for, until its pixels are changed; else nothing.
+    const PictureSource* source() const { return lazy_ ? lazy_->source.get() : nullptr; }
+
+    int width() const {
+        if (lazy_) resolveSize();
+        return width_;
+    }
+    int height() const {
+        if (lazy_) resolveSize();
+        return height_;
+    }
+    bool isEmpty() const { return width() <= 0 || height() <= 0; }
 
     // ARGB pixel; outside the image: 0 (read) or ignored (write).
     Color pixel(int x, int y) const;
     void setPixel(int x, int y, Color c);
     void fill(Color c);
     void fillRect(int x, int y, int w, int h, Color c);
-    // Row-major ARGB pixels, width x height.
-    const std::vector<Color>& pixels() const { return pixels_; }
-    std::vector<Color>& pixels() { return pixels_; }
+    // Row-major ARGB pixels, width x height. The writable form marks the content changed: take
+    // it again after the bitmap was drawn, rather than keeping the reference.
+    const std::vector<Color>& pixels() const {
+        if (lazy_) realize();
+        return pixels_;
+    }
+    std::vector<Color>& pixels() {
+        changing();
+        return pixels_;
+    }
+
+    // Identifies the content: equal while the pixels stay as they are (copies share it), new
+    // after any change. Painters key their scaled copies by it.
+    std::uint64_t stamp() const;
 
     // Scaled copy (bilinear); an empty bitmap for a non-positive size.
     Bitmap scaled(int width, int height) const;
@@ -73,12 +114,28 @@ public:
     // load, for PNG files only.
     static std::optional<Bitmap> loadPng(const std::string& path);
 
-    friend bool operator==(const Bitmap&, const Bitmap&) = default;
+    friend bool operator==(const Bitmap& a, const Bitmap& b) {
+        return a.width() == b.width() && a.height() == b.height() && a.pixels() == b.pixels();
+    }
 
 private:
-    int width_ = 0;
-    int height_ = 0;
-    std::vector<Color> pixels_;
+    struct Lazy {
+        std::shared_ptr<const PictureSource> source;
+        std::mutex mutex;
+    };
+    void resolveSize() const;
+    void realize() const;
+    // Before a change of the pixels: a lazy bitmap is drawn and becomes a plain one.
+    void changing();
+
+    // A lazy bitmap learns its size and pixels when first asked (under its mutex).
+    mutable int width_ = 0;
+    mutable int height_ = 0;
+    mutable std::vector<Color> pixels_;
+    std::shared_ptr<Lazy> lazy_;
+    mutable std::atomic<bool> sized_{false};
+    mutable std::atomic<bool> drawn_{false};
+    mutable std::atomic<std::uint64_t> stamp_{0};
 };
 
 using BitmapPtr = std::shared_ptr<Bitmap>;

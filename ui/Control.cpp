@@ -233,8 +233,12 @@ void Control::endUpdate() {
 void Control::repaint() {
     if (isUpdating()) return;
     if (Form* f = form()) {
-        auto& hook = App::instance().hooks.invalidate;
-        if (hook && f->isShown()) hook(*f);
+        if (!f->isShown()) return;
+        const App::Hooks& hooks = App::instance().hooks;
+        if (hooks.invalidateControl)
+            hooks.invalidateControl(*f, *this);
+        else if (hooks.invalidate)
+            hooks.invalidate(*f);
     }
 }
 
@@ -347,33 +351,44 @@ void Control::fire(const NotifyEvent& event) {
 
 namespace {
 
-void paintRec(Control& c, Canvas& canvas) {
-    c.paint(canvas);
-    if (c.onPaint) {
-        try {
-            c.onPaint(&c, canvas, c.localRect());
-        } catch (const std::exception& e) {
-            mlog::exception("Paint of " + c.name, e);
+void paintRec(Control& c, Canvas& canvas, PaintVisitor* visitor) {
+    if (visitor && !visitor->enter(c, canvas)) return;
+    if (!visitor || visitor->drawsOwn(c, canvas)) {
+        c.paint(canvas);
+        if (c.onPaint) {
+            try {
+                c.onPaint(&c, canvas, c.localRect());
+            } catch (const std::exception& e) {
+                mlog::exception("Paint of " + c.name, e);
+            }
         }
     }
-    if (!c.contentShown()) return;
-    canvas.save();
-    if (c.clipChildren) canvas.clipRect(c.localRect());
-    for (Control* child : c.children()) {
-        if (!child->visible) continue;
+    if (visitor) visitor->ownDrawn(c, canvas);
+    if (c.contentShown()) {
         canvas.save();
-        canvas.matrix = canvas.matrix * child->localToParentMatrix();
-        paintRec(*child, canvas);
+        if (c.clipChildren) canvas.clipRect(c.localRect());
+        for (Control* child : c.children()) {
+            if (!child->visible) continue;
+            canvas.save();
+            canvas.matrix = canvas.matrix * child->localToParentMatrix();
+            paintRec(*child, canvas, visitor);
+            canvas.restore();
+        }
         canvas.restore();
     }
-    canvas.restore();
+    if (visitor) visitor->leave(c, canvas);
 }
 
 }  // namespace
 
 void paintTree(Control& control, Canvas& canvas) {
     if (!control.visible) return;
-    paintRec(control, canvas);
+    paintRec(control, canvas, nullptr);
+}
+
+void paintTree(Control& control, Canvas& canvas, PaintVisitor& visitor) {
+    if (!control.visible) return;
+    paintRec(control, canvas, &visitor);
 }
 
 void Control::paint(Canvas&) {}

@@ -294,6 +294,22 @@ private:
 // canvas's current matrix); clipping, scale and opacity apply.
 void paintTree(Control& control, Canvas& canvas);
 
+// Follows a paintTree walk control by control (paint order; the canvas holds each control's
+// matrix and clip). The default lets everything be drawn.
+class PaintVisitor {
+public:
+    virtual ~PaintVisitor() = default;
+    // Before a shown control and its subtree: false skips both.
+    virtual bool enter(Control&, Canvas&) { return true; }
+    // Whether the control's own drawing runs (its children are walked either way).
+    virtual bool drawsOwn(Control&, Canvas&) { return true; }
+    // After its own drawing, before its children.
+    virtual void ownDrawn(Control&, Canvas&) {}
+    // After its subtree.
+    virtual void leave(Control&, Canvas&) {}
+};
+void paintTree(Control& control, Canvas& canvas, PaintVisitor& visitor);
+
 // Layout container: a plain control whose scale zooms its subtree.
 class Layout : public Control {
 public:

@@ -1,6 +1,7 @@
 // The main window's creation and its first activation: version, folders, formats, the
 // start lines of the log, then the start-up order with its status window.
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -532,6 +533,13 @@ void TPedalzonF::FormActivate() {
     }
     mlog::info("set doFinishInit");
     doFinishInit = true;
+    // The second step follows on the next turn of the event loop rather than waiting for the
+    // ride display tick; the flag lets only the first of the two run it.
+    ui::App::instance().queue([this] {
+        const auto& forms = ui::App::instance().forms();
+        if (std::find(forms.begin(), forms.end(), this) == forms.end()) return;
+        if (doFinishInit.exchange(false)) finishInit();
+    });
 }
 
 void TPedalzonF::removeAbortedCourseVideo() {

@@ -308,11 +308,18 @@ TEST(FileUtilsText, LineBreaksAndByteOrderMark) {
         {"a\rb\r", {"a", "b"}},     {"a\r\n\r\nb", {"a", "", "b"}},
         {"a\n\n", {"a", ""}},       {"\xEF\xBB\xBFx\r\ny", {"x", "y"}},
         {"\xEF\xBB\xBF", {}},       {"", {}},
+        // Longer than one read.
+        {"\xEF\xBB\xBF" + std::string(70000, 'x') + "\r\n" + std::string(70000, 'y'),
+         {std::string(70000, 'x'), std::string(70000, 'y')}},
     };
     TempDir tmp("pedalzon-paths");
     for (const auto& [bytes, lines] : cases) {
         const std::string file = tmp.write("t.txt", bytes);
         EXPECT_EQ(TFileUtils::readFileUTF8(file), lines) << bytes;
+        // The same lines as views of the whole text.
+        const std::string text = TFileUtils::readFileTextUTF8(file);
+        const std::vector<std::string_view> views = core::splitTextLineViews(text);
+        EXPECT_EQ(Lines(views.begin(), views.end()), lines) << bytes;
     }
 }
 
@@ -326,6 +333,9 @@ TEST(FileUtilsText, TextThatIsNotUtf8IsReadAsWindows1252) {
         {"plain", true},        {"K\xC3\xB6ln", true},   {"\xF0\x9F\x98\x80", true},  {"\xC3", false},
         {"\xC0\xAF", false},    {"\xED\xA0\x80", false}, {"\xF4\x90\x80\x80", false}, {"\xFC", false},
         {"\xE2\x82\xAC", true}, {"\xE0\x80\x80", false},
+        // Long runs of plain characters around the first byte that is not one.
+        {"abcdefgh\xC3", false},   {"abcdefghijklmno\xC3\xB6xyz", true}, {"12345678\xFF" "12345678", false},
+        {"1234567\xC3\xB6", true},
     };
     for (const auto& [bytes, valid] : utf8) EXPECT_EQ(core::isValidUtf8(bytes), valid) << bytes;
     EXPECT_EQ(core::windows1252ToUtf8("\x80\x81\x9F\xA0\xFF"), "€\xC2\x81Ÿ\xC2\xA0ÿ");

@@ -146,6 +146,12 @@ TEST(FITWriterBytes, EachWriterWritesItsBytesThroughTheCrc) {
          [](TFITWriter& w) { w.writeString("\u20AC\u0151\u00E9x", 6); },
          bytes({0xAC, 0x51, 0xE9, 'x', 0, 0})},
         {"signature", [](TFITWriter& w) { w.writeString(".FIT", 4); }, bytes({0x2E, 0x46, 0x49, 0x54})},
+        {"bytes at once, more than a CRC step",
+         [](TFITWriter& w) {
+             const std::uint8_t b[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0xFE, 0xFF};
+             w.writeBytes(b, sizeof b);
+         },
+         bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 0xFE, 0xFF})},
     };
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -235,6 +236,7 @@ TEST_F(PdzToolWindow, SyntaxErrorsFailBeforeTheWindowStarts) {
          "line 1: sim add scooter \"SIM Scooter\": expected sim add power|trainer|hrm|cadence NAME\n"},
         {"quit\nwait 100\n", "line 2: wait 100: the window was closed before (only a restart may follow)\n"},
         {"kill\nrestart\n", "line 2: restart: no line may follow kill\n"},
+        {"cpu now\n", "line 1: cpu now: expected cpu\n"},
     };
     for (const Case& c : cases) {
         const RunResult r = window(scenario(c.text));
@@ -690,6 +692,23 @@ TEST_F(PdzToolWindow, FailedStepDuringARide) {
     EXPECT_NE(r.out.find(" closing: answered yes\n"), std::string::npos) << r.out;
     EXPECT_TRUE(std::filesystem::is_regular_file(shots() + "/fail-17.png"));
     EXPECT_EQ(r.out.find("line 18"), std::string::npos) << r.out;
+}
+
+// In real time a wait lets the program run for that long; each "cpu" line gives the processor
+// time since the one before with the real time between them.
+TEST_F(PdzToolWindow, CpuLinesMeasureTheRealTimeBetweenThem) {
+    const RunResult r = window(scenario("real-time\nwait 1500\ncpu\nwait 600\ncpu\nquit\n"));
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::regex line(R"(cpu (\d+\.\d{3}) s in (\d+\.\d{3}) s)");
+    std::vector<std::pair<double, double>> found;
+    for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), line); it != std::sregex_iterator(); ++it)
+        found.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+    ASSERT_EQ(found.size(), 2u) << r.out;
+    // The first counts from the process's start, the window's start-up included.
+    EXPECT_GE(found[0].second, 1.5) << r.out;
+    EXPECT_GT(found[0].first, 0.0) << r.out;
+    EXPECT_GE(found[1].second, 0.6) << r.out;
+    EXPECT_LT(found[1].second, found[0].second) << r.out;
 }
 
 TEST_F(PdzToolWindow, BadOptionsAndMissingScenario) {

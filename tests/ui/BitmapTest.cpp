@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -342,6 +343,76 @@ struct Base64Case {
     std::string plain;
     std::string encoded;
 };
+
+// A picture drawn on demand that counts what it is asked for.
+class CountingPicture : public ui::PictureSource {
+public:
+    mutable int sizeCalls = 0;
+    mutable std::vector<std::pair<int, int>> draws;
+    void size(int& w, int& h) const override {
+        ++sizeCalls;
+        w = 6;
+        h = 4;
+    }
+    Bitmap draw(int w, int h) const override {
+        draws.emplace_back(w, h);
+        return Bitmap(w, h, 0xFF102030);
+    }
+};
+
+TEST(BitmapLazy, SizeAndPixelsComeWhenFirstAskedForAndOnce) {
+    auto source = std::make_shared<CountingPicture>();
+    const Bitmap b = Bitmap::lazy(source);
+    EXPECT_EQ(source->sizeCalls, 0);
+    EXPECT_TRUE(source->draws.empty());
+    EXPECT_EQ(b.source(), source.get());
+    EXPECT_EQ(b.width(), 6);
+    EXPECT_EQ(b.height(), 4);
+    EXPECT_TRUE(source->draws.empty()) << "the size alone draws nothing";
+    EXPECT_EQ(b.pixel(5, 3), 0xFF102030u);
+    EXPECT_EQ(b.pixels().size(), 24u);
+    EXPECT_EQ(source->sizeCalls, 1);
+    EXPECT_EQ(source->draws, (std::vector<std::pair<int, int>>{{6, 4}}));
+    EXPECT_EQ(b, Bitmap(6, 4, 0xFF102030));
+}
+
+TEST(BitmapLazy, CopiesShareTheContentUntilOneIsChanged) {
+    auto source = std::make_shared<CountingPicture>();
+    Bitmap original = Bitmap::lazy(source);
+    Bitmap copy = original;
+    EXPECT_EQ(copy.stamp(), original.stamp());
+    EXPECT_EQ(copy.source(), source.get());
+    copy.setPixel(0, 0, 0xFFFFFFFF);
+    // The changed copy is a plain bitmap of new content; the original stays the picture.
+    EXPECT_EQ(copy.source(), nullptr);
+    EXPECT_NE(copy.stamp(), original.stamp());
+    EXPECT_EQ(copy.pixel(0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(copy.pixel(1, 0), 0xFF102030u);
+    EXPECT_EQ(original.pixel(0, 0), 0xFF102030u);
+    EXPECT_EQ(original.source(), source.get());
+}
+
+TEST(BitmapLazy, StampFollowsEveryChangeOfAPlainBitmap) {
+    Bitmap b(3, 3, 0xFF000000);
+    const std::uint64_t first = b.stamp();
+    EXPECT_EQ(b.stamp(), first);
+    const Bitmap copy = b;
+    EXPECT_EQ(copy.stamp(), first);
+    const std::vector<std::function<void(Bitmap&)>> changes = {
+        [](Bitmap& x) { x.setPixel(1, 1, 0xFF00FF00); },
+        [](Bitmap& x) { x.fill(0xFF0000FF); },
+        [](Bitmap& x) { x.fillRect(0, 0, 2, 2, 0xFFFF0000); },
+        [](Bitmap& x) { x.pixels()[0] = 0xFF123456; },
+    };
+    std::uint64_t last = first;
+    for (const auto& change : changes) {
+        change(b);
+        EXPECT_NE(b.stamp(), last);
+        last = b.stamp();
+    }
+    EXPECT_EQ(copy.stamp(), first);
+    EXPECT_NE(Bitmap(3, 3).stamp(), Bitmap(3, 3).stamp());
+}
 
 TEST(Base64, StandardVectorsBothWays) {
     const std::vector<Base64Case> cases = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},

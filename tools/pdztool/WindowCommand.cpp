@@ -10,6 +10,7 @@
 // ends with 2. The lines are registered by the files of the tool (WindowScenario.h).
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
@@ -467,14 +468,23 @@ public:
 
     void wait(std::int64_t ms) override {
         if (!clock) {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-            while (std::chrono::steady_clock::now() < until) {
-                QApplication::processEvents(QEventLoop::AllEvents, 10);
-                ui::App::instance().runPending();
+            // The program's own event loop runs meanwhile, as it would without the scenario.
+            QEventLoop loop;
+            QTimer done;
+            done.setSingleShot(true);
+            // A coarse timer may end the wait up to 5 % early.
+            done.setTimerType(Qt::PreciseTimer);
+            QObject::connect(&done, &QTimer::timeout, &loop, &QEventLoop::quit);
+            QTimer beat;
+            QObject::connect(&beat, &QTimer::timeout, [this] {
                 runSettleHooks();
                 ++gProgress;
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
+            });
+            beat.start(100);
+            done.start(static_cast<int>(std::clamp<std::int64_t>(ms, 0, 24 * 3600 * 1000)));
+            loop.exec();
+            runSettleHooks();
+            ++gProgress;
             return;
         }
         std::int64_t left = ms;

@@ -8,12 +8,14 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPanGesture>
 #include <QPinchGesture>
 #include <QSignalBlocker>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QToolTip>
+#include <algorithm>
 #include <cmath>
 
 #include "core/MyLog.h"
@@ -197,6 +199,15 @@ bool wantsOverlay(Kind k) {
            k == Kind::DateTimePicker || k == Kind::NativeView;
 }
 
+// Sets a widget property only when it changes (style sheets and fonts are costly to apply).
+void setStyleSheetIfChanged(QWidget* w, const QString& sheet) {
+    if (w->styleSheet() != sheet) w->setStyleSheet(sheet);
+}
+
+void setFontIfChanged(QWidget* w, const QFont& font) {
+    if (w->font() != font) w->setFont(font);
+}
+
 // Model -> widget for values the user is not editing right now.
 void refreshOverlay(Control& c, QWidget* w) {
     switch (c.kind()) {
@@ -205,14 +216,16 @@ void refreshOverlay(Control& c, QWidget* w) {
             auto* le = static_cast<QLineEdit*>(w);
             const QString t = QString::fromStdString(edit.text);
             if (!le->hasFocus() && le->text() != t) le->setText(t);
-            le->setReadOnly(edit.readOnly);
-            le->setEchoMode(edit.password ? QLineEdit::Password : QLineEdit::Normal);
-            le->setPlaceholderText(QString::fromStdString(edit.textPrompt));
-            if (edit.maxLength > 0) le->setMaxLength(edit.maxLength);
-            le->setInputMethodHints(edit.keyboardType == KeyboardType::NumberPad ? Qt::ImhDigitsOnly
-                                                                                 : Qt::ImhNone);
-            le->setFont(toQFont(edit.effectiveFont()));
-            le->setStyleSheet(styleSheetFor(edit.textSettings, edit.effectiveFontColor()));
+            if (le->isReadOnly() != edit.readOnly) le->setReadOnly(edit.readOnly);
+            const auto echo = edit.password ? QLineEdit::Password : QLineEdit::Normal;
+            if (le->echoMode() != echo) le->setEchoMode(echo);
+            const QString prompt = QString::fromStdString(edit.textPrompt);
+            if (le->placeholderText() != prompt) le->setPlaceholderText(prompt);
+            if (edit.maxLength > 0 && le->maxLength() != edit.maxLength) le->setMaxLength(edit.maxLength);
+            const auto hints = edit.keyboardType == KeyboardType::NumberPad ? Qt::ImhDigitsOnly : Qt::ImhNone;
+            if (le->inputMethodHints() != hints) le->setInputMethodHints(hints);
+            setFontIfChanged(le, toQFont(edit.effectiveFont()));
+            setStyleSheetIfChanged(le, styleSheetFor(edit.textSettings, edit.effectiveFontColor()));
             break;
         }
         case Kind::ComboEdit: {
@@ -223,8 +236,8 @@ void refreshOverlay(Control& c, QWidget* w) {
             // A colour left to a style without one shows light on the dark default look.
             const Color color = styledFontColor(combo, combo.textSettings, combo.styledSettings);
             const bool fromStyle = color != combo.textSettings.fontColor;
-            le->setStyleSheet(
-                styleSheetFor(combo.textSettings, !fromStyle && color == kBlack ? kWhite : color));
+            setStyleSheetIfChanged(
+                le, styleSheetFor(combo.textSettings, !fromStyle && color == kBlack ? kWhite : color));
             break;
         }
         case Kind::TimeEdit: {
@@ -251,7 +264,18 @@ void refreshOverlay(Control& c, QWidget* w) {
         default:
             break;
     }
-    w->setEnabled(c.isEnabledEffective());
+    const bool enabled = c.isEnabledEffective();
+    if (w->isEnabled() != enabled) w->setEnabled(enabled);
+}
+
+QRect outerRect(const RectF& r) {
+    const int left = static_cast<int>(std::floor(r.left)), top = static_cast<int>(std::floor(r.top));
+    return QRect(left, top, static_cast<int>(std::ceil(r.right)) - left, static_cast<int>(std::ceil(r.bottom)) - top);
+}
+
+QRect roundedRect(const RectF& r) {
+    return QRect(static_cast<int>(std::lround(r.left)), static_cast<int>(std::lround(r.top)),
+                 static_cast<int>(std::lround(r.width())), static_cast<int>(std::lround(r.height())));
 }
 
 }  // namespace
@@ -289,64 +313,132 @@ void FormWidget::applyFormState() {
     scheduleSync();
 }
 
+void FormWidget::invalidated(Control& control) {
+    // A control's drawing that touches the model (a cell filled when painted) asks for no
+    // further frame: the walk under way sees it.
+    if (!form_ || inFrame_) return;
+    const RectF r = control.absoluteClipRect();
+    if (!r.isEmpty()) asked_ += outerRect(r.inflated(1, 1));
+    scheduleSync();
+}
+
 void FormWidget::scheduleSync() {
+    stale_ = true;
     if (syncPending_) return;
     syncPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        syncPending_ = false;
-        syncOverlays();
-    });
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            syncPending_ = false;
+            syncOverlays();
+        },
+        Qt::QueuedConnection);
 }
 
-void FormWidget::syncOverlays() {
-    if (!form_) return;
+QRegion FormWidget::syncOverlays() { return runFrame(QRegion()); }
+
+// An overlay control the walk showed: where it stands and what was painted over it.
+struct FormWidget::ShownOverlay {
+    Control* control;
+    RectF full;   // the control's place
+    RectF seen;   // the part its ancestors leave visible
+    std::vector<RectF> covered;
+};
+
+QRegion FormWidget::runFrame(const QRegion& painting) {
+    if (!form_) return {};
+    stale_ = false;
+    std::vector<ShownOverlay> shown;
+    QRegion dirty;
+    inFrame_ = true;
     try {
-        syncSubtree(form_, true);
-    } catch (const std::exception& e) {
-        mlog::error(std::string("syncOverlays: ") + e.what());
-    }
-}
-
-void FormWidget::syncSubtree(Control* c, bool shown) {
-    shown = shown && c->visible;
-    if (wantsOverlay(c->kind())) {
-        auto* peer = static_cast<WidgetPeer*>(c->peer.get());
-        QWidget* w = peer ? peer->widget.data() : nullptr;
-        if (!w && shown) {
-            w = createOverlay(*c, this);
-            if (w) setPeer(*c, w);
-        }
-        if (w) {
-            const RectF r = c->absoluteClipRect();
-            if (shown && !r.isEmpty()) {
-                const RectF full = c->absoluteRect();
-                w->setGeometry(QRect(static_cast<int>(std::lround(full.left)),
-                                     static_cast<int>(std::lround(full.top)),
-                                     static_cast<int>(std::lround(full.width())),
-                                     static_cast<int>(std::lround(full.height()))));
-                refreshOverlay(*c, w);
-                if (w->isHidden()) w->show();
-            } else if (!w->isHidden()) {
-                w->hide();
+        tracker_.onShown = [&shown](Control& c, const PaintInk& ink, const RectF& clip, bool) {
+            if (wantsOverlay(c.kind())) {
+                const RectF full = c.absoluteRect();
+                shown.push_back({&c, full, full.intersected(clip), {}});
+                return;
             }
+            if (ink.cover.isEmpty()) return;
+            for (ShownOverlay& o : shown) {
+                const RectF over = ink.cover.intersected(o.seen);
+                if (!over.isEmpty() && !o.control->isAncestorOf(&c)) o.covered.push_back(over);
+            }
+        };
+        for (const RectF& r : tracker_.update(*form_)) dirty += outerRect(r);
+        tracker_.onShown = nullptr;
+    } catch (const std::exception& e) {
+        tracker_.onShown = nullptr;
+        tracker_.reset();
+        dirty = rect();
+        mlog::error(std::string("frame of ") + form_->name + ": " + e.what());
+    }
+    inFrame_ = false;
+    dirty += asked_;
+    asked_ = QRegion();
+    const QRegion toPaint = dirty - painting;
+    if (!toPaint.isEmpty()) update(toPaint);
+
+    // The overlay widgets: placed over their controls, cut where something painted later
+    // covers them, hidden when nothing of them can be seen.
+    std::vector<QWidget*> placed;
+    for (ShownOverlay& o : shown) {
+        try {
+            Control& c = *o.control;
+            auto* peer = static_cast<WidgetPeer*>(c.peer.get());
+            QWidget* w = peer ? peer->widget.data() : nullptr;
+            if (!w && !o.seen.isEmpty()) {
+                w = createOverlay(c, this);
+                if (w) {
+                    setPeer(c, w);
+                    overlays_.emplace_back(w);
+                }
+            }
+            if (!w) continue;
+            const QRect geometry = roundedRect(o.full);
+            QRegion visible = QRegion(outerRect(o.seen)).intersected(geometry);
+            for (const RectF& r : o.covered) visible -= outerRect(r);
+            if (visible.isEmpty()) continue;  // hidden below
+            if (w->geometry() != geometry) w->setGeometry(geometry);
+            refreshOverlay(c, w);
+            visible.translate(-geometry.topLeft());
+            if (visible == QRegion(QRect(QPoint(0, 0), geometry.size()))) {
+                if (!w->mask().isEmpty()) w->clearMask();
+            } else if (w->mask() != visible) {
+                w->setMask(visible);
+            }
+            if (w->isHidden()) w->show();
+            placed.push_back(w);
+        } catch (const std::exception& e) {
+            mlog::error(std::string("overlay ") + o.control->name + ": " + e.what());
         }
     }
-    const bool childrenShown = shown && c->contentShown();
-    for (Control* child : c->children()) syncSubtree(child, childrenShown);
+    std::erase_if(overlays_, [](const QPointer<QWidget>& w) { return w.isNull(); });
+    for (const QPointer<QWidget>& w : overlays_) {
+        if (std::find(placed.begin(), placed.end(), w.data()) == placed.end() && !w->isHidden()) w->hide();
+    }
+    return dirty;
 }
 
-void FormWidget::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+void FormWidget::paintArea(QPainter& painter, const QRegion& area) {
     if (!form_) {
-        painter.fillRect(rect(), Qt::black);
+        painter.fillRect(area.boundingRect(), Qt::black);
         return;
     }
     try {
         QtCanvas canvas(painter);
-        paintTree(*form_, canvas);
+        std::vector<RectF> areas;
+        for (const QRect& r : area) areas.push_back(RectF::fromXYWH(r.x(), r.y(), r.width(), r.height()));
+        paintTreeIn(*form_, canvas, tracker_, areas);
     } catch (const std::exception& e) {
         mlog::error(std::string("paint ") + form_->name + ": " + e.what());
     }
+}
+
+void FormWidget::paintEvent(QPaintEvent* e) {
+    // What changed since the last frame is known before the area is painted.
+    if (form_ && stale_) runFrame(e->region());
+    QPainter painter(this);
+    paintArea(painter, e->region());
 }
 
 void FormWidget::afterInput() {

@@ -3,9 +3,14 @@
 // widgets stand over edits, time and date fields and native views.
 
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
+#include <vector>
 
 #include "ui/Control.h"
+#include "ui/PaintTracker.h"
+
+class QPainter;
 
 namespace ui::qt {
 
@@ -20,10 +25,18 @@ public:
     void detach();
     // Takes caption, size, border and window state from the form.
     void applyFormState();
-    // Places and refreshes the overlay widgets soon (coalesced).
+    // A control asked to be painted again: its area is painted in the next frame.
+    void invalidated(Control& control);
+    // Runs the next frame soon (coalesced): what changed is found, repainted, and the overlay
+    // widgets follow their controls.
     void scheduleSync();
-    // Places and refreshes the overlay widgets now.
-    void syncOverlays();
+    // Runs the frame now: the tracker walks the shown controls, the areas that changed (and
+    // those asked for) are marked for painting, and each shown overlay widget is placed,
+    // refreshed and cut where controls painted after it cover it. Gives the marked area.
+    QRegion syncOverlays();
+    // Paints the area of the form through `painter` (widget coordinates): only the controls
+    // whose ink meets it, as the last frame saw them. The paint event does the same.
+    void paintArea(QPainter& painter, const QRegion& area);
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -44,13 +57,23 @@ protected:
     bool event(QEvent* e) override;
 
 private:
-    void syncSubtree(Control* c, bool shown);
+    struct ShownOverlay;
+    // The frame's walk; the area already being painted is left out of the marked one.
+    QRegion runFrame(const QRegion& painting);
     void afterInput();
     bool gestureEvent(QEvent* e);
 
     Form* form_;
     bool syncPending_ = false;
     bool applying_ = false;
+    // Something may have changed since the last walk.
+    bool stale_ = true;
+    bool inFrame_ = false;
+    PaintTracker tracker_;
+    // Areas asked for by repaint calls since the last frame.
+    QRegion asked_;
+    // The overlay widgets made so far (gone ones are dropped at the next frame).
+    std::vector<QPointer<QWidget>> overlays_;
 };
 
 }  // namespace ui::qt

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QCursor>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "core/MyLog.h"
@@ -93,21 +95,59 @@ QString filterText(const std::vector<std::string>& filters) {
     return parts.join(";;");
 }
 
-BitmapPtr decodeImageFile(const std::string& path) {
-    const QString file = QString::fromStdString(path);
-    if (file.endsWith(".svg", Qt::CaseInsensitive)) {
-        QSvgRenderer svg(file);
-        if (!svg.isValid()) return nullptr;
-        // Drawn at twice the designed size so that it stays crisp when scaled.
-        QSize size = svg.defaultSize() * 2;
-        if (size.isEmpty()) size = QSize(96, 96);
-        QImage img(size, QImage::Format_ARGB32_Premultiplied);
+// A vector picture read when it is first shown and drawn at each size it is shown at. Its
+// nominal size (what its pixels have when read) is twice the designed size.
+class SvgPicture : public PictureSource {
+public:
+    explicit SvgPicture(QString file) : file_(std::move(file)) {}
+
+    void size(int& width, int& height) const override {
+        std::lock_guard lock(mutex_);
+        const QSvgRenderer* svg = renderer();
+        QSize s = svg ? svg->defaultSize() * 2 : QSize();
+        if (svg && s.isEmpty()) s = QSize(96, 96);
+        width = s.width();
+        height = s.height();
+    }
+
+    Bitmap draw(int width, int height) const override {
+        std::lock_guard lock(mutex_);
+        QSvgRenderer* svg = renderer();
+        if (!svg || width <= 0 || height <= 0) return {};
+        QImage img(width, height, QImage::Format_ARGB32_Premultiplied);
         img.fill(Qt::transparent);
         QPainter p(&img);
         p.setRenderHint(QPainter::Antialiasing);
-        svg.render(&p);
+        svg->render(&p);
         p.end();
-        return std::make_shared<Bitmap>(toBitmap(img));
+        return toBitmap(img);
+    }
+
+private:
+    QSvgRenderer* renderer() const {
+        if (!tried_) {
+            tried_ = true;
+            auto svg = std::make_unique<QSvgRenderer>(file_);
+            if (svg->isValid())
+                svg_ = std::move(svg);
+            else
+                mlog::info("Image not readable: " + file_.toStdString());
+        }
+        return svg_.get();
+    }
+
+    QString file_;
+    mutable std::mutex mutex_;
+    mutable bool tried_ = false;
+    mutable std::unique_ptr<QSvgRenderer> svg_;
+};
+
+BitmapPtr decodeImageFile(const std::string& path) {
+    const QString file = QString::fromStdString(path);
+    if (file.endsWith(".svg", Qt::CaseInsensitive)) {
+        // Only what is shown gets drawn, at the size it is shown.
+        if (!QFileInfo(file).isReadable()) return nullptr;
+        return std::make_shared<Bitmap>(Bitmap::lazy(std::make_shared<SvgPicture>(file)));
     }
     QImage img(file);
     if (img.isNull()) return nullptr;
@@ -323,6 +363,9 @@ void installHooks() {
             w->update();
             w->scheduleSync();
         }
+    };
+    h.invalidateControl = [](Form& form, Control& control) {
+        if (FormWidget* w = existingWidget(form)) w->invalidated(control);
     };
     h.dropDown = [](ComboBox& combo) {
         Form* form = combo.form();

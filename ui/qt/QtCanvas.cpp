@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <mutex>
+#include <tuple>
 #include <vector>
 
 #include "ui/qt/DefaultFont.h"
@@ -143,6 +146,11 @@ const QStaticText& staticText(const QString& text, const QFont& font) {
 QtCanvas::QtCanvas(QPainter& painter, const QTransform& base) : painter_(painter), base_(base) {
     painter_.setRenderHint(QPainter::Antialiasing, true);
     painter_.setRenderHint(QPainter::TextAntialiasing, true);
+    if (painter_.hasClipping()) {
+        outerClip_ = painter_.clipRegion();
+        outerTransform_ = painter_.transform();
+        hasOuterClip_ = true;
+    }
 }
 
 void QtCanvas::stateChanged() { clipDirty_ = true; }
@@ -152,7 +160,16 @@ void QtCanvas::applyClip() {
     const RectF& c = clip();
     if (c == appliedClip_) return;
     appliedClip_ = c;
-    if (c.left <= -1e29f && c.right >= 1e29f) {
+    const bool unbounded = c.left <= -1e29f && c.right >= 1e29f;
+    if (hasOuterClip_) {
+        // The clip the painter had before stays in force under the canvas's own.
+        painter_.setTransform(outerTransform_);
+        painter_.setClipRegion(outerClip_);
+        matrixApplied_ = false;
+        if (unbounded) return;
+        painter_.setTransform(base_);
+        painter_.setClipRect(toQRect(c), Qt::IntersectClip);
+    } else if (unbounded) {
         painter_.setClipping(false);
     } else {
         painter_.setTransform(base_);
@@ -373,12 +390,117 @@ void QtCanvas::fillText(const RectF& r, std::string_view text, const TextDrawOpt
     painter_.drawText(toQRect(r), flags, s);
 }
 
+namespace {
+
+// Pictures of more pixels than this are drawn at the size they are shown.
+constexpr qint64 kSmallPicture = 256 * 256;
+
+// Pictures drawn at the size they are shown, kept by content and size; the least recently
+// used go when the whole passes its budget.
+class ShownPictures {
+public:
+    static ShownPictures& instance() {
+        static ShownPictures cache;
+        return cache;
+    }
+
+    // The picture at w x h pixels: a lazy picture drawn at that size, another one scaled as
+    // the painter scales; null when it cannot be drawn.
+    QImage get(const Bitmap& bitmap, int w, int h) {
+        const Key key{bitmap.stamp(), w, h};
+        {
+            std::lock_guard lock(mutex_);
+            auto it = entries_.find(key);
+            if (it != entries_.end()) {
+                it->second.used = ++clock_;
+                return it->second.image;
+            }
+        }
+        QImage image;
+        if (const PictureSource* source = bitmap.source()) {
+            const Bitmap drawn = source->draw(w, h);
+            if (drawn.width() == w && drawn.height() == h)
+                image = wrapBitmap(drawn).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        } else {
+            image = scaledAsPainted(wrapBitmap(bitmap), w, h);
+        }
+        if (image.isNull()) return image;
+        std::lock_guard lock(mutex_);
+        bytes_ += image.sizeInBytes();
+        entries_[key] = Entry{image, ++clock_};
+        while (bytes_ > kBudget && entries_.size() > 1) {
+            auto oldest = entries_.begin();
+            for (auto it = entries_.begin(); it != entries_.end(); ++it)
+                if (it->second.used < oldest->second.used) oldest = it;
+            bytes_ -= oldest->second.image.sizeInBytes();
+            entries_.erase(oldest);
+        }
+        return image;
+    }
+
+private:
+    static constexpr qsizetype kBudget = 32 * 1024 * 1024;
+
+    static QImage scaledAsPainted(const QImage& picture, int w, int h) {
+        if (picture.isNull()) return {};
+        QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::transparent);
+        QPainter p(&out);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(0, 0, w, h), picture);
+        return out;
+    }
+
+    struct Key {
+        std::uint64_t stamp;
+        int w, h;
+        bool operator<(const Key& o) const { return std::tie(stamp, w, h) < std::tie(o.stamp, o.w, o.h); }
+    };
+    struct Entry {
+        QImage image;
+        std::uint64_t used = 0;
+    };
+    std::mutex mutex_;
+    std::map<Key, Entry> entries_;
+    qsizetype bytes_ = 0;
+    std::uint64_t clock_ = 0;
+};
+
+}  // namespace
+
 void QtCanvas::drawBitmap(const Bitmap& bitmap, const RectF& source, const RectF& dest, float opacity,
                           bool highSpeed) {
     if (bitmap.isEmpty() || opacity <= 0) return;
     applyMatrix();
     painter_.setOpacity(opacity);
     painter_.setRenderHint(QPainter::SmoothPixmapTransform, !highSpeed);
+    const PictureSource* picture = bitmap.source();
+    const bool large = static_cast<qint64>(bitmap.width()) * bitmap.height() > kSmallPicture;
+    // A large picture shown whole without rotation is drawn (or scaled) once at the device
+    // size it takes and kept at that size.
+    const QTransform& t = painter_.deviceTransform();
+    const bool whole = source.left == 0 && source.top == 0 && source.width() == bitmap.width() &&
+                       source.height() == bitmap.height();
+    if (large && whole && t.type() <= QTransform::TxScale) {
+        const QRectF device = t.mapRect(toQRect(dest));
+        const int w = static_cast<int>(std::lround(device.width()));
+        const int h = static_cast<int>(std::lround(device.height()));
+        const bool scaled = w != bitmap.width() || h != bitmap.height();
+        if (w > 0 && h > 0 && (picture || (scaled && !highSpeed))) {
+            const QImage image = ShownPictures::instance().get(bitmap, w, h);
+            if (!image.isNull()) {
+                painter_.drawImage(toQRect(dest), image);
+                return;
+            }
+        }
+    }
+    // Small pictures keep their look: drawn once at their full size (twice the designed one)
+    // and scaled by the painter where they are shown.
+    if (picture) {
+        const QImage image = ShownPictures::instance().get(bitmap, bitmap.width(), bitmap.height());
+        if (!image.isNull()) painter_.drawImage(toQRect(dest), image, toQRect(source));
+        return;
+    }
     painter_.drawImage(toQRect(dest), wrapBitmap(bitmap), toQRect(source));
 }
 

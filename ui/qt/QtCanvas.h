@@ -40,7 +40,8 @@ void installTextMetrics();
 
 class QtCanvas : public Canvas {
 public:
-    // `base` maps canvas device coordinates to the painter (e.g. a scale).
+    // `base` maps canvas device coordinates to the painter (e.g. a scale). A clip the painter
+    // has already is kept: the canvas's clips narrow it.
     explicit QtCanvas(QPainter& painter, const QTransform& base = QTransform());
 
     void drawLine(PointF from, PointF to, float opacity = 1) override;
@@ -80,6 +81,10 @@ private:
     QFont qfont_;
     RectF appliedClip_{-1e30f, -1e30f, 1e30f, 1e30f};
     bool clipDirty_ = false;
+    // A clip set on the painter before the canvas took it (painting a part of a picture).
+    QRegion outerClip_;
+    QTransform outerTransform_;
+    bool hasOuterClip_ = false;
 };
 
 }  // namespace ui::qt

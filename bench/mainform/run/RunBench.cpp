@@ -91,6 +91,11 @@ void BM_LegChangeToTrainerFrameQueued(benchmark::State& state) {
     setUpRun(*form, rider, {{60, 60}, {60, 120}}, -1, true);
     {
         runtest::SimRig rig;
+        // A write's result releases the next write, as in the program: settling between the
+        // timed parts never waits for a release that does not come.
+        rig.form.targets = [&form] {
+            return form->sensorIntake.writeTargets().value_or(runtest::NullBleForm::Targets{});
+        };
         auto trainer = rig.trainer(ble::sim::kTrainerId, TProvider::STANDARD);
         if (!trainer) {
             state.SkipWithError("no simulated trainer");
@@ -114,6 +119,7 @@ void BM_LegChangeToTrainerFrameQueued(benchmark::State& state) {
             rig.settle();
             state.ResumeTiming();
         }
+        rig.form.targets = nullptr;
         form->sensorIntake.trainer1BLEDevice.store(nullptr);
         run.trainingRider1Set = false;
         run.trainingRider1.store(nullptr);
@@ -141,6 +147,11 @@ void BM_PressToTrainerFrameQueued(benchmark::State& state) {
     }
     {
         runtest::SimRig rig;
+        // A write's result releases the next write, as in the program: settling between the
+        // timed parts never waits for a release that does not come.
+        rig.form.targets = [&form] {
+            return form->sensorIntake.writeTargets().value_or(runtest::NullBleForm::Targets{});
+        };
         auto trainer = rig.trainer(ble::sim::kTrainerId, TProvider::STANDARD);
         if (!trainer) {
             state.SkipWithError("no simulated trainer");
@@ -167,6 +178,7 @@ void BM_PressToTrainerFrameQueued(benchmark::State& state) {
             rig.settle();
             state.ResumeTiming();
         }
+        rig.form.targets = nullptr;
         form->sensorIntake.trainer1BLEDevice.store(nullptr);
         run.trainingRider1Set = false;
         run.trainingRider1.store(nullptr);

@@ -72,6 +72,29 @@ TEST_F(StartUpFixture, FirstStartRunsInOrderAsksForTheFolderAndSavesTheSettings)
     EXPECT_EQ(lineWith(log.lines(), "Init-Tool"), std::string::npos);
 }
 
+TEST_F(StartUpFixture, SecondStepFollowsOnTheNextTurnOfTheEventLoopOnce) {
+    prepareStart();
+    LogCapture log;
+    TPedalzonF& f = makeForm();
+    f.FormActivate();
+    // Not within the first activation itself.
+    const std::vector<std::string> activation = log.lines();
+    EXPECT_NE(lineWith(activation, "set doFinishInit"), std::string::npos);
+    EXPECT_EQ(lineWith(activation, "Start 2n Part of Init"), std::string::npos);
+    EXPECT_TRUE(f.doFinishInit);
+    // The next turn of the loop runs it, without waiting for the ride display tick.
+    ui::App::instance().processMessages();
+    EXPECT_FALSE(f.doFinishInit);
+    const std::vector<std::string> next = log.lines();
+    const std::size_t start = lineWith(next, "Start 2n Part of Init");
+    ASSERT_NE(start, std::string::npos);
+    EXPECT_NE(lineWith(next, "Finished 2n Part of Init", start), std::string::npos);
+    EXPECT_TRUE(f.workoutLibrary.firstReadExercisesDone);
+    // The ride display tick finds it done.
+    f.rideDisplay.riderDisplayTimer(nullptr);
+    EXPECT_EQ(lineWith(log.lines(), "Start 2n Part of Init"), std::string::npos);
+}
+
 TEST_F(StartUpFixture, TabPositionActsOnlyForTopAndBottom) {
     const struct {
         const char* setting;
