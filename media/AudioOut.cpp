@@ -28,6 +28,136 @@ std::string sdlError() {
     return e && *e ? e : "unknown error";
 }
 
+// SDL_mixer 2.6 seeks WAV music to whole seconds only. A WAV file therefore plays from a
+// second through a view of the file: its header, then the samples from that second on.
+struct WavView {
+    SDL_RWops* file = nullptr;
+    std::vector<std::uint8_t> header;
+    Sint64 dataStart = 0;  // in the file, of the first sample in the view
+    Sint64 dataLength = 0;
+    Sint64 pos = 0;
+
+    Sint64 size() const { return static_cast<Sint64>(header.size()) + dataLength; }
+};
+
+std::uint32_t le32(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24); }
+void putLe32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+Sint64 SDLCALL wavSize(SDL_RWops* rw) { return static_cast<WavView*>(rw->hidden.unknown.data1)->size(); }
+
+Sint64 SDLCALL wavSeek(SDL_RWops* rw, Sint64 offset, int whence) {
+    auto* v = static_cast<WavView*>(rw->hidden.unknown.data1);
+    const Sint64 base = whence == RW_SEEK_SET ? 0 : whence == RW_SEEK_CUR ? v->pos : v->size();
+    const Sint64 to = base + offset;
+    if (to < 0) return SDL_SetError("seek before the start");
+    v->pos = std::min(to, v->size());
+    return v->pos;
+}
+
+size_t SDLCALL wavRead(SDL_RWops* rw, void* ptr, size_t size, size_t count) {
+    auto* v = static_cast<WavView*>(rw->hidden.unknown.data1);
+    if (size == 0) return 0;
+    auto* out = static_cast<std::uint8_t*>(ptr);
+    std::size_t wanted = size * count;
+    std::size_t done = 0;
+    const auto headerSize = static_cast<Sint64>(v->header.size());
+    if (v->pos < headerSize) {
+        const auto n = static_cast<std::size_t>(std::min<Sint64>(headerSize - v->pos, static_cast<Sint64>(wanted)));
+        std::memcpy(out, v->header.data() + v->pos, n);
+        done += n;
+        v->pos += static_cast<Sint64>(n);
+    }
+    if (done < wanted && v->pos < v->size()) {
+        const Sint64 at = v->pos - headerSize;
+        const auto n = static_cast<std::size_t>(std::min<Sint64>(v->dataLength - at, static_cast<Sint64>(wanted - done)));
+        if (SDL_RWseek(v->file, v->dataStart + at, RW_SEEK_SET) >= 0) {
+            const std::size_t got = SDL_RWread(v->file, out + done, 1, n);
+            done += got;
+            v->pos += static_cast<Sint64>(got);
+        }
+    }
+    return done / size;
+}
+
+size_t SDLCALL wavWrite(SDL_RWops*, const void*, size_t, size_t) { return 0; }
+
+int SDLCALL wavClose(SDL_RWops* rw) {
+    auto* v = static_cast<WavView*>(rw->hidden.unknown.data1);
+    if (v->file) SDL_RWclose(v->file);
+    delete v;
+    SDL_FreeRW(rw);
+    return 0;
+}
+
+// A view of a PCM WAV file from `seconds` on; null when the file is no WAV file it can read.
+// `start` gets the second the view starts at (a whole sample).
+SDL_RWops* openWavFrom(const std::string& path, double seconds, double& start) {
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    if (!file) return nullptr;
+    auto view = std::make_unique<WavView>();
+    view->file = file;
+    std::uint8_t riff[12];
+    std::vector<std::uint8_t> fmt;
+    Sint64 dataStart = -1, dataLength = 0;
+    const Sint64 fileSize = SDL_RWsize(file);
+    if (SDL_RWread(file, riff, 1, 12) == 12 && std::memcmp(riff, "RIFF", 4) == 0 && std::memcmp(riff + 8, "WAVE", 4) == 0) {
+        std::uint8_t chunk[8];
+        while (SDL_RWread(file, chunk, 1, 8) == 8) {
+            const std::uint32_t size = le32(chunk + 4);
+            const Sint64 body = SDL_RWtell(file);
+            if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16 && size <= 256) {
+                fmt.resize(size);
+                if (SDL_RWread(file, fmt.data(), 1, size) != size) break;
+            } else if (std::memcmp(chunk, "data", 4) == 0) {
+                dataStart = body;
+                dataLength = std::min<Sint64>(size, fileSize - body);
+                break;
+            }
+            if (SDL_RWseek(file, body + size + (size & 1), RW_SEEK_SET) < 0) break;
+        }
+    }
+    if (fmt.size() < 16 || dataStart < 0) {
+        SDL_RWclose(file);
+        view->file = nullptr;
+        return nullptr;
+    }
+    const std::uint32_t rate = le32(fmt.data() + 4);
+    const std::uint32_t blockAlign = fmt[12] | (fmt[13] << 8);
+    if (rate == 0 || blockAlign == 0) {
+        SDL_RWclose(file);
+        view->file = nullptr;
+        return nullptr;
+    }
+    const Sint64 frames = std::clamp<Sint64>(static_cast<Sint64>(seconds * rate), 0, dataLength / blockAlign);
+    start = static_cast<double>(frames) / rate;
+    view->dataStart = dataStart + frames * blockAlign;
+    view->dataLength = dataLength - frames * blockAlign;
+    auto& h = view->header;
+    h.insert(h.end(), {'R', 'I', 'F', 'F'});
+    putLe32(h, static_cast<std::uint32_t>(4 + 8 + fmt.size() + 8 + view->dataLength));
+    h.insert(h.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    putLe32(h, static_cast<std::uint32_t>(fmt.size()));
+    h.insert(h.end(), fmt.begin(), fmt.end());
+    h.insert(h.end(), {'d', 'a', 't', 'a'});
+    putLe32(h, static_cast<std::uint32_t>(view->dataLength));
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) {
+        SDL_RWclose(file);
+        view->file = nullptr;
+        return nullptr;
+    }
+    rw->size = &wavSize;
+    rw->seek = &wavSeek;
+    rw->read = &wavRead;
+    rw->write = &wavWrite;
+    rw->close = &wavClose;
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = view.release();
+    return rw;
+}
+
 }  // namespace
 
 struct AudioOut::Slot {
@@ -164,7 +294,7 @@ bool AudioOut::setAudioDevice(int index) {
     const std::string music = music_ ? musicFile_ : std::string();
     const bool musicStarted = music_ && musicStarted_ && Mix_PlayingMusic();
     const bool musicPaused = musicStarted && Mix_PausedMusic();
-    const double position = music_ ? std::max(0.0, Mix_GetMusicPosition(static_cast<Mix_Music*>(music_))) : 0;
+    const double position = music_ ? std::max(0.0, musicPosition()) : 0;
     const bool passThrough = captureDevice_ != 0;
     const bool alarmLoaded = alarm_ != nullptr;
     close();
@@ -235,10 +365,35 @@ void AudioOut::setPostMixTap(Tap tap) {
 bool AudioOut::loadMusic(const std::string& file) {
     std::lock_guard lock(mutex_);
     unloadMusic();
+    if (!loadMusicFrom(file, 0)) return false;
+    musicDuration_ = Mix_MusicDuration(static_cast<Mix_Music*>(music_));
+    double start = 0;
+    SDL_RWops* probe = openWavFrom(file, 0, start);
+    musicIsWav_ = probe != nullptr;
+    if (probe) SDL_RWclose(probe);
+    return true;
+}
+
+bool AudioOut::loadMusicFrom(const std::string& file, double seconds) {
     if (!open_ && !openMixer(deviceName_)) return false;
-    Mix_Music* music = Mix_LoadMUS(file.c_str());
+    if (music_) {
+        Mix_HaltMusic();
+        Mix_FreeMusic(static_cast<Mix_Music*>(music_));
+        music_ = nullptr;
+    }
+    Mix_Music* music = nullptr;
+    musicOffset_ = 0;
+    if (seconds > 0) {
+        double start = 0;
+        if (SDL_RWops* view = openWavFrom(file, seconds, start)) {
+            music = Mix_LoadMUS_RW(view, 1);
+            if (music) musicOffset_ = start;
+        }
+    }
+    if (!music) music = Mix_LoadMUS(file.c_str());
     if (!music) {
-        mlog::error("Can´t open media file: " + file + ": " + Mix_GetError());
+        mlog::info("The mixer's music player can´t play " + file + ": " + Mix_GetError());
+        musicFile_.clear();
         return false;
     }
     music_ = music;
@@ -255,18 +410,28 @@ void AudioOut::unloadMusic() {
     music_ = nullptr;
     musicFile_.clear();
     musicStarted_ = false;
+    musicIsWav_ = false;
+    musicOffset_ = 0;
+    musicDuration_ = -1;
 }
 
 bool AudioOut::playMusic(double startSeconds) {
     std::lock_guard lock(mutex_);
     if (!music_) return false;
+    if (musicIsWav_ && (startSeconds > 0 || musicOffset_ > 0)) {
+        // A WAV file starts over on a view from that second.
+        const std::string file = musicFile_;
+        if (!loadMusicFrom(file, startSeconds)) return false;
+        startSeconds = 0;
+    }
     Mix_VolumeMusic(mixVolume(musicVolume_));
     if (Mix_PlayMusic(static_cast<Mix_Music*>(music_), 0) != 0) {
         mlog::error("Can´t play " + musicFile_ + ": " + Mix_GetError());
         return false;
     }
     musicStarted_ = true;
-    if (startSeconds > 0) seekMusic(startSeconds);
+    if (startSeconds > 0 && Mix_SetMusicPosition(startSeconds) != 0)
+        mlog::error("Can´t seek " + musicFile_ + ": " + Mix_GetError());
     return true;
 }
 
@@ -288,18 +453,24 @@ bool AudioOut::musicFinished() {
 double AudioOut::musicPosition() {
     std::lock_guard lock(mutex_);
     if (!music_) return -1;
-    return Mix_GetMusicPosition(static_cast<Mix_Music*>(music_));
+    const double p = Mix_GetMusicPosition(static_cast<Mix_Music*>(music_));
+    return p < 0 ? p : p + musicOffset_;
 }
 
 double AudioOut::musicDuration() {
     std::lock_guard lock(mutex_);
-    if (!music_) return -1;
-    return Mix_MusicDuration(static_cast<Mix_Music*>(music_));
+    return music_ ? musicDuration_ : -1;
 }
 
 bool AudioOut::seekMusic(double seconds) {
     std::lock_guard lock(mutex_);
     if (!music_) return false;
+    if (musicIsWav_) {
+        const bool paused = Mix_PausedMusic();
+        if (!playMusic(seconds)) return false;
+        if (paused) Mix_PauseMusic();
+        return true;
+    }
     if (Mix_SetMusicPosition(seconds) != 0) {
         mlog::error("Can´t seek " + musicFile_ + ": " + Mix_GetError());
         return false;

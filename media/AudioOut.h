@@ -108,9 +108,15 @@ private:
     std::vector<std::uint8_t> silence_;
     void* silentChunk_ = nullptr;
     std::vector<std::unique_ptr<Slot>> slots_;
+    // Loads the music file, a WAV file from `seconds` on (0: all of it).
+    bool loadMusicFrom(const std::string& file, double seconds);
     void* music_ = nullptr;
     std::string musicFile_;
     bool musicStarted_ = false;
+    bool musicIsWav_ = false;
+    // Where the loaded WAV view starts, seconds.
+    double musicOffset_ = 0;
+    double musicDuration_ = -1;
     double musicVolume_ = 1.0;
     void* alarm_ = nullptr;
     std::string alarmFile_;
