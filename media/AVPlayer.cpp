@@ -353,7 +353,8 @@ struct AVPlayer::Impl : PcmSource {
         }
         vIdx = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
         if (vIdx >= 0 && (fmt->streams[vIdx]->disposition & AV_DISPOSITION_ATTACHED_PIC)) vIdx = -1;
-        aIdx = sound && audio ? av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) : -1;
+        // Without a sound output the file plays silently.
+        aIdx = sound && audio && audio->isOpen() ? av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) : -1;
         if (vIdx < 0) vIdx = -1;
         if (aIdx < 0) aIdx = -1;
         if (vIdx < 0 && aIdx < 0) {
@@ -466,6 +467,7 @@ struct AVPlayer::Impl : PcmSource {
         if (!opened) {
             std::string reason;
             const bool ok = openMedia(reason);
+            const bool audioOpen = audio && audio->isOpen();
             std::unique_lock lk(m);
             opening = false;
             if (!ok) {
@@ -477,7 +479,7 @@ struct AVPlayer::Impl : PcmSource {
                 return;
             }
             opened = true;
-            startSoundLocked();
+            startSoundLocked(audioOpen);
             lk.unlock();
             attachSound();
             presentCv.notify_all();
@@ -495,6 +497,7 @@ struct AVPlayer::Impl : PcmSource {
                 lk.lock();
                 continue;
             }
+            if (!soundMaster) dropLateSoundLocked();
             const bool vRoom = vIdx >= 0 && !vDone && frames.size() < kMaxFrames;
             const bool aRoom = aIdx >= 0 && !aDone && chunkSeconds < kMaxSoundSeconds;
             const std::uint64_t seen = readWake;
@@ -733,6 +736,20 @@ struct AVPlayer::Impl : PcmSource {
         soundDropBefore = target;
     }
 
+    // On the tick clock sound that is past goes, taken by the mixer or not.
+    void dropLateSoundLocked() {
+        if (!running || chunks.empty()) return;
+        const double now = clockLocked();
+        while (!chunks.empty()) {
+            const SoundChunk& c = chunks.front();
+            if (c.serial == serial && c.time + static_cast<double>(c.frames()) / AudioOut::kRate >= now - kLateSeconds)
+                break;
+            chunkSeconds -= static_cast<double>(c.frames() - c.offset) / AudioOut::kRate;
+            chunks.pop_front();
+        }
+        if (chunks.empty()) chunkSeconds = 0;
+    }
+
     // ---- Sound (mixer thread)
 
     void fillPcm(std::int16_t* out, int frameCount) override {
@@ -791,7 +808,8 @@ struct AVPlayer::Impl : PcmSource {
         }
     }
 
-    void startSoundLocked() { soundMaster = aIdx >= 0 && !tickClock && audio && audio->isOpen(); }
+    // audioOpen is asked before m is taken: the mixer's thread takes m under the mixer's lock.
+    void startSoundLocked(bool audioOpen) { soundMaster = aIdx >= 0 && !tickClock && audioOpen; }
 
     void attachSound() {
         if (aIdx >= 0 && audio && channel < 0) {
@@ -1005,11 +1023,12 @@ bool AVPlayer::open(const std::string& file) {
         return false;
     }
     if (i.musicThroughMixer && i.sound && i.audio && isMusicFile(file) && i.audio->loadMusic(file)) {
+        i.audio->setMusicVolume(i.volume);
+        const double length = std::max(0.0, i.audio->musicDuration());
         std::lock_guard lock(i.m);
         i.music = true;
         i.opened = true;
-        i.audio->setMusicVolume(i.volume);
-        i.durationSec = std::max(0.0, i.audio->musicDuration());
+        i.durationSec = length;
         i.presenter = std::thread([&i] { i.presentLoop(); });
         return true;
     }
@@ -1020,10 +1039,11 @@ bool AVPlayer::open(const std::string& file) {
             i.fail(file, reason);
             return false;
         }
+        const bool audioOpen = i.audio && i.audio->isOpen();
         {
             std::lock_guard lock(i.m);
             i.opened = true;
-            i.startSoundLocked();
+            i.startSoundLocked(audioOpen);
         }
         i.attachSound();
     } else {
@@ -1104,10 +1124,13 @@ void AVPlayer::play() {
         lk.lock();
     }
     if (i.music) {
-        const bool resume = i.state == PlayerState::PAUSED && i.audio->musicPosition() >= 0 && !i.audio->musicFinished();
+        const bool paused = i.state == PlayerState::PAUSED;
         const double from = i.musicStart;
         i.state = PlayerState::PLAY;
+        i.endSent = false;
         lk.unlock();
+        // The mixer is asked without m: its thread takes m under the mixer's lock.
+        const bool resume = paused && i.audio->musicPosition() >= 0 && !i.audio->musicFinished();
         if (resume) i.audio->resumeMusic();
         else i.audio->playMusic(from);
         i.presentCv.notify_all();
