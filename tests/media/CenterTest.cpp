@@ -209,6 +209,17 @@ TEST_F(CenterTest, MuteImageFollowsTheVolume) {
     }
 }
 
+TEST_F(CenterTest, HardwareDecodingFallsBackToSoftwareWhereThereIsNone) {
+    media::TMyMediaCenter hw(true, true, "Standard-");
+    hw.setClockOnTick(true);
+    EXPECT_FALSE(hw.interpolation);
+    ASSERT_TRUE(hw.setImageFile(mediaFile("counter.mp4")));
+    hw.setImageCurrentTime(10400000);
+    ASSERT_TRUE(hw.waitForDueFrames(5000));
+    EXPECT_EQ(hw.getImageCurrentTime(), 10400000);
+    EXPECT_DOUBLE_EQ(hw.imagePlayer().stats().shownTime, 1.04);
+}
+
 TEST_F(CenterTest, FailuresComeAsEventsWithTheStateStopped) {
     EXPECT_FALSE(center->setVideoFileWithStart("/no/such.mp4", 0));
     center->openMovieBlock = false;
