@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -18,6 +19,12 @@ void tell(const Shell::Reporter& report, const std::string& line) {
     if (report) report(line);
 }
 
+std::mutex openerMutex;
+Shell::Opener& opener() {
+    static Shell::Opener o;
+    return o;
+}
+
 }  // namespace
 
 bool Shell::open(const std::string& target, const Reporter& report) {
@@ -29,6 +36,12 @@ bool Shell::open(const std::string& target, const Reporter& report) {
         tell(report, "xdg-open: refused to open " + target);
         return false;
     }
+    Opener standIn;
+    {
+        std::lock_guard lock(openerMutex);
+        standIn = opener();
+    }
+    if (standIn) return standIn(target);
     std::string program = "xdg-open";
     std::string argument = target;
     std::vector<char*> argv{program.data(), argument.data(), nullptr};
@@ -54,6 +67,11 @@ bool Shell::open(const std::string& target, const Reporter& report) {
         }
     }).detach();
     return true;
+}
+
+void Shell::setOpener(Opener o) {
+    std::lock_guard lock(openerMutex);
+    opener() = std::move(o);
 }
 
 }  // namespace platform

@@ -16,6 +16,11 @@ public:
     // that xdg-open would take for an option ("-...") is refused. A non-zero exit of xdg-open
     // is reported later from the thread that waits for it.
     static bool open(const std::string& target, const Reporter& report = {});
+
+    // Stands in for xdg-open (test drivers: nothing leaves the run); its answer is open's.
+    // An empty opener restores xdg-open.
+    using Opener = std::function<bool(const std::string& target)>;
+    static void setOpener(Opener opener);
 };
 
 }  // namespace platform

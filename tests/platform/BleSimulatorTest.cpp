@@ -674,6 +674,24 @@ TEST_F(BleSimulatorThreadTest, TrainerHoldsTargetPower) {
     EXPECT_EQ(d.kmh, 0);
 }
 
+// A measured power set by hand is what the trainer reports, also while it holds a target;
+// below 0 the trainer reports its model's power again.
+TEST_F(BleSimulatorThreadTest, MeasuredPowerOverridesTheReportedPower) {
+    ready(kTrainerId, kFtms, kControl);
+    ASSERT_TRUE(sim.subscribe(kTrainerId, kFtms, kBikeData));
+    ASSERT_TRUE(sim.write(kTrainerId, kFtms, kControl, {0x00}, true));
+    ASSERT_TRUE(sim.write(kTrainerId, kFtms, kControl, {0x05, 0xC8, 0x00}, true));
+    trainer->setMeasuredPower(137);
+    sim.advance(1000);
+    EXPECT_EQ(decodeBikeData(rec.values(kBikeData).back()).watts, 137);
+    EXPECT_EQ(trainer->power(), 137);
+    EXPECT_EQ(trainer->targetPower(), 200);
+
+    trainer->setMeasuredPower(-1);
+    sim.advance(1000);
+    EXPECT_EQ(decodeBikeData(rec.values(kBikeData).back()).watts, 200);
+}
+
 struct SlopeCase {
     double grade;
     double mass;

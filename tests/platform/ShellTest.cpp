@@ -94,4 +94,24 @@ TEST_F(ShellTest, MissingProgramIsReported) {
     EXPECT_EQ(lines[0].rfind("xdg-open https://pedalzon.example/ could not be started: ", 0), 0u) << lines[0];
 }
 
+// A stand-in opener takes the target instead of xdg-open; its answer is open's. Refused
+// targets never reach it, and without it xdg-open runs again.
+TEST_F(ShellTest, OpenerStandsInForXdgOpen) {
+    install(0);
+    std::vector<std::string> opened;
+    platform::Shell::setOpener([&opened](const std::string& target) {
+        opened.push_back(target);
+        return target != "https://pedalzon.example/refused";
+    });
+    EXPECT_TRUE(platform::Shell::open("/docs/help/thresholds.html", reporter()));
+    EXPECT_FALSE(platform::Shell::open("https://pedalzon.example/refused", reporter()));
+    EXPECT_FALSE(platform::Shell::open("--manual", reporter()));
+    platform::Shell::setOpener({});
+    EXPECT_EQ(opened, (std::vector<std::string>{"/docs/help/thresholds.html", "https://pedalzon.example/refused"}));
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("args")));
+
+    ASSERT_TRUE(platform::Shell::open("https://pedalzon.example/", reporter()));
+    EXPECT_EQ(arguments(), "https://pedalzon.example/\n");
+}
+
 }  // namespace

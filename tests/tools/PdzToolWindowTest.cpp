@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include "core/Clock.h"
+#include "core/FormatSettings.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tools/ToolRun.h"
 #include "ui/Bitmap.h"
@@ -20,6 +25,10 @@ using tooltest::runTool;
 
 const std::string kStartClose = std::string(PEDALZON_TEST_DATA) + "/../scenarios/start-close.scn";
 const std::string kCourseRide = std::string(PEDALZON_TEST_DATA) + "/../scenarios/course-ride.scn";
+const std::string kPlainSeed = std::string(PEDALZON_TEST_DATA) + "/seeds/plain";
+const std::string kTwoRiders = std::string(PEDALZON_TEST_DATA) + "/riders/two-riders.pzcc";
+const std::string kFullWorkout = std::string(PEDALZON_TEST_DATA) + "/workouts/full.pdzx";
+const std::string kSimTrainerRider = std::string(PEDALZON_TEST_DATA) + "/window/sim-trainer-rider.pzcc";
 
 class PdzToolWindow : public ::testing::Test {
 protected:
@@ -106,7 +115,8 @@ TEST_F(PdzToolWindow, SimulatedDevicesTakeValuesAndAreChecked) {
     }
 }
 
-// A line the runner does not understand stops the run before the window starts.
+// A line the runner does not understand, or one in the wrong place, stops the run with exit code 2
+// before the window starts.
 TEST_F(PdzToolWindow, SyntaxErrorsFailBeforeTheWindowStarts) {
     struct Case {
         std::string text;
@@ -124,13 +134,52 @@ TEST_F(PdzToolWindow, SyntaxErrorsFailBeforeTheWindowStarts) {
         {"sim \"SIM Power\" vanish\n", "line 1: sim \"SIM Power\" vanish: expected sim DEVICE watt|rpm|bpm|speed"},
         {"expect sim \"SIM Trainer\" gear 3\n",
          "line 1: expect sim \"SIM Trainer\" gear 3: expected expect sim DEVICE target|slope VALUE\n"},
+        // Head lines: their arguments, their place, values and targets.
+        {"size big\n", "line 1: size big: expected size WxH (320x200 to 7680x4320)\n"},
+        {"real-time now\n", "line 1: real-time now: expected real-time\n"},
+        {"start tomorrow\n", "line 1: start tomorrow: expected start YYYY-MM-DD HH:MM\n"},
+        {"start 2025-13-01 09:00\n", "line 1: start 2025-13-01 09:00: expected start YYYY-MM-DD HH:MM\n"},
+        {"seed\n", "line 1: seed: expected seed DIR\n"},
+        {"riders a.pzcc b.pzcc\n", "line 1: riders a.pzcc b.pzcc: expected riders FILE\n"},
+        {"set ActiveEventInfo\n", "line 1: set ActiveEventInfo: expected set KEY VALUE\n"},
+        {"serve map gopher\n", "line 1: serve map gopher: expected serve NAME tiles"},
+        {"copy ~/only\n", "line 1: copy ~/only: expected copy SRC... DEST\n"},
+        {"copy a ~/../b\n", "line 1: copy a ~/../b: ~/../b is outside the home\n"},
+        {"copy a b/\n", "line 1: copy a b/: b/ is outside the home\n"},
+        {"wait 10\nsize 800x600\n", "line 2: size 800x600: a head line after the first step\n"},
+        {"set Language EN\nseed plain\n", "line 2: seed plain: must come before the other head lines\n"},
+        {"type eName ${PDZ_NO_SUCH_VALUE}\n", "line 1: type eName ${PDZ_NO_SUCH_VALUE}: unknown value ${PDZ_NO_SUCH_VALUE}\n"},
+        {"type eName ${HOME\n", "line 1: type eName ${HOME: unclosed ${ in ${HOME\n"},
+        {"expect served map ${map}\nserve map tiles\n", "line 1: expect served map ${map}: unknown value ${map}\n"},
+        // Step lines of this round.
+        {"restart now\n", "line 1: restart now: expected restart\n"},
+        {"menu\n", "line 1: menu: expected menu TEXT [SUB...]\n"},
+        {"click sgExercises 1 0 95%\n", "line 1: click sgExercises 1 0 95%: expected click NAME [COL ROW] [X% Y%]\n"},
+        {"dblclick sgExercises 1 0 150% 50%\n",
+         "line 1: dblclick sgExercises 1 0 150% 50%: expected dblclick NAME [COL ROW] [X% Y%]\n"},
+        {"type eName\n", "line 1: type eName: expected type NAME TEXT\n"},
+        {"expect sgExercises cell~ 0 one \"^R\"\n",
+         "line 1: expect sgExercises cell~ 0 one \"^R\": expected expect GRID cell~ COL ROW REGEX\n"},
+        {"expect sgExercises cell~ 0 1 \"[\"\n", "line 1: expect sgExercises cell~ 0 1 \"[\": not a regular expression"},
+        {"expect pMenu pixel 10 10 red\n", "line 1: expect pMenu pixel 10 10 red: expected expect NAME pixel X Y AARRGGBB [T]\n"},
+        {"expect pMenu pixel 10% 120% FF000000\n",
+         "line 1: expect pMenu pixel 10% 120% FF000000: expected expect NAME pixel X Y AARRGGBB [T]\n"},
+        {"expect pMenu pixel 1 1 FF000000 300\n",
+         "line 1: expect pMenu pixel 1 1 FF000000 300: expected expect NAME pixel X Y AARRGGBB [T]\n"},
+        {"expect nofile ~/../*.log\n", "line 1: expect nofile ~/../*.log: ~/../*.log is outside the home\n"},
+        {"expect served map\n", "line 1: expect served map: expected expect served NAME REGEX\n"},
+        {"answer? maybe\n", "line 1: answer? maybe: expected answer? yes|no|ok\n"},
+        {"sim add scooter \"SIM Scooter\"\n",
+         "line 1: sim add scooter \"SIM Scooter\": expected sim add power|trainer|hrm|cadence NAME\n"},
+        {"quit\nwait 100\n", "line 2: wait 100: the window was closed before (only a restart may follow)\n"},
+        {"kill\nrestart\n", "line 2: restart: no line may follow kill\n"},
     };
     for (const Case& c : cases) {
         const RunResult r = window(scenario(c.text));
-        EXPECT_EQ(r.exitCode, 1) << c.text << r.out;
+        EXPECT_EQ(r.exitCode, 2) << c.text << r.out;
         EXPECT_EQ(r.out.rfind(c.message, 0), 0u) << c.text << r.out;
-        // Nothing ran: no step line, no log line of a start.
-        EXPECT_EQ(r.out.find(" line "), std::string::npos) << r.out;
+        // Nothing ran: no line printed with its time.
+        EXPECT_TRUE(tooltest::events(r.out).empty()) << r.out;
     }
     EXPECT_FALSE(std::filesystem::exists(shots()));
 }
@@ -194,6 +243,174 @@ TEST_F(PdzToolWindow, KilledRideContinuesAfterARestart) {
             bars += ((c >> 16) & 0xFF) > 120 && ((c >> 8) & 0xFF) < 80 && (c & 0xFF) > 120;
         }
     EXPECT_GT(bars, 2000) << "no workout diagram after continuing";
+}
+
+// A head line that cannot be carried out ends the run with exit code 2 before the window starts.
+TEST_F(PdzToolWindow, HeadLinesThatCannotBeCarriedOut) {
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"seed nowhere\n", "line 1: seed nowhere: no folder " + dir.dir() + "nowhere\n"},
+        {"seed " + kPlainSeed + "\ncopy missing.pdzx ~/Documents/\n",
+         "line 2: copy missing.pdzx ~/Documents/: no file missing.pdzx\n"},
+        {"riders missing.pzcc\n", "line 1: riders missing.pzcc: no file " + dir.dir() + "missing.pzcc\n"},
+        {"copy " + kFullWorkout + " " + kTwoRiders + " ~/one.pdzx\n",
+         "line 1: copy " + kFullWorkout + " " + kTwoRiders + " ~/one.pdzx: ~/one.pdzx is no folder (end it with /) for 2 sources\n"},
+        {"serve map tiles\nserve map tiles\n", "line 2: serve map tiles: a server named map is there\n"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = window(scenario(c.text));
+        EXPECT_EQ(r.exitCode, 2) << c.text << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.text << r.out;
+        // The window never started: no step ran, no screenshot was taken.
+        EXPECT_EQ(r.out.find("message:"), std::string::npos) << r.out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(shots()));
+}
+
+// Head lines prepare the home before the start: the seed, the riders, a setting and a copied
+// workout are there with the clock's start as their time, the start page follows them, and
+// ${HOME} typed into a field reads back as the home.
+TEST_F(PdzToolWindow, PreparedHomeAndValues) {
+    const std::string home = dir.dir() + "home";
+    const std::string text = "seed " + kPlainSeed + "\n"
+                             "start 2025-12-10 08:30\n"
+                             "riders " + kTwoRiders + "\n"
+                             "set ActiveEventInfo 7-1\n"
+                             "copy " + kFullWorkout + " ~/Documents/Pedalzon/myExercises/\n"
+                             "wait 3000\n"
+                             "expect pQuestion hidden\n"
+                             "expect log \"Found activeEventInfo: 7-1\"\n"
+                             "click menuWorkouts\n"
+                             "wait 500\n"
+                             "type eExerciseSearch ${HOME}/$${HOME}\n"
+                             "expect eExerciseSearch text \"" + home + "/$${HOME}\"\n"
+                             "answer? yes\n"
+                             "copy ~/Documents/Pedalzon/myExercises/*.pdzx ~/backup/\n"
+                             "expect file ~/backup/full.pdzx\n"
+                             "quit\n";
+    const RunResult r = runTool({"window", scenario(text), "--home", home, "--keep", "--shots", shots()}, true);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("    0.000 line 1: seed " + kPlainSeed + "\n    0.000 line 2: start 2025-12-10 08:30\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("    0.000 line 5: copy "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("no question shown\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("line 15: expect file ~/backup/full.pdzx\n"), std::string::npos) << r.out;
+
+    const std::string data = home + "/Documents/Pedalzon/";
+    EXPECT_TRUE(std::filesystem::is_regular_file(home + "/.config/Pedalzon/Pedalzon.cfg"));
+    EXPECT_EQ(testsupport::readFile(data + "Pedalzon.pzcc"), testsupport::readFile(kTwoRiders));
+    const std::string settings = testsupport::readFile(data + "Pedalzon.pdzc");
+    EXPECT_NE(settings.find("key=\"skipConfigureRiderQuestion\" value=\"3\""), std::string::npos) << settings;
+    EXPECT_NE(settings.find("key=\"ActiveEventInfo\" value=\"7-1\""), std::string::npos) << settings;
+    // The clock started at the head's time: the day log is named after it, and the copied
+    // workout carries it.
+    EXPECT_TRUE(std::filesystem::is_regular_file(data + "logs/20251210_0830_Pedalzon.log"));
+    struct stat st {};
+    ASSERT_EQ(::stat((data + "myExercises/full.pdzx").c_str(), &st), 0);
+    EXPECT_EQ(static_cast<double>(st.st_mtime),
+              std::round(core::localDateTimeToUnix(core::encodeDateTime(2025, 12, 10, 8, 30, 0, 0))));
+    EXPECT_EQ(st.st_mtim.tv_nsec, 0);
+}
+
+// A setting stored on a fresh home skips no first-start question. After a restart, `expect
+// log` reads the new start's log only: a line of the first start is not found there.
+TEST_F(PdzToolWindow, SettingOnAFreshHomeAndTheLogAfterARestart) {
+    const RunResult r = window(scenario("set ActiveEventInfo 1-1\n"
+                                        "wait 3000\n"
+                                        "expect btQuestionYes text Proceed\n"
+                                        "answer yes\n"
+                                        "wait 3000\n"
+                                        "answer no\n"
+                                        "wait 3000\n"
+                                        "click menuProfile\n"
+                                        "expect log tiConnectionsClick\n"
+                                        "restart\n"
+                                        "wait 3000\n"
+                                        "expect log \"Found activeEventInfo: 1-1\"\n"
+                                        "expect log tiConnectionsClick\n"));
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.out.find("line 12: expect log \"Found activeEventInfo: 1-1\"\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("line 13: expect log tiConnectionsClick: no log line matches ("), std::string::npos) << r.out;
+}
+
+// A failed step of this round's lines ends with its line, exit code 1 and its screenshot.
+TEST_F(PdzToolWindow, FailingStepsOfMenusAndPixels) {
+    struct Case {
+        std::string lines;
+        std::string message;
+    };
+    const std::string start = "seed " + kPlainSeed + "\nwait 3000\n";
+    const std::vector<Case> cases = {
+        {"menu Test\n", "line 3: menu Test: no menu is open\n"},
+        {"click menuWorkouts\nwait 500\nclick sgExercises 1 0 95% 50%\nmenu Nothing\n",
+         "line 6: menu Nothing: the menu has no item \"Nothing\" ((All)|"},
+        {"click menuWorkouts\nwait 500\nclick sgExercises 1 0 95% 50%\nwait 100\nmenu Test\n",
+         "line 7: menu Test: no menu is open\n"},
+        {"expect TPedalzonF pixel 700 600 FF2A2A2A 2\n",
+         "line 3: expect TPedalzonF pixel 700 600 FF2A2A2A 2: the pixel at 700 600 is FF272727\n"},
+        {"expect TPedalzonF pixel 700 600 FF292929 2\nexpect pMenu pixel 50% 50% 00000000\n",
+         "line 4: expect pMenu pixel 50% 50% 00000000: the pixel at 50% 50% is "},
+    };
+    for (const Case& c : cases) {
+        const std::string failN = "fail-" + c.message.substr(5, c.message.find(':') - 5) + ".png";
+        const RunResult r = window(scenario(start + c.lines));
+        EXPECT_EQ(r.exitCode, 1) << c.lines << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.lines << "\n" << r.out;
+        EXPECT_TRUE(std::filesystem::is_regular_file(shots() + "/" + failN)) << c.lines;
+        std::filesystem::remove_all(shots());
+    }
+}
+
+// A device added to the simulator is found by the rider page's search as the built-in ones are.
+TEST_F(PdzToolWindow, AddedDeviceIsFoundBySearches) {
+    const RunResult r = window(scenario("seed " + kPlainSeed + "\n"
+                                        "sim \"SIM HRM\" drop\n"
+                                        "sim add hrm \"SIM HRM 2\"\n"
+                                        "wait 3000\n"
+                                        "click menuProfile\n"
+                                        "click btConnectionsBPM1Reconnect\n"
+                                        "wait 2000\n"
+                                        "click btSensorTyp1\n"
+                                        "wait 10000\n"
+                                        "expect eConnectionsBPM1 text~ \"SIM HRM 2\"\n"
+                                        "sim add hrm \"SIM HRM 2\"\n"));
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.out.find("line 10: expect eConnectionsBPM1 text~ \"SIM HRM 2\"\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("line 11: sim add hrm \"SIM HRM 2\": a simulated device named \"SIM HRM 2\" is there\n"),
+              std::string::npos)
+        << r.out;
+}
+
+// During a ride the trainer reports the power a line sets, also in ERG; a failed step then
+// closes the window, answering the question whether to end the running ride, and ends with
+// exit code 1 and its screenshot.
+TEST_F(PdzToolWindow, FailedStepDuringARide) {
+    const RunResult r = window(scenario("seed " + kPlainSeed + "\n"
+                                        "riders " + kSimTrainerRider + "\n"
+                                        "wait 5000\n"
+                                        "expect log \"SIM Trainer .* connected as trainer1BLEDevice\"\n"
+                                        "click menuWorkouts\n"
+                                        "wait 500\n"
+                                        "click sgExercises 8 3\n"
+                                        "wait 1500\n"
+                                        "click btPlay\n"
+                                        "wait 5000\n"
+                                        "expect log \"SIM Trainer: target power 90 W\"\n"
+                                        "sim \"SIM Trainer\" watt 180\n"
+                                        "wait 5000\n"
+                                        "expect lRider1Value1 text 180\n"
+                                        "expect btPause disabled\n"
+                                        "wait 1000\n"));
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.out.find("line 14: expect lRider1Value1 text 180\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("line 15: expect btPause disabled: btPause is enabled\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" closing: answered yes\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(std::filesystem::is_regular_file(shots() + "/fail-15.png"));
+    EXPECT_EQ(r.out.find("line 16"), std::string::npos) << r.out;
 }
 
 TEST_F(PdzToolWindow, BadOptionsAndMissingScenario) {

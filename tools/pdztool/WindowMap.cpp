@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "mainform/shell/Resources.h"
@@ -28,6 +29,8 @@ struct LoopbackTiles::Impl {
     QByteArray png;
     int port = -1;
     std::atomic<int> requests{0};
+    mutable std::mutex linesMutex;
+    std::vector<std::string> lines;
 };
 
 LoopbackTiles::LoopbackTiles() : d(std::make_unique<Impl>()) {
@@ -44,6 +47,11 @@ LoopbackTiles::LoopbackTiles() : d(std::make_unique<Impl>()) {
     buffer.open(QIODevice::WriteOnly);
     tile.save(&buffer, "PNG");
     Impl* impl = d.get();
+    // Every request is recorded; only tiles are answered.
+    d->server.set_logger([impl](const httplib::Request& req, const httplib::Response&) {
+        std::lock_guard lock(impl->linesMutex);
+        impl->lines.push_back(req.method + " " + req.path);
+    });
     d->server.Get(R"(/\d+/\d+/\d+\.png)", [impl](const httplib::Request&, httplib::Response& res) {
         ++impl->requests;
         res.set_content(impl->png.constData(), static_cast<std::size_t>(impl->png.size()), "image/png");
@@ -66,7 +74,17 @@ std::string LoopbackTiles::url() const {
     return "http://127.0.0.1:" + std::to_string(d->port) + "/{z}/{x}/{y}.png";
 }
 
+std::string LoopbackTiles::address() const {
+    if (d->port <= 0) return {};
+    return "http://127.0.0.1:" + std::to_string(d->port);
+}
+
 int LoopbackTiles::requests() const { return d->requests.load(); }
+
+std::vector<std::string> LoopbackTiles::requestLines() const {
+    std::lock_guard lock(d->linesMutex);
+    return d->lines;
+}
 
 void registerScheme() {
     // A test driver: the engine's sandbox does not run for the root user, and offscreen
@@ -86,19 +104,19 @@ void install(const std::string& home) {
 
 namespace {
 
-void paintViews(ui::Control& c, const ui::RectF& origin, const ui::SizeF& scale, QPainter& painter) {
+// Absolute rectangles are in the window's units, as the rendered picture is.
+void paintViews(ui::Control& c, const ui::RectF& origin, QPainter& painter) {
     if (!c.visible) return;
     if (c.kind() == ui::Kind::NativeView) {
         auto* peer = static_cast<ui::qt::WidgetPeer*>(c.peer.get());
         QWidget* w = peer ? peer->widget.data() : nullptr;
         if (w && w->isVisible()) {
             const ui::RectF r = c.absoluteRect();
-            const QRectF target((r.left - origin.left) * scale.width, (r.top - origin.top) * scale.height,
-                                r.width() * scale.width, r.height() * scale.height);
+            const QRectF target(r.left - origin.left, r.top - origin.top, r.width(), r.height());
             painter.drawPixmap(target, w->grab(), QRectF());
         }
     }
-    for (ui::Control* child : c.children()) paintViews(*child, origin, scale, painter);
+    for (ui::Control* child : c.children()) paintViews(*child, origin, painter);
 }
 
 }  // namespace
@@ -106,7 +124,7 @@ void paintViews(ui::Control& c, const ui::RectF& origin, const ui::SizeF& scale,
 void paintNativeViews(ui::Control& control, QImage& shot) {
     if (!control.isVisibleEffective()) return;
     QPainter painter(&shot);
-    paintViews(control, control.absoluteRect(), control.absoluteScale(), painter);
+    paintViews(control, control.absoluteRect(), painter);
 }
 
 }  // namespace windowmap

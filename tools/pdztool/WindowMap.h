@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QImage;
 namespace ui {
@@ -21,7 +22,11 @@ public:
     LoopbackTiles& operator=(const LoopbackTiles&) = delete;
     // The tile template ("http://127.0.0.1:<port>/{z}/{x}/{y}.png"); empty when no port was free.
     std::string url() const;
+    // "http://127.0.0.1:<port>"; empty when no port was free.
+    std::string address() const;
     int requests() const;
+    // One line per request ("GET /z/x/y.png"), oldest first.
+    std::vector<std::string> requestLines() const;
 
 private:
     struct Impl;

@@ -90,6 +90,8 @@ public:
     void setCadence(double rpm);
     // Mass of rider and bike together, kg.
     void setRiderMass(double kg);
+    // The power the trainer measures and reports, whatever it follows; below 0: its model's.
+    void setMeasuredPower(int watts);
     // Distance covered per crank revolution (gear), m.
     void setMetersPerCrankRevolution(double m);
 
@@ -118,8 +120,11 @@ private:
     void controlPoint(const Bytes& value, Link& link);
     void statusLocked(Link& link, const Bytes& value);
 
+    double reportedPowerLocked() const;
+
     bool control_ = false;
     bool started_ = false;
+    int measuredPower_ = -1;
     RoadModel road_;
     int64_t nextNotifyMs_ = 0;
 };

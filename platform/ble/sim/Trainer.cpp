@@ -98,9 +98,16 @@ double FitnessMachineTrainer::windSpeed() const {
     std::lock_guard lock(mutex_);
     return road_.windSpeed();
 }
+void FitnessMachineTrainer::setMeasuredPower(int watts) {
+    std::lock_guard lock(mutex_);
+    measuredPower_ = watts < 0 ? -1 : std::min(watts, kMaxPower);
+}
+double FitnessMachineTrainer::reportedPowerLocked() const {
+    return measuredPower_ >= 0 ? measuredPower_ : road_.power();
+}
 double FitnessMachineTrainer::power() const {
     std::lock_guard lock(mutex_);
-    return road_.power();
+    return reportedPowerLocked();
 }
 double FitnessMachineTrainer::speedKmh() const {
     std::lock_guard lock(mutex_);
@@ -223,7 +230,7 @@ void FitnessMachineTrainer::onTick(int64_t nowMs, Link& link) {
     putU16(data, 0x0044);  // speed, cadence and power present
     putU16(data, static_cast<uint32_t>(std::clamp<long>(toInt(road_.speedMs() * 3.6 * 100), 0, 0xFFFF)));
     putU16(data, static_cast<uint32_t>(std::clamp<long>(toInt(road_.cadence() * 2), 0, 0xFFFF)));
-    putS16(data, static_cast<int32_t>(toInt(road_.power())));
+    putS16(data, static_cast<int32_t>(toInt(reportedPowerLocked())));
     notifyLocked(link, u16(kFitnessMachine), u16(kIndoorBikeData), data);
 }
 
