@@ -20,9 +20,10 @@ function(pedalzon_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# pedalzon_test(NAME DIR DEPS dep...): one GoogleTest executable from DIR/*.cpp.
+# pedalzon_test(NAME DIR [MEDIA] DEPS dep...): one GoogleTest executable from DIR/*.cpp.
+# MEDIA: its tests need the test media (fixture "media", folder in PDZ_MEDIA, silent sound).
 function(pedalzon_test name dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "MEDIA" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT sources)
     return()
@@ -32,8 +33,14 @@ function(pedalzon_test name dir)
   target_compile_definitions(${name} PRIVATE
     PEDALZON_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
     PEDALZON_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  set(environment "QT_QPA_PLATFORM=offscreen")
+  set(media_properties)
+  if(ARG_MEDIA)
+    string(APPEND environment "\\;PDZ_MEDIA=${PEDALZON_TEST_MEDIA}\\;SDL_AUDIODRIVER=dummy")
+    set(media_properties FIXTURES_REQUIRED media)
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    PROPERTIES ENVIRONMENT "${environment}" ${media_properties}
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -1,9 +1,12 @@
 #pragma once
 // Video and music playback: what the window shell and the other parts call and read of the
-// media player, playlists and the media centre. It owns no controls yet; its operations are
-// hooks, filled in part by the editor's playlist grids, until playback is built.
+// media player, playlists and the media centre. It owns the media centre (the two players,
+// the sound output and the video view `mediaView` over `ImageControl` in `pVideo`) and the
+// centre's operations below; the playlists and the player page are hooks, filled in part by
+// the editor's playlist grids, until they are built.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,10 +14,32 @@
 #include "mainform/shell/FormPart.h"
 
 class TPlayEntry;
+namespace media {
+class IMediaCenter;
+}
+namespace ui {
+class Image;
+}
 
 class Media : public mainform::FormPart {
 public:
     explicit Media(TPedalzonF& form);
+    ~Media() override;
+    void bindControls() override;
+
+    // ---- The media centre: made by the start-up, freed after the shut-down's joins.
+    std::unique_ptr<media::IMediaCenter> MyMediaCenter;
+    // Makes the centre: hardware decoding, sound through the decoder instead of the mixer's
+    // music player, the video player's name ("Standard+", "Standard-", "OpenGL", "SDL").
+    void createMediaCenter(bool hwAccelerated, bool ffmpegAudio, const std::string& videoPlayer);
+    // Takes a centre (tests hand in a fake): the view, the mute image and the course video
+    // of the speed check go to it.
+    void setMediaCenter(std::unique_ptr<media::IMediaCenter> center);
+    void freeMediaCenter();
+    // Centres made from now on clock both players on core::Clock (the scenario runner).
+    static inline bool centreClocksOnTick = false;
+    // The volume the player uses, 0 to 1.
+    double lastVolume = 1.0;
 
     // The player tick, run by the tool timer tick.
     mainform::Hook<void(ui::Control* sender)> playerTimerTimer;
@@ -148,4 +173,13 @@ public:
     // Reads a workout's playlist file into both playlists.
     mainform::Hook<void(const std::string& file)> openPlaylistFile;
     std::string playListFilename;
+
+private:
+    void connectCenter();
+    // The pixels per logical unit of the video panel.
+    float videoScale() const;
+    ui::Image* mediaView = nullptr;
+    ui::Image* iPlayLMute = nullptr;
+    ui::Control* pVideo = nullptr;
+    bool alarmLoaded = false;
 };

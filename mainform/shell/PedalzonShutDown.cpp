@@ -148,6 +148,8 @@ void TPedalzonF::destroyAllElements() {
     myDownloadAllHandler.reset();
     myDownloadStepHandler.reset();
     toolTimer.reset();
+    // The players' threads end with the centre.
+    media.freeMediaCenter();
     antPlusConnector.reset();
     bleForm.reset();
     mlog::info("Destroyed all elements");

@@ -16,6 +16,7 @@
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/ShellControls.h"
 #include "mainform/shell/StatusForm.h"
+#include "media/MediaCenter.h"
 #include "model/Rider.h"
 #include "platform/Folders.h"
 #include "platform/Locale.h"
@@ -266,7 +267,21 @@ void TPedalzonF::FormActivate() {
     useFFMPEGAudioPlayerStandardVal = false;
     setCheckedQuietly(findChild("cbConfigUseFFMPEGAudioPlayer"), configList.getBooleanValue("FFMPEGAudioPlayer", false));
 
-    // 9. The media centre comes with playback.
+    // 9. The media centre.
+    media.createMediaCenter(isCheckedBox(findChild("cbConfigVideoHardwareAccelerated")),
+                            isCheckedBox(findChild("cbConfigUseFFMPEGAudioPlayer")),
+                            configList.getStringValue("VideoPlayer", "Standard+"));
+    if (media::IMediaCenter* center = media.MyMediaCenter.get()) {
+        center->openMovieBlock = configList.getBooleanValue("VideoOpenBlockMode", center->openMovieBlockOSDefault);
+        setCheckedQuietly(findChild("cbConfigVideoBlockMode"), center->openMovieBlock);
+        media.muteImage();
+        auto* player = findChildAs<ui::ComboBox>("cbConfigVideoPlayer");
+        if (player && !center->allowOpenGLAndSDL() && player->count() > 3) {
+            const int selected = player->itemIndex();
+            player->items.erase(player->items.begin() + 2, player->items.begin() + 4);
+            setItemIndexQuietly(player, selected > 1 ? 0 : selected);
+        }
+    }
 
     // 10. Further settings.
     if (ui::Control* all = findChild("cbWizardActiveAllFunctionalities")) {
@@ -335,6 +350,7 @@ void TPedalzonF::FormActivate() {
     mainform::setVisible(*this, {"teStartPos", "teDuration"}, false);
     playTrackBarCanChange = true;
     playTimerCanChange = true;
+    media.lastVolume = media.getVolume().value_or(1.0f);
     if (updateLabelList) updateLabelList->addNewElement(findChild("lPlayerDur"), "0:00");
     media.updateVolumeDisplay();
     for (const char* name : {"teStartPos", "teDuration", "teEditorPlaylist1Start", "teEditorPlaylist1Duration",

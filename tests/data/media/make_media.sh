@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Makes the test media into OUTDIR (default: the current folder):
+#   redblue.mp4  320x240, 25 fps, 2 s, MPEG-4 video and AAC sound: red for 1 s, then blue
+#   counter.mp4  64x64, 25 fps, 4 s, H.264 with a key frame every 50 frames; frame N is
+#                grey 20 + 2N
+#   long.mp4     64x64, 25 fps, 30 s, H.264 and AAC; frame N is grey 20 + 2 (N mod 100)
+#   tone.wav     3.000 s of a 1 kHz sine, 44.1 kHz, 16-bit stereo
+#   trunc.mp4    the first 4 KB of the red-blue video with its index first
+#   fake.mp4     a text playlist naming http://127.0.0.1:PORT/seg.ts (PORT default 8089)
+# usage: make_media.sh [OUTDIR] [PORT]
+set -euo pipefail
+out="${1:-.}"
+port="${2:-8089}"
+mkdir -p "$out"
+ff=(ffmpeg -nostdin -hide_banner -loglevel error -y)
+
+"${ff[@]}" -f lavfi -i "color=c=black:s=320x240:r=25:d=2,format=rgb24,geq=r='if(lt(T,1),255,0)':g=0:b='if(lt(T,1),0,255)'" \
+  -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=2" \
+  -c:v mpeg4 -q:v 2 -pix_fmt yuv420p -c:a aac -b:a 96k -ac 2 -shortest -fflags +bitexact "$out/redblue.mp4.part.mp4"
+mv "$out/redblue.mp4.part.mp4" "$out/redblue.mp4"
+
+"${ff[@]}" -f lavfi -i "color=c=black:s=64x64:r=25:d=4,format=rgb24,geq=r='20+2*N':g='20+2*N':b='20+2*N'" \
+  -c:v libx264 -preset veryfast -qp 0 -g 50 -keyint_min 50 -sc_threshold 0 -bf 0 -pix_fmt yuv420p \
+  -fflags +bitexact "$out/counter.mp4.part.mp4"
+mv "$out/counter.mp4.part.mp4" "$out/counter.mp4"
+
+"${ff[@]}" -f lavfi -i "color=c=black:s=64x64:r=25:d=30,format=rgb24,geq=r='20+2*mod(N,100)':g='20+2*mod(N,100)':b='20+2*mod(N,100)'" \
+  -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=30" \
+  -c:v libx264 -preset veryfast -crf 18 -g 50 -pix_fmt yuv420p -c:a aac -b:a 64k -ac 2 -shortest \
+  -fflags +bitexact "$out/long.mp4.part.mp4"
+mv "$out/long.mp4.part.mp4" "$out/long.mp4"
+
+"${ff[@]}" -f lavfi -i "sine=frequency=1000:sample_rate=44100:duration=3" -ac 2 -c:a pcm_s16le \
+  -fflags +bitexact "$out/tone.wav.part.wav"
+mv "$out/tone.wav.part.wav" "$out/tone.wav"
+
+"${ff[@]}" -i "$out/redblue.mp4" -c copy -movflags +faststart "$out/trunc.full.mp4"
+head -c 4096 "$out/trunc.full.mp4" > "$out/trunc.mp4"
+rm -f "$out/trunc.full.mp4"
+
+printf '#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:0\n#EXTINF:2.0,\nhttp://127.0.0.1:%s/seg.ts\n#EXT-X-ENDLIST\n' \
+  "$port" > "$out/fake.mp4"
