@@ -43,6 +43,8 @@ SettingsHelp::SettingsHelp(TPedalzonF& owner) : FormPart(owner) {
     setMenuPanelHeightSmall = onMenu([](TMyMenuItemList& m, float height) { m.panelHeightSmall = height; });
     setMenuFontSize = onMenu([](TMyMenuItemList& m, float size) { m.fontSize = size; });
     setMenuFullscreen = onMenu([](TMyMenuItemList& m, bool on) { m.fullscreen = on; });
+    setMenuZoomPercent = onMenu([](TMyMenuItemList& m, int percent) { m.zoomPercent = percent; });
+    updateTime = onMenu([](TMyMenuItemList& m) { m.updateTime(); });
     // ---- Start page riders
     displayRiderHello = [this](ui::Control* sender) { mainform::startpage::displayRiderHello(form, sender); };
     btWizardConfigureRiderClick = [this](ui::Control* sender) {
