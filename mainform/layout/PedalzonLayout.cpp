@@ -43,6 +43,8 @@ void TPedalzonF::MyResize(ui::Control* sender) {
 
     auto* rExercise = findChild("rExercise");
     auto* pQuick = findChild("pQuick");
+    // The menu's folded width follows the layout size: the menu learns it first.
+    if (TMyMenuItemList* menu = sideMenu()) menu->setPanelSize(std::max(xwidth / 8, 100.0f), xheight);
     const float fold = menuFoldWidth();
     pExercise->setSize(xwidth - fold - (inCompressedView ? 12 : 0), pExercise->height);
     resizeQuestion();
@@ -86,14 +88,16 @@ void TPedalzonF::MyResize(ui::Control* sender) {
         strip->setPosition(strip->x, strip->visible ? bottom : bottom - strip->height);
     }
 
-    pQuick->setBounds(2, rExercise->y + rExerciseHeight + 3, xwidth - fold - 6, 60);
+    // The menu's pass above may have changed its folded width.
+    const float foldNow = menuFoldWidth();
+    pQuick->setBounds(2, rExercise->y + rExerciseHeight + 3, xwidth - foldNow - 6, 60);
     rideDisplay.rearrangeQuickButtons();
     rideDisplay.showQuickPanel();
 
     const float unfold = menuUnfoldWidth();
     pWizard->setBounds(unfold, getTopOffset(), xwidth - unfold, xheight - getTopOffset());
     for (ui::Control* page : {static_cast<ui::Control*>(tiDownload), static_cast<ui::Control*>(pDebug)}) {
-        page->setBounds(fold, TabControl->y, xwidth - fold, xheight - pWorkouts->y);
+        page->setBounds(foldNow, TabControl->y, xwidth - foldNow, xheight - pWorkouts->y);
     }
 
     rideDisplay.rearrangeQuickButtons();

@@ -98,6 +98,7 @@ void WorkoutRun::runSetRideScreenColors(ui::Color panel, ui::Color menu, bool vi
     };
     fill(form.pExercise, panel);
     fill(form.pMenu, menu);
+    if (TMyMenuItemList* list = form.sideMenu()) list->setMenuItemColor(menu);
     fill(c.rExercise, panel);
     if (c.rExercise) {
         for (ui::Control* child : c.rExercise->children()) {

@@ -44,6 +44,8 @@ SettingsHelp::SettingsHelp(TPedalzonF& owner) : FormPart(owner) {
     setMenuPanelHeightSmall = onMenu([](TMyMenuItemList& m, float height) { m.panelHeightSmall = height; });
     setMenuFontSize = onMenu([](TMyMenuItemList& m, float size) { m.fontSize = size; });
     setMenuFullscreen = onMenu([](TMyMenuItemList& m, bool on) { m.fullscreen = on; });
+    setMenuZoomPercent = onMenu([](TMyMenuItemList& m, int percent) { m.zoomPercent = percent; });
+    updateTime = onMenu([](TMyMenuItemList& m) { m.updateTime(); });
     // ---- The in-window browser
     createBrowser = [this](const std::string& address, bool keepCookies) {
         mainform::browser::createBrowser(form, address, keepCookies);

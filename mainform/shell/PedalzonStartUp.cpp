@@ -234,6 +234,20 @@ void TPedalzonF::FormActivate() {
     // 5. Side menu settings.
     if (configList.getBooleanValue("FullScreen", false)) setCheckedQuietly(findChild("cbConfigActivateFullScreen"), true);
     setItemIndexQuietly(findChild("cbConfigWidthFix"), intSetting(configList, "DisplayWidth", 0));
+    if (TMyMenuItemList* menu = sideMenu()) {
+        // The menu takes the window's layout size, its captions the language just loaded;
+        // the debug page is offered while log lines go to the screen.
+        if (xwidth > 0 && xheight > 0) {
+            menu->panelWidth = std::max(xwidth / 8, 100.0f);
+            menu->panelHeight = xheight;
+            pMenu->setSize(menu->panelWidth, xheight);
+        }
+        menu->changeLanguage();
+        if (mlog::infoLevel.load() > 1 || mlog::debugLevel.load() > 1)
+            menu->showDebug();
+        else
+            menu->hideDebug();
+    }
 
     // 6, 7. The version check and the start pages come with the content downloads.
     currentVersion = versionStr + (versionBuild == "a" ? std::string() : versionBuild);
@@ -362,6 +376,12 @@ void TPedalzonF::FormActivate() {
     if (ui::Control* micro = findChild("cbConfigMicroEnabled")) {
         setCheckedQuietly(micro, configList.getBooleanValue("MicroEnabled", false));
         settingsHelp.cbConfigMicroEnabledChange(micro);
+        if (TMyMenuItemList* menu = sideMenu()) {
+            if (isCheckedBox(micro))
+                menu->showMicro();
+            else
+                menu->hideMicro();
+        }
     }
     if (ui::Control* sendLogs = findChild("cbConfigAutomatedSendLogs")) {
         sendLogs->visible = false;

@@ -375,7 +375,9 @@ void TPedalzonF::applyColorScheme(bool dark) {
         gridHeaderColor1 = 0xFFA0A0A0;
         bitmapSuffix.clear();
     }
-    // The side menu: its selected entry keeps its state, the images and captions follow the style.
+    // The side menu: its rows take the start page's fill, its selected entry keeps its state,
+    // the images and captions follow the style.
+    if (TMyMenuItemList* menu = sideMenu()) menu->menuColor = pWizard->fill.color;
     settingsHelp.setDarkMode(dark);
     // The start page's info text, once the translations are loaded.
     if (formActivated) {

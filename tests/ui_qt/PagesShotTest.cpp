@@ -58,10 +58,11 @@ TEST(PagesShot, StartPageWorkoutListAndThePlayerTabWithTheRidingPanel) {
     keepShot(list, "workout-list.png");
     ASSERT_TRUE(form.pWorkouts->visible);
     // The menu folded to its icons; the list's header row stands beside it.
-    EXPECT_FLOAT_EQ(form.pWorkouts->x, 60);
-    EXPECT_EQ(shareNear(list, 60, 100, 110, 120, 0xFF9B9B9B, 40), 0.0);
+    EXPECT_FLOAT_EQ(form.pWorkouts->x, form.sideMenu()->getFoldWidth());
+    const int pageLeft = static_cast<int>(form.pWorkouts->absoluteRect().left);
+    EXPECT_EQ(shareNear(list, pageLeft, 100, pageLeft + 50, 120, 0xFF9B9B9B, 40), 0.0);
     const ui::RectF grid = form.findChild("sgExercises")->absoluteRect();
-    EXPECT_GE(grid.left, 60);
+    EXPECT_GE(grid.left, pageLeft);
     EXPECT_LE(grid.right, 1280);
 
     // A workout is loaded and ridden: the riding panel shows and the action area opens on the player.

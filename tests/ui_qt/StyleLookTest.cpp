@@ -46,11 +46,15 @@ TEST(StyleLook, StartPageAndSideMenuInTheDarkAndTheLightStyle) {
     ui::Bitmap dark = ui::qt::renderControl(form);
     keep(dark, "start-dark.png");
     ASSERT_EQ(dark.width(), 1280);
-    // An empty spot of the start page, the side menu below its entries.
+    // An empty spot of the start page, the side menu's empty rows between its entries.
     EXPECT_EQ(dark.pixel(700, 640), 0xFF272727u);
-    EXPECT_EQ(dark.pixel(80, 700), 0xFF272727u);
+    EXPECT_EQ(dark.pixel(80, 500), 0xFF272727u);
     EXPECT_GT(shareNear(dark, 216, 42, 664, 76, 0xFFFFFFFF, 50), 0.02);  // greeting over the start picture
-    EXPECT_GT(shareNear(dark, 56, 90, 156, 120, 0xFF9B9B9B, 40), 0.02);  // caption of an entry not selected
+    // The caption of an entry not selected.
+    const ui::RectF darkEntry = form.findChild("menuWorkoutsLabel")->absoluteRect();
+    EXPECT_GT(shareNear(dark, int(darkEntry.left), int(darkEntry.top), int(darkEntry.right), int(darkEntry.bottom),
+                        0xFF9B9B9B, 40),
+              0.005);
 
     // The user picks the light style on the settings page.
     auto* styles = dynamic_cast<ui::ComboBox*>(form.findChild("cbConfigStyles"));
@@ -62,7 +66,7 @@ TEST(StyleLook, StartPageAndSideMenuInTheDarkAndTheLightStyle) {
     keep(bright, "start-light.png");
     EXPECT_EQ(dynamic_cast<ui::Shape*>(form.findChild("pWizard"))->fill.color, 0xFFE0E0E0u);
     EXPECT_EQ(bright.pixel(700, 640), 0xFFE0E0E0u);
-    EXPECT_EQ(bright.pixel(80, 700), 0xFFE0E0E0u);
+    EXPECT_EQ(bright.pixel(80, 500), 0xFFE0E0E0u);
     EXPECT_GT(shareNear(bright, 216, 42, 664, 76, 0xFFFFFFFF, 50), 0.02);
     // The caption's label spans the row; its text covers a small part of it.
     const ui::RectF entry = form.findChild("menuWorkoutsLabel")->absoluteRect();

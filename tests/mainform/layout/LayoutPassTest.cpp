@@ -90,13 +90,13 @@ TEST_F(LayoutPass, LeavingFullScreenInCompressedViewOwesThePassItAsksFor) {
 TEST_F(LayoutPass, CompressedViewIsNarrowerKeepsItsHeightAndRefreshesNoPage) {
     struct Case {
         bool compressed;
-        float width;
+        float lessThanFolded;  // the width less the folded menu's
         bool heightSet;
         int refreshes;
     };
     // Outside the compressed view the pass sets the results' heights, and so does the results
     // page's own layout.
-    for (const Case k : {Case{false, 1280 - 60, true, 2}, Case{true, 1280 - 60 - 12, false, 0}}) {
+    for (const Case k : {Case{false, 0, true, 2}, Case{true, 12, false, 0}}) {
         sizeTo(1280, 800);
         form->inCompressedView = k.compressed;
         form->TabControl->visible = true;
@@ -105,7 +105,7 @@ TEST_F(LayoutPass, CompressedViewIsNarrowerKeepsItsHeightAndRefreshesNoPage) {
         form->rideHistory.resizeTrainingResults = [&] { ++refreshes; };
         form->pExercise->setSize(form->pExercise->width, 77);
         fullPass();
-        EXPECT_FLOAT_EQ(form->pExercise->width, k.width) << k.compressed;
+        EXPECT_FLOAT_EQ(form->pExercise->width, 1280 - form->menuFoldWidth() - k.lessThanFolded) << k.compressed;
         EXPECT_EQ(form->pExercise->height != 77, k.heightSet) << k.compressed;
         EXPECT_EQ(refreshes, k.refreshes) << k.compressed;
     }
@@ -119,7 +119,7 @@ TEST_F(LayoutPass, RidingPanelHeightFollowsTheDiagramAndTheQuickStrip) {
         c("pQuick").visible = quick;
         fullPass();
         EXPECT_FLOAT_EQ(form->pExercise->height, 2 + 200 + 4 + (quick ? 58 + 3 : 0)) << quick;
-        EXPECT_EQ(c("pQuick").boundsRect(), ui::RectF::fromXYWH(2, 205, 1280 - 60 - 6, 60));
+        EXPECT_EQ(c("pQuick").boundsRect(), ui::RectF::fromXYWH(2, 205, 1280 - form->menuFoldWidth() - 6, 60));
     }
 }
 
@@ -169,7 +169,8 @@ TEST_F(LayoutPass, PagesBesideTheMenuAndTheLogLinesAroundThePass) {
     // The start page beside the unfolded menu, the other pages beside the folded one.
     const float menu = 1366 / 8.0f;
     EXPECT_EQ(form->pWizard->boundsRect(), ui::RectF::fromXYWH(menu, 0, 1366 - menu, 768));
-    EXPECT_EQ(form->pDebug->boundsRect(), ui::RectF::fromXYWH(60, form->TabControl->y, 1366 - 60, 768));
+    const float fold = form->menuFoldWidth();
+    EXPECT_EQ(form->pDebug->boundsRect(), ui::RectF::fromXYWH(fold, form->TabControl->y, 1366 - fold, 768));
     EXPECT_EQ(form->tiDownload->boundsRect(), form->pDebug->boundsRect());
     const auto lines = log->lines();
     const char* const order[] = {"MyResize (Client/x): 1366*768 1366#768 0*0", "Resize Timer", "Font Resize",

@@ -46,7 +46,7 @@ TEST_F(Progress, AreaWidthForStructuredAndSimpleWorkouts) {
         form->resizeTimer1();
         EXPECT_FLOAT_EQ(area().width, k.width) << k.simple << " " << k.strip;
         EXPECT_FLOAT_EQ(area().height, k.strip);
-        EXPECT_FLOAT_EQ(area().x, 1280 - k.width - 60 - 8);  // beside the folded menu
+        EXPECT_FLOAT_EQ(area().x, 1280 - k.width - form->menuFoldWidth() - 8);  // beside the folded menu
         EXPECT_FLOAT_EQ(area().y, c("rExercise").y);
         EXPECT_FLOAT_EQ(small, form->pExercise->y + oldTop + k.strip + 4);
         // The leg ring: as wide as rider 1's outer ring, centred or in the left half.

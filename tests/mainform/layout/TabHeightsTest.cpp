@@ -48,20 +48,23 @@ TEST_F(TabHeightsTest, PageHeightIsTheTabControlLessTheTabRow) {
 
 TEST_F(TabHeightsTest, TabControlStandsBesideTheFoldedMenu) {
     layOut(1280, 800);
-    EXPECT_FLOAT_EQ(form->TabControl->x, 60);
+    // 160 wide, 12 rows: icons of 28, folded 48.
+    const float fold = 48;
+    EXPECT_FLOAT_EQ(form->menuFoldWidth(), fold);
+    EXPECT_FLOAT_EQ(form->TabControl->x, fold);
     EXPECT_FLOAT_EQ(form->TabControl->y, 0);
-    EXPECT_FLOAT_EQ(form->TabControl->width, 1280 - 60 - 8);
+    EXPECT_FLOAT_EQ(form->TabControl->width, 1280 - fold - 8);
     EXPECT_FLOAT_EQ(form->TabControl->height, 798);
-    EXPECT_FLOAT_EQ(form->pWorkouts->x, 60);
-    EXPECT_FLOAT_EQ(form->pWorkouts->width, 1220);
+    EXPECT_FLOAT_EQ(form->pWorkouts->x, fold);
+    EXPECT_FLOAT_EQ(form->pWorkouts->width, 1280 - fold);
     // The hide button in the tab control's bottom right corner, a tab row high less 2.
     const auto& hide = control<ui::Control>("btHideExercise");
     EXPECT_FLOAT_EQ(hide.height, 47);
-    EXPECT_FLOAT_EQ(hide.x + hide.width, 60 + 1212);
+    EXPECT_FLOAT_EQ(hide.x + hide.width, fold + 1280 - fold - 8);
     EXPECT_FLOAT_EQ(hide.y + hide.height, 798 + 1);
     // With the riding panel shown the workout list starts below it.
     form->pExercise->visible = true;
-    form->pExercise->setBounds(60, 0, 1220, 227);
+    form->pExercise->setBounds(fold, 0, 1280 - fold, 227);
     layOut(1280, 800);
     EXPECT_FLOAT_EQ(form->pWorkouts->y, 227);
     EXPECT_FLOAT_EQ(form->pWorkouts->height, 800 - 227);
@@ -89,7 +92,7 @@ TEST_F(TabHeightsTest, WorkoutButtonsPerRowByWindowWidth) {
         SCOPED_TRACE(c.width);
         layOut(c.width);
         // Grid: the workout list less its margins; panel: the grid less the scroll bar.
-        const float panel = (c.width - 60 - 2 * 10) - 25;
+        const float panel = (c.width - form->menuFoldWidth() - 2 * 10) - 25;
         EXPECT_FLOAT_EQ(widthOf("sgExercisesPanel"), panel);
         const float button = (panel - 20) / c.buttons;
         for (const char* name : {"sgExercisesDelete", "sgExercisesGroup", "sgExercisesDone", "sgExercisesZWO",
@@ -108,19 +111,21 @@ TEST_F(TabHeightsTest, WorkoutButtonsPerRowByWindowWidth) {
 
 TEST_F(TabHeightsTest, DownloadButtonFontsByButtonWidth) {
     const struct {
-        float windowWidth;
         float button;
+        int perRow;  // 4 below a window width of 1200, else 5
         float title;
         float info;
     } cases[] = {
-        {824.6f, 174.9f, 14, 12},
-        {825, 175, 16, 14},
-        {925, 200, 16, 14},
-        {1250, 225, 18, 16},
+        {174.9f, 4, 14, 12},
+        {175, 4, 16, 14},
+        {200, 4, 16, 14},
+        {225, 5, 18, 16},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.windowWidth);
-        layOut(c.windowWidth);
+        // The window beside the folded menu, less the list's margins, scroll bar and gaps.
+        const float windowWidth = form->menuFoldWidth() + 2 * 10 + 25 + 20 + c.perRow * c.button;
+        SCOPED_TRACE(windowWidth);
+        layOut(windowWidth);
         EXPECT_NEAR(widthOf("sgDownloadMusicAndVideo"), c.button, 0.01);
         for (const char* name :
              {"sgDownloadMusicAndVideoTitle", "sgDownloadVideoTitle", "sgDownloadMusicTitle",

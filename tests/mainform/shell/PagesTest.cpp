@@ -64,14 +64,14 @@ TEST_F(PagesTest, SideMenuEntriesShowTheirPages) {
             EXPECT_TRUE(called(c.ran));
         }
         EXPECT_TRUE(menu.findItem(c.transId)->selected);
-        // Folded: icons only, 60 wide; unfolded: icons and captions as wide as set.
+        // Folded: icons only, the icon edge (28 at 160 wide) + 20; unfolded: as wide as set.
         EXPECT_EQ(menu.folded, c.folded);
-        EXPECT_FLOAT_EQ(menu.getCurrentWidth(), c.folded ? 60.0f : 160.0f);
-        EXPECT_FLOAT_EQ(control<ui::Control>(c.row).width, c.folded ? 60.0f : 160.0f);
+        EXPECT_FLOAT_EQ(menu.getCurrentWidth(), c.folded ? 48.0f : 160.0f);
+        EXPECT_FLOAT_EQ(control<ui::Control>(c.row).width, c.folded ? 48.0f : 160.0f);
         EXPECT_EQ(control<ui::Control>("menuSetupLabel").visible, !c.folded);
         EXPECT_TRUE(control<ui::Control>("menuSetupImage").visible);
     }
-    EXPECT_FLOAT_EQ(menu.getFoldWidth(), 60);
+    EXPECT_FLOAT_EQ(menu.getFoldWidth(), 48);
     EXPECT_FLOAT_EQ(menu.getUnfoldWidth(), 160);
 }
 
@@ -91,8 +91,8 @@ TEST_F(PagesTest, WorkoutListFromTheMenuStandsBesideTheFoldedMenu) {
     control<ui::Control>("menuWorkouts").click();
     const auto& list = control<ui::Grid>("sgExercises");
     EXPECT_TRUE(list.isVisibleEffective());
-    EXPECT_FLOAT_EQ(form->pWorkouts->x, 60);
-    EXPECT_FLOAT_EQ(form->pWorkouts->width, 1220);
+    EXPECT_FLOAT_EQ(form->pWorkouts->x, 48);
+    EXPECT_FLOAT_EQ(form->pWorkouts->width, 1232);
     // The filter boxes replace the quick buttons.
     EXPECT_TRUE(control<ui::Control>("cbExercisesType").visible);
     EXPECT_FALSE(control<ui::Control>("btExercisesAll").visible);

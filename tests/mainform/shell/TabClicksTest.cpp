@@ -100,7 +100,7 @@ TEST_F(TabClicksTest, AnyOtherTabLeavesTheCompressedView) {
         // Leaving puts the riding panel back beside the folded menu.
         EXPECT_EQ(form->pExercise->parent(), form->layout);
         EXPECT_EQ(form->pExerciseParent, "LAYOUT");
-        EXPECT_FLOAT_EQ(form->pExercise->x, 60);
+        EXPECT_FLOAT_EQ(form->pExercise->x, form->sideMenu()->getFoldWidth());
         form->inFullscreenMode = false;
     }
 }
