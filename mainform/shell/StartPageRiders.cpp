@@ -85,8 +85,7 @@ void btActivateRiderClick(TPedalzonF& form, ui::Control* sender) {
     displayRiderHello(form, sender);
     WorkoutLibrary& library = form.workoutLibrary;
     if (library.lastRiderCount >= 0 && library.exercise) {
-        const auto shown = library.getVisibleRiderCount();
-        if (shown && *shown != library.lastRiderCount) {
+        if (library.getVisibleRiderCount() != library.lastRiderCount) {
             form.workoutRun.skipCurSeqNr = -1;
             form.workoutRun.skipCurGPXZoom = -1;
             form.workoutRun.skipCurGPXTime = 0;
