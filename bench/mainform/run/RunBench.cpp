@@ -69,7 +69,7 @@ void BM_TickWithoutLegChange(benchmark::State& state) {
     run.initTrainings(nullptr);
     run.ride(1)->start(core::Clock::now(), false);
     run.lastStepTimer = core::Clock::now();
-    run.exerciseTimerEnabled = true;
+    form->exerciseTimerEnabled = true;
     for (auto _ : state) {
         clock.advanceMs(100);
         run.timerTimer(nullptr);
