@@ -177,8 +177,9 @@ protected:
         sim.flush();
     }
 
-    ble::Simulator sim;
+    // The recorder outlives the simulator, whose thread may still deliver events while it ends.
     Recorder rec;
+    ble::Simulator sim;
     FitnessMachineTrainer* trainer = nullptr;
     PowerMeter* power = nullptr;
     SpeedCadenceSensor* csc = nullptr;
@@ -845,9 +846,9 @@ TEST_F(BleSimulatorThreadTest, HandlersMayCallBackIntoTheCentral) {
 
 TEST(BleSimulatorClockThreadTest, FollowsItsClockFromItsOwnThread) {
     std::atomic<int64_t> clock{5000};
+    Recorder rec;
     ble::Simulator sim([&] { return clock.load(); }, 1);
     sim.addPeripheral(std::make_unique<HeartRateStrap>(kHeartRateId, "SIM HRM"));
-    Recorder rec;
     rec.attach(sim);
     ASSERT_TRUE(sim.setEnabled(true));
     EXPECT_EQ(sim.nowMs(), 5000);
@@ -866,9 +867,9 @@ TEST(BleSimulatorClockThreadTest, FollowsItsClockFromItsOwnThread) {
 // waiting for the polling thread (here polling only every ten minutes).
 TEST(BleSimulatorClockThreadTest, CatchUpRunsTheDevicesToTheClockNow) {
     std::atomic<int64_t> clock{5000};
+    Recorder rec;
     ble::Simulator sim([&] { return clock.load(); }, 600000);
     sim.addPeripheral(std::make_unique<HeartRateStrap>(kHeartRateId, "SIM HRM"));
-    Recorder rec;
     rec.attach(sim);
     ASSERT_TRUE(sim.setEnabled(true));
     ASSERT_TRUE(sim.connect(kHeartRateId));
@@ -895,8 +896,8 @@ TEST(BleSimulatorDefaultThreadTest, DevicesByNameOnAGivenClock) {
 }
 
 TEST(BleSimulatorDefaultThreadTest, OffersTheDevicesOfTwoBikes) {
-    auto central = ble::makeSimulator();
     Recorder rec;
+    auto central = ble::makeSimulator();
     rec.attach(*central);
     EXPECT_FALSE(central->startDiscovery(4000));  // switched off at start
     ASSERT_TRUE(central->setEnabled(true));
