@@ -468,16 +468,22 @@ struct AVPlayer::Impl : PcmSource {
             std::string reason;
             const bool ok = openMedia(reason);
             const bool audioOpen = audio && audio->isOpen();
-            std::unique_lock lk(m);
-            opening = false;
             if (!ok) {
-                if (!quit) {
-                    lk.unlock();
-                    fail(file, reason);
+                // The failure is queued before the open ends, so whoever waits for the open
+                // finds its event.
+                bool quitting = false;
+                {
+                    std::lock_guard lock(m);
+                    quitting = quit;
                 }
+                if (!quitting) fail(file, reason);
+                std::lock_guard lock(m);
+                opening = false;
                 doneCv.notify_all();
                 return;
             }
+            std::unique_lock lk(m);
+            opening = false;
             opened = true;
             startSoundLocked(audioOpen);
             lk.unlock();

@@ -13,6 +13,8 @@ protected:
     void SetUp() override {
         translation::init(ridesFolder.dir() + "none.lang.EN");
         PagesFixture::SetUp();
+        // The dark scheme, as the window's styles set it at the start.
+        menu().setDarkMode(true);
     }
     void TearDown() override {
         PagesFixture::TearDown();
