@@ -26,8 +26,8 @@ TEST(PdzToolWorkoutImport, ImportsThePublicFilesAndExportsThem) {
         << out;
     EXPECT_TRUE(has(out, "  leg 9: 708 s at 50, level XS\n  max ratio: 200\n"));
     EXPECT_TRUE(has(out, "L345Pyramid.erg: ERG, result 0\n  name: L345Pyramid.erg\n  file: L345Pyramid.erg.pdzx\n"
-                         "  legs: 30, 9600 s\n  leg 1: 300 s at 91, level XS\n  leg 2: 600 s at 145, level XS\n"));
-    EXPECT_TRUE(has(out, "  leg 30: 300 s at 145-112, level XS\n  max ratio: 250\n"));
+                         "  legs: 31, 10800 s\n  leg 1: 300 s at 91, level XS\n  leg 2: 600 s at 145, level XS\n"));
+    EXPECT_TRUE(has(out, "  leg 30: 300 s at 145-112, level XS\n  leg 31: 1200 s at 112, level XS\n  max ratio: 250\n"));
     EXPECT_TRUE(has(out, "WarmUp.erg: ERG, result 0\n  name: 260WFTPRider_WarmUp.erg\n  file: WarmUp.erg.pdzx\n"
                          "  legs: 4, 600 s\n  leg 1: 120 s at 104, level XS\n  leg 2: 180 s at 130, level XS\n"
                          "  leg 3: 150 s at 156, level S\n  leg 4: 150 s at 156, level S\n"));

@@ -360,6 +360,9 @@ QRegion FormWidget::runFrame(const QRegion& painting) {
             }
             if (ink.cover.isEmpty()) return;
             for (ShownOverlay& o : shown) {
+                // A native view (map, browser) keeps its whole place: what is drawn over it is
+                // laid out to sit on it.
+                if (o.control->kind() == Kind::NativeView) continue;
                 const RectF over = ink.cover.intersected(o.seen);
                 if (!over.isEmpty() && !o.control->isAncestorOf(&c)) o.covered.push_back(over);
             }

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QCursor>
 #include <QFileDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -96,50 +97,60 @@ QString filterText(const std::vector<std::string>& filters) {
 }
 
 // A vector picture read when it is first shown and drawn at each size it is shown at. Its
-// nominal size (what its pixels have when read) is twice the designed size.
+// nominal size (what its pixels have when read) is twice the designed size. It keeps the file's
+// bytes, not a renderer: pictures can outlive the application object, and a renderer's fonts
+// must not be freed after it.
 class SvgPicture : public PictureSource {
 public:
     explicit SvgPicture(QString file) : file_(std::move(file)) {}
 
     void size(int& width, int& height) const override {
         std::lock_guard lock(mutex_);
-        const QSvgRenderer* svg = renderer();
-        QSize s = svg ? svg->defaultSize() * 2 : QSize();
-        if (svg && s.isEmpty()) s = QSize(96, 96);
-        width = s.width();
-        height = s.height();
+        read();
+        width = size_.width();
+        height = size_.height();
     }
 
     Bitmap draw(int width, int height) const override {
         std::lock_guard lock(mutex_);
-        QSvgRenderer* svg = renderer();
-        if (!svg || width <= 0 || height <= 0) return {};
+        if (!read() || width <= 0 || height <= 0) return {};
+        QSvgRenderer svg(bytes_);
+        if (!svg.isValid()) return {};
         QImage img(width, height, QImage::Format_ARGB32_Premultiplied);
         img.fill(Qt::transparent);
         QPainter p(&img);
         p.setRenderHint(QPainter::Antialiasing);
-        svg->render(&p);
+        svg.render(&p);
         p.end();
         return toBitmap(img);
     }
 
 private:
-    QSvgRenderer* renderer() const {
+    // Reads the file once; false when it is no picture.
+    bool read() const {
         if (!tried_) {
             tried_ = true;
-            auto svg = std::make_unique<QSvgRenderer>(file_);
-            if (svg->isValid())
-                svg_ = std::move(svg);
-            else
+            QFile in(file_);
+            if (in.open(QIODevice::ReadOnly)) bytes_ = in.readAll();
+            QSvgRenderer svg(bytes_);
+            if (svg.isValid()) {
+                valid_ = true;
+                size_ = svg.defaultSize() * 2;
+                if (size_.isEmpty()) size_ = QSize(96, 96);
+            } else {
+                bytes_.clear();
                 mlog::info("Image not readable: " + file_.toStdString());
+            }
         }
-        return svg_.get();
+        return valid_;
     }
 
     QString file_;
     mutable std::mutex mutex_;
     mutable bool tried_ = false;
-    mutable std::unique_ptr<QSvgRenderer> svg_;
+    mutable bool valid_ = false;
+    mutable QByteArray bytes_;
+    mutable QSize size_;
 };
 
 BitmapPtr decodeImageFile(const std::string& path) {
