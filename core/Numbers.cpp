@@ -219,13 +219,13 @@ std::int64_t roundHalfEven(double value) {
     if (!(value >= -kTwo63 && value < kTwo63)) {
         throw EConvertError("Value " + numberText(value) + " is out of the integer range");
     }
-    double whole = std::floor(value);
-    double rest = value - whole;
-    if (rest > 0.5 || (rest == 0.5 && std::fmod(whole, 2.0) != 0.0)) whole += 1.0;
-    if (whole >= kTwo63) {
-        throw EConvertError("Value " + numberText(value) + " is out of the integer range");
-    }
-    return static_cast<std::int64_t>(whole);
+    const double whole = std::floor(value);
+    const double rest = value - whole;
+    // Doubles from 2^52 up have no fraction, so rounding up cannot leave the range; the parity
+    // is read from the integer (fmod is slow).
+    auto rounded = static_cast<std::int64_t>(whole);
+    if (rest > 0.5 || (rest == 0.5 && (rounded & 1) != 0)) ++rounded;
+    return rounded;
 }
 
 std::int32_t roundHalfEvenInt(double value) {

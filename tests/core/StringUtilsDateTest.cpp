@@ -85,6 +85,9 @@ TEST(Numbers, RoundHalfEven) {
         {7.0, 7},
         {1e15 + 0.5, 1000000000000000},
         {-1e15 - 1.5, -1000000000000002},
+        {4503599627370497.0, 4503599627370497},
+        {9223372036854774784.0, 9223372036854774784},
+        {-9223372036854775808.0, std::numeric_limits<std::int64_t>::min()},
     };
     for (const auto& c : cases) EXPECT_EQ(core::roundHalfEven(c.value), c.expected) << c.value;
 }
