@@ -9,15 +9,13 @@
 #include <vector>
 
 #include "fuzz/FuzzLines.h"
+#include "fuzz/FuzzWorkout.h"
 #include "model/Exercises.h"
 #include "model/WorkoutImport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::vector<std::string> lines = fuzz::lines(data, size);
-    TWorkoutImportContext context;
-    context.myExerciseDirectory = "/data/my/";
-    context.sportType = "Road";
-    context.showError = [](const std::string&) {};
+    TWorkoutImportContext context = fuzz::importContext();
     for (bool percent : {false, true}) {
         TExercise workout;
         if (importErgMrc(workout, "/in/w.erg", lines, percent, context) == 0 && workout.getLegCount() == 0)

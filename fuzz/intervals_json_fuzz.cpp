@@ -6,15 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz/FuzzWorkout.h"
 #include "model/Exercises.h"
 #include "model/WorkoutImport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    TWorkoutImportContext context;
-    context.myExerciseDirectory = "/data/my/";
-    context.sportType = "Road";
-    context.showError = [](const std::string&) {};
+    TWorkoutImportContext context = fuzz::importContext();
     TExercise workout;
     // An empty input would make the reader open the target path: it always gets text.
     importIntervalsJson(workout, "/data/my/it.pdzx", "IT", text.empty() ? " " : text, context);

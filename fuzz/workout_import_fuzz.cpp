@@ -8,31 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzLines.h"
+#include "fuzz/FuzzWorkout.h"
 #include "model/Exercises.h"
-#include "model/Rider.h"
-#include "model/RiderDetails.h"
 #include "model/WorkoutReaders.h"
 
 namespace {
 
 void check(const TExercise& e, const TWorkoutReadResult& r) {
     if (r.result == 0 && e.getLegCount() == 0) std::abort();
-}
-
-TRider& rider(bool run) {
-    static TRider riders[2];
-    TRider& r = riders[run ? 1 : 0];
-    if (!r.riderDetailsList) {
-        r.riderDetailsList = std::make_unique<TRiderDetailsList>();
-        auto* d = new TRiderDetails();
-        d->ftp = 250;
-        d->maxBPM = 185;
-        d->weight = 750;
-        d->height = 1800;
-        r.riderDetailsList->add(d);
-        r.typeStr = run ? "Run" : "Road";
-    }
-    return r;
 }
 
 }  // namespace
@@ -45,13 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     context.sportType = run ? "Run" : "Road";
     context.now = 45000;
 
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t pos = text.find('\n'); pos != std::string::npos; pos = text.find('\n', start)) {
-        lines.push_back(text.substr(start, pos - start));
-        start = pos + 1;
-    }
-    lines.push_back(text.substr(start));
+    const std::vector<std::string> lines = fuzz::lines(data, size);
     {
         TExercise e;
         TZwoReadOptions options;
@@ -63,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (Reader reader : {importGarminJson, importFinalSurgeJson, importHumangoJson, importXertJson,
                           importTrainerDayJson}) {
         TExercise e;
-        check(e, reader(e, "/data/my/w.pdzx", text, &rider(run), context));
+        check(e, reader(e, "/data/my/w.pdzx", text, &fuzz::rider(run), context));
     }
     return 0;
 }

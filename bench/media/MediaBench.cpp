@@ -81,6 +81,23 @@ bool prepare(benchmark::State& state) {
     return true;
 }
 
+// Gives the iteration begun at start its time by hand and keeps the slowest in worst.
+void timeIteration(benchmark::State& state, Clock::time_point start, double& worst) {
+    const double ms = msSince(start);
+    worst = std::max(worst, ms);
+    state.SetIterationTime(ms / 1000);
+}
+
+// The centre's video player on the bench video at 1280x720, its first picture due, not playing.
+media::AVPlayer& openVideo(media::TMyMediaCenter& center) {
+    media::AVPlayer& player = center.videoPlayer();
+    player.onPicture = [](const ui::BitmapPtr&, double) {};
+    center.setVideoFileWithStart(benchMedia(), 0);
+    player.setPictureTarget({1280, 720, false, false});
+    player.waitForDueFrame(5000);
+    return player;
+}
+
 void BM_FirstPicture(benchmark::State& state) {
     if (!prepare(state)) return;
     double worst = 0;
@@ -92,9 +109,7 @@ void BM_FirstPicture(benchmark::State& state) {
         const auto start = Clock::now();
         player.open(benchMedia());
         while (!shown) std::this_thread::sleep_for(std::chrono::microseconds(200));
-        const double ms = msSince(start);
-        worst = std::max(worst, ms);
-        state.SetIterationTime(ms / 1000);
+        timeIteration(state, start, worst);
     }
     state.counters["worst_ms"] = worst;
 }
@@ -106,11 +121,7 @@ void BM_DecodeAndScaleOnTwoCores(benchmark::State& state) {
     for (auto _ : state) {
         TwoCores cores;
         media::TMyMediaCenter center(false, true, "Standard+");
-        media::AVPlayer& player = center.videoPlayer();
-        player.onPicture = [](const ui::BitmapPtr&, double) {};
-        center.setVideoFileWithStart(benchMedia(), 0);
-        player.setPictureTarget({1280, 720, false, false});
-        player.waitForDueFrame(5000);
+        media::AVPlayer& player = openVideo(center);
         const double cpu0 = cpuSeconds();
         const auto start = Clock::now();
         center.playVideo();
@@ -140,9 +151,7 @@ void BM_Seek(benchmark::State& state) {
         const auto start = Clock::now();
         player.seek(at(rng));
         player.waitForDueFrame(5000);
-        const double ms = msSince(start);
-        worst = std::max(worst, ms);
-        state.SetIterationTime(ms / 1000);
+        timeIteration(state, start, worst);
     }
     state.counters["worst_ms"] = worst;
 }
@@ -167,11 +176,7 @@ void BM_SoundAndPictureDistance(benchmark::State& state) {
     const int seconds = envSeconds("PDZ_BENCH_DRIFT_SECONDS", 600);
     for (auto _ : state) {
         media::TMyMediaCenter center(false, true, "Standard+");
-        media::AVPlayer& player = center.videoPlayer();
-        player.onPicture = [](const ui::BitmapPtr&, double) {};
-        center.setVideoFileWithStart(benchMedia(), 0);
-        player.setPictureTarget({1280, 720, false, false});
-        player.waitForDueFrame(5000);
+        media::AVPlayer& player = openVideo(center);
         center.playVideo();
         double worst = 0;
         const auto start = Clock::now();

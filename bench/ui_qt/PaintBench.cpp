@@ -5,9 +5,9 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
-#include <cstdlib>
 #include <memory>
 
+#include "bench/ui_qt/BenchApp.h"
 #include "ui/App.h"
 #include "ui/Control.h"
 #include "ui/Style.h"
@@ -15,14 +15,6 @@
 #include "ui/qt/QtCanvas.h"
 
 namespace {
-
-void ensureApp() {
-    static int argc = 1;
-    static char name[] = "bench_ui_qt";
-    static char* argv[] = {name, nullptr};
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ui::qt::initBackend(argc, argv);
-}
 
 // 700 controls in the mix of a busy page: panels holding labels, buttons, rounded
 // rectangles, images, progress bars and a grid.
@@ -100,7 +92,7 @@ int countControls(const ui::Control& c) {
 }
 
 void BM_PaintForm700Controls1920x1080(benchmark::State& state) {
-    ensureApp();
+    bench::ensureApp();
     auto form = busyForm();
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {

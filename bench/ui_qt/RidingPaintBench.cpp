@@ -7,8 +7,9 @@
 #include <QImage>
 #include <QPainter>
 #include <chrono>
-#include <cstdlib>
+#include <memory>
 
+#include "bench/ui_qt/BenchApp.h"
 #include "tests/ui_qt/RidingScreenSetup.h"
 #include "ui/App.h"
 #include "ui/qt/FormWidget.h"
@@ -17,15 +18,17 @@
 
 namespace {
 
-void ensureApp() {
-    static int argc = 1;
-    static char name[] = "bench_ui_qt";
-    static char* argv[] = {name, nullptr};
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ui::qt::initBackend(argc, argv);
-}
-
 ui::qt::FormWidget& widgetOf(ui::Form& form) { return *static_cast<ui::qt::FormWidget*>(ui::qt::formWidget(form)); }
+
+// The riding screen laid out and synced at 1920 x 1080.
+std::unique_ptr<TPedalzonF> ridingScreen() {
+    bench::ensureApp();
+    auto form = ridingscreen::make(1920, 1080);
+    auto& w = widgetOf(*form);
+    w.resize(1920, 1080);
+    w.syncOverlays();
+    return form;
+}
 
 double fullPaintSeconds(ui::qt::FormWidget& w, QImage& image, int times) {
     const auto start = std::chrono::steady_clock::now();
@@ -37,11 +40,8 @@ double fullPaintSeconds(ui::qt::FormWidget& w, QImage& image, int times) {
 }
 
 void BM_RidingScreenFullPaint1920x1080(benchmark::State& state) {
-    ensureApp();
-    auto form = ridingscreen::make(1920, 1080);
+    auto form = ridingScreen();
     auto& w = widgetOf(*form);
-    w.resize(1920, 1080);
-    w.syncOverlays();
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter p(&image);
@@ -53,11 +53,8 @@ void BM_RidingScreenFullPaint1920x1080(benchmark::State& state) {
 BENCHMARK(BM_RidingScreenFullPaint1920x1080)->Unit(benchmark::kMillisecond);
 
 void BM_RidingScreenOneTileValue1920x1080(benchmark::State& state) {
-    ensureApp();
-    auto form = ridingscreen::make(1920, 1080);
+    auto form = ridingScreen();
     auto& w = widgetOf(*form);
-    w.resize(1920, 1080);
-    w.syncOverlays();
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     const double full = fullPaintSeconds(w, image, 20);
     auto* value = form->findChildAs<ui::TextControl>("lRider1Value1");

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -62,6 +63,17 @@ std::vector<std::string> journalFilesMatching(const std::string& folder, const c
 
 // The journals of the trainings folder.
 std::vector<std::string> journalFiles(const std::string& folder) { return journalFilesMatching(folder, kJournalMask); }
+
+// A journal's lines; none when it cannot be read (not a regular file, an I/O error): such a
+// journal is left where it is and neither finished nor offered.
+std::optional<std::vector<std::string>> readJournal(const std::string& path) {
+    try {
+        return TFileUtils::readFileUTF8(path);
+    } catch (const std::exception& e) {
+        mlog::error("Can´t read the journal " + path + ": " + e.what());
+        return std::nullopt;
+    }
+}
 
 // "{" + the file name up to its first "." + "}".
 std::string riderIdOf(const std::string& path) {
@@ -182,7 +194,9 @@ void CrashResume::finishStoredRides() {
     std::vector<std::string> missing;
     std::string reason;
     for (const std::string& journal : journalFiles(trainingsFolder())) {
-        const std::string stored = storedRideOf(journal, TFileUtils::readFileUTF8(journal));
+        const auto lines = readJournal(journal);
+        if (!lines) continue;
+        const std::string stored = storedRideOf(journal, *lines);
         if (stored.empty()) continue;
         mlog::info("Journal " + journal + " belongs to the stored ride " + stored);
         TTraining ride(stored);
@@ -249,8 +263,9 @@ void CrashResume::checkForCrashFiles() {
         path = unbracedJournal(path);
         const std::string id = riderIdOf(path);
         mlog::info("checkForCrashFiles for " + id);
-        // A ride already stored is not offered again.
-        if (!storedRideOf(path, TFileUtils::readFileUTF8(path)).empty()) continue;
+        // A ride already stored is not offered again, nor a journal that cannot be read.
+        const auto lines = readJournal(path);
+        if (!lines || !storedRideOf(path, *lines).empty()) continue;
         if (activeRiderOfJournal(path) != 0) {
             found = id;
             break;
@@ -294,8 +309,9 @@ void CrashResume::openCrashFiles() {
         for (const std::string& path : journalFiles(trainingsFolder())) {
             const int r = activeRiderOfJournal(path);
             if (r == 0) continue;
-            std::vector<std::string> lines = TFileUtils::readFileUTF8(path);
-            if (!storedRideOf(path, lines).empty()) continue;
+            auto read = readJournal(path);
+            if (!read || !storedRideOf(path, *read).empty()) continue;
+            std::vector<std::string> lines = std::move(*read);
             mlog::info("openCrashFiles (" + std::to_string(r) + "): " + path);
             journals[r - 1] = std::move(lines);
             paths[r - 1] = canonicalOrSelf(path);

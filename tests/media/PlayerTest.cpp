@@ -1,5 +1,6 @@
 // The FFmpeg player on a settable clock: pictures at their times, exact seeks, the end,
 // the presentation-time factor, late pictures, bounded queues and files it refuses.
+// Under ThreadSanitizer the decoder's frame threads need tests/tsan.supp's FFmpeg lines.
 
 #include "media/AVPlayer.h"
 

@@ -3,11 +3,16 @@
 // paused at the recorded workout position.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
+#include "core/FormatSettings.h"
 #include "tests/mainform/history/CrashResumeFixture.h"
+#include "tests/ride/FitRideBuilder.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -181,4 +186,101 @@ TEST_F(CrashResumeTest, ShortJournalsAndDifferentWorkoutsOfTwoRiders) {
     EXPECT_TRUE(run().ride(1) && run().ride(1)->isCrashed);
 }
 
+// At start, a journal whose ride file was stored while its TCX and FIT were not gets them
+// written and goes, so that the ride is neither stored twice nor offered again (a ride without
+// values has none to write). A journal
+// without a stored ride is offered; one that cannot be read, or whose ride file cannot, stays.
+TEST_F(CrashResumeTest, StoredRidesGetTheirExportsAndAreNotOfferedAgain) {
+    enum class Journal { Marked, Unmarked, WithoutValues, NotStored, RideFileDamaged, Unreadable };
+    struct Case {
+        const char* name;
+        Journal journal;
+        bool exportsWritten, journalKept, offered;
+        const char* notice;  // the start of the one notice, or none
+        const char* logLine;
+    };
+    const std::vector<Case> cases = {
+        {"journal marked with its ride file", Journal::Marked, true, false, false,
+         "A ride was stored before the program ended, but not all its files. They are written now:",
+         "belongs to the stored ride"},
+        {"ride file found by rider and start", Journal::Unmarked, true, false, false,
+         "A ride was stored before the program ended, but not all its files. They are written now:",
+         "belongs to the stored ride"},
+        // Nothing to export: the journal goes, and no file is named.
+        {"stored ride without values", Journal::WithoutValues, false, false, false, nullptr,
+         "belongs to the stored ride"},
+        {"no stored ride", Journal::NotStored, false, true, true, nullptr, "checkedForCrashFiles for {rider-1}"},
+        {"stored ride file unreadable", Journal::RideFileDamaged, false, true, false,
+         "A stored ride still misses these files:", "Can´t finish the exports of "},
+        {"journal unreadable", Journal::Unreadable, false, true, false, nullptr, "Can´t read the journal "},
+    };
+    const std::string folder = ridesFolder.dir();
+    // Journals are deleted only inside the program's folders.
+    testsupport::ProgramFolders programFolders(folder, folder);
+    const std::string rideFile = folder + "ride.pdzt";
+    const std::vector<std::string> exports = {folder + "ride.tcx", folder + "ride.fit"};
+    startCheck(1).setChecked(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove_all(entry.path());
+        log.clear();
+        if (c.journal == Journal::Unreadable) {
+            ASSERT_EQ(::mkfifo(journalOf(1).c_str(), 0600), 0);
+        } else {
+            // A minute journalled, of power, cadence, heart rate and distance unless the case has none.
+            std::shared_ptr<TTraining> ride = fitride::makeRide("BIKE");
+            ride->riderID = riders[0].riderID;
+            ride->myFormatSettings = core::fileFormatSettings();  // as the run gives its rides
+            TLap& lap = fitride::addLap(*ride, 0, 60000);
+            const bool values = c.journal != Journal::WithoutValues;
+            for (std::int32_t t = 0; t < 60000; t += 1000)
+                fitride::addCounted(*ride, lap,
+                                    values ? fitride::Entry{.start = t, .end = t + 1000, .distance = 8, .watt = 200,
+                                                            .rpm = 90, .bpm = 130}
+                                           : fitride::Entry{.start = t, .end = t + 1000});
+            ride->durationBrutto = ride->durationNetto = 60000;
+            ride->isStarted = ride->isStopped = true;
+            ASSERT_TRUE(ride->initCrashFile(true, true, folder, 0, nullptr, form->appPath, form->appPathRef, "", ""));
+            ASSERT_EQ(ride->getCrashFilename(), journalOf(1));
+            if (c.journal != Journal::NotStored) {
+                // The ride file stored, the program gone before the exports.
+                ride->crashFilename.clear();
+                ASSERT_FALSE(ride->save(rideFile, core::fileFormatSettings(), false, false, 1, 2, 0, form->appPath,
+                                        form->appPathRef, "", ""));
+                ASSERT_TRUE(std::filesystem::exists(rideFile));
+                ride->crashFilename = journalOf(1);
+                if (c.journal != Journal::Unmarked) ride->markStoredInCrashFile(rideFile);
+                if (c.journal == Journal::RideFileDamaged) std::ofstream(rideFile, std::ios::trunc) << "<Training";
+            }
+            ride->crashFilename.clear();
+        }
+
+        CrashResume(*form).finishStoredRides();
+        for (const std::string& file : exports)
+            EXPECT_EQ(std::filesystem::exists(file) && std::filesystem::file_size(file) > 0, c.exportsWritten) << file;
+        EXPECT_EQ(std::filesystem::exists(journalOf(1)), c.journalKept);
+        std::vector<std::string> notices;
+        while (const std::optional<std::string> notice = form->questions.takeNotice()) {
+            notices.push_back(*notice);
+            form->questions.noticeClosed();
+        }
+        if (c.notice) {
+            ASSERT_EQ(notices.size(), 1u);
+            EXPECT_EQ(notices[0].rfind(c.notice, 0), 0u) << notices[0];
+            const std::vector<std::string>& named = c.exportsWritten ? exports : std::vector<std::string>{};
+            for (const std::string& file : named) EXPECT_NE(notices[0].find("|" + file), std::string::npos) << file;
+        } else {
+            EXPECT_TRUE(notices.empty()) << notices.front();
+        }
+
+        // Once finished, a journal of a stored ride is not offered again.
+        CrashResume(*form).checkForCrashFiles();
+        EXPECT_EQ(openLast().text, c.offered ? "Continue last workout" : "Last workout");
+        EXPECT_EQ(openLast().tagString, c.offered ? "CRASH" : "");
+        EXPECT_TRUE(log.has(c.logLine));
+        CrashResume(*form).resetWizardOpenLast();
+    }
+}
+
 }  // namespace
+
