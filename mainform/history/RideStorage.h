@@ -95,7 +95,7 @@ public:
     void storeRiderTraining(int rider);
     void declineRiderTraining(int rider);
     // Offers rider 2's ride after rider 1's was stored, or ends the sequence.
-    void offerRider2AfterRider1(bool afterQuestion);
+    void offerRider2AfterRider1();
     // Applies or drops the threshold offer (answers 27, 28, 34, 35) and goes on.
     void thresholdAnswer(int rider, bool apply);
     // The time stamp of ride file names: "20250312_1804".

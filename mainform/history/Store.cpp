@@ -36,6 +36,12 @@ std::string withoutSeparators(std::string s) {
     return s;
 }
 
+// Rider 2's proposed ride file name, already in the form the save panel stores it: the
+// panel's file-name cleaning drops "-", so the parts are joined with "_".
+std::string rider2Proposal(const std::string& rider, const std::string& workout, const std::string& stamp) {
+    return TStringUtils::getStringForFilenameX(rider + "_" + stamp + "_" + workout + "_Training.pdzt");
+}
+
 bool endsWithPdzt(const std::string& path) {
     std::string low = path;
     std::transform(low.begin(), low.end(), low.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -370,10 +376,10 @@ void RideStorage::storeRiderTraining(int r) {
     if (r == 2)
         history.finishStoreTrainings = true;
     else
-        offerRider2AfterRider1(false);
+        offerRider2AfterRider1();
 }
 
-void RideStorage::offerRider2AfterRider1(bool afterQuestion) {
+void RideStorage::offerRider2AfterRider1() {
     const auto ride2 = riderTraining(2);
     if (!ride2 || !isStorable(*ride2)) {
         history.finishStoreTrainings = true;
@@ -381,10 +387,8 @@ void RideStorage::offerRider2AfterRider1(bool afterQuestion) {
     }
     mlog::info("store for trainingRider2: " + durations(*ride2));
     history.skipDisplayTraining = true;
-    const std::string rider = TStringUtils::getStringForFilename(riderNameOf(2));
-    const std::string workout = TStringUtils::getStringForFilename(ride2->exercise);
-    const std::string name = afterQuestion ? rider + "-" + fileStamp() + "-" + workout + "-Training.pdzt"
-                                           : rider + "_" + fileStamp() + "-" + workout + "-Training.pdzt";
+    const std::string name = rider2Proposal(TStringUtils::getStringForFilename(riderNameOf(2)),
+                                            TStringUtils::getStringForFilename(ride2->exercise), fileStamp());
     const std::string folder = lastStoreFolder.empty() ? TFileUtils::adjustDir(textOfDirLabel()) : lastStoreFolder;
     ShowSaveOpen(TSaveOpenMode::SAVEFILE, promptText(4002, riderNameOf(2), 2), folder, name, "*.pdzt", 8, 8);
 }
@@ -400,7 +404,7 @@ void RideStorage::thresholdAnswer(int r, bool apply) {
     }
     modalResultOffer.reset();
     if (r == 1)
-        offerRider2AfterRider1(true);
+        offerRider2AfterRider1();
     else
         history.finishStoreTrainings = true;
 }
@@ -450,9 +454,7 @@ void RideStorage::declineRiderTraining(int r) {
         mlog::info("store for trainingRider2: " + durations(*ride2));
         history.skipDisplayTraining = true;
         // Folder-forming characters of the raw names are dropped.
-        std::string name = withoutSeparators(riderNameOf(2)) + "-" + fileStamp() + "-" +
-                           withoutSeparators(ride2->exercise) + "-Training.pdzt";
-        std::replace(name.begin(), name.end(), ' ', '_');
+        const std::string name = rider2Proposal(withoutSeparators(riderNameOf(2)), withoutSeparators(ride2->exercise), fileStamp());
         ShowSaveOpen(TSaveOpenMode::SAVEFILE, promptText(4002, riderNameOf(2), 2), myTrainingsFolder(), name,
                      "*.pdzt", 8, 8);
     } else {

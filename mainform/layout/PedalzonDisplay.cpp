@@ -295,6 +295,8 @@ void TPedalzonF::displayFullScreen(bool doFull) {
         if (!inCompressedView) TabControl->setBounds(-page.left, TabControl->y, page.width, TabControl->height);
         if (rPlaylistInfo) rPlaylistInfo->setPosition(10 - TabControl->x, rRider1->height + 30);
         settingsHelp.resizeMenu();
+        // The Fullscreen row reaches down to the riding panel's bottom beside it.
+        settingsHelp.sizeMenuItem(8018, pExercise->y + pExercise->height);
         TabControl->setPosition(TabControl->x, inCompressedView ? -header
                                                                 : pExercise->y + pExercise->height - header -
                                                                       videoOverlayDiff - page.crop);
@@ -383,6 +385,9 @@ void TPedalzonF::displayFullScreen(bool doFull) {
         if (activeTabIs(*this, "tiBrowser")) settingsHelp.btBrowserResizeClick(nullptr);
         else if (activeTabIs(*this, "tiVideoChat")) groupRemote.myResizeVideoChat();
         else if (activeTabIs(*this, "tiPlayer") && !doFull) media.selectNextPlaylistRows();
+        // The page layouts leave the editor out: its own layout moves it under the riding panel
+        // in full screen and takes the riding panel back after.
+        else if (activeTabIs(*this, "tiEditor")) myResizeEditor();
     }
     mlog::info("displayFullScreen " + TStringUtils::BoolToStr(doFull) + " finished");
     repaint();

@@ -44,6 +44,7 @@ SettingsHelp::SettingsHelp(TPedalzonF& owner) : FormPart(owner) {
     setMenuPanelHeightSmall = onMenu([](TMyMenuItemList& m, float height) { m.panelHeightSmall = height; });
     setMenuFontSize = onMenu([](TMyMenuItemList& m, float size) { m.fontSize = size; });
     setMenuFullscreen = onMenu([](TMyMenuItemList& m, bool on) { m.fullscreen = on; });
+    sizeMenuItem = onMenu([](TMyMenuItemList& m, int transId, float height) { m.sizeMenuItem(transId, height); });
     setMenuZoomPercent = onMenu([](TMyMenuItemList& m, int percent) { m.zoomPercent = percent; });
     updateTime = onMenu([](TMyMenuItemList& m) { m.updateTime(); });
     // ---- The in-window browser

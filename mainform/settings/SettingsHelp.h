@@ -102,6 +102,8 @@ public:
     mainform::Hook<void(float size)> setMenuFontSize;
     // Set while the video full screen is on.
     mainform::Hook<void(bool on)> setMenuFullscreen;
+    // Stretches the row of the item with the id down to the height.
+    mainform::Hook<void(int transId, float height)> sizeMenuItem;
     // The zoom in percent, shared with the menu.
     mainform::Hook<void(int percent)> setMenuZoomPercent;
 

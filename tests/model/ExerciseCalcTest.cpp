@@ -399,7 +399,7 @@ TEST(ExerciseQueries, LegTargets) {
         int resistance = -99;
         int alt1 = -99;
         int alt2 = -99;
-        std::string comment;
+        std::string comment{};
     };
     struct Case {
         const char* name;

@@ -206,8 +206,8 @@ TEST(ExerciseScale, DebugDescription) {
 
 TEST(ExerciseLibraryGroups, GroupsFromFoldersAndPlans) {
     struct Workout {
-        std::string filename;
-        std::string plan;
+        std::string filename{};
+        std::string plan{};
         TExerciseType type = TExerciseType::ENDURANCE;
     };
     struct Case {

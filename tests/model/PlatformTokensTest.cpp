@@ -306,20 +306,20 @@ TEST(PlatformTokenOperations, FurtherIdentifiersReachTheirFieldsOnly) {
 namespace {
 
 struct RiderRow {
-    std::string email;
+    std::string email{};
     std::int64_t platforms = 0;
-    std::string refresh;
-    std::string bearer;
-    std::optional<double> lifetime;  // seconds from kStart; none = 0
-    std::string extra;
+    std::string refresh{};
+    std::string bearer{};
+    std::optional<double> lifetime{};  // seconds from kStart; none = 0
+    std::string extra{};
     bool inList = true;
 };
 
 struct Expected {
-    std::string refresh;
-    std::string bearer;
-    std::optional<double> lifetime;  // seconds from the clock at the action
-    std::string extra;
+    std::string refresh{};
+    std::string bearer{};
+    std::optional<double> lifetime{};  // seconds from the clock at the action
+    std::string extra{};
 };
 
 using Action = std::function<void(TRiderList&, const std::vector<TRider*>&)>;

@@ -20,7 +20,7 @@ struct LegShape {
     int start;
     int end = -1;
     int rpm = 0;
-    std::string comment;
+    std::string comment{};
 };
 
 std::unique_ptr<TExercise> workout(bool ratio, const std::vector<std::vector<LegShape>>& sequences, int loops = 1) {

@@ -129,15 +129,15 @@ TEST_F(RideStoring, BothRidersStoredOneAfterTheOther) {
     EXPECT_EQ(thisYear(1).meter, 9600);
     EXPECT_FALSE(form->rideHistory.finishStoreTrainings);
 
-    // Ben's prompt proposes the dashed name beside Anna's ride; OK cleans the dashes away.
+    // Ben's prompt proposes his name beside Anna's ride, and OK stores it under that very name.
     ASSERT_TRUE(panelOpen());
     EXPECT_EQ(info(), "Save Training for Ben");
-    EXPECT_EQ(proposed(), "Ben_20250312_1804-Sweet_Spot-Training.pdzt");
+    EXPECT_EQ(proposed(), "Ben_20250312_1804_Sweet_Spot_Training.pdzt");
     EXPECT_EQ(form->rideHistory.saveOpenFollowUpOK, 8);
     ok();
-    const std::string benFile = rides + "Ben_20250312_1804Sweet_SpotTraining.pdzt";
+    const std::string benFile = rides + "Ben_20250312_1804_Sweet_Spot_Training.pdzt";
     EXPECT_TRUE(fs::exists(benFile));
-    EXPECT_TRUE(fs::exists(rides + "Ben_20250312_1804Sweet_SpotTraining.tcx"));
+    EXPECT_TRUE(fs::exists(rides + "Ben_20250312_1804_Sweet_Spot_Training.tcx"));
     const auto benFit = fittest::readFit(fittest::readBytes(TTraining::getFitFilename(benFile, true)));
     EXPECT_TRUE(benFit.fileCrcOk);
     EXPECT_TRUE(form->rideHistory.finishStoreTrainings);
@@ -211,9 +211,9 @@ TEST_F(RideStoring, DecliningRider1KeepsTheRideShownAndOffersBen) {
     EXPECT_EQ(run().storeCurSeqNr, -1);
     EXPECT_EQ(thisYear(1).workouts, 1);
     EXPECT_EQ(shown, std::vector<std::string>{"P-{rider-1}"});
-    // Ben's prompt: raw names with dashes, blanks made "_", in the rides folder.
+    // Ben's prompt: raw names, blanks made "_", in the rides folder.
     ASSERT_TRUE(panelOpen());
-    EXPECT_EQ(proposed(), "Ben-20250312_1804-Sweet_Spot-Training.pdzt");
+    EXPECT_EQ(proposed(), "Ben_20250312_1804_Sweet_Spot_Training.pdzt");
     EXPECT_EQ(control<ui::Label>("lSaveOpenDir").text, rides);
     EXPECT_EQ(form->rideHistory.saveOpenFollowUpOK, 8);
     EXPECT_EQ(form->rideHistory.saveOpenFollowUpCancel, 8);
@@ -230,9 +230,57 @@ TEST_F(RideStoring, RawNamesLoseTheirFolderSeparatorsAfterADecline) {
     ride(2, 60000, "a/b c");
     form->rideHistory.storeTraining();
     cancel();
-    EXPECT_EQ(proposed(), "..xy-20250312_1804-ab_c-Training.pdzt");
+    EXPECT_EQ(proposed(), "..xy_20250312_1804_ab_c_Training.pdzt");
     ok();
-    EXPECT_TRUE(fs::exists(rides + "..xy20250312_1804ab_cTraining.pdzt"));
+    EXPECT_TRUE(fs::exists(rides + "..xy_20250312_1804_ab_c_Training.pdzt"));
+}
+
+// Rider 2's prompt proposes the name the panel stores, whichever way it opens: names with
+// dashes and quotes, which the panel's cleaning drops, must not change on OK.
+TEST_F(RideStoring, Rider2IsStoredUnderTheProposedName) {
+    enum class Path { AfterStore, AfterDecline, AfterThresholdQuestion };
+    struct Case {
+        const char* name;
+        Path path;
+        const char* rider;
+        const char* workout;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"after rider 1 stored", Path::AfterStore, "Jean-Luc", "Over-Unders 3x10",
+         "JeanLuc_20250312_1804_OverUnders_3x10_Training.pdzt"},
+        {"after rider 1 declined", Path::AfterDecline, "Jean-Luc O'Neil", "Over-Unders 3x10",
+         "JeanLuc_ONeil_20250312_1804_OverUnders_3x10_Training.pdzt"},
+        {"after the threshold question", Path::AfterThresholdQuestion, "Ben", "Sweet-Spot",
+         "Ben_20250312_1804_SweetSpot_Training.pdzt"},
+    };
+    for (const Case& c : cases) {
+        release();
+        fs::remove_all(rides);
+        control<ui::Control>("pSaveOpen").visible = false;
+        form->rideHistory.finishStoreTrainings = false;
+        riders[1].name = c.rider;
+        ride(1, 60000, c.workout);
+        ride(2, 60000, c.workout);
+        form->rideHistory.storeTraining();
+        switch (c.path) {
+            case Path::AfterStore: ok(); break;
+            case Path::AfterDecline: cancel(); break;
+            case Path::AfterThresholdQuestion:
+                form->rideHistory.storage->modalResultOffer = RideStorage::ThresholdOffer{260, false};
+                ok();
+                answer(mainform::Answer::No);
+                break;
+        }
+        ASSERT_TRUE(panelOpen()) << c.name;
+        ASSERT_EQ(form->rideHistory.saveOpenFollowUpOK, 8) << c.name;
+        const std::string name = proposed();
+        EXPECT_EQ(name, c.expected) << c.name;
+        ok();
+        EXPECT_EQ(proposed(), name) << c.name;
+        EXPECT_TRUE(fs::exists(rides + name)) << c.name;
+        EXPECT_TRUE(form->rideHistory.finishStoreTrainings) << c.name;
+    }
 }
 
 TEST_F(RideStoring, ThresholdQuestionComesBetweenThePrompts) {
@@ -259,7 +307,7 @@ TEST_F(RideStoring, ThresholdQuestionComesBetweenThePrompts) {
         EXPECT_EQ(riders[0].getFTP(0), c.ftpAfter) << c.name;
         EXPECT_FALSE(form->rideHistory.storage->modalResultOffer.has_value()) << c.name;
         ASSERT_TRUE(panelOpen()) << c.name;
-        EXPECT_EQ(proposed(), "Ben-20250312_1804-Sweet_Spot-Training.pdzt") << c.name;
+        EXPECT_EQ(proposed(), "Ben_20250312_1804_Sweet_Spot_Training.pdzt") << c.name;
         EXPECT_EQ(form->rideHistory.saveOpenFollowUpOK, 8) << c.name;
         cancel();
     }

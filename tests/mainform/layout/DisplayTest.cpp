@@ -264,7 +264,11 @@ TEST_F(FullScreen, WithoutOverlayThePageFillsTheWindowBelowTheRidingPanel) {
     activate("tiGPX");
     c("pQuick").visible = true;
     c("pQuick").setSize(1214, 60);
+    std::vector<std::pair<int, float>> stretched;
+    form->settingsHelp.sizeMenuItem = [&](int id, float height) { stretched.emplace_back(id, height); };
     form->displayFullScreen(true);
+    // The menu's Fullscreen row reaches down to the riding panel's bottom.
+    EXPECT_EQ(stretched, (std::vector<std::pair<int, float>>{{8018, 137}}));
     EXPECT_EQ(form->pExerciseParent, "LAYOUT");
     EXPECT_FLOAT_EQ(form->pExercise->x, 60);
     EXPECT_FLOAT_EQ(form->pExercise->height, 200 - 60 - 3);
