@@ -237,7 +237,7 @@ TEST_F(AudioTest, AClockJumpKeepsTheSoundQueueBounded) {
     ASSERT_TRUE(c.setVideoFileWithStart(mediaFile("long.mp4"), 0));
     c.playVideo();
     clock.advanceMs(200);
-    ASSERT_TRUE(c.waitForDueFrames(5000));
+    ASSERT_TRUE(c.waitForDueFrames(20000));
     clock.advanceMs(10000);
     double mostSound = 0;
     std::size_t mostFrames = 0;
@@ -246,7 +246,7 @@ TEST_F(AudioTest, AClockJumpKeepsTheSoundQueueBounded) {
         mostSound = std::max(mostSound, s.queuedSoundSeconds);
         mostFrames = std::max(mostFrames, s.queuedFrames);
     }
-    ASSERT_TRUE(c.waitForDueFrames(5000));
+    ASSERT_TRUE(c.waitForDueFrames(20000));
     EXPECT_LE(mostSound, 0.55);
     EXPECT_LE(mostFrames, 8u);
     EXPECT_EQ(c.getVideoCurrentTime(), 102000000);

@@ -42,7 +42,7 @@ protected:
 
     // Lets the players catch up and the pictures reach the view.
     void settle() {
-        ASSERT_TRUE(center->waitForDueFrames(5000));
+        ASSERT_TRUE(center->waitForDueFrames(20000));
         ui::App::instance().runPending();
     }
     void advance(int ms) {
@@ -215,7 +215,7 @@ TEST_F(CenterTest, HardwareDecodingFallsBackToSoftwareWhereThereIsNone) {
     EXPECT_FALSE(hw.interpolation);
     ASSERT_TRUE(hw.setImageFile(mediaFile("counter.mp4")));
     hw.setImageCurrentTime(10400000);
-    ASSERT_TRUE(hw.waitForDueFrames(5000));
+    ASSERT_TRUE(hw.waitForDueFrames(20000));
     EXPECT_EQ(hw.getImageCurrentTime(), 10400000);
     EXPECT_DOUBLE_EQ(hw.imagePlayer().stats().shownTime, 1.04);
 }

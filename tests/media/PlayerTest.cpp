@@ -27,7 +27,7 @@ using mediatest::grey;
 using mediatest::mediaFile;
 using mediatest::near;
 
-constexpr int kWait = 5000;
+constexpr int kWait = 20000;  // ends at the frame; long only for sanitizer builds under load
 constexpr ui::Color kRed = 0xFFFF0000;
 constexpr ui::Color kBlue = 0xFF0000FF;
 
