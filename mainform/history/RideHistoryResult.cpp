@@ -194,6 +194,10 @@ void ResultPage::doDisplay(const std::shared_ptr<TTraining>& ride, bool redispla
     const ResultTable table = buildResultTable(*ride, rider, options);
     setUploadButton(form_, *ride, rider);
 
+    if (!form_.trainingDisplayCache) {
+        form_.trainingDisplayCache = std::make_unique<TTrainingDisplayCache>();
+        form_.trainingDisplayCache->emptyCache();
+    }
     TTrainingDisplayCache& cache = *form_.trainingDisplayCache;
     std::int32_t ftp = 0;
     std::int32_t maxBPM = 0;

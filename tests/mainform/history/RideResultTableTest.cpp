@@ -147,7 +147,7 @@ TEST_F(ResultGridTest, ShownOnTheResultTab) {
     form->rideHistory.tiTrainingsClick(nullptr);
     const auto& grid = control<ui::Grid>("sgTrainingLaps");
     EXPECT_EQ(grid.cellText(0, 1), "Total");
-    EXPECT_EQ(grid.cellText(1, 1), "2:00");
+    EXPECT_EQ(grid.cellText(1, 1), "02:00");
     EXPECT_EQ(grid.cellText(2, 3), "110");
 
     // Another tab: nothing is written unless asked for any tab.
