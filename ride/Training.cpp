@@ -248,7 +248,7 @@ std::unique_ptr<TTraining> TTraining::deepCopy() const {
     copy->sendResultTo = sendResultTo;
     copy->minGPXRatio = minGPXRatio;
     copy->maxGPXRatio = maxGPXRatio;
-    copy->nextMaxWattCheck = nextMaxWattCheck;
+    copy->nextMaxWattCheck = nextMaxWattCheck.load();
     copy->inMaxWattCheck = inMaxWattCheck.load();
     copy->max5SecondsWatt = max5SecondsWatt;
     copy->max1MinWatt = max1MinWatt;

@@ -542,7 +542,7 @@ public:
     TDateTime started = 0;
     TDateTime ended = 0;
     TDateTime nextWattCheck = 0;
-    TDateTime nextMaxWattCheck = 0;
+    std::atomic<TDateTime> nextMaxWattCheck{0};  // the intake reads it on the service thread
     std::int32_t crashFileLastStoredLap = 0;
     std::int32_t crashFileLastStoredValue = 0;
     std::int32_t crashFileLastStoredGPXList = 0;

@@ -42,6 +42,12 @@ constexpr std::int64_t kSpeedVilleBit = 512;
 
 }  // namespace
 
+bool allUploadsDone(std::int64_t uploaded, std::int64_t wanted) {
+    const std::uint64_t low = 0xFFFFFFFFu;
+    const std::uint64_t want = static_cast<std::uint64_t>(wanted) & low;
+    return (static_cast<std::uint64_t>(uploaded) & want) == want;
+}
+
 void TTrainingUploadList::addTraining(const std::shared_ptr<TTraining>& training, const TRider* rider) {
     if (!training) {
         mlog::error("addTraining: no ride");

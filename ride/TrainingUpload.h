@@ -23,6 +23,9 @@ public:
     std::int32_t uploadType = 0;
 };
 
+// True when every one of the lower 32 bits set in `wanted` is also set in `uploaded`.
+bool allUploadsDone(std::int64_t uploaded, std::int64_t wanted);
+
 class TTrainingUploadList : public core::ObjectList<TTrainingUpload> {
 public:
     TTrainingUploadList() : core::ObjectList<TTrainingUpload>(true) {}

@@ -4,6 +4,7 @@
 
 #include "core/MyTranslate.h"
 
+#include "mainform/history/RideHistoryResult.h"
 #include "mainform/history/RideResultsLayout.h"
 #include "mainform/history/RideStorage.h"
 #include "mainform/shell/PedalzonF.h"
@@ -11,6 +12,12 @@
 
 RideHistory::RideHistory(TPedalzonF& owner) : FormPart(owner) {
     storage = std::make_unique<RideStorage>(owner, *this);
+    resultPage = std::make_unique<mainform::results::ResultPage>(owner, *this);
+    displayTraining = [this](const std::shared_ptr<TTraining>& ride, bool redisplay, bool anyTab, bool afterSave,
+                             const std::string& tag) {
+        resultPage->displayTraining(ride, redisplay, anyTab, afterSave, tag);
+    };
+    tiTrainingsClick = [this](ui::Control* sender) { resultPage->tiTrainingsClick(sender); };
     ShowSaveOpen = [this](TSaveOpenMode mode, const std::string& info, const std::string& folder,
                              const std::string& file, const std::string& filter, int ok, int cancel) {
         storage->ShowSaveOpen(mode, info, folder, file, filter, ok, cancel);

@@ -11,6 +11,9 @@
 #include "mainform/shell/FormPart.h"
 
 class RideStorage;
+namespace mainform::results {
+class ResultPage;
+}
 class TFileInfoList;
 class TFileUsageList;
 class TRider;
@@ -26,6 +29,8 @@ public:
 
     // Storing and opening rides, the save/open panel and the achievements.
     std::unique_ptr<RideStorage> storage;
+    // The result page: table, header fields and the ride it shows.
+    std::unique_ptr<mainform::results::ResultPage> resultPage;
 
     // Opens the save/open panel; the follow-ups are dispatched when it is confirmed or cancelled.
     mainform::Hook<void(TSaveOpenMode mode, const std::string& title, const std::string& folder,
@@ -40,6 +45,8 @@ public:
     // ---- The ride results page
     mainform::Hook<void(const std::shared_ptr<TTraining>& ride, bool a, bool b, bool c, const std::string& mode)>
         displayTraining;
+    // Draws the ride's graphs into the page's images.
+    mainform::Hook<void(const std::shared_ptr<TTraining>& ride)> displayTrainingRects;
     // Lays the result page out for a situation; true when it chose a ride itself.
     mainform::Hook<bool(int view)> displayRBTraining;
     // ---- Redraws the selected ride (the riding panel folded or unfolded)

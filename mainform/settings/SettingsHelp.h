@@ -64,6 +64,7 @@ public:
     mainform::Hook<void(ui::Control* sender)> btBrowserResizeClick;
     mainform::Hook<void(bool hideBrowser, bool hideVideoChat)> hideImageVideo;
     mainform::Hook<void(ui::Control* sender, bool doShowInfo)> btDownloadSendLogsClickInner;
+    mainform::Hook<void(bool isRun)> displayPaceOrWatt;
 
     // ---- Page layouts
     mainform::Hook<void()> myResizeBrowser;

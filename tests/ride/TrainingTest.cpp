@@ -48,7 +48,7 @@ TEST(TrainingCreateTest, LiveRideWithoutWorkoutOrRider) {
     EXPECT_EQ(ride->storeAthleteResultID, -1);
     EXPECT_EQ(ride->storeAthleteResultTime, -1);
     EXPECT_EQ(ride->nextWattCheck, -1.0);
-    EXPECT_EQ(ride->nextMaxWattCheck, 0);
+    EXPECT_EQ(ride->nextMaxWattCheck.load(), 0);
     EXPECT_EQ(ride->uploadedToPlatform, 0);
     EXPECT_EQ(bestPowers(*ride), std::vector<std::int32_t>(14, -1));
     EXPECT_FALSE(ride->isStarted || ride->isPause || ride->isStopped || ride->isStored);

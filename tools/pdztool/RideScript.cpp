@@ -217,6 +217,8 @@ private:
             id, "Rider " + std::to_string(r.nr), "", "", "", "", "Script", r.setup.hrmax, r.setup.ftp,
             static_cast<std::int32_t>(std::lround(r.setup.weightKg * 10)), 0, nullptr, true, nullptr);
         ride->sportType = r.setup.sport;
+        ride->exerciseCode = r.setup.code;
+        ride->exerciseOriginalCode = r.setup.code;
         ride->setIsBike();
         ride->isRun = r.setup.sport == "Run";
         ride->myFormatSettings = core::fileFormatSettings();
@@ -243,7 +245,7 @@ private:
         const std::string_view line = body(raw, riderNr);
         if (line.empty()) return;
         const Words w(line);
-        if (w[0] == "rider" || w[0] == "rider2" || w[0] == "sport") return;  // read before
+        if (w[0] == "rider" || w[0] == "rider2" || w[0] == "sport" || w[0] == "code") return;  // read before
         const std::int64_t ms = number(w[0]);
         if (ms < nowMs_) fail("the time goes back: " + std::string(w[0]));
         if (w.size < 2) fail("a time needs a command");
@@ -400,6 +402,9 @@ std::vector<RiderSetup> readRiderSetups(const std::vector<std::string>& lines) {
         } else if (w[0] == "sport") {
             if (w.size() != 2) failAt(lineNo, "sport needs one sport type");
             s.sport = w[1];
+        } else if (w[0] == "code") {
+            if (w.size() != 2) failAt(lineNo, "code needs one workout code");
+            s.code = w[1];
         }
     }
     setups.resize(static_cast<std::size_t>(count));

@@ -7,6 +7,7 @@
 //   rider ftp <W> weight <kg> hrmax <bpm>     header of rider 1 (any of the pairs)
 //   rider2 ftp <W> weight <kg> hrmax <bpm>    header of rider 2
 //   sport <sport type>                        default "BIKE"
+//   code <workout code>                       the library workout the ride follows
 //   <ms> start|pause|resume|lap|stop
 //   <ms> watt <W> | rpm <n> | bpm <n> | speed <km/h> | pace <s per km>
 //   <ms> target <W>                           a leg's watt target
@@ -38,6 +39,7 @@ struct RiderSetup {
     double weightKg = 0;
     std::int32_t hrmax = 0;
     std::string sport = "BIKE";
+    std::string code;  // code of the workout followed
 };
 
 struct Options {

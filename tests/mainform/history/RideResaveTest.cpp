@@ -128,10 +128,8 @@ TEST_F(RideResave, UploadButtonWritesTheDeclinedRideInPlaceWithoutThePanel) {
 }
 
 TEST_F(RideResave, ResultPageEditsGoIntoTheShownRide) {
-    auto* bpm = new ui::Edit("eTrainingsMaxBPM");
-    auto* ftp = new ui::Edit("eTrainingsFTP");
-    bpm->setParent(form.get());
-    ftp->setParent(form.get());
+    auto* bpm = &control<ui::Edit>("eTrainingsMaxBPM");
+    auto* ftp = &control<ui::Edit>("eTrainingsFTP");
     struct Case {
         const char* bpm;
         const char* ftp;

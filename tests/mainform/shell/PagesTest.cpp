@@ -393,7 +393,8 @@ TEST_F(PagesTest, MoveTabFromAWorkerThreadActsOnTheUiThread) {
     while (!done) ui::App::instance().runPending();
     worker.join();
     EXPECT_EQ(activeTabName(), "tiTrainings");
-    EXPECT_EQ(resizes.load(), 1);
+    // The move lays the page out; the page's tab click may lay it out again.
+    EXPECT_GE(resizes.load(), 1);
     EXPECT_TRUE(resizedOnUiThread.load());
 }
 
