@@ -50,6 +50,7 @@ protected:
             record("btConfigSaveClick(" + nameOf(s) + ")");
             TFileUtils::writeFile(f.appPathRef + "Pedalzon.pdzc", "<Pedalzon></Pedalzon>");
             TFileUtils::writeFile(f.appPathRef + "Pedalzon.cfg", "<Pedalzon></Pedalzon>");
+            return true;
         };
         f.contentCloud.btDownloadCheckForUpdatesClick = [this](ui::Control*) { record("checkForUpdates"); };
         f.settingsHelp.changeProgramDataDirectory = [this](const std::string& folder) {
