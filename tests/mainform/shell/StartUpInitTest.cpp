@@ -312,8 +312,8 @@ TEST_F(StartUpFixture, LanguageFromTheSettingElseTheSystem) {
         f.FormActivate();
         EXPECT_EQ(control<ui::ComboBox>("cbConfigLanguage").selectedText(), c.selected);
         EXPECT_EQ(changes, 0);
-        // The stored value is left as it was.
-        EXPECT_EQ(f.configList.getStringValue("Language", "none"), c.stored.value_or("none"));
+        // The start's save rebuilds the settings: they hold the language chosen.
+        EXPECT_EQ(f.configList.getStringValue("Language", "none"), c.selected);
         form.reset();
         ui::App::instance().reset();
     }
