@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <sys/stat.h>
 #include <mutex>
 #include <system_error>
 
@@ -90,9 +91,22 @@ std::string StartUp::logFileNameFor(TDateTime startTime) {
     return formatDateTime("yyyymmdd_hhnn", startTime, fileFormatSettings()) + "_Pedalzon.log";
 }
 
+bool StartUp::isDriveRoot(const std::string& dir) {
+    if (dir.empty()) return false;
+    std::string path = dir;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    if (path == "/") return true;
+    struct stat self {};
+    struct stat parent {};
+    if (::stat(path.c_str(), &self) != 0) return false;
+    const std::string up = fs::path(path).parent_path().string();
+    if (::stat((up.empty() ? "/" : up).c_str(), &parent) != 0) return false;
+    return self.st_dev != parent.st_dev;
+}
+
 std::string StartUp::programDataFolder(TConfigList& config, const StartFolders& folders) {
     std::string dir = withSeparator(config.getStringValue("ProgramDataDirectory", folders.documents + "Pedalzon/"));
-    if (dir == "/") {
+    if (isDriveRoot(dir)) {
         dir += "Pedalzon/";
         config.getEntry("ProgramDataDirectory", true)->value = dir;
     }

@@ -62,8 +62,11 @@ public:
     // "<yyyymmdd>_<hhnn>_Pedalzon.log" for the start time.
     static std::string logFileNameFor(TDateTime startTime);
 
+    // A drive root: "/" or a mount point (its device differs from its parent's).
+    static bool isDriveRoot(const std::string& dir);
+
     // Program-data folder: setting "ProgramDataDirectory" of the configuration, default the
-    // documents folder + "Pedalzon/", ending with "/". The bare root "/" gets "Pedalzon/"
+    // documents folder + "Pedalzon/", ending with "/". A drive root gets "Pedalzon/"
     // appended, also in the list (the file is not written here).
     static std::string programDataFolder(TConfigList& config, const StartFolders& folders);
 

@@ -7,6 +7,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <random>
 
 #include "core/FormatSettings.h"
 #include "core/MyLog.h"
@@ -137,7 +138,38 @@ bool TBluetoothLEPowerDecoder::rowerStopped(TDateTime dataTime, const ble::Bytes
     return false;
 }
 
+namespace {
+
+// A random whole number from 0 to spread - 1 (0 for a spread below 1).
+std::int32_t testSpread(std::int32_t spread) {
+    if (spread < 1) return 0;
+    thread_local std::minstd_rand random{std::random_device{}()};
+    return static_cast<std::int32_t>(random() % static_cast<std::uint32_t>(spread));
+}
+
+}  // namespace
+
+void TBluetoothLEPowerDecoder::resetTestMode() {
+    testMode = false;
+    testBaseWatt = 136;
+    testWattSpread = 20;
+    testBaseRPM = 70;
+    testRPMSpread = 10;
+}
+
 std::int32_t TBluetoothLEPowerDecoder::getWatt(TDateTime dataTime, const ble::Bytes& data) {
+    const std::int32_t measured = decodeWatt(dataTime, data);
+    if (!testMode || measured == -2) return measured;
+    return testBaseWatt + testSpread(testWattSpread);
+}
+
+std::int32_t TBluetoothLEPowerDecoder::getRPM(TDateTime dataTime, const ble::Bytes& data, bool forceCP) {
+    const std::int32_t measured = decodeRPM(dataTime, data, forceCP);
+    if (!testMode || measured == -2) return measured;
+    return testBaseRPM + testSpread(testRPMSpread);
+}
+
+std::int32_t TBluetoothLEPowerDecoder::decodeWatt(TDateTime dataTime, const ble::Bytes& data) {
     if (!useFitnessMachine) {
         if (data.size() < 4) {
             if (mayLog(nextLogShort_)) connLog("getWatt(CP): short notification " + bytesText(data));
@@ -300,7 +332,7 @@ std::int32_t TBluetoothLEPowerDecoder::cadenceFromCrank(TDateTime dataTime, cons
     return result;
 }
 
-std::int32_t TBluetoothLEPowerDecoder::getRPM(TDateTime dataTime, const ble::Bytes& data, bool forceCP) {
+std::int32_t TBluetoothLEPowerDecoder::decodeRPM(TDateTime dataTime, const ble::Bytes& data, bool forceCP) {
     if ((!useFitnessMachine && !useFitnessMachineForRPM) || forceCP) return cadenceFromCrank(dataTime, data);
     if (data.size() < 2) {
         if (mayLog(nextLogShort_)) connLog("getRPM: short notification " + bytesText(data));

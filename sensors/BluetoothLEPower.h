@@ -29,12 +29,29 @@ public:
     TBluetoothLEPowerDecoder(const TBluetoothLEPowerDecoder&) = delete;
     TBluetoothLEPowerDecoder& operator=(const TBluetoothLEPowerDecoder&) = delete;
 
+    // Support test mode (all power sensors): the power reading gives testBaseWatt plus a
+    // random 0..testWattSpread-1, the cadence testBaseRPM plus 0..testRPMSpread-1, in place
+    // of the measured values.
+    static inline std::atomic<bool> testMode{false};
+    static inline std::atomic<std::int32_t> testBaseWatt{136};
+    static inline std::atomic<std::int32_t> testWattSpread{20};
+    static inline std::atomic<std::int32_t> testBaseRPM{70};
+    static inline std::atomic<std::int32_t> testRPMSpread{10};
+    // Test mode off, the four values at their defaults.
+    static void resetTestMode();
+
     // Power in W; -1 unusable, -2 not carried.
     std::int32_t getWatt(TDateTime dataTime, const ble::Bytes& data);
     // Pedal power balance byte, -1; the first Cycling Power measurement decides halfPowerValue.
     std::int32_t getBalance(const ble::Bytes& data);
     // Cadence in rpm (strokes per minute for rowers); -1 unusable, -2 not carried.
     std::int32_t getRPM(TDateTime dataTime, const ble::Bytes& data, bool forceCP);
+
+private:
+    std::int32_t decodeWatt(TDateTime dataTime, const ble::Bytes& data);
+    std::int32_t decodeRPM(TDateTime dataTime, const ble::Bytes& data, bool forceCP);
+
+public:
     // Cadence from a Cycling Speed and Cadence measurement; -2 without crank data, -1 truncated.
     std::int32_t getRPMForCSP(const ble::Bytes& data);
     // Heart rate from indoor bike or rower data; -1 unusable, -2 not carried.

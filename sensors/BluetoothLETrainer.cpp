@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <random>
 #include <thread>
 
 #include "core/FormatSettings.h"
@@ -666,6 +667,10 @@ std::string TBluetoothLETrainer::readInclinationRange(const ble::Bytes& data) {
 }
 
 std::int32_t TBluetoothLETrainer::getBPM(const ble::Bytes& data) {
+    if (trainerTestMode) {
+        thread_local std::minstd_rand random{std::random_device{}()};
+        return 120 + static_cast<std::int32_t>(random() % 20);
+    }
     const TDateTime now = core::Clock::now();
     const bool mayLog = now >= nextLogBPM;
     if (data.size() < 2 || (data[1] & 0x02) == 0) {

@@ -17,6 +17,9 @@
 
 class TPerformanceInfo;
 
+// Support test mode of the trainers: the heart-rate reading reports 120 plus a random 0..19.
+inline std::atomic<bool> trainerTestMode{false};
+
 // What the keep-alive needs to know of the running ride.
 class TTrainerRideState {
 public:

@@ -166,8 +166,8 @@ void CourseMap::bindControls() {
     if (c.rGPXZoom) c.rGPXZoom->onClick = [this](ui::Control* sender) { rGPXZoomClick(sender); };
     if (c.gpxRect) c.gpxRect->onClick = [this](ui::Control* sender) { gpxRectClick(sender); };
 
-    form.settingsHelp.eConfigGMapsKeyExit = [map = shared_from_this()](ui::Control* sender) {
-        map->eConfigGMapsKeyExit(sender);
+    form.settingsHelp.chooseMapProvider = [map = shared_from_this()](ui::Control* field) {
+        map->eConfigGMapsKeyExit(field);
     };
 }
 

@@ -15,14 +15,14 @@
 
 #include "mainform/history/RideHistory.h"
 #include "mainform/shell/FormPart.h"
+#include "sensors/BluetoothLEPower.h"
 
 class TRider;
 class TTraining;
 
 namespace mainform {
-// Rides made while the power test mode is on count into no achievement (program-wide;
-// the settings page's support commands switch it).
-inline std::atomic<bool> powerTestMode{false};
+// Rides made while the power sensors' test mode is on count into no achievement.
+inline std::atomic<bool>& powerTestMode = TBluetoothLEPowerDecoder::testMode;
 }  // namespace mainform
 
 class RideStorage : public mainform::FormPart {

@@ -26,22 +26,22 @@ std::string programDataQuestion(const TPedalzonF& form, const std::string& separ
 }
 
 // Yes to 15: the settings go into the proposed folder. When that is the shared documents
-// folder and it cannot be written, the user's own data folder takes its place; any other
-// failing folder passes the failure on.
+// folder and the save cannot write there, the user's own data folder takes its place.
 void keepProposedProgramDataFolder(TPedalzonF& form) {
-    try {
-        form.settingsHelp.configSaveEnabled(2);
-        form.settingsHelp.btConfigSaveClick(form.findChild("btConfigSave"));
+    form.settingsHelp.configSaveEnabled(2);
+    if (form.settingsHelp.btConfigSaveClick(form.findChild("btConfigSave")).value_or(true)) {
         form.contentCloud.btDownloadCheckForUpdatesClick(nullptr);
-    } catch (const std::exception& e) {
+    } else {
         const std::string shared = platform::documentsFolder() + "Pedalzon/";
-        if (TFileUtils::adjustDir(form.appPathRef) != shared) throw;
-        const std::string own = platform::xdgDataHome() + "Pedalzon/";
-        mlog::info("Can´t use " + shared + " (" + e.what() + "), using " + own);
-        form.appPathRef = own;
-        std::filesystem::create_directories(own);
-        form.programDataDirectory = own;
-        form.settingsHelp.changeProgramDataDirectory(own);
+        if (TFileUtils::adjustDir(form.appPathRef) == shared) {
+            const std::string own = platform::xdgDataHome() + "Pedalzon/";
+            mlog::info("Can´t use " + shared + ", using " + own);
+            std::error_code ec;
+            std::filesystem::create_directories(own, ec);
+            form.appPathRef = own;
+            form.programDataDirectory = own;
+            form.settingsHelp.changeProgramDataDirectory(own);
+        }
     }
     form.checkPhoneModeAndFirstRider(0);
 }

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "core/MyLog.h"
+#include "core/MyTranslate.h"
 #include "mainform/settings/Browser.h"
+#include "mainform/settings/SettingsSave.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/StartPageRiders.h"
 #include "platform/Shell.h"
@@ -47,6 +49,20 @@ SettingsHelp::SettingsHelp(TPedalzonF& owner) : FormPart(owner) {
     sizeMenuItem = onMenu([](TMyMenuItemList& m, int transId, float height) { m.sizeMenuItem(transId, height); });
     setMenuZoomPercent = onMenu([](TMyMenuItemList& m, int percent) { m.zoomPercent = percent; });
     updateTime = onMenu([](TMyMenuItemList& m) { m.updateTime(); });
+    // ---- Save Config
+    configSaveEnabled = [this](int flag) { mainform::settings::configSaveEnabled(form, flag); };
+    btConfigSaveClick = [this](ui::Control* sender) { return mainform::settings::btConfigSaveClick(form, sender); };
+    saveOpenSettings = [this](ui::Control* sender) { mainform::settings::saveOpenSettings(form, sender); };
+    storeExerciseFilterConfig = [this] { mainform::settings::storeExerciseFilterConfig(form); };
+    readIniPath = [] { return mainform::settings::readIniPath(); };
+    eConfigGMapsKeyExit = [this](ui::Control* sender) { mainform::settings::eConfigGMapsKeyExit(form, sender); };
+    btConfigProgramDataDirectoryClick = [this](ui::Control* sender) {
+        mainform::settings::btConfigProgramDataDirectoryClick(form, sender);
+    };
+    changeProgramDataDirectory = [this](const std::string& folder) {
+        mainform::settings::changeProgramDataDirectory(form, folder);
+    };
+    moveProgramDataFiles = [this](bool move) { mainform::settings::moveProgramDataFiles(form, move); };
     // ---- The in-window browser
     createBrowser = [this](const std::string& address, bool keepCookies) {
         mainform::browser::createBrowser(form, address, keepCookies);
@@ -74,6 +90,30 @@ SettingsHelp::SettingsHelp(TPedalzonF& owner) : FormPart(owner) {
             *lastSize = size.str();
         }
     };
+}
+
+void SettingsHelp::bindControls() {
+    if (ui::Control* choose = control<ui::Control>("btConfigProgramDataDirectory"))
+        choose->onClick = [this](ui::Control* sender) { btConfigProgramDataDirectoryClick(sender); };
+    if (auto* folder = control<ui::Edit>("eConfigProgramDataDirectory"))
+        folder->onChange = [this](ui::Control* sender) {
+            mainform::settings::eConfigProgramDataDirectoryChange(form, sender);
+        };
+    // Copy (Yes) or Move (the third button) the rest of the old folder, then restart.
+    for (const auto& [answer, move] : {std::pair{mainform::Answer::Yes, false}, {mainform::Answer::OK, true}}) {
+        form.registerAnswer({39}, answer, [this, move = move](ui::Control*, int) {
+            moveProgramDataFiles(move);
+            form.showQuestion(translation::get(2341, "Pedalzon will be closed now, please start to reread the "
+                                                     "configuration again."),
+                              89, 0);
+        });
+    }
+    if (ui::Control* key = control<ui::Control>("eConfigGMapsKey")) {
+        key->onExit = [this](ui::Control* sender) { eConfigGMapsKeyExit(sender); };
+        key->onKeyDown = [this](ui::Control* sender, std::uint16_t& code, char32_t&, ui::ShiftState) {
+            if (code == 13) eConfigGMapsKeyExit(sender);
+        };
+    }
 }
 
 void SettingsHelp::requestURLinDefaultBrowser(const std::string& url) {

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "mainform/shell/FormPart.h"
 #include "mainform/shell/MyMenuItemList.h"
@@ -13,6 +14,7 @@
 class SettingsHelp : public mainform::FormPart {
 public:
     explicit SettingsHelp(TPedalzonF& form);
+    void bindControls() override;
 
     // Opens the address in the desktop's default browser (xdg-open); failures are logged.
     void requestURLinDefaultBrowser(const std::string& url);
@@ -20,7 +22,8 @@ public:
     // ---- Settings page
     // Flag 1: the settings file, 2: the start-up configuration file.
     mainform::Hook<void(int flag)> configSaveEnabled;
-    mainform::Hook<void(ui::Control* sender)> btConfigSaveClick;
+    // False when a write failed; the change bits then stay.
+    mainform::Hook<bool(ui::Control* sender)> btConfigSaveClick;
     mainform::Hook<void(ui::Control* sender)> saveOpenSettings;
     mainform::Hook<void(ui::Control* sender)> btConfigProgramDataDirectoryClick;
     mainform::Hook<void(const std::string& folder)> changeProgramDataDirectory;
@@ -31,6 +34,8 @@ public:
     mainform::Hook<void()> getVideoSettingsInfo;
     mainform::Hook<void()> storeExerciseFilterConfig;
     mainform::Hook<void(ui::Control* sender)> eConfigGMapsKeyExit;
+    // The course map takes the provider and key of the maps-key field.
+    mainform::Hook<void(ui::Control* field)> chooseMapProvider;
     mainform::Hook<void(ui::Control* sender)> cbConfigDeactivateLoggingChange;
     mainform::Hook<void(ui::Control* sender)> cbConfigLoggingChange;
     mainform::Hook<void(ui::Control* sender)> cbConfigMicroEnabledChange;
@@ -107,6 +112,9 @@ public:
     mainform::Hook<void(int transId, float height)> sizeMenuItem;
     // The zoom in percent, shared with the menu.
     mainform::Hook<void(int percent)> setMenuZoomPercent;
+
+    // The browser's history, newest first; the settings file keeps its first entries.
+    std::vector<std::string> browserUrlHistory;
 
     // ---- State the shell reads
     bool isPhoneMode = false;

@@ -664,14 +664,10 @@ public:
     void destroyAllElements();
     void changeIdleMode(bool value);
 
-    // "Save Config" until the settings page has its own: flag 1 the settings file, 2 the
-    // start-up configuration file.
+    // Change bits of "Save Config": 1 the settings file, 2 the start-up configuration file.
     std::set<int> configChanged;
     std::mutex configSaveMutex;  // one save at a time
     bool playMicro = false;      // the microphone pass-through is on
-    void configSaveEnabledStandIn(int flag);
-    void btConfigSaveClickStandIn(ui::Control* sender);
-    void saveOpenSettingsStandIn(ui::Control* sender);
 
     // ---- Question panel and answers
     // The panel's controls.

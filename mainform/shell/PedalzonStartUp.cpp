@@ -12,6 +12,7 @@
 #include "core/StartUp.h"
 #include "core/StringUtilsSystem.h"
 #include "mainform/display/DisplayTranslations.h"
+#include "mainform/settings/SettingsSave.h"
 #include "mainform/shell/PedalzonBleForm.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/ShellControls.h"
@@ -127,11 +128,6 @@ void TPedalzonF::FormCreate() {
     tickControls.lGroupSessionTime = findChildAs<ui::TextControl>("lGroupSessionTime");
     tickControls.btPlay = findChild("btPlay");
 
-    // "Save Config" until the settings page brings its own.
-    settingsHelp.configSaveEnabled = [this](int flag) { configSaveEnabledStandIn(flag); };
-    settingsHelp.btConfigSaveClick = [this](ui::Control* sender) { btConfigSaveClickStandIn(sender); };
-    settingsHelp.saveOpenSettings = [this](ui::Control* sender) { saveOpenSettingsStandIn(sender); };
-
     firstActivation = true;
     formActivated = false;
     mlog::info("Started Pedalzon " + versionStr + versionBuild);
@@ -203,7 +199,7 @@ void TPedalzonF::FormActivate() {
     // 3. Language and translations.
     const std::string osLanguage = platform::Locale::language();
     mlog::info("OS Default Language: " + osLanguage);
-    const std::string languageDefault = osLanguage.find("de") != std::string::npos ? "DE" : "EN";
+    const std::string languageDefault = mainform::settings::languageDefault(osLanguage);
     if (auto* language = findChildAs<ui::ComboBox>("cbConfigLanguage")) {
         setItemIndexQuietly(language, language->indexOf(configList.getStringValue("Language", languageDefault)));
         // A stored language without an item: English.
@@ -213,7 +209,7 @@ void TPedalzonF::FormActivate() {
     setItemIndexQuietly(findChild("cbConfigBrowser"), intSetting(configList, "Browser", 0));
     if (ui::Control* key = findChild("eConfigGMapsKey")) {
         setTextOf(key, configList.getStringValue("GMapsKey", ""));
-        settingsHelp.eConfigGMapsKeyExit(key);
+        settingsHelp.eConfigGMapsKeyExit(nullptr);
     }
     {
         auto* language = findChildAs<ui::ComboBox>("cbConfigLanguage");
@@ -358,7 +354,10 @@ void TPedalzonF::FormActivate() {
     media.initPlaylistGrid(2, false);
     {
         const std::string file = configList.getStringValue("ExerciseFile", "");
-        if (!file.empty()) setTextOf(findChild("eConfigExerciseFile"), TFileUtils::adjustFilenameToOS(file));
+        if (!file.empty())
+            setTextOf(findChild("eConfigExerciseFile"),
+                      TFileUtils::adjustFilenameToOS(TFileUtils::searchFilename(file, appPath, appPathRef,
+                                                                                  externalDevice1, externalDevice2)));
     }
     setStartProgress(status.get(), 40, "Initialize Pedalzon");
     mainform::setVisible(*this, {"teStartPos", "teDuration"}, false);

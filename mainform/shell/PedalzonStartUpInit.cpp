@@ -28,6 +28,7 @@
 #include "sensors/BluetoothLEHeartbeat.h"
 #include "sensors/BluetoothLEPower.h"
 #include "sensors/BluetoothLERPM.h"
+#include "sensors/BluetoothLETrainer.h"
 #include "sensors/Device.h"
 #include "ui/App.h"
 
@@ -224,6 +225,8 @@ void TPedalzonF::initTool() {
         noticeDamagedFile(repair);
     }
 
+    TBluetoothLEPowerDecoder::resetTestMode();
+    trainerTestMode = false;
     initTestValues(configList.getStringValue("TestValue", ""));
     displayedNewDownloadInfo = configList.getBooleanValue("DisplayedNewDownloadInfo", false);
     workoutRun.askForStop = intSetting(configList, "AskForStop", 0);

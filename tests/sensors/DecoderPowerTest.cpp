@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -723,6 +724,58 @@ TEST_F(PowerSetupTest, NoServices) {
     auto power = make({});
     EXPECT_FALSE(power->GetServiceAndCharacteristics());
     EXPECT_TRUE(log.has("No services found!"));
+}
+
+}  // namespace
+
+namespace {
+
+// The support test mode replaces usable power and cadence readings by the configured base plus a
+// random spread; readings the data does not carry stay "not carried".
+TEST(PowerDecoder, TestModeGivesSyntheticPowerAndCadence) {
+    struct Restore {
+        ~Restore() { TBluetoothLEPowerDecoder::resetTestMode(); }
+    } restore;
+    const ble::Bytes bike = {0x44, 0x00, 0x10, 0x0E, 0xB4, 0x00, 0xFA, 0x00};  // 90 rpm, 250 W
+    const ble::Bytes noPower = {0x04, 0x00, 0x10, 0x0E, 0xB4, 0x00};
+    const struct {
+        const char* name;
+        bool on;
+        int watt, wattSpread, rpm, rpmSpread;
+    } cases[] = {
+        {"off: measured", false, 136, 20, 70, 10},
+        {"defaults", true, 136, 20, 70, 10},
+        {"changed base and spread", true, 300, 5, 95, 3},
+        {"no spread: the base itself", true, 180, 0, 60, 1},
+    };
+    for (const auto& c : cases) {
+        TBluetoothLEPowerDecoder::resetTestMode();
+        TBluetoothLEPowerDecoder::testMode = c.on;
+        TBluetoothLEPowerDecoder::testBaseWatt = c.watt;
+        TBluetoothLEPowerDecoder::testWattSpread = c.wattSpread;
+        TBluetoothLEPowerDecoder::testBaseRPM = c.rpm;
+        TBluetoothLEPowerDecoder::testRPMSpread = c.rpmSpread;
+        TBluetoothLEPowerDecoder d;
+        configure(d, Machine::Bike);
+        for (int i = 0; i < 50; ++i) {
+            const int watt = d.getWatt(kT0 + i * 1000 * kMs, bike);
+            const int rpm = d.getRPM(kT0 + i * 1000 * kMs, bike, false);
+            if (!c.on) {
+                EXPECT_EQ(watt, 250) << c.name;
+                EXPECT_EQ(rpm, 90) << c.name;
+                continue;
+            }
+            EXPECT_GE(watt, c.watt) << c.name;
+            EXPECT_LT(watt, c.watt + std::max(c.wattSpread, 1)) << c.name;
+            EXPECT_GE(rpm, c.rpm) << c.name;
+            EXPECT_LT(rpm, c.rpm + std::max(c.rpmSpread, 1)) << c.name;
+        }
+        EXPECT_EQ(d.getWatt(kT0, noPower), -2) << c.name;
+    }
+    TBluetoothLEPowerDecoder::resetTestMode();
+    EXPECT_FALSE(TBluetoothLEPowerDecoder::testMode);
+    EXPECT_EQ(TBluetoothLEPowerDecoder::testBaseWatt, 136);
+    EXPECT_EQ(TBluetoothLEPowerDecoder::testRPMSpread, 10);
 }
 
 }  // namespace

@@ -21,7 +21,10 @@ protected:
         };
         f.rideDisplay.redisplayMap = [this] { record("redisplayMap"); };
         f.settingsHelp.configSaveEnabled = [this](int flag) { record("configSaveEnabled(" + std::to_string(flag) + ")"); };
-        f.settingsHelp.btConfigSaveClick = [this](ui::Control* s) { record("btConfigSaveClick(" + nameOf(s) + ")"); };
+        f.settingsHelp.btConfigSaveClick = [this](ui::Control* s) {
+            record("btConfigSaveClick(" + nameOf(s) + ")");
+            return true;
+        };
         f.settingsHelp.tiWizardClick = [this](ui::Control*) { record("tiWizardClick"); };
         f.settingsHelp.hideImageVideo = [this](bool b, bool v) {
             record(std::string("hideImageVideo(") + (b ? "true" : "false") + "," + (v ? "true" : "false") + ")");

@@ -48,8 +48,13 @@ protected:
         // Save Config writes both files into the program-data folder, failing like a real write.
         f.settingsHelp.btConfigSaveClick = [this, &f](ui::Control* s) {
             record("btConfigSaveClick(" + nameOf(s) + ")");
-            TFileUtils::writeFile(f.appPathRef + "Pedalzon.pdzc", "<Pedalzon></Pedalzon>");
-            TFileUtils::writeFile(f.appPathRef + "Pedalzon.cfg", "<Pedalzon></Pedalzon>");
+            try {
+                TFileUtils::writeFile(f.appPathRef + "Pedalzon.pdzc", "<Pedalzon></Pedalzon>");
+                TFileUtils::writeFile(f.appPathRef + "Pedalzon.cfg", "<Pedalzon></Pedalzon>");
+            } catch (const std::exception&) {
+                return false;
+            }
+            return true;
         };
         f.contentCloud.btDownloadCheckForUpdatesClick = [this](ui::Control*) { record("checkForUpdates"); };
         f.settingsHelp.changeProgramDataDirectory = [this](const std::string& folder) {
@@ -152,16 +157,17 @@ TEST_F(StartUpDialogueTest, UnwritableDocumentsFolderFallsBackToTheUsersDataFold
     EXPECT_EQ(pendingYes(), 16);
 }
 
-TEST_F(StartUpDialogueTest, AnotherFailingFolderPassesTheFailureOn) {
+TEST_F(StartUpDialogueTest, AnotherFailingFolderKeepsItsFolder) {
     testsupport::writeFileMakingFolders(dir_.dir() + "chosen/Pedalzon", "not a folder");
     form->appPathRef = dir_.dir() + "chosen/Pedalzon/";
     ask("Should I store all program-data", 15, 15);
     calls.clear();
-    EXPECT_THROW(form->processAnswerYes(nullptr), std::exception);
+    // The failed save reported itself; the answer goes on without a fallback.
+    EXPECT_NO_THROW(form->processAnswerYes(nullptr));
     EXPECT_EQ(form->appPathRef, dir_.dir() + "chosen/Pedalzon/");
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "changeProgramDataDirectory(" + ownData() + ")"), 0);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "checkForUpdates"), 0);
     EXPECT_FALSE(std::filesystem::exists(ownData()));
-    EXPECT_EQ(pendingYes(), 0);
 }
 
 TEST_F(StartUpDialogueTest, IndividualPathOpensTheChooserThenGoesOnUnlessARestartWasAsked) {

@@ -127,7 +127,10 @@ TEST_F(RunFixture, FinishedCourseWorkoutIsNoLongerOfferedForResuming) {
             EXPECT_EQ(flag, 1);
             ++marked;
         };
-        form->settingsHelp.btConfigSaveClick = [&](ui::Control*) { ++saves; };
+        form->settingsHelp.btConfigSaveClick = [&](ui::Control*) {
+            ++saves;
+            return true;
+        };
         start();
         run().finishExercise();
         run().finishExercise();

@@ -312,8 +312,8 @@ TEST_F(StartUpFixture, LanguageFromTheSettingElseTheSystem) {
         f.FormActivate();
         EXPECT_EQ(control<ui::ComboBox>("cbConfigLanguage").selectedText(), c.selected);
         EXPECT_EQ(changes, 0);
-        // The stored value is left as it was.
-        EXPECT_EQ(f.configList.getStringValue("Language", "none"), c.stored.value_or("none"));
+        // The start's save rebuilds the settings: they hold the language chosen.
+        EXPECT_EQ(f.configList.getStringValue("Language", "none"), c.selected);
         form.reset();
         ui::App::instance().reset();
     }
@@ -455,9 +455,11 @@ TEST_F(StartUpFixture, SaveConfigWritesTheMarkedFiles) {
 
     f.finishedFormActivated = true;
     control<ui::CheckBox>("cbConfigDeactivateLogging").setChecked(true);
+    control<ui::ComboBox>("cbConfigLogging").setItemIndex(2);
     f.settingsHelp.btConfigSaveClick(nullptr);
     TConfigList saved = readSettings(data + "Pedalzon.pdzc");
-    EXPECT_EQ(saved.getStringValue("Theme", ""), "Dark");
+    // The file is rebuilt from the key table: a key the table does not hold is gone.
+    EXPECT_EQ(saved.getStringValue("Theme", ""), "");
     EXPECT_EQ(saved.getStringValue("LastRatingQuestionDate", ""), "2026-02-01");
     EXPECT_EQ(saved.getIntValue("LastRatingQuestionEvents", 0), 4);
     EXPECT_EQ(saved.getIntValue("LastRatingQuestionAnswer", 0), 2);
@@ -466,7 +468,7 @@ TEST_F(StartUpFixture, SaveConfigWritesTheMarkedFiles) {
     TConfigList startConfig = readSettings(config + "Pedalzon.cfg");
     EXPECT_EQ(startConfig.count(), 3);
     EXPECT_EQ(startConfig.getStringValue("ProgramDataDirectory", ""), data);
-    EXPECT_EQ(startConfig.getStringValue("LoggingConfig", "").size(), 4u);
+    EXPECT_EQ(startConfig.getStringValue("LoggingConfig", ""), "1020");
     EXPECT_TRUE(startConfig.getBooleanValue("DeactivateLogging", false));
     for (const std::string& file : {data + "Pedalzon.pdzc", config + "Pedalzon.cfg"}) {
         struct stat st {};
@@ -507,7 +509,10 @@ TEST_F(StartUpFixture, SaveOpenSettingsSavesConnectionsBeforeTheSettings) {
     TPedalzonF& f = makeForm();
     std::vector<std::string> order;
     f.connections.btConnectionsSaveClick = [&](ui::Control*) { order.push_back("connections"); };
-    f.settingsHelp.btConfigSaveClick = [&](ui::Control*) { order.push_back("settings"); };
+    f.settingsHelp.btConfigSaveClick = [&](ui::Control*) {
+        order.push_back("settings");
+        return true;
+    };
     const struct {
         bool connections, settings;
         std::vector<std::string> expected;
