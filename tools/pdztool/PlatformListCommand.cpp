@@ -5,6 +5,7 @@
 // --answers), the token changes and the imported workout. --fetch lists first, then fetches
 // the entry as a click on its row does. Save Connections is shown, never written.
 
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -134,7 +135,15 @@ int runPlatformList(const std::vector<std::string>& args, std::ostream& out, std
     const Tokens before = tokensOf(rider, *platform);
 
     auto flush = [&] {
-        for (const std::string& line : mlog::drainMemoLines()) out << "log " << online::maskSecrets(line) << "\n";
+        for (std::string line : mlog::drainMemoLines()) {
+            // Without the time stamp and level in front.
+            for (const char* level : {" INFO ", " ERROR ", " DEBUG "})
+                if (const auto at = line.find(level); at != std::string::npos && at < 24) {
+                    line.erase(0, at + std::strlen(level));
+                    break;
+                }
+            out << "log " << online::maskSecrets(line) << "\n";
+        }
         auto* info = form->findChildAs<ui::TextControl>("lDownloadAll");
         if (info && !info->text.empty()) out << "lDownloadAll " << info->text << "\n";
     };
