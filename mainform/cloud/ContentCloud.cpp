@@ -38,7 +38,7 @@ ETokenPlatform* platformOfBit(std::int64_t bit, ETokenPlatform& out) {
 }  // namespace
 
 void ContentCloud::updateWizardPlatformDownloadImpl(TRider*, bool isRider1) {
-    TRider* rider = isRider1 ? form.connections.rider1 : form.connections.rider2;
+    TRider* rider = isRider1 ? form.workoutRun.rider1 : form.workoutRun.rider2;
     if (!rider) return;
     const bool shown =
         (rider->useTrainingDataPlatform & kDownloadPlatforms) != 0 || rider->downloadTrainingDataPlatform == 256;
