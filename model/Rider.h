@@ -165,9 +165,11 @@ public:
     bool trainerDevice = false;
     bool autoLap = false;
     bool lastCheckedState = false;
-    bool inRequestingWorkoutOfTheDay = false;
+    // Set while a workout-of-the-day download for this rider runs (on its own thread).
+    std::atomic<bool> inRequestingWorkoutOfTheDay{false};
     bool updateDisplay = false;
-    bool requestedToLogin = false;
+    // The workout-of-the-day worker asked this rider to log in already.
+    std::atomic<bool> requestedToLogin{false};
     bool sendRiderXML = false;
     // Best average powers in watts; -1 = no value.
     std::int32_t best5sec = 0;

@@ -30,10 +30,24 @@ int selectEditorMaxRatio(TExercise& workout, std::int32_t highest);
 
 // ---- What the readers need from their caller
 
-// One listed TrainingPeaks entry of the planned-workout downloads.
+// One listed planned workout of a training platform (the downloads' lists of every format).
 struct TTrainingPeaksExercise {
     std::string id;
     std::string description;
+    std::string title;
+    std::string workoutType;
+    std::string level;
+    std::string zwo;
+    std::string workoutKey;
+    TDateTime workoutDay = 0;        // -1: no date
+    TDateTime lastModifiedDate = 0;  // 0: unknown
+    double duration = 0;             // seconds; -1 or 0: unknown
+    bool completed = false;
+    bool selected = false;
+    std::int32_t userType = -1;
+    std::int32_t indoor = -1;
+    std::int32_t hasSteps = -1;
+    std::int32_t score = -1;
 };
 
 struct TWorkoutImportContext {

@@ -4,7 +4,10 @@
 // download and workout lists and the group-session state are absent until then.
 
 #include <atomic>
+#include <list>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "mainform/shell/FormPart.h"
 
@@ -13,6 +16,8 @@ class TRider;
 class ContentCloud : public mainform::FormPart {
 public:
     explicit ContentCloud(TPedalzonF& form);
+    ~ContentCloud() override;
+    void bindControls() override;
 
     // ---- Updates and content
     mainform::Hook<void(ui::Control* sender)> btDownloadCheckForUpdatesClick;
@@ -45,4 +50,28 @@ public:
     // ---- Called by the ride display tick
     mainform::Hook<void(TRider* rider, bool isRider1)> updateWizardPlatformDownload;
     mainform::Hook<void()> displayDownloadList;
+
+    // ---- Workout of the day on the start page
+    // Starts the download of the rider's workout of the day on a thread of its own, or shows
+    // the known one in the rider's tile.
+    void readWorkoutOfTheDayImpl(bool isRider1, TRider* rider);
+    // Shows the rider's platform download button and, when shown, reads the workout of the day.
+    void updateWizardPlatformDownloadImpl(TRider* rider, bool isRider1);
+    // Cuts the running workout-of-the-day downloads off (their later steps on the window do
+    // not run) and waits for them; the window's shut-down calls it.
+    void stopWorkoutOfTheDayThreads();
+    // True while a workout-of-the-day download runs.
+    bool workoutOfTheDayRunning() const;
+    // Set by stopWorkoutOfTheDayThreads: the downloads skip their window steps.
+    std::atomic<bool> workoutOfTheDayCutOff{false};
+    // Joins the downloads that ended (UI thread).
+    void reapWorkoutOfTheDayThreads();
+
+private:
+    struct Worker {
+        std::thread thread;
+        std::atomic<bool> done{false};
+    };
+    mutable std::mutex workersMutex_;
+    std::list<Worker> workers_;
 };

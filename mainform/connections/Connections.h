@@ -122,6 +122,15 @@ public:
     // Scope 0 power and heart rate, 1 power, 2 heart rate.
     mainform::Hook<void(TRider* rider, bool isRider1, int scope)> setDefaultRiderZones;
 
+    // ---- Zones read from a training platform
+    // Queues the question whether to take the rider's platform zones over, once per new set
+    // (the one-line form is kept in platformZonesStr), and saves.
+    void askPlatformZonesImport(TRider* rider, const std::string& title);
+    // The summary lines of the question: "|FTP : 250 (Z1<=130, ...)" and "|BPM (max.) : ...".
+    static std::string platformZonesSummary(const TRider& rider);
+    // Takes the rider's platform thresholds and zones over into its fields and zone lists.
+    void takeOverPlatformZones(TRider* rider, bool isRider1, const std::string& scope);
+
     // ---- State the shell reads and sets
     // 1: the next Search New starts without asking (and clears it).
     int searchNewQuestion = 0;

@@ -77,6 +77,7 @@ void RideDisplay::step46ReloadWorkoutOfTheDay() {
         } catch (const std::exception& e) {
             mlog::info("Ignore free workoutOfTheDay-exception (" + std::to_string(i + 1) + "): " + e.what());
         }
+        form.planDownloads.freeDownloadedWorkoutOfTheDay(i, rider);
         rider->workoutOfTheDay = nullptr;
         form.contentCloud.updateWizardPlatformDownload(rider, i == 0);
     }

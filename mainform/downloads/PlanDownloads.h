@@ -1,20 +1,73 @@
 #pragma once
 // Planned-workout downloads from the training platforms and the downloads tab
 // (tiDownload), and the platform logins in the in-window browser that uploads and downloads
-// share (login). It owns no controls yet; what the shell and the library call of it are hooks
-// until the downloads are built.
+// share (login). One procedure serves every platform: a token (or the login), then the list
+// of planned workouts into the downloads grid, the workout of the day, or one workout fetched
+// into the importer. Platforms not built yet stay hooks.
 
+#include <array>
 #include <atomic>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "core/Clock.h"
+
+#include <functional>
 
 #include "mainform/downloads/PlatformLogin.h"
 #include "mainform/shell/FormPart.h"
 
 class TRider;
+class TExercise;
+struct TTrainingPeaksExercise;
+namespace online::downloads {
+struct DownloadPlatform;
+}
+
+// The date window of a list call, taken from the downloads tab when the call starts.
+struct DownloadWindow {
+    TDateTime firstDay = 0;
+    TDateTime lastDay = 0;
+    std::string text;  // "DD.MM.YYYY" or "DD.MM.YYYY-DD.MM.YYYY"
+};
+
+// One call of the download procedure, shared with the steps it runs later on the UI thread.
+struct DownloadCall {
+    const online::downloads::DownloadPlatform* platform = nullptr;
+    TRider* rider = nullptr;
+    std::string workoutId;
+    std::string authCode;
+    int fromWizard = 0;
+    // How many calls before this one restarted after a refusal.
+    int restarts = 0;
+    DownloadWindow window;
+    // The listed entry the worker fetches (its planned day and description).
+    std::shared_ptr<const TTrainingPeaksExercise> listed;
+    std::vector<std::string> helpList;
+    bool interactive() const { return fromWizard < 2; }
+};
 
 class PlanDownloads : public mainform::FormPart {
 public:
     explicit PlanDownloads(TPedalzonF& form);
+    void bindControls() override;
+
+    // The download procedure of a platform; a call's window is the downloads tab's when
+    // none is given (read on the UI thread).
+    void download(ETokenPlatform platform, TRider* rider, const std::string& workoutId,
+                  const std::string& authCode, int fromWizard);
+    void run(const std::shared_ptr<DownloadCall>& call);
+    // A list call of the workout-of-the-day worker with the window taken when it started.
+    void downloadInWindow(ETokenPlatform platform, TRider* rider, int fromWizard, const DownloadWindow& window);
+    // The window of the downloads tab's date field and range box now (UI thread).
+    DownloadWindow currentWindow();
+    // The downloaded workout of the day of rider 1 (index 0) or 2, owned here; the rider's
+    // field points to it.
+    std::array<std::shared_ptr<TExercise>, 2> downloadedWorkoutOfTheDay;
+    // Frees rider 1's or 2's downloaded workout of the day (and clears the rider's field when
+    // it points to it).
+    void freeDownloadedWorkoutOfTheDay(int index, TRider* rider);
 
     // List (empty workout id) or fetch the planned workouts of the rider's platform; a code
     // taken by the login's capture is exchanged first; without a login they start it in the
@@ -34,6 +87,8 @@ public:
     Download downloadExerciseAthletica;
     Download downloadExerciseHumango;
     Download downloadExerciseXert;
+    // The platform's download method; none for a platform without downloads.
+    Download* downloadHook(ETokenPlatform platform);
     mainform::Hook<void()> afterStoragePathsChanged;
     mainform::Hook<void(ui::Control* sender)> iConnectionsStravaXExitClick;
     mainform::Hook<void(int kind, int flag)> placeActivatePlanButton;
@@ -60,4 +115,24 @@ public:
     mainform::Hook<void(ui::Control* sender)> btWizardDownloadRider1TPClick;
     mainform::Hook<void()> resetDownloadCode;
     mainform::Hook<void()> clearDownloadInfoMessage;
+    // Grid sizing and looks of the downloads grid.
+    mainform::Hook<void()> clearDownloadsGrid;
+    mainform::Hook<void(ui::Control* sender)> sgDownloadsApplyStyleLookup;
+
+private:
+    // Runs fn on the UI thread (at once when this is it), waiting for it.
+    void onUi(const std::function<void()>& fn);
+    void restart(const std::shared_ptr<DownloadCall>& call);
+    bool tokenStep(const std::shared_ptr<DownloadCall>& call, std::string& token);
+    void listCall(const std::shared_ptr<DownloadCall>& call, const std::string& token);
+    void fetchCall(const std::shared_ptr<DownloadCall>& call, const std::string& token);
+    bool warmUpCoolDownMarked(const std::shared_ptr<DownloadCall>& call);
+    void importInteractive(const std::shared_ptr<DownloadCall>& call);
+    void importWorkoutOfTheDay(const std::shared_ptr<DownloadCall>& call);
+    void fillGrid(const std::shared_ptr<DownloadCall>& call, const std::vector<TTrainingPeaksExercise>& items);
+    void sendLogs(const std::string& marker);
+    void clearRefreshToken(const std::shared_ptr<DownloadCall>& call);
+    void saveConnections();
+    void setInfo(const std::string& text);
+    void answerWarmUp(bool constant);
 };

@@ -167,8 +167,7 @@ void PlatformLogin::openLogin(ETokenPlatform platform, TRider* rider, const std:
     if (!info || !rider) return;
     if (fromWizard == 2 || fromWizard == 3) {
         // The worker opens nothing: it asks once per rider whether to log in now.
-        if (rider->requestedToLogin) return;
-        rider->requestedToLogin = true;
+        if (rider->requestedToLogin.exchange(true)) return;
         const std::string text = rider->name + ": " + translation::get(3149, "You need to login once for") +
                                  " " + info->name + " " + translation::get(3150, ".|Should we do this now?");
         const std::string bit = std::to_string(platformTokenInfo(platform).bit);

@@ -240,6 +240,7 @@ void WorkoutLibrary::addDownloadsToExercises() {
 void WorkoutLibrary::readWorkoutOfTheDay(bool firstRider, TRider* rider) {
     mlog::info(std::string("readWorkoutOfTheDay for rider ") + (firstRider ? "1" : "2") +
                (rider && rider->workoutOfTheDay ? ": " + rider->workoutOfTheDay->name : std::string()));
+    form.contentCloud.readWorkoutOfTheDay(firstRider, rider);
 }
 
 void WorkoutLibrary::sendErrorReport(const std::string& subject, const std::string& message) {

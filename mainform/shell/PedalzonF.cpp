@@ -69,6 +69,7 @@ TPedalzonF::TPedalzonF(const std::string& formFile) : ui::Form("TPedalzonF") {
 
 TPedalzonF::~TPedalzonF() {
     sensorIntake.joinBindingThread();
+    contentCloud.stopWorkoutOfTheDayThreads();
     FormDestroy();
     // The base class raises its events after this part is gone.
     onResize = nullptr;

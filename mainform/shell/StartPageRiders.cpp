@@ -186,6 +186,8 @@ void displayRiderHello(TPedalzonF& form, ui::Control* sender) {
             tile->opacity = on ? 0.9f : 0.7f;
             tile->visible = true;
         }
+        // The platform download button and the rider's workout of the day.
+        form.contentCloud.updateWizardPlatformDownload(rider, n == 1);
     }
     // An empty tile offers a stored rider outside the slots (tile 2 not in phone mode).
     for (int n = 1; n <= 2; ++n) {

@@ -58,8 +58,8 @@ TEST(RiderCreate, StartsEmptyExceptAchievementsAndSync) {
     }
     for (bool flag :
          {rider.bpmDevice, rider.rpmDevice, rider.rpm2ndDevice, rider.powerDevice, rider.trainerDevice,
-          rider.autoLap, rider.lastCheckedState, rider.inRequestingWorkoutOfTheDay, rider.updateDisplay,
-          rider.requestedToLogin, rider.sendRiderXML, rider.wattAdjustMode, rider.wattAdjustScope,
+          rider.autoLap, rider.lastCheckedState, rider.inRequestingWorkoutOfTheDay.load(), rider.updateDisplay,
+          rider.requestedToLogin.load(), rider.sendRiderXML, rider.wattAdjustMode, rider.wattAdjustScope,
           rider.syncPlatformTokens, rider.hasSetupDetails}) {
         EXPECT_FALSE(flag);
     }

@@ -116,6 +116,40 @@ TEST(PdzToolPlatform, LoginAgainstTheServedPlatform) {
     EXPECT_EQ(requests, "POST /oauth/token\nPOST /oauth/token.php\n");
 }
 
+TEST(PdzToolPlatform, ListAndFetchAgainstTheServedPlatform) {
+    ServeProcess serve(PEDALZON_TEST_DATA "/platforms/trainingpeaks");
+    const std::string first = serve.line();
+    ASSERT_EQ(first.rfind("address http://127.0.0.1:", 0), 0u) << first;
+    const std::string address = first.substr(8);
+    for (std::string l = serve.line(); !l.empty() && l != "ready"; l = serve.line()) {
+    }
+    const auto run = tooltest::runTool(
+        {"platform", "list", "TrainingPeaks", "--riders", PEDALZON_TEST_DATA "/platforms/anna-tp-tokens.pzcc",
+         "--rider", "Anna", "--set", "TrainingPeaksApiHost=" + address, "--set", "TrainingPeaksLoginHost=" + address,
+         "--date", "2025-02-01", "--range", "3", "--fetch", "7001", "--answers", "no"});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    for (const std::string part :
+         {"log get new trainingpeaks bearer\n", "log Auth-Response: new Refresh-Token\n",
+          "lDownloadAll Checked TrainingPeaks for workouts,: 3 entries found (01.02.2025-04.02.2025)\n",
+          "row Title | Date | Type | Duration | Last update | Completed | Index\n",
+          "row no title | ", "Anna TrainingPeaks: Should we import your Power-/Heartrate-Zones?",
+          "|FTP : 250 (Z1<=200, Z2<=250, Z3>=251)|BPM (max.) : 190 (Z1<=130, Z2<=150, Z3>=151)",
+          "answer no\n", "refresh token TP-R***[12]\n", "workout TP 2025-03-12 Sweet Spot\n",
+          "description Hold 90 percent of FTP.\n", "legs 2\n"})
+        EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
+    // No token is printed in the clear.
+    EXPECT_EQ(run.out.find("TP-ACCESS-1"), std::string::npos);
+    EXPECT_EQ(run.out.find("TP-REFRESH-1"), std::string::npos);
+    const std::string requests = serve.stop();
+    EXPECT_EQ(requests,
+              "POST /oauth/token\nGET /v1/athlete/profile/zones\n"
+              "GET /v2/workouts/2025-02-01/2025-02-04?includeDescription=true\n"
+              "GET /v2/workouts/wod/file/7001/?format=json\n");
+
+    EXPECT_EQ(tooltest::runTool({"platform", "list", "Strava", "--riders", "x.pzcc", "--rider", "A"}).exitCode, 1);
+    EXPECT_EQ(tooltest::runTool({"platform", "list", "TrainingPeaks", "--rider", "A"}).exitCode, 64);
+}
+
 TEST(PdzToolPlatform, UnknownPlatformsAndLogins) {
     EXPECT_EQ(tooltest::runTool({"platform", "login", "Nowhere"}).exitCode, 64);
     const auto strava = tooltest::runTool({"platform", "login", "Strava"});

@@ -1,0 +1,555 @@
+// The download procedure every planned-workout platform follows: token (code exchange or
+// refresh) or login, then the list into the downloads grid, the workout of the day, or one
+// workout fetched and imported. The platform's texts, endpoints and readers come from its row.
+
+#include <algorithm>
+#include <sstream>
+
+#include "core/MyLog.h"
+#include "core/MyTranslate.h"
+#include "core/StringUtilsDate.h"
+#include "mainform/downloads/PlanDownloads.h"
+#include "mainform/history/RideStorage.h"
+#include "mainform/library/Sort.h"
+#include "mainform/shell/MyProgressHandler.h"
+#include "mainform/shell/PedalzonF.h"
+#include "model/Exercises.h"
+#include "model/Rider.h"
+#include "online/Http.h"
+#include "online/LogMask.h"
+#include "online/downloads/DownloadPlatforms.h"
+#include "online/downloads/PlannedWorkoutList.h"
+#include "online/oauth/OAuthPlatforms.h"
+#include "ui/App.h"
+
+namespace dl = online::downloads;
+
+// PlanDownloads.cpp: true the first time in a window's life.
+bool takeLogMailTurn();
+using online::HttpError;
+using online::HttpResponse;
+
+namespace {
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::istringstream in(text);
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+std::string responseLine(const HttpResponse& r) {
+    return "Response: " + std::to_string(r.status) + " " + r.statusText + ": ";
+}
+
+int riderIndexOf(int fromWizard) { return fromWizard == 3 || fromWizard == 5 ? 1 : 0; }
+
+}  // namespace
+
+void PlanDownloads::onUi(const std::function<void()>& fn) {
+    ui::App& app = ui::App::instance();
+    if (app.isUiThread()) {
+        fn();
+    } else if (form.contentCloud.workoutOfTheDayCutOff) {
+        mlog::info("Download cut off: the window closes");
+    } else {
+        app.synchronize(fn);
+    }
+}
+
+void PlanDownloads::downloadInWindow(ETokenPlatform platform, TRider* rider, int fromWizard,
+                                     const DownloadWindow& window) {
+    const dl::DownloadPlatform* p = dl::downloadPlatform(platform);
+    if (!p || !rider) return;
+    auto call = std::make_shared<DownloadCall>();
+    call->platform = p;
+    call->rider = rider;
+    call->fromWizard = fromWizard;
+    call->window = window;
+    run(call);
+}
+
+void PlanDownloads::setInfo(const std::string& text) {
+    if (form.myDownloadAllHandler)
+        form.myDownloadAllHandler->setInfo(text);
+    else if (auto* label = control<ui::TextControl>("lDownloadAll"))
+        label->setText(text);
+}
+
+void PlanDownloads::saveConnections() {
+    onUi([this] { form.connections.btConnectionsSaveClick(nullptr); });
+}
+
+void PlanDownloads::clearRefreshToken(const std::shared_ptr<DownloadCall>& call) {
+    form.riderList->setPlatformRefreshToken(call->platform->platform, "", call->rider);
+    saveConnections();
+}
+
+void PlanDownloads::sendLogs(const std::string& marker) {
+    // Once per run: a list that cannot be read stays so on the next calls.
+    if (!takeLogMailTurn()) {
+        mlog::info("Logs sent already " + marker);
+        return;
+    }
+    onUi([this, marker] {
+        if (form.rideHistory.storage) form.rideHistory.storage->sendLogsAddOn = marker;
+        form.settingsHelp.btDownloadSendLogsClickInner(form.findChild("btHelpSendLogs"), false);
+    });
+}
+
+DownloadWindow PlanDownloads::currentWindow() {
+    DownloadWindow w;
+    auto* date = control<ui::DateEdit>("eDownloadsTPDate");
+    auto* range = control<ui::ComboBox>("cbDownloadsTPRange");
+    w.firstDay = date ? date->date() : core::Clock::now();
+    const int index = range ? range->itemIndex() : -1;
+    const std::string item = range && index >= 0 && index < range->count() ? range->items[index].text : "";
+    w.lastDay = dl::windowLastDay(w.firstDay, index, item);
+    w.text = dl::windowText(w.firstDay, w.lastDay);
+    return w;
+}
+
+void PlanDownloads::download(ETokenPlatform platform, TRider* rider, const std::string& workoutId,
+                             const std::string& authCode, int fromWizard) {
+    const dl::DownloadPlatform* p = dl::downloadPlatform(platform);
+    if (!p || !rider) return;
+    auto call = std::make_shared<DownloadCall>();
+    call->platform = p;
+    call->rider = rider;
+    call->workoutId = workoutId;
+    call->authCode = authCode;
+    call->fromWizard = fromWizard;
+    onUi([this, &call] { call->window = currentWindow(); });
+    run(call);
+}
+
+void PlanDownloads::restart(const std::shared_ptr<DownloadCall>& call) {
+    if (call->restarts > 0) {
+        // A restarted call refused again goes no further: the login waits for the user.
+        if (call->interactive()) setInfo(dl::kNewAuthorization.get());
+        return;
+    }
+    auto again = std::make_shared<DownloadCall>(*call);
+    again->authCode.clear();
+    again->restarts = call->restarts + 1;
+    again->helpList.clear();
+    run(again);
+}
+
+void PlanDownloads::run(const std::shared_ptr<DownloadCall>& call) {
+    const dl::DownloadPlatform& p = *call->platform;
+    mlog::info(p.methodName);
+    std::string refresh;
+    {
+        auto tokens = call->rider->tokens();
+        refresh = (*tokens).*(platformTokenInfo(p.platform).refreshToken);
+    }
+    if (call->authCode.empty() && refresh.empty()) {
+        onUi([this, &call, &p] { login.openLogin(p.platform, call->rider, call->workoutId, call->fromWizard); });
+        return;
+    }
+    std::string token;
+    if (tokenStep(call, token)) {
+        if (call->workoutId.empty())
+            listCall(call, token);
+        else
+            fetchCall(call, token);
+    }
+    if (call->interactive() && form.myDownloadAllHandler) form.myDownloadAllHandler->setToMaxValue();
+}
+
+bool PlanDownloads::tokenStep(const std::shared_ptr<DownloadCall>& call, std::string& token) {
+    const dl::DownloadPlatform& p = *call->platform;
+    const online::oauth::LoginPlatform* info = online::oauth::loginPlatform(p.platform);
+    TRider* rider = call->rider;
+    if (std::atomic<bool>* flag = login.waitFlag(p.platform)) *flag = false;
+    onUi([this] {
+        form.questions.setInQuestionQueue(false);
+        if (form.modalFollowUpYes == 116) form.btQuestionOKClick(form.btQuestionOK);
+    });
+    token = rider->getPlatformBearer(p.platform);
+    mlog::info("try to authorize");
+    const online::oauth::PlatformSettings settings = login.settings();
+    const online::Http http;
+    const auto now = [] { return core::Clock::now(); };
+
+    if (!call->authCode.empty()) {
+        mlog::info(info && info->exchangeLog ? info->exchangeLog : "get new refresh token");
+        online::oauth::TokenResult got;
+        try {
+            const auto request = online::oauth::codeExchangeRequest(p.platform, settings, call->authCode);
+            if (!request) return false;
+            got = online::oauth::requestTokens(http, p.platform, *request);
+        } catch (const std::exception& e) {
+            const std::string text = p.authFailure.get() + ": " + e.what();
+            onUi([this, text] { form.showQuestion(text, 41, 0); });
+            return false;
+        }
+        if (!got.tokens.hasAccessToken()) {
+            mlog::info("Auth-Response: " + std::to_string(got.response.status) + " - " + got.response.statusText +
+                       " - " + online::maskSecrets(got.response.body));
+            const std::string text =
+                p.authFailure.get() + ": " + got.response.statusText + " - " + online::maskSecrets(got.response.body);
+            onUi([this, text] { form.showInfo(text, mtError); });
+            return false;
+        }
+        token = got.tokens.accessToken;
+        if (got.tokens.expiresIn)
+            form.riderList->setPlatformBearer(p.platform, token, static_cast<std::int32_t>(*got.tokens.expiresIn), 0,
+                                              rider);
+        if (got.tokens.refreshToken && !got.tokens.refreshToken->empty()) {
+            form.riderList->setPlatformRefreshToken(p.platform, *got.tokens.refreshToken, rider);
+            saveConnections();
+            mlog::info("Auth-Response: new Refresh-Token");
+        }
+    }
+    (void)now;
+
+    if (token.empty()) {
+        mlog::info(info && info->refreshLog ? info->refreshLog : "get new bearer");
+        std::string stored;
+        {
+            auto tokens = rider->tokens();
+            stored = (*tokens).*(platformTokenInfo(p.platform).refreshToken);
+        }
+        online::oauth::TokenResult got;
+        try {
+            const auto request = online::oauth::refreshRequest(p.platform, settings, stored, rider->email);
+            if (!request) return false;
+            got = online::oauth::requestTokens(http, p.platform, *request);
+            mlog::info("GOT");
+        } catch (const std::exception& e) {
+            if (call->fromWizard == 0) {
+                const std::string text = p.communicationFailure.get() + ": " + e.what();
+                onUi([this, text] { form.showInfo(text, mtError); });
+            }
+            return false;
+        }
+        if (!got.tokens.hasAccessToken()) {
+            clearRefreshToken(call);
+            if (call->interactive()) restart(call);
+            return false;
+        }
+        token = got.tokens.accessToken;
+        if (got.tokens.expiresIn) {
+            form.riderList->setPlatformBearer(p.platform, token, static_cast<std::int32_t>(*got.tokens.expiresIn), 0,
+                                              rider);
+            saveConnections();
+        }
+        if (!got.tokens.refreshToken || got.tokens.refreshToken->empty()) {
+            mlog::info("Auth-Response: no Refresh-Token - " + online::maskSecrets(got.response.body));
+            clearRefreshToken(call);
+            restart(call);
+            return false;
+        }
+        if (*got.tokens.refreshToken != stored) {
+            form.riderList->setPlatformRefreshToken(p.platform, *got.tokens.refreshToken, rider);
+            saveConnections();
+            mlog::info("Auth-Response: new Refresh-Token");
+        } else {
+            mlog::info("Auth-Response: same Refresh-Token again");
+        }
+    }
+    return true;
+}
+
+void PlanDownloads::listCall(const std::shared_ptr<DownloadCall>& call, const std::string& token) {
+    const dl::DownloadPlatform& p = *call->platform;
+    TRider* rider = call->rider;
+    const online::oauth::PlatformSettings settings = login.settings();
+    const online::Http http;
+    const bool mode0 = call->fromWizard == 0;
+
+    auto failed = [&](const std::string& error) {
+        if (mode0) {
+            const std::string text = p.downloadFailure.get() + ": " + error;
+            onUi([this, text] { form.showInfo(text, mtError); });
+        }
+        if (call->interactive()) setInfo(p.downloadFailure.get());
+    };
+    auto refused = [&]() {
+        mlog::info(p.list401Log);
+        if (call->interactive()) setInfo(dl::kNewAuthorization.get());
+        clearRefreshToken(call);
+        if (call->interactive()) restart(call);
+    };
+
+    const std::string type = lower(rider->typeStr);
+    if (p.zonesTitle && p.readZones && (rider->isBike() || type == "run" || type == "rower")) {
+        const auto request = dl::zonesRequest(p, settings, token);
+        mlog::info("GET: " + request.url);
+        HttpResponse r;
+        try {
+            r = http.send(request);
+            mlog::info("GOT");
+        } catch (const std::exception& e) {
+            failed(e.what());
+            return;
+        }
+        mlog::info(responseLine(r) + r.body);
+        if (r.status == 401) {
+            refused();
+            return;
+        }
+        onUi([this, &p, rider, &r] {
+            (rider->*p.readZones)(r.body);
+            form.connections.askPlatformZonesImport(rider, p.zonesTitle);
+        });
+    }
+
+    if (call->interactive() && form.myDownloadStepHandler && form.myDownloadAllHandler) {
+        form.myDownloadStepHandler->setMaxAndValueAndInfo(100, 0, "");
+        form.myDownloadAllHandler->setMaxAndValueAndInfo(2, 0, p.listProgress.get());
+    }
+    const auto request = dl::listRequest(p, settings, token, call->window.firstDay, call->window.lastDay);
+    mlog::info("GET: " + request.url);
+    HttpResponse r;
+    try {
+        r = http.send(request);
+        mlog::info("GOT");
+    } catch (const std::exception& e) {
+        failed(e.what());
+        return;
+    }
+    mlog::info(responseLine(r) + r.body);
+    if (call->interactive() && form.myDownloadAllHandler) form.myDownloadAllHandler->setValue(1);
+    if (r.status == 500) {
+        const std::string text = p.downloadFailure.get() + " - " + std::to_string(r.status) + " " + r.statusText +
+                                 ": " + r.body;
+        if (mode0) onUi([this, text] { form.showInfo(text, mtInformation); });
+        if (call->interactive()) setInfo(text);
+        return;
+    }
+    if (r.status == 401) {
+        refused();
+        return;
+    }
+    dl::TTrainingPeaksExerciseList list(r.body, p.listFormat);
+    if (list.hasError) sendLogs(p.sendLogsMarker);
+    mlog::info("Found " + std::to_string(list.size()) + " entries");
+
+    if (!call->interactive()) {
+        const int chosen = list.getWorkoutOfTheDay(core::Clock::now(), rider->typeStr,
+                                                   [this] { sendLogs("(getWorkoutOfTheDay - Ignore error)"); });
+        if (chosen < 0) return;
+        auto fetch = std::make_shared<DownloadCall>(*call);
+        fetch->workoutId = list[chosen].id;
+        fetch->authCode.clear();
+        fetch->listed = std::make_shared<TTrainingPeaksExercise>(list[chosen]);
+        run(fetch);
+        return;
+    }
+    if (mode0 && list.hasError) onUi([this] { form.showInfo(dl::kUnreadableEntries.get(), mtError); });
+    fillGrid(call, list.items);
+    setInfo(p.listDone.get() + ": " + std::to_string(list.size()) + " " + p.entriesFound.get() + " (" +
+            call->window.text + ")");
+}
+
+void PlanDownloads::fillGrid(const std::shared_ptr<DownloadCall>& call,
+                             const std::vector<TTrainingPeaksExercise>& items) {
+    auto entries = std::make_shared<const std::vector<TTrainingPeaksExercise>>(items);
+    form.workoutImport.tpEntryList = entries;
+    auto* grid = control<ui::Grid>("sgDownloads");
+    if (!grid) return;
+    grid->tagString = call->platform->gridCode;
+    clearDownloadInfoMessage();
+    grid->beginUpdate();
+    grid->setRowCount(static_cast<int>(entries->size()) + 1);
+    clearDownloadsGrid();
+    grid->setColCount(9);
+    grid->setColumnWidth(0, grid->defaultColumnWidth);
+    const std::pair<int, const char*> headers[] = {{1370, "Title"}, {1371, "Date"},        {1377, "Type"},
+                                                   {1372, "Duration"}, {1373, "Last update"}, {1379, "Completed"}};
+    for (int c = 0; c < 6; ++c) grid->setCellText(c, 0, translation::get(headers[c].first, headers[c].second));
+    grid->setCellText(6, 0, "");
+    grid->setCellText(7, 0, "");
+    grid->setCellText(8, 0, "Index");
+    auto dateText = [this](TDateTime d) {
+        std::string t = TStringUtils::myDatetimeToStr(d, form.myFormatSettings);
+        const std::size_t at = t.find("00:00:00.000");
+        if (at != std::string::npos) t.erase(at, 12);
+        while (!t.empty() && t.back() == ' ') t.pop_back();
+        return t;
+    };
+    ui::BitmapPtr info = form.getFNCBitmap("WorkoutInfo");
+    ui::BitmapPtr down = form.getFNCBitmap("Download");
+    for (std::size_t i = 0; i < entries->size(); ++i) {
+        const TTrainingPeaksExercise& e = (*entries)[i];
+        const int row = static_cast<int>(i) + 1;
+        grid->setCellText(0, row, e.title.empty() ? translation::get(1378, "no title") : e.title);
+        grid->setCellText(1, row, dateText(e.workoutDay));
+        grid->setCellText(2, row, e.workoutType);
+        grid->setCellText(3, row, e.duration > 0 ? TStringUtils::getDurationStr(e.duration) : "?");
+        std::string modified = TStringUtils::myDatetimeToStr(e.lastModifiedDate, form.myFormatSettings);
+        modified = modified.size() > 7 ? modified.substr(0, modified.size() - 7) : std::string();
+        grid->setCellText(4, row, modified);
+        grid->setCellText(5, row, e.completed ? translation::get(1000, "Yes") : translation::get(1001, "No"));
+        grid->setCellText(6, row, "");
+        if (!e.description.empty() && info) grid->setCellBitmap(6, row, info);
+        grid->setCellText(7, row, "");
+        if (down) grid->setCellBitmap(7, row, down);
+        grid->setCellText(8, row, std::to_string(i));
+    }
+    grid->setColumnWidth(8, 0);
+    grid->endUpdate();
+    sgDownloadsApplyStyleLookup(grid);
+}
+
+bool PlanDownloads::warmUpCoolDownMarked(const std::shared_ptr<DownloadCall>& call) {
+    for (const std::string& line : call->helpList) {
+        const std::string l = lower(line);
+        if (l.find("<warmup ") != std::string::npos || l.find("<cooldown ") != std::string::npos) return true;
+        if (l.find("\"intensityclass\":\"warmup\"") != std::string::npos ||
+            l.find("\"intensityclass\":\"cooldown\"") != std::string::npos) {
+            TExercise scratch;
+            const TWorkoutImportContext context = form.workoutImport.importContext();
+            return call->platform->importWorkout(scratch, "", call->platform->namePrefix, call->helpList, false, true,
+                                                 -2, call->rider, context) == -2;
+        }
+    }
+    return false;
+}
+
+void PlanDownloads::importInteractive(const std::shared_ptr<DownloadCall>& call) {
+    const dl::DownloadPlatform& p = *call->platform;
+    form.workoutLibrary.freeExercise();
+    form.workoutLibrary.exercise = std::make_shared<TExercise>();
+    TExercise& workout = *form.workoutLibrary.exercise;
+    workout.platformSource = static_cast<std::int32_t>(p.bit);
+    const int result = p.importWorkout(workout, "", p.namePrefix, call->helpList, false, true, call->fromWizard,
+                                       call->rider, form.workoutImport.importContext());
+    workout.sportType = call->rider->typeStr;
+    if (result == 0) {
+        form.workoutImport.selectEditorMaxRatio(workout, -1);
+        form.workoutRun.displayInitExercise(true, false, false);
+        form.showExercise(nullptr);
+    }
+}
+
+void PlanDownloads::importWorkoutOfTheDay(const std::shared_ptr<DownloadCall>& call) {
+    const dl::DownloadPlatform& p = *call->platform;
+    TRider* rider = call->rider;
+    const int index = riderIndexOf(call->fromWizard);
+    if (call->listed) form.workoutImport.importExerciseDate = call->listed->workoutDay;
+    form.workoutImport.lastWorkoutImportID.clear();
+    freeDownloadedWorkoutOfTheDay(index, rider);
+    auto workout = std::make_shared<TExercise>();
+    workout->platformSource = static_cast<std::int32_t>(p.bit);
+    downloadedWorkoutOfTheDay[index] = workout;
+    rider->workoutOfTheDay = workout.get();
+    const int result = p.importWorkout(*workout, "", p.namePrefix, call->helpList, false, true, call->fromWizard,
+                                       rider, form.workoutImport.importContext());
+    if (result == 0) {
+        workout->sportType = rider->typeStr;
+    } else if (result == 1) {
+        rider->workoutOfTheDay = form.workoutLibrary.exercise.get();
+    } else {
+        rider->workoutOfTheDay = workoutlibrary::getSelectedDisplayExercise(form.workoutLibrary).get();
+    }
+    if (rider->workoutOfTheDay == workout.get() && call->listed && workout->description.empty())
+        workout->description = call->listed->description;
+    if (result >= 0 && result <= 2) form.contentCloud.readWorkoutOfTheDay(index == 0, rider);
+}
+
+void PlanDownloads::freeDownloadedWorkoutOfTheDay(int index, TRider* rider) {
+    if (index < 0 || index > 1) return;
+    if (rider && downloadedWorkoutOfTheDay[index] && rider->workoutOfTheDay == downloadedWorkoutOfTheDay[index].get())
+        rider->workoutOfTheDay = nullptr;
+    downloadedWorkoutOfTheDay[index].reset();
+}
+
+void PlanDownloads::fetchCall(const std::shared_ptr<DownloadCall>& call, const std::string& token) {
+    const dl::DownloadPlatform& p = *call->platform;
+    const online::oauth::PlatformSettings settings = login.settings();
+    const online::Http http;
+    const bool mode0 = call->fromWizard == 0;
+    const auto request = dl::fetchRequest(p, settings, token, call->workoutId);
+    if (call->interactive()) {
+        if (form.myDownloadStepHandler && form.myDownloadAllHandler) {
+            form.myDownloadStepHandler->setMaxAndValueAndInfo(100, 0, "");
+            form.myDownloadAllHandler->setMaxAndValueAndInfo(2, 0, p.fetchProgress.get());
+        }
+        form.workoutImport.lastWorkoutImportID = call->workoutId;
+    }
+    mlog::info("GET: " + request.url);
+    HttpResponse r;
+    try {
+        r = http.send(request);
+    } catch (const std::exception& e) {
+        if (mode0) {
+            const std::string text = p.downloadFailure.get() + ": " + e.what();
+            form.showInfo(text, mtError);
+        }
+        if (call->interactive()) setInfo(p.downloadFailure.get());
+        return;
+    }
+    std::string logged = r.body;
+    std::replace(logged.begin(), logged.end(), '<', '[');
+    std::replace(logged.begin(), logged.end(), '>', ']');
+    mlog::info(responseLine(r) + "\n" + logged);
+    if (call->interactive() && form.myDownloadAllHandler) form.myDownloadAllHandler->setValue(1);
+    switch (r.status) {
+        case 200:
+            call->helpList = linesOf(r.body);
+            if (call->interactive()) {
+                form.showHourglass();
+                if (p.warmUpCheck && warmUpCoolDownMarked(call)) {
+                    form.hideHourglass();
+                    auto lines = std::make_unique<TTextList>(call->helpList);
+                    mlog::info("ModalResultObject (16)");
+                    form.showQuestion(
+                        translation::get(3060,
+                                         "This workout contains WarmUp and/or CoolDown-Segments.|This will be "
+                                         "displayed in TrainingPeaks as constant resistance|but exported as "
+                                         "increasing respectively decreasing resistance.||How we should import it?"),
+                        52, 52, TModalContext{std::move(lines), call->rider->riderID});
+                    return;
+                }
+                importInteractive(call);
+                form.hideHourglass();
+            } else {
+                onUi([this, &call] { importWorkoutOfTheDay(call); });
+            }
+            break;
+        case 400:
+            if (mode0) form.showInfo(p.noStructure.get(), mtInformation);
+            break;
+        case 401:
+            mlog::info(p.fetch401Log);
+            if (call->interactive()) {
+                setInfo(dl::kNewAuthorization.get());
+                clearRefreshToken(call);
+                restart(call);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void PlanDownloads::answerWarmUp(bool constant) {
+    const std::string riderId = form.questions.modalResultString();
+    std::unique_ptr<TTextList> lines = form.questions.takeModalResultObject<TTextList>(constant ? 65 : 39);
+    form.questions.setModalResultString("");
+    if (!lines) return;
+    const dl::DownloadPlatform* p = dl::downloadPlatform(ETokenPlatform::TP);
+    TRider* rider = form.riderList ? form.riderList->getRider(riderId) : nullptr;
+    form.workoutLibrary.freeExercise();
+    form.workoutLibrary.exercise = std::make_shared<TExercise>();
+    TExercise& workout = *form.workoutLibrary.exercise;
+    if (p->importWorkout(workout, "", p->namePrefix, *lines, constant, true, 0, rider,
+                         form.workoutImport.importContext()) == 0) {
+        form.workoutImport.selectEditorMaxRatio(workout, -1);
+        form.workoutRun.displayInitExercise(true, false, false);
+        form.showExercise(nullptr);
+    }
+}

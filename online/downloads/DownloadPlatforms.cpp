@@ -1,0 +1,104 @@
+#include "online/downloads/DownloadPlatforms.h"
+
+#include <array>
+#include <cmath>
+
+#include "core/FormatSettings.h"
+#include "core/MyTranslate.h"
+#include "core/Numbers.h"
+#include "model/Rider.h"
+#include "model/WorkoutImport.h"
+
+namespace online::downloads {
+
+std::string Text::get() const { return translation::get(id, text); }
+
+const Text kNewAuthorization{2187, "New authorization necessary."};
+const Text kUnreadableEntries{2241, "Pedalzon can\xC2\xB4t read all entries, we will clarify to fix this"};
+
+namespace {
+
+const std::array<DownloadPlatform, 1> kPlatforms{{
+    {ETokenPlatform::TP,
+     "TrainingPeaks",
+     "downloadExerciseTrainingPeaks",
+     4,
+     "TP",
+     "TP ",
+     1,
+     "(readTrainingPeaks-Error)",
+     "TrainingPeaks",
+     &TRider::readZonesFromTrainingPeaksJSON,
+     &importTrainingPeaksJson,
+     true,
+     {2175, "TrainingPeaks-Auth not successful"},
+     {2176, "TrainingPeaks-Communication not successful"},
+     {2183, "Download from TrainingPeaks-Workout not successful"},
+     {2184, "Check TrainingPeaks for workouts"},
+     {2185, "Checked TrainingPeaks for workouts,"},
+     {2186, "entries found"},
+     {2189, "Download workout from TrainingPeaks"},
+     {2190, "TrainingPeaks-Workout has no structure to import"},
+     "Auth-Response: new Refresh-Token necessary",
+     "Auth-Response: new Refresh-Token neecessary",
+     "TrainingPeaksApiHost",
+     "/v1/athlete/profile/zones",
+     "/v2/workouts/{first}/{last}?includeDescription=true",
+     "/v2/workouts/wod/file/{id}/?format=json"},
+}};
+
+std::string replaced(std::string text, const std::string& key, const std::string& value) {
+    for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
+        text.replace(at, key.size(), value);
+    return text;
+}
+
+std::string isoDay(TDateTime day) { return core::formatDateTime("yyyy-mm-dd", day, core::fileFormatSettings()); }
+
+HttpRequest jsonGet(const std::string& url, const std::string& bearer) {
+    HttpRequest r;
+    r.method = "GET";
+    r.url = url;
+    r.headers = {{"Content-Type", "application/json"},
+                 {"Authorization", "Bearer " + bearer},
+                 {"Accept", "application/json"}};
+    return r;
+}
+
+}  // namespace
+
+const DownloadPlatform* downloadPlatform(ETokenPlatform platform) {
+    for (const DownloadPlatform& p : kPlatforms)
+        if (p.platform == platform) return &p;
+    return nullptr;
+}
+
+HttpRequest zonesRequest(const DownloadPlatform& p, const oauth::PlatformSettings& s, const std::string& bearer) {
+    return jsonGet(s.host(p.apiHostKey) + p.zonesPath, bearer);
+}
+
+HttpRequest listRequest(const DownloadPlatform& p, const oauth::PlatformSettings& s, const std::string& bearer,
+                        TDateTime firstDay, TDateTime lastDay) {
+    std::string path = replaced(p.listPath, "{first}", isoDay(firstDay));
+    path = replaced(path, "{last}", isoDay(lastDay));
+    return jsonGet(s.host(p.apiHostKey) + path, bearer);
+}
+
+HttpRequest fetchRequest(const DownloadPlatform& p, const oauth::PlatformSettings& s, const std::string& bearer,
+                         const std::string& workoutId) {
+    return jsonGet(s.host(p.apiHostKey) + replaced(p.fetchPath, "{id}", workoutId), bearer);
+}
+
+TDateTime windowLastDay(TDateTime firstDay, int rangeIndex, const std::string& rangeItem) {
+    if (rangeIndex < 1) return firstDay;
+    return firstDay + core::strToIntDef(rangeItem, 0);
+}
+
+std::string windowText(TDateTime firstDay, TDateTime lastDay) {
+    const TFormatSettings fs = core::fileFormatSettings();
+    const std::string first = core::formatDateTime("dd.mm.yyyy", firstDay, fs);
+    if (std::floor(firstDay) == std::floor(lastDay)) return first;
+    return first + "-" + core::formatDateTime("dd.mm.yyyy", lastDay, fs);
+}
+
+}  // namespace online::downloads

@@ -1,0 +1,87 @@
+#pragma once
+// The planned-workout download platforms as data: per platform its texts (translation id and
+// text), its log lines, its endpoints on the login settings' hosts, its list format and what
+// the download does with the listed and fetched workouts. The download procedure is one for
+// all platforms; a platform is a row here plus its list reader.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Clock.h"
+#include "model/PlatformTokens.h"
+#include "online/Http.h"
+#include "online/oauth/PlatformSettings.h"
+
+class TExercise;
+class TRider;
+struct TWorkoutImportContext;
+
+namespace online::downloads {
+
+struct Text {
+    int id;
+    const char* text;
+    std::string get() const;  // translated
+};
+
+struct DownloadPlatform {
+    ETokenPlatform platform;
+    const char* name;         // "TrainingPeaks"
+    const char* methodName;   // logged on entry: "downloadExerciseTrainingPeaks"
+    std::int64_t bit;         // platform bit, platformSource of imported workouts
+    const char* gridCode;     // downloads grid's tag text: "TP"
+    const char* namePrefix;   // of imported workouts: "TP "
+    int listFormat;           // of the list reader
+    const char* sendLogsMarker;
+    const char* zonesTitle;   // the zones question's title; none: no zones request
+    // Reads the zones answer into the rider's platform zones.
+    void (TRider::*readZones)(const std::string& answer);
+    // The platform's workout importer: (workout, file name, prefix, lines, constant warm-up
+    // and cool-down, report errors, call mode, rider, context) -> 0, -1 or -2 (check mode).
+    int (*importWorkout)(TExercise&, const std::string&, const std::string&, std::vector<std::string>, bool,
+                         bool, std::int32_t, TRider*, const TWorkoutImportContext&);
+    // Interactive fetches ask how to import single-level warm-ups and cool-downs.
+    bool warmUpCheck;
+
+    Text authFailure;
+    Text communicationFailure;
+    Text downloadFailure;
+    Text listProgress;
+    Text listDone;
+    Text entriesFound;
+    Text fetchProgress;
+    Text noStructure;
+
+    const char* list401Log;   // the zones' and the list's 401
+    const char* fetch401Log;  // the fetch's 401
+
+    // Settings key of the API host and the paths on it; "{first}" and "{last}" stand for the
+    // window's days as "YYYY-MM-DD", "{id}" for the workout id.
+    const char* apiHostKey;
+    const char* zonesPath;
+    const char* listPath;
+    const char* fetchPath;
+};
+
+// Texts every platform shares.
+extern const Text kNewAuthorization;   // 2187 "New authorization necessary."
+extern const Text kUnreadableEntries;  // 2241
+
+// The platform's row; none for a platform without planned-workout downloads built here.
+const DownloadPlatform* downloadPlatform(ETokenPlatform platform);
+
+// The requests of a download: GETs with the bearer and JSON headers.
+HttpRequest zonesRequest(const DownloadPlatform& p, const oauth::PlatformSettings& s, const std::string& bearer);
+HttpRequest listRequest(const DownloadPlatform& p, const oauth::PlatformSettings& s, const std::string& bearer,
+                        TDateTime firstDay, TDateTime lastDay);
+HttpRequest fetchRequest(const DownloadPlatform& p, const oauth::PlatformSettings& s, const std::string& bearer,
+                         const std::string& workoutId);
+
+// The date window: the last day is the first plus the range box's item, item index below 1
+// the first day itself. Its text: "DD.MM.YYYY", or both days joined by "-".
+TDateTime windowLastDay(TDateTime firstDay, int rangeIndex, const std::string& rangeItem);
+std::string windowText(TDateTime firstDay, TDateTime lastDay);
+
+}  // namespace online::downloads

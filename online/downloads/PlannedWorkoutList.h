@@ -1,0 +1,46 @@
+#pragma once
+// The planned-workout lists of the training platforms: a platform's answer cut into entries
+// and each entry read by plain text search (not as JSON), in the platform's list format, and
+// the choice of the workout of the day among the entries.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/Clock.h"
+#include "model/WorkoutImport.h"
+
+namespace online::downloads {
+
+// The formats' numbers (one per platform).
+enum ListFormat : int { kFormatTrainingPeaks = 1 };
+
+// Reads one entry text of the format; throws std::runtime_error when a date or number member
+// cannot be read.
+TTrainingPeaksExercise readPlannedWorkout(const std::string& entry, int format);
+
+class TTrainingPeaksExerciseList {
+public:
+    TTrainingPeaksExerciseList() = default;
+    // The entries of a whole answer; reading stops at the first unreadable entry (logged
+    // "Can`t read this entry: ..." and hasError set), the entries before it stay.
+    TTrainingPeaksExerciseList(const std::string& value, int format, TDateTime lastDate = 0);
+
+    std::vector<TTrainingPeaksExercise> items;
+    bool hasError = false;
+
+    std::size_t size() const { return items.size(); }
+    bool empty() const { return items.empty(); }
+    const TTrainingPeaksExercise& operator[](std::size_t i) const { return items[i]; }
+
+    // Whether a workout of workoutType suits a rider of riderType (letter case ignored).
+    static bool sameType(const std::string& riderType, const std::string& workoutType);
+    // The workout to ride on `date` or the nearest day (earlier days first), for the rider's
+    // sport; none (-1) when no entry qualifies. An internal error is logged, reported through
+    // onError (which mails the logs) and gives none.
+    int getWorkoutOfTheDay(TDateTime date, const std::string& riderType,
+                           const std::function<void()>& onError = {}) const;
+};
+
+}  // namespace online::downloads
