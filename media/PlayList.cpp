@@ -193,21 +193,15 @@ bool TPlayList::autoFillPlaylist(const std::vector<TKnownMedia>& media, const TL
                                  bool atBegin, const std::string& sportType, bool importedWorkout, bool longWorkout) {
     mlog::info("autoFillPlaylist: content " + std::to_string(contentType) + " sport " + sportType + " legs " +
                std::to_string(legs.count()) + " songs " + std::to_string(media.size()));
-    // The parts of the legs the list does not cover yet, in the order they are filled.
-    double total = 0;
-    for (const TLeg* leg : legs) total += std::max(leg->duration, 0);
+    // The parts of the legs, in the order given, past the time the list covers already.
     const double covered = getDuration();
     std::vector<FillPart> parts;
     double start = 0;
     for (const TLeg* leg : legs) {
-        const double length = std::max(leg->duration, 0);
-        const double end = start + length;
-        // Forward: the part after the covered time; at the beginning: before the covered end.
-        const double open = atBegin ? std::min(end, total - covered) - start : end - std::max(start, covered);
-        if (open > 0) parts.push_back({open, leg->rpm});
+        const double end = start + std::max(leg->duration, 0);
+        if (end - std::max(start, covered) > 0) parts.push_back({end - std::max(start, covered), leg->rpm});
         start = end;
     }
-    if (atBegin) std::reverse(parts.begin(), parts.end());
 
     // Songs by name, so that equal distances take the first name.
     std::vector<const TKnownMedia*> songs;
@@ -259,16 +253,12 @@ bool TPlayList::autoFillPlaylist(const std::vector<TKnownMedia>& media, const TL
         blocks.push_back(std::move(block));
     }
 
-    // At the beginning the blocks were chosen from the last leg back.
-    if (atBegin) std::reverse(blocks.begin(), blocks.end());
-    int at = 0;
     for (const std::vector<TPlayEntry>& block : blocks)
         for (const TPlayEntry& e : block) {
-            auto* entry = new TPlayEntry(e);
             if (atBegin)
-                insert(at++, entry);
+                insert(0, new TPlayEntry(e));
             else
-                add(entry);
+                add(new TPlayEntry(e));
         }
     return true;
 }

@@ -75,8 +75,9 @@ public:
                          const std::string& externalDevice1, const std::string& externalDevice2,
                          const TPlayList* second) const;
 
-    // Appends songs of `media` for the legs beyond the time the list covers already (with
-    // atBegin: in front of it). A leg with a cadence takes songs whose beat, or half beat,
+    // Adds songs of `media` for the legs, taken in the order given, beyond the time the list
+    // covers already: appended, or with atBegin each put in front (the legs then come from
+    // the workout's end). `media` holds audio files only. A leg with a cadence takes songs whose beat, or half beat,
     // lies within 5 of it, nearest first, each song once (longWorkout: again once all are
     // used), the last one cut to the leg; a leg without cadence gets a pause (imported
     // workouts: any songs). False, the list unchanged, when a leg cannot be covered.

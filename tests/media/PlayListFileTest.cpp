@@ -302,14 +302,14 @@ TEST(AutoFill, ChoosesSongsByCadence) {
          true,
          true,
          {"x.mp3 700", "pause 200", "s120.mp3 200", "s120.mp3 200"}},
-        {"at the beginning",
-         {{600, 85}, {300, 0}, {400, 120}},
+        {"in front, legs from the end",
+         {{400, 120}, {300, 0}, {600, 85}},
          {400},
          true,
          false,
          false,
          true,
-         {"s170.mp3 200", "s85.mp3 200", "s88.mp3 200", "pause 300", "x.mp3 400"}},
+         {"s88.mp3 200", "s85.mp3 200", "s170.mp3 200", "pause 300", "x.mp3 400"}},
         {"no cadence fits", {{100, 100}}, {}, false, false, true, false, {}},
     };
     for (const Case& c : cases) {
