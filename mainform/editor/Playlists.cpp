@@ -76,7 +76,14 @@ void EditorPlaylistGrids::fillPlaylistGrid(int grid) {
     const char* headers[] = {grid == 0 ? "Playlist 1" : "Playlist 2", "B", "T", "S", "Duration", "G", "Filename"};
     for (int c = 0; c < 7; ++c) g->setCellText(c, 0, headers[c]);
     g->setRowCount(list.count() + 1);
-    for (int i = 0; i < list.count(); ++i) setPlaylistGridRow(i + 1, *list[i], grid);
+    const auto* noHeight = dynamic_cast<const ui::CheckBox*>(find("cbConfigDisableEditorHeight"));
+    const bool timeline = editor.playlistHeightSize > 0 && !(noHeight && noHeight->isChecked());
+    for (int i = 0; i < list.count(); ++i) {
+        setPlaylistGridRow(i + 1, *list[i], grid);
+        // In the timeline view a row is as high as its entry lasts.
+        g->setRowHeight(i + 1, timeline ? static_cast<float>(list[i]->duration * editor.playlistHeightSize)
+                                        : g->defaultRowHeight);
+    }
     const float name = std::max(g->width - 80.0f, 60.0f);
     const float widths[] = {name, 0, 0, 0, 76, 0, 0};
     for (int c = 0; c < 7; ++c) g->setColumnWidth(c, widths[c]);

@@ -104,8 +104,13 @@ void MediaPlaylists::bind() {
     };
     media.computeTimelineScale = [this, self] {
         // The default row height over the shortest leg or entry; the leg grid and both
-        // playlist grids then draw their rows in proportion to time.
+        // playlist grids then draw their rows in proportion to time. Without playlist
+        // entries the grids keep their plain rows.
         double shortest = 0;
+        if (grids.playList1.empty() && grids.playList2.empty()) {
+            form.workoutEditor.playlistHeightSize = 0;
+            return;
+        }
         const auto take = [&shortest](double d) {
             if (d > 0 && (shortest <= 0 || d < shortest)) shortest = d;
         };
