@@ -9,8 +9,8 @@ extern "C" {
 
 namespace media {
 
-MediaInfo probeMedia(const std::string& file) {
-    MediaInfo info;
+ProbeResult probeMedia(const std::string& file) {
+    ProbeResult info;
     AVDictionary* opts = nullptr;
     const bool web = isWebMedia(file);
     av_dict_set(&opts, "format_whitelist", kFormatWhitelist, 0);
@@ -55,6 +55,12 @@ MediaInfo probeMedia(const std::string& file) {
             s.kind = "other";
         }
         info.streams.push_back(s);
+        const int entries = avformat_index_get_entries_count(st);
+        if (entries > 0 && fmt->pb) {
+            const AVIndexEntry* last = avformat_index_get_entry(const_cast<AVStream*>(st), entries - 1);
+            const std::int64_t size = avio_size(fmt->pb);
+            if (last && size > 0 && last->pos + last->size > size) info.truncated = true;
+        }
     }
     avformat_close_input(&fmt);
     return info;

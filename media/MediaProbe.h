@@ -1,6 +1,7 @@
 #pragma once
 // What a media file holds, read as the players read it (the same demuxers and protocols).
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,14 +17,16 @@ struct StreamInfo {
     int channels = 0;
 };
 
-struct MediaInfo {
+struct ProbeResult {
     bool ok = false;
     std::string error;
     std::string format;
     double duration = 0;  // seconds, 0 when unknown
+    // The file's index points past its end (a download cut short).
+    bool truncated = false;
     std::vector<StreamInfo> streams;
 };
 
-MediaInfo probeMedia(const std::string& file);
+ProbeResult probeMedia(const std::string& file);
 
 }  // namespace media

@@ -249,7 +249,7 @@ void Courses::readExerciseFromGPX(ui::Control* sender, const std::vector<std::st
                 if (exists(video)) {
                     mediaList->push_back(video);
                     exercise->playlist = replaceFirst(exercise->filename, ".pdzx", ".pdzp");
-                    form.media.addFileToPlaylist(nullptr, 2, video, false, false);
+                    form.media.addFileToPlaylist(nullptr, 0, video, true, false);
                 } else {
                     mediaList->push_back(pause);
                 }
@@ -313,7 +313,7 @@ void Courses::registerAnswers() {
             if (const auto& exercise = form.workoutLibrary.exercise)
                 exercise->playlist = replaceFirst(exercise->filename, ".pdzx", ".pdzp");
             if (list)
-                for (const std::string& entry : *list) form.media.addFileToPlaylist(nullptr, playlist, entry, false, false);
+                for (const std::string& entry : *list) form.media.addFileToPlaylist(nullptr, 0, entry, playlist == 2, false);
             askWarmUp(form);
         };
     };

@@ -76,18 +76,13 @@ void EditorPlaylistGrids::fillPlaylistGrid(int grid) {
     const char* headers[] = {grid == 0 ? "Playlist 1" : "Playlist 2", "B", "T", "S", "Duration", "G", "Filename"};
     for (int c = 0; c < 7; ++c) g->setCellText(c, 0, headers[c]);
     g->setRowCount(list.count() + 1);
-    double end = 0;
+    const auto* noHeight = dynamic_cast<const ui::CheckBox*>(find("cbConfigDisableEditorHeight"));
+    const bool timeline = editor.playlistHeightSize > 0 && !(noHeight && noHeight->isChecked());
     for (int i = 0; i < list.count(); ++i) {
-        const TPlayEntry& e = *list[i];
-        end += e.duration;
-        const int row = i + 1;
-        g->setCellText(0, row, e.isPause() ? "Pause" : TFileUtils::removePath(e.filename));
-        g->setCellText(1, row, e.bpm > 0 ? std::to_string(e.bpm) : std::string());
-        g->setCellText(2, row, entryType(e));
-        g->setCellText(3, row, TStringUtils::getDurationStr(e.startPos));
-        g->setCellText(4, row, TStringUtils::getDurationStr(e.duration));
-        g->setCellText(5, row, TStringUtils::getDurationStr(end));
-        g->setCellText(6, row, e.filename);
+        setPlaylistGridRow(i + 1, *list[i], grid);
+        // In the timeline view a row is as high as its entry lasts.
+        g->setRowHeight(i + 1, timeline ? static_cast<float>(list[i]->duration * editor.playlistHeightSize)
+                                        : g->defaultRowHeight);
     }
     const float name = std::max(g->width - 80.0f, 60.0f);
     const float widths[] = {name, 0, 0, 0, 76, 0, 0};
@@ -95,6 +90,21 @@ void EditorPlaylistGrids::fillPlaylistGrid(int grid) {
     if (selected >= 1 && selected < g->rowCount()) g->selectRow(selected);
     g->endUpdate();
     g->repaint();
+}
+
+void EditorPlaylistGrids::setPlaylistGridRow(int row, const TPlayEntry& e, int grid) {
+    ui::Grid* g = gridOf(grid);
+    const TPlayList& list = playlist(grid);
+    if (!g || row < 1 || row >= g->rowCount()) return;
+    double end = 0;
+    for (int i = 0; i < row && i < list.count(); ++i) end += list[i]->duration;
+    g->setCellText(0, row, e.isPause() ? "Pause" : TFileUtils::removePath(e.filename));
+    g->setCellText(1, row, e.bpm > 0 ? std::to_string(e.bpm) : std::string());
+    g->setCellText(2, row, entryType(e));
+    g->setCellText(3, row, TStringUtils::getDurationStr(e.startPos));
+    g->setCellText(4, row, TStringUtils::getDurationStr(e.duration));
+    g->setCellText(5, row, TStringUtils::getDurationStr(end));
+    g->setCellText(6, row, e.filename);
 }
 
 void EditorPlaylistGrids::refreshPlaylistGrids(int grid, bool realign) {

@@ -44,6 +44,10 @@ public:
     void resetEditorPlaylistTimes(bool playlist1);
     void clearEditorPlaylists();
     void sgPlayListSelectCell(ui::Grid* grid, int row);
+    // Writes an entry into a grid row (row r shows entry r - 1).
+    void setPlaylistGridRow(int row, const TPlayEntry& entry, int grid);
+    // The selected entry's index of a grid (beyond the last: the last), -1 for none.
+    int selectedEntry(int grid) const;
 
     // ---- Alignments: with a button they only decide its enabled state
     bool adjustPlaylistStart(ui::Control* button);
@@ -72,7 +76,5 @@ private:
     ui::Grid* gridOf(int grid) const;
     void setEnabled(const char* name, bool on);
     void setTimeField(const char* name, double seconds);
-    // The selected entry's index of a grid (beyond the last: the last), -1 for none.
-    int selectedEntry(int grid) const;
     void afterPlaylistEdit();
 };

@@ -10,6 +10,7 @@
 #include "core/MyTranslate.h"
 #include "mainform/courses/Courses.h"
 #include "mainform/editor/Playlists.h"
+#include "mainform/media/Playlists.h"
 #include "mainform/shell/PedalzonF.h"
 #include "media/EditorPlaylists.h"
 #include "model/Exercises.h"
@@ -36,6 +37,7 @@ EditorPlaylistGrids::~EditorPlaylistGrids() = default;
 void EditorPlaylistGrids::attach(TPedalzonF& form, WorkoutEditor& editor) {
     editor.playlistGrids = std::make_shared<EditorPlaylistGrids>(form, editor);
     editor.playlistGrids->bind();
+    MediaPlaylists::attach(form, *editor.playlistGrids);
 }
 
 void EditorPlaylistGrids::bind() {

@@ -195,6 +195,7 @@ WorkoutSave& WorkoutSave::create(TPedalzonF& form) {
     // A window created where an earlier one was gets a fresh part.
     auto part = std::make_shared<WorkoutSave>(form);
     form.workoutEditor.workoutSave = part;
+    part->playlists = form.media.playlistFiles.get();
     part->bindControls();
     return *part;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/Clock.h"
+#include "mainform/editor/WorkoutSave.h"
 #include "mainform/shell/FormPart.h"
 
 class TPlayEntry;
@@ -48,7 +49,10 @@ public:
     // The first playlist's entry at an index gets a file name; the changed entry, or null
     // when there is none. (Stands for the playlist's own entry access until it lands.)
     mainform::Hook<TPlayEntry*(int index, const std::string& filename)> setPlayListEntryFilename;
-    mainform::Hook<void(ui::Control* sender, int playlist, const std::string& file, bool a, bool b)>
+    // Adds a file to playlist 1 or 2 (after the selected row when afterSelected is 1);
+    // without report its messages go to the log.
+    mainform::Hook<void(ui::Control* sender, int afterSelected, const std::string& file, bool toPlaylist2,
+                        bool report)>
         addFileToPlaylist;
     mainform::Hook<void(int grid)> fillPlaylistGrid;
     mainform::Hook<void(int playlist, bool keep)> initPlaylistGrid;
@@ -173,6 +177,8 @@ public:
     // Reads a workout's playlist file into both playlists.
     mainform::Hook<void(const std::string& file)> openPlaylistFile;
     std::string playListFilename;
+    // The playlists as saving reads and writes them (WorkoutSave::playlists).
+    std::shared_ptr<WorkoutSave::PlaylistFiles> playlistFiles;
 
 private:
     void connectCenter();

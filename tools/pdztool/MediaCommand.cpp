@@ -11,6 +11,7 @@
 #include "media/AVPlayer.h"
 #include "media/MediaProbe.h"
 #include "media/MediaTime.h"
+#include "media/PlayList.h"
 #include "tools/pdztool/Command.h"
 #include "ui/App.h"
 
@@ -35,7 +36,7 @@ int probe(const std::vector<std::string>& args, std::ostream& out, std::ostream&
         err << "usage: pdztool media probe FILE\n";
         return kUsage;
     }
-    const media::MediaInfo info = media::probeMedia(args[0]);
+    const media::ProbeResult info = media::probeMedia(args[0]);
     if (!info.ok) {
         err << "pdztool media probe: Can´t open media file: " << args[0] << ": " << info.error << "\n";
         return kFailed;
@@ -125,6 +126,43 @@ int frames(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return kOk;
 }
 
+// The entries of both playlists of a playlist file, names resolved against the folders.
+int playlist(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    std::string file, app, data, dev1, dev2;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "--app" && hasValue) app = args[++i];
+        else if (a == "--data" && hasValue) data = args[++i];
+        else if (a == "--dev1" && hasValue) dev1 = args[++i];
+        else if (a == "--dev2" && hasValue) dev2 = args[++i];
+        else if (file.empty() && !a.starts_with("--")) file = a;
+        else file.clear(), i = args.size();
+    }
+    if (file.empty()) {
+        err << "usage: pdztool media playlist FILE.pdzp [--app D --data D --dev1 D --dev2 D]\n";
+        return kUsage;
+    }
+    const auto dir = [](const std::string& d) { return d.empty() || d.ends_with("/") ? d : d + "/"; };
+    TPlayList first;
+    const std::unique_ptr<TPlayList> second = first.open(file, dir(app), dir(data), dir(dev1), dir(dev2), "EN");
+    if (!first.readResult.empty()) {
+        err << "pdztool media playlist: " << file << ": " << first.readResult << "\n";
+        return kFailed;
+    }
+    if (!first.info.empty()) out << "info: " << first.info.first()->translation << "\n";
+    int nr = 1;
+    for (const TPlayList* list : {&first, second.get()}) {
+        out << "playlist " << nr++ << ": " << list->count() << " entries, " << fixed(list->getDuration(), 1) << " s\n";
+        for (const TPlayEntry* e : *list)
+            out << "  " << e->filename << " start " << fixed(e->startPos, 1) << " duration " << fixed(e->duration, 1)
+                << " of " << fixed(e->maxDuration, 1) << " bpm " << e->bpm << "\n";
+    }
+    return kOk;
+}
+
+const bool registeredPlaylist = registerCommand(
+    {"media playlist", "media playlist FILE.pdzp [--app D --data D --dev1 D --dev2 D]", &playlist});
 const bool registeredProbe = registerCommand({"media probe", "media probe FILE", &probe});
 const bool registeredFrames =
     registerCommand({"media frames", "media frames FILE [--seek S] [--speed F] [--step MS]", &frames});

@@ -6,6 +6,10 @@
 #   long.mp4     64x64, 25 fps, 30 s, H.264 and AAC; frame N is grey 20 + 2 (N mod 100)
 #   tone.wav     3.000 s of a 1 kHz sine, 44.1 kHz, 16-bit stereo
 #   trunc.mp4    the first 4 KB of the red-blue video with its index first
+#   s85.mp3, s88.mp3, s120.mp3, s170.mp3
+#                200 s of a quiet sine, 22.05 kHz mono, ID3 tags: title "Song N", artist
+#                "Test Band", TBPM N
+#   pic.png      64x48 grey picture
 #   fake.mp4     a text playlist naming http://127.0.0.1:PORT/seg.ts (PORT default 8089)
 # usage: make_media.sh [OUTDIR] [PORT]
 set -euo pipefail
@@ -40,3 +44,13 @@ rm -f "$out/trunc.full.mp4"
 
 printf '#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:0\n#EXTINF:2.0,\nhttp://127.0.0.1:%s/seg.ts\n#EXT-X-ENDLIST\n' \
   "$port" > "$out/fake.mp4"
+
+for bpm in 85 88 120 170; do
+  "${ff[@]}" -f lavfi -i "sine=frequency=$((200 + bpm)):sample_rate=22050:duration=200" -ac 1 -c:a libmp3lame -b:a 32k \
+    -id3v2_version 3 -metadata title="Song $bpm" -metadata artist="Test Band" -metadata TBPM="$bpm" \
+    -fflags +bitexact "$out/s$bpm.part.mp3"
+  mv "$out/s$bpm.part.mp3" "$out/s$bpm.mp3"
+done
+
+"${ff[@]}" -f lavfi -i "color=c=gray:s=64x48:d=1" -frames:v 1 "$out/pic.part.png"
+mv "$out/pic.part.png" "$out/pic.png"

@@ -28,8 +28,11 @@ protected:
         RunFixture::SetUp();
         myDir = tmp.dir() + "my/";
         mainform::setTextOf(form->findChild("eConfigMyExerciseDirectory"), myDir);
-        form->media.addFileToPlaylist = [this](ui::Control*, int playlist, const std::string& file, bool, bool) {
-            added.push_back(std::to_string(playlist) + " " + file);
+        form->media.addFileToPlaylist = [this](ui::Control*, int afterSelected, const std::string& file,
+                                               bool toPlaylist2, bool report) {
+            EXPECT_EQ(afterSelected, 0);
+            EXPECT_FALSE(report);
+            added.push_back(std::string(toPlaylist2 ? "2 " : "1 ") + file);
         };
     }
     std::string course(const std::string& as, const std::string& source = "gpx/steps.gpx") {
