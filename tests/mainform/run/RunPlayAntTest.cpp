@@ -52,6 +52,8 @@ TEST_F(RunPlayAntTest, TheReceiverRestartsForAStrapNotHeard) {
         load(workout({{{{600, 50}}}}));
         activate(1);
         run().InitExercise();
+        // The start shows the result page, which takes the connections list's lines away.
+        mlog::connectionsPageShown = true;
         run().btPlayClick(run().c.btPlay);
         ASSERT_TRUE(log.has("Finish Start Play"));
         EXPECT_EQ(restarts, c.restarts ? 1 : 0);
