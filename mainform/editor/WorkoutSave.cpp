@@ -630,8 +630,9 @@ void playlistPanelOK(WorkoutSave& ed, int followUp) {
     ex->playlist = path;
     const std::string freeMedia = TFileUtils::adjustDir(form.appPathRef) + "downloads/exercises/freeMedia/";
     if (contains(path, freeMedia) && contains(ex->filename, ed.myWorkoutsFolder())) ex->filename.clear();
-    if (name != previous || ex->filename.empty()) {
-        if (ex->filename.empty())
+    if (name != previous || ex->filename.empty() || inProgramLibrary(form, ex->filename)) {
+        // The program's own library is never written: its workouts go beside their playlist.
+        if (ex->filename.empty() || inProgramLibrary(form, ex->filename))
             ex->filename = replaceFirst(path, ".pdzp", ".pdzx", true);
         else
             ex->filename = TFileUtils::getPath(ex->filename) + replaceFirst(name, ".pdzp", ".pdzx", true);

@@ -74,8 +74,9 @@ void WorkoutLibrary::doReadAllExercises(TStatusF* statusForm) {
 
     exercisePath1 = form.appPath + "exercises";
     exercisePath2 = withSlash(form.programDataDirectory) + "downloads/exercises";
-    exercisePath3 = withSlash(form.configList.getStringValue("MyExerciseDirectory",
-                                                              withSlash(form.programDataDirectory) + "myExercises"));
+    // The settings store the folder with its placeholders.
+    exercisePath3 = withSlash(form.resolvedFolder(form.configList.getStringValue(
+        "MyExerciseDirectory", withSlash(form.programDataDirectory) + "myExercises")));
     exercisePath4 = externalFolder(form.externalDevice1);
     exercisePath5 = externalFolder(form.externalDevice2);
 

@@ -1,5 +1,6 @@
 #include "mainform/settings/SettingsSave.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -17,8 +18,10 @@
 #include "core/StringUtilsSystem.h"
 #include "core/Utf16.h"
 #include "mainform/shell/PedalzonF.h"
+#include "mainform/shell/Resources.h"
 #include "mainform/shell/ShellControls.h"
 #include "media/MediaCenter.h"
+#include "online/oauth/PlatformSettings.h"
 #include "platform/Locale.h"
 #include "platform/Registry.h"
 #include "ui/App.h"
@@ -481,6 +484,39 @@ void configSaveEnabled(TPedalzonF& form, int flag) {
     if (ui::Control* save = form.findChild("btConfigSave")) save->enabled = true;
 }
 
+namespace {
+
+// Keys our own layers read with their defaults from resources/defaults (map tiles, platform hosts
+// and registrations, web addresses) are not in the key table: a value the settings hold for one is
+// kept as read, so a save never drops what the user or a set-up put there.
+bool equalsIgnoreCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}
+
+void keepOwnDefaultsKeys(TConfigList& saved, const TConfigList& kept) {
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> all;
+        for (const char* file : {"map.json", "platforms.json", "urls.json"}) {
+            for (const auto& entry : online::oauth::PlatformSettings::readDefaults(resourcesDir() + "/defaults/" + file))
+                all.push_back(entry.first);
+        }
+        return all;
+    }();
+    for (const std::string& key : keys) {
+        if (saved.getEntry(key)) continue;
+        for (const auto& entry : kept) {
+            if (equalsIgnoreCase(entry->key, key)) {
+                saved.storeStringValue(key, entry->value);
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
 bool btConfigSaveClick(TPedalzonF& form, ui::Control* sender) {
     if (!form.finishedFormActivated) return true;
     ui::App& app = ui::App::instance();
@@ -509,6 +545,7 @@ bool btConfigSaveClick(TPedalzonF& form, ui::Control* sender) {
             }
             if (const Value value = entry.value(form, kept)) form.configList.storeStringValue(entry.key, *value);
         }
+        keepOwnDefaultsKeys(form.configList, keptList);
         storeExerciseFilterConfig(form);
         const std::string file = form.appPathRef + "Pedalzon.pdzc";
         try {

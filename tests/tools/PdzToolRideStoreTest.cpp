@@ -58,16 +58,16 @@ TEST_F(RideStoreTool, AnswersDecideTheNamesAndWhatIsWritten) {
         {"both stored",
          {"--answers", "ok,ok"},
          {"prompt 7/7: Save Training for Anna | Anna_20250312_1804_Script_Training.pdzt -> ok",
-          "prompt 8/8: Save Training for Ben | Ben_20250312_1804-Script-Training.pdzt -> ok",
+          "prompt 8/8: Save Training for Ben | Ben_20250312_1804_Script_Training.pdzt -> ok",
           "file myTrainings/Anna_20250312_1804_Script_Training.pdzt", "file myTrainings/Anna_20250312_1804_Script_Training.tcx",
-          "file myTrainings/Anna_20250312_1804_Script_Training.fit", "file myTrainings/Ben_20250312_1804ScriptTraining.pdzt",
-          "file myTrainings/Ben_20250312_1804ScriptTraining.fit", "achievement Anna 2025: 1004 m, 120 s, 1 workouts",
+          "file myTrainings/Anna_20250312_1804_Script_Training.fit", "file myTrainings/Ben_20250312_1804_Script_Training.pdzt",
+          "file myTrainings/Ben_20250312_1804_Script_Training.fit", "achievement Anna 2025: 1004 m, 120 s, 1 workouts",
           "finishStoreTrainings true"},
          {}},
         {"rider 1 declined",
          {"--answers", "cancel,ok"},
-         {"prompt 8/8: Save Training for Ben | Ben-20250312_1804-Script-Training.pdzt -> ok",
-          "file myTrainings/Ben20250312_1804ScriptTraining.pdzt", "finishStoreTrainings true"},
+         {"prompt 8/8: Save Training for Ben | Ben_20250312_1804_Script_Training.pdzt -> ok",
+          "file myTrainings/Ben_20250312_1804_Script_Training.pdzt", "finishStoreTrainings true"},
          {"file myTrainings/Anna_20250312_1804_Script_Training.pdzt"}},
         {"no answer leaves the prompt", {}, {"prompt left open", "finishStoreTrainings false"}, {"file myTrainings/"}},
         {"closing the window keeps the dashes",
@@ -91,7 +91,7 @@ TEST_F(RideStoreTool, ListShowsTheStoredRidesNewestFirst) {
     EXPECT_EQ(result.out.find(".."), std::string::npos);
     EXPECT_NE(result.out.find("Anna_20250312_1804_Script_Training.pdzt | 0:02:00 | Anna |"), std::string::npos)
         << result.out;
-    EXPECT_NE(result.out.find("Ben_20250312_1804ScriptTraining.pdzt | 0:02:00 | Ben |"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Ben_20250312_1804_Script_Training.pdzt | 0:02:00 | Ben |"), std::string::npos) << result.out;
 }
 
 }  // namespace

@@ -107,7 +107,9 @@ TEST_F(DiagramTest, LabelsCarryPassMarksAndSkippedLegsLeaveNoGap) {
 }
 
 TEST_F(DiagramTest, PlainTileHasNoGridNoLabelsAndATransparentBackground) {
-    auto* tile = form->add<ui::Rectangle>("iWizardWorkoutRider1");
+    // The start page's own tile: drawing empties it, so nothing else of the form may live in it.
+    auto* tile = &control<ui::Rectangle>("iWizardWorkoutRider1");
+    EXPECT_EQ(tile->childCount(), 0u);
     tile->setBounds(0, 0, 300, 80);
     tile->add<ui::Label>("old");
     int clicks = 0;

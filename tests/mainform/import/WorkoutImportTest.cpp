@@ -80,6 +80,10 @@ TEST_F(WorkoutImportTest, OneFileStaysCurrentShownAndStoredInTheLibrary) {
     control<ui::Control>("btWizardGPXRead").visible = true;
     chosen = std::vector<std::string>{kGc + "TRwithTextCues.mrc"};
     control<ui::Control>("btExerciseImport").click();
+    // The one question: whether to fill the music playlist for the imported workout.
+    const auto question = form->questions.takeQuestion();
+    ASSERT_TRUE(question);
+    EXPECT_NE(question->text.find("auto-fill the Music-Playlist"), std::string::npos) << question->text;
     EXPECT_FALSE(form->questions.takeQuestion());
     ASSERT_TRUE(form->workoutLibrary.exercise);
     EXPECT_EQ(form->workoutLibrary.exercise->name, "blah.mrc");

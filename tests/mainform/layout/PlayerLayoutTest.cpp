@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "online/GroupSessionInfo.h"
+#include "mainform/editor/Playlists.h"
 #include "tests/mainform/layout/LayoutFixture.h"
 
 namespace {
@@ -25,7 +26,6 @@ protected:
         c("sgGroupSession").setSize(250, c("sgGroupSession").height);
         log->lines();
     }
-    void rows(const char* name, int n) { control<ui::Grid>(name).setRowCount(n); }
     bool checked(const char* name) { return control<ui::RadioButton>(name).isChecked(); }
 };
 
@@ -105,8 +105,12 @@ TEST_F(PlayerLayout, GridsBackOnThePlayerAndThePlaylistViewChoice) {
                          Case{1, 3, "rbPlayImage"}, Case{3, 1, "rbPlayVideo"}}) {
         SCOPED_TRACE(std::to_string(k.rows1) + "/" + std::to_string(k.rows2));
         form->playListOwner = 0;
-        rows("sgPlayList", k.rows1);
-        rows("sgPlayList2", k.rows2);
+        // The grids are filled from the playlists: one row more than their entries.
+        auto& grids = *form->workoutEditor.playlistGrids;
+        grids.playList1.clear();
+        grids.playList2.clear();
+        for (int i = 1; i < k.rows1; ++i) grids.playList1.addPause(60);
+        for (int i = 1; i < k.rows2; ++i) grids.playList2.addPause(60);
         form->arrangePlayListGrids();
         EXPECT_TRUE(checked(k.checked));
         EXPECT_FALSE(checked(std::string(k.checked) == "rbPlayImage" ? "rbPlayVideo" : "rbPlayImage"));

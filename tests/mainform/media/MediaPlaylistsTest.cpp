@@ -206,9 +206,12 @@ TEST_F(MediaPlaylistsTest, AutomaticMusic) {
     for (int i = 0; i < 3; ++i) legs[i]->rpm = rpm[i];
     for (const char* name : {"s85.mp3", "s88.mp3", "s120.mp3", "s170.mp3"}) song(name);
     ASSERT_TRUE(form->media.readPlayFiles(nullptr));
+    // Every song is probed before the fill chooses among them.
     ASSERT_TRUE(runUntil([&] {
-        return lists().knownMediaDuration(data.file("downloads/media/s170.mp3")).value_or(-1) == 200 &&
-               lists().knownMediaDuration(data.file("downloads/media/s120.mp3")).value_or(-1) == 200;
+        for (const char* name : {"s85.mp3", "s88.mp3", "s120.mp3", "s170.mp3"})
+            if (lists().knownMediaDuration(data.file(std::string("downloads/media/") + name)).value_or(-1) != 200)
+                return false;
+        return true;
     }));
     // With videos offered in the settings the button asks first.
     auto& videos = control<ui::CheckBox>("cbConfigShowVideos");

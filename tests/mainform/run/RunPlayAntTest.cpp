@@ -40,6 +40,8 @@ TEST_F(RunPlayAntTest, TheReceiverRestartsForAStrapNotHeard) {
         release();
         form = std::make_unique<TPedalzonF>();
         form->setClientSize(1280, 800);
+        // The start would show the result page, which takes the connections list's lines away.
+        form->rideHistory.tiTrainingsClick = [](ui::Control*) {};
         control<ui::Edit>("eConfigMyTrainingsDirectory").setText(ridesFolder.dir());
         run().rider1 = &riders[0];
         run().ftp1 = 250;
@@ -52,8 +54,6 @@ TEST_F(RunPlayAntTest, TheReceiverRestartsForAStrapNotHeard) {
         load(workout({{{{600, 50}}}}));
         activate(1);
         run().InitExercise();
-        // The start shows the result page, which takes the connections list's lines away.
-        mlog::connectionsPageShown = true;
         run().btPlayClick(run().c.btPlay);
         ASSERT_TRUE(log.has("Finish Start Play"));
         EXPECT_EQ(restarts, c.restarts ? 1 : 0);

@@ -256,6 +256,19 @@ TEST_F(SettingsSaveTest, KeysAreWrittenOnlyOffTheirDefaultOrAlways) {
     EXPECT_EQ(saved.getIntValue("HelpVersion", 0), 12);
     EXPECT_EQ(saved.getStringValue("firstStartAfterInstallation", ""), "false");
 
+    // Keys our own layers read with defaults (map tiles, platform hosts) keep a value set for them;
+    // a key nobody reads goes.
+    f.configList.storeStringValue("MapTileUrl", "http://127.0.0.1:8080/{z}/{x}/{y}.png");
+    f.configList.storeStringValue("trainingpeaksapihost", "http://127.0.0.1:8081");
+    f.configList.storeStringValue("NoSuchKeyAnywhere", "x");
+    f.settingsHelp.configSaveEnabled(1);
+    f.settingsHelp.btConfigSaveClick(nullptr);
+    saved = readList(data + "Pedalzon.pdzc");
+    EXPECT_EQ(saved.getStringValue("MapTileUrl", ""), "http://127.0.0.1:8080/{z}/{x}/{y}.png");
+    EXPECT_EQ(saved.getStringValue("TrainingPeaksApiHost", ""), "http://127.0.0.1:8081");
+    EXPECT_EQ(saved.getStringValue("NoSuchKeyAnywhere", ""), "");
+    EXPECT_EQ(saved.getStringValue("MapAttribution", "unset"), "unset");
+
     // A cloud key of ten characters is stored scrambled; an admin key too; neither in the log.
     LogCapture log;
     f.cloudKey = "0123456789";
