@@ -384,8 +384,9 @@ void WorkoutSave::storeExercise() {
     }
     try {
         mlog::info("storeExercise");
-        if (ex->filename.empty()) {
-            // Named inside the own-workouts folder whatever the workout's name holds.
+        if (ex->filename.empty() || inProgramLibrary(form, ex->filename)) {
+            // Named inside the own-workouts folder whatever the workout's name holds; the
+            // program's own library is never written.
             std::string safe = TStringUtils::getStringForFilename(ex->name);
             if (safe.empty()) safe = "NewExercise";
             ex->filename = myWorkoutsFolder() + safe + ".pdzx";
