@@ -3,6 +3,7 @@
 // workout fetched and imported. The platform's texts, endpoints and readers come from its row.
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 
 #include "core/MyLog.h"
@@ -276,6 +277,19 @@ void PlanDownloads::listCall(const std::shared_ptr<DownloadCall>& call, const st
         }
         if (call->interactive()) setInfo(p.downloadFailure.get());
     };
+    // A GET with its log lines; a transport error takes the failure path and gives nothing.
+    auto get = [&](const auto& request) -> std::optional<HttpResponse> {
+        mlog::info("GET: " + request.url);
+        try {
+            HttpResponse r = http.send(request);
+            mlog::info("GOT");
+            mlog::info(responseLine(r) + r.body);
+            return r;
+        } catch (const std::exception& e) {
+            failed(e.what());
+            return std::nullopt;
+        }
+    };
     auto refused = [&]() {
         mlog::info(p.list401Log);
         if (call->interactive()) setInfo(dl::kNewAuthorization.get());
@@ -285,17 +299,9 @@ void PlanDownloads::listCall(const std::shared_ptr<DownloadCall>& call, const st
 
     const std::string type = lower(rider->typeStr);
     if (p.zonesTitle && p.readZones && (rider->isBike() || type == "run" || type == "rower")) {
-        const auto request = dl::zonesRequest(p, settings, token);
-        mlog::info("GET: " + request.url);
-        HttpResponse r;
-        try {
-            r = http.send(request);
-            mlog::info("GOT");
-        } catch (const std::exception& e) {
-            failed(e.what());
-            return;
-        }
-        mlog::info(responseLine(r) + r.body);
+        const auto zones = get(dl::zonesRequest(p, settings, token));
+        if (!zones) return;
+        const HttpResponse& r = *zones;
         if (r.status == 401) {
             refused();
             return;
@@ -310,17 +316,9 @@ void PlanDownloads::listCall(const std::shared_ptr<DownloadCall>& call, const st
         form.myDownloadStepHandler->setMaxAndValueAndInfo(100, 0, "");
         form.myDownloadAllHandler->setMaxAndValueAndInfo(2, 0, p.listProgress.get());
     }
-    const auto request = dl::listRequest(p, settings, token, call->window.firstDay, call->window.lastDay);
-    mlog::info("GET: " + request.url);
-    HttpResponse r;
-    try {
-        r = http.send(request);
-        mlog::info("GOT");
-    } catch (const std::exception& e) {
-        failed(e.what());
-        return;
-    }
-    mlog::info(responseLine(r) + r.body);
+    const auto listed = get(dl::listRequest(p, settings, token, call->window.firstDay, call->window.lastDay));
+    if (!listed) return;
+    const HttpResponse& r = *listed;
     if (call->interactive() && form.myDownloadAllHandler) form.myDownloadAllHandler->setValue(1);
     if (r.status == 500) {
         const std::string text = p.downloadFailure.get() + " - " + std::to_string(r.status) + " " + r.statusText +
