@@ -18,13 +18,6 @@ using testsupport::LogCapture;
 
 namespace {
 
-std::string fileText(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 void put(const std::string& file, const std::string& text) {
     fs::create_directories(fs::path(file).parent_path());
     std::ofstream(file, std::ios::binary) << text;
@@ -109,20 +102,20 @@ TEST_F(DataFolderTest, ChangeMovesTheSettingsAsksToCopyAndSavesTheNewFolder) {
     const std::string outside = tmp() + "ownWorkouts/";
     fs::create_directories(outside);
     mainform::setTextOf(f.findChild("eConfigMyTrainingsDirectory"), outside);
-    const std::string settingsBefore = fileText(data + "Pedalzon.pdzc");
+    const std::string settingsBefore = testsupport::readFile(data + "Pedalzon.pdzc");
 
     LogCapture log;
     f.settingsHelp.changeProgramDataDirectory(target);
     EXPECT_TRUE(log.contains("changeProgramDataDirectory from " + data + " to " + target + "."));
     EXPECT_EQ(f.appPathRef, target);
     EXPECT_EQ(mainform::textOf(f.findChild("eConfigProgramDataDirectory")), target);
-    EXPECT_EQ(fileText(target + "Pedalzon.pdzc"), settingsBefore);
+    EXPECT_EQ(testsupport::readFile(target + "Pedalzon.pdzc"), settingsBefore);
     EXPECT_FALSE(fs::exists(data + "Pedalzon.pdzc"));
     EXPECT_TRUE(fs::exists(target + "Pedalzon.pdzc.bak"));
     EXPECT_TRUE(fs::exists(target + "downloads/Pedalzon.dlst.zip"));
     EXPECT_FALSE(fs::exists(data + "downloads"));
     // A file left below the old logs keeps that folder.
-    EXPECT_EQ(fileText(data + "logs/old/kept.txt"), "old log");
+    EXPECT_EQ(testsupport::readFile(data + "logs/old/kept.txt"), "old log");
     EXPECT_EQ(mainform::textOf(f.findChild("eConfigMyExerciseDirectory")), target + "myExercises/");
     EXPECT_EQ(mainform::textOf(f.findChild("eConfigMyTrainingsDirectory")), outside);
     TConfigList cfg;
@@ -144,10 +137,10 @@ TEST_F(DataFolderTest, ANewFolderWithSettingsKeepsThemAndAsksToRestart) {
     TPedalzonF& f = started();
     const std::string target = tmp() + "other/";
     put(target + "Pedalzon.pdzc", "<Pedalzon><Entry key=\"Units\">1</Entry></Pedalzon>");
-    const std::string theirs = fileText(target + "Pedalzon.pdzc");
+    const std::string theirs = testsupport::readFile(target + "Pedalzon.pdzc");
     f.emptyCfgListAtStart = true;
     f.settingsHelp.changeProgramDataDirectory(target);
-    EXPECT_EQ(fileText(target + "Pedalzon.pdzc"), theirs);
+    EXPECT_EQ(testsupport::readFile(target + "Pedalzon.pdzc"), theirs);
     EXPECT_TRUE(fs::exists(data + "Pedalzon.pdzc"));
     std::vector<int> asked;
     while (auto q = f.questions.takeQuestion()) asked.push_back(q->yes);
@@ -179,13 +172,13 @@ TEST_F(DataFolderTest, CopyAndMoveTransferTheRestWithoutOverwriting) {
         LogCapture log;
         f.settingsHelp.moveProgramDataFiles(c.move);
         f.settingsHelp.moveProgramDataFiles(c.move);
-        EXPECT_EQ(fileText(target + "Pedalzon.pzcc"), "riders");
+        EXPECT_EQ(testsupport::readFile(target + "Pedalzon.pzcc"), "riders");
         EXPECT_FALSE(fs::exists(target + "Pedalzon.cfg"));
-        EXPECT_EQ(fileText(target + "notes.txt"), "theirs");
+        EXPECT_EQ(testsupport::readFile(target + "notes.txt"), "theirs");
         EXPECT_FALSE(fs::exists(target + "other/skipped.txt"));
-        EXPECT_EQ(fileText(target + "myExercises/a/w1.pdzw"), "w1");
-        EXPECT_EQ(fileText(target + "downloads/d/e/f.bin"), "deep");
-        EXPECT_EQ(fileText(target + "logs/x.log"), "log");
+        EXPECT_EQ(testsupport::readFile(target + "myExercises/a/w1.pdzw"), "w1");
+        EXPECT_EQ(testsupport::readFile(target + "downloads/d/e/f.bin"), "deep");
+        EXPECT_EQ(testsupport::readFile(target + "logs/x.log"), "log");
         EXPECT_TRUE(log.contains(std::string(c.move ? "Can´t move " : "Can´t copy ") + source + "myTrainings/r1.pdzt"));
         EXPECT_TRUE(fs::exists(source + "myTrainings/r1.pdzt"));
         EXPECT_EQ(fs::exists(source + "myExercises/a/w1.pdzw"), !c.move);

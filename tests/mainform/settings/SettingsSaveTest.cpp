@@ -18,13 +18,6 @@ using testsupport::LogCapture;
 
 namespace {
 
-std::string fileText(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 unsigned modeOf(const std::string& file) {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) return 0;
@@ -168,9 +161,9 @@ TEST_F(SettingsSaveTest, FilledModelSavesTheGoldenFileAndTheStartReadsItBack) {
     EXPECT_EQ(f.settingsHelp.btConfigSaveClick(nullptr), std::optional<bool>(true));
     const std::string saved = data + "Pedalzon.pdzc";
     const std::string golden = std::string(PEDALZON_TEST_DATA) + "/config/save-golden.pdzc";
-    EXPECT_EQ(fileText(saved), fileText(golden));
+    EXPECT_EQ(testsupport::readFile(saved), testsupport::readFile(golden));
     // A differing file stays beside the build for a look.
-    if (fileText(saved) != fileText(golden))
+    if (testsupport::readFile(saved) != testsupport::readFile(golden))
         fs::copy_file(saved, std::string(PEDALZON_BINARY_DIR) + "/save-golden.actual.pdzc",
                       fs::copy_options::overwrite_existing);
     EXPECT_EQ(modeOf(saved), 0600u);
@@ -179,7 +172,7 @@ TEST_F(SettingsSaveTest, FilledModelSavesTheGoldenFileAndTheStartReadsItBack) {
     // A second save keeps the first file as ".bak".
     f.settingsHelp.configSaveEnabled(1);
     f.settingsHelp.btConfigSaveClick(nullptr);
-    EXPECT_EQ(fileText(saved + ".bak"), fileText(saved));
+    EXPECT_EQ(testsupport::readFile(saved + ".bak"), testsupport::readFile(saved));
     EXPECT_EQ(modeOf(saved + ".bak"), 0600u);
 
     // The real start-up puts the values back into the same controls and fields.
