@@ -75,7 +75,10 @@ void Control::setParent(Control* newParent) {
     if (Form* f = form()) f->forgetSubtree(this);
     if (parent_) parent_->removeChild(this);
     parent_ = newParent;
-    if (newParent) newParent->children_.push_back(this);
+    if (newParent) {
+        newParent->children_.push_back(this);
+        if (Form* f = newParent->form()) f->dropNames();
+    }
     parentChanged();
     if (newParent) newParent->repaint();
 }
@@ -94,6 +97,7 @@ void Control::bringToFront() {
     if (it == v.end()) return;
     v.erase(it);
     v.push_back(this);
+    if (Form* f = form()) f->dropNames();
     repaint();
 }
 
@@ -104,13 +108,19 @@ void Control::sendToBack() {
     if (it == v.end()) return;
     v.erase(it);
     v.insert(v.begin(), this);
+    if (Form* f = form()) f->dropNames();
     repaint();
 }
 
 Control* Control::findChild(std::string_view childName) const {
+    if (kind_ == Kind::Form) return static_cast<const Form*>(this)->findNamed(childName);
+    return searchChild(childName);
+}
+
+Control* Control::searchChild(std::string_view childName) const {
     for (Control* c : children_) {
         if (c->name == childName) return c;
-        if (Control* r = c->findChild(childName)) return r;
+        if (Control* r = c->searchChild(childName)) return r;
     }
     return nullptr;
 }

@@ -7,9 +7,11 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/Clock.h"
@@ -277,6 +279,8 @@ protected:
     virtual void parentChanged() {}
 
 private:
+    // findChild without the form's remembered lookups.
+    Control* searchChild(std::string_view childName) const;
     friend class Form;
     void removeChild(Control* c);
 
@@ -1084,6 +1088,11 @@ public:
     Control* captured() const { return captured_; }
     // Forgets every pointer into the subtree (it is deleted or moves elsewhere).
     void forgetSubtree(const Control* control);
+    // The first control named `name` in depth-first order; each name is looked up once until
+    // the tree or the order of its children changes.
+    Control* findNamed(std::string_view name) const;
+    // Drops the remembered lookups (a control came, went or moved).
+    void dropNames() const;
 
     // Moves every child of `other` onto `parent` (a control of this or any form), the first
     // child each time, until `other` has none.
@@ -1098,6 +1107,12 @@ private:
     Control* hovered_ = nullptr;
     Control* captured_ = nullptr;
     MouseButton capturedButton_ = MouseButton::Left;
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    mutable std::mutex namesMutex_;
+    mutable std::unordered_map<std::string, Control*, NameHash, std::equal_to<>> names_;
 };
 
 }  // namespace ui

@@ -113,7 +113,28 @@ void Form::setHovered(Control* c) {
     }
 }
 
+Control* Form::findNamed(std::string_view name) const {
+    {
+        std::lock_guard lock(namesMutex_);
+        const auto it = names_.find(name);
+        // A control renamed since is looked up again.
+        if (it != names_.end() && it->second->name == name) return it->second;
+    }
+    Control* found = searchChild(name);
+    if (found) {
+        std::lock_guard lock(namesMutex_);
+        names_.insert_or_assign(std::string(name), found);
+    }
+    return found;
+}
+
+void Form::dropNames() const {
+    std::lock_guard lock(namesMutex_);
+    names_.clear();
+}
+
 void Form::forgetSubtree(const Control* control) {
+    dropNames();
     auto hit = [&](Control* p) { return p && (p == control || control->isAncestorOf(p)); };
     if (hit(focused_)) focused_ = nullptr;
     if (hit(hovered_)) {

@@ -26,7 +26,7 @@ Simulator::Simulator() = default;
 
 Simulator::Simulator(ClockMs clockMs, int pollMs) : clock_(std::move(clockMs)) {
     if (clock_) now_ = clock_();
-    if (clock_) clockThread_ = std::thread([this, pollMs] { clockLoop(pollMs > 0 ? pollMs : 20); });
+    if (clock_) clockThread_ = std::thread([this, pollMs] { clockLoop(pollMs > 0 ? pollMs : kDefaultPollMs); });
 }
 
 Simulator::~Simulator() {

@@ -24,8 +24,10 @@ public:
 
     // Manual time, starting at 0 ms: only advance() moves it.
     Simulator();
-    // Follows clockMs (milliseconds), polled every pollMs by a thread of its own.
-    explicit Simulator(ClockMs clockMs, int pollMs = 20);
+    // Follows clockMs (milliseconds), polled every pollMs by a thread of its own. The default
+    // is a common connection interval of real sensors: notifications arrive in its steps.
+    explicit Simulator(ClockMs clockMs, int pollMs = kDefaultPollMs);
+    static constexpr int kDefaultPollMs = 50;
     ~Simulator() override;
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;

@@ -124,6 +124,49 @@ TEST_F(TreeFixture, ReparentingMovesOwnershipAndGeometry) {
     inner->setParent(panel);  // back before `other` dies
 }
 
+// The form remembers name lookups; every change of the tree must show in the next lookup.
+TEST_F(TreeFixture, NameLookupsFollowTheTree) {
+    ASSERT_EQ(form->findChild("btInner"), inner);
+    ASSERT_EQ(form->findChild("btOutside"), outside);
+    // Renamed away, and another control renamed to the name.
+    inner->name = "btMoved";
+    EXPECT_EQ(form->findChild("btInner"), nullptr);
+    EXPECT_EQ(form->findChild("btMoved"), inner);
+    outside->name = "btMoved2";
+    inner->name = "btInner";
+    EXPECT_EQ(form->findChild("btInner"), inner);
+    // A deleted control is not found (and not touched).
+    delete outside;
+    EXPECT_EQ(form->findChild("btMoved2"), nullptr);
+    // Same names: the first in depth-first order, also after a new control and a new order.
+    auto* late = layout->add<Button>("btInner");
+    EXPECT_EQ(form->findChild("btInner"), inner);
+    late->sendToBack();
+    EXPECT_EQ(form->findChild("btInner"), late);
+    late->bringToFront();
+    EXPECT_EQ(form->findChild("btInner"), inner);
+    late->sendToBack();
+    ASSERT_EQ(form->findChild("btInner"), late);
+    auto* early = form->add<Button>("btEarly");
+    early->sendToBack();
+    ASSERT_EQ(form->findChild("btEarly"), early);
+    inner->setParent(early);
+    EXPECT_EQ(form->findChild("btInner"), inner);
+    inner->setParent(panel);
+    EXPECT_EQ(form->findChild("btInner"), late);
+    // Moved to another form: found there only.
+    Form other("TOtherF");
+    late->setParent(&other);
+    EXPECT_EQ(form->findChild("btInner"), inner);
+    EXPECT_EQ(other.findChild("btInner"), late);
+    inner->setParent(&other);
+    EXPECT_EQ(form->findChild("btInner"), nullptr);
+    EXPECT_EQ(other.findChild("btInner"), late);
+    inner->setParent(panel);
+    delete late;
+    EXPECT_EQ(form->findChild("btInner"), inner);
+}
+
 TEST_F(TreeFixture, EmbedFormMovesEveryChildInOrder) {
     Form status("TStatusF");
     status.add<Rectangle>("rBackground");
