@@ -15,6 +15,7 @@
 #include "ui/DrawUtils.h"
 #include "mainform/history/RideHistory.h"
 #include "mainform/history/RideResultTable.h"
+#include "mainform/history/RideStorage.h"
 #include "mainform/courses/CourseMap.h"
 #include "mainform/shell/MyMenuItemList.h"
 #include "mainform/shell/PedalzonF.h"
@@ -124,7 +125,11 @@ void ResultPage::displayTraining(const std::shared_ptr<TTraining>& ride, bool re
         const std::string name = active ? active->name : std::string();
         if (name != "tiTrainings" && name != "tiCompressedView") return;
     }
-    if (!ride) return;
+    if (!ride) {
+        mlog::info("Training not assigned (" + callerTag + "): no ride");
+        sendLogsOnce("(displayTraining-Nil-Error " + callerTag + ")");
+        return;
+    }
     if (form_.inCompressedView && ride->started <= 0) return;
     if (inDisplayTraining) {
         // A display asked for while one runs (also from within it) runs once at its end.
@@ -158,6 +163,7 @@ void ResultPage::displayTraining(const std::shared_ptr<TTraining>& ride, bool re
 void ResultPage::sendLogsOnce(const std::string& addOn) {
     if (sentLogs_) return;
     sentLogs_ = true;
+    history_.storage->sendLogsAddOn = addOn;
     form_.settingsHelp.btDownloadSendLogsClickInner(form_.findChild("btHelpSendLogs"), false);
     mlog::info("displayTraining: logs handed over " + addOn);
 }

@@ -246,5 +246,21 @@ TEST_F(RideChoiceTest, ARelayoutWhileRidingRefreshesOnlyAwayFromTheNextRegularRe
     EXPECT_TRUE(log.has("(L)"));
 }
 
+TEST_F(RideChoiceTest, AMissingRideIsLoggedAndTheLogsGoToSupportOnce) {
+    int mails = 0;
+    std::string note;
+    form->settingsHelp.btDownloadSendLogsClickInner = [&](ui::Control*, bool showInfo) {
+        ++mails;
+        note = form->rideHistory.storage->sendLogsAddOn;
+        EXPECT_FALSE(showInfo);
+    };
+    form->rideHistory.displayTraining(nullptr, true, false, false, "T");
+    form->rideHistory.displayTraining(nullptr, true, false, false, "U");
+    EXPECT_TRUE(log.has("Training not assigned (T)"));
+    EXPECT_TRUE(log.has("Training not assigned (U)"));
+    EXPECT_EQ(mails, 1);
+    EXPECT_EQ(note, "(displayTraining-Nil-Error T)");
+}
+
 }  // namespace
 }  // namespace runtest
