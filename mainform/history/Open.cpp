@@ -54,19 +54,6 @@ void RideStorage::openTcxForAnalysis() {
     }
 }
 
-void RideStorage::loadTrainingStandIn(const std::string& filename) {
-    auto ride = std::make_shared<TTraining>(filename);
-    const std::string error =
-        ride->read(form.myFormatSettings, false, form.appPath, form.appPathRef, form.externalDevice1, form.externalDevice2);
-    if (!error.empty()) {
-        mlog::error("loadTraining: " + filename + ": " + error);
-        return;
-    }
-    freeLoadTraining();
-    history.loadedTraining = ride;
-    history.displayTraining(ride, true, false, false, "L");
-}
-
 void RideStorage::btTrainingsSaveClick(ui::Control* sender) {
     const std::shared_ptr<TTraining> ride = history.loadedTraining;
     if (!ride) return;

@@ -11,6 +11,8 @@
 #include "core/MyTranslate.h"
 #include "core/StringUtilsDate.h"
 #include "core/StringUtilsIds.h"
+#include "mainform/history/RideHistoryResult.h"
+#include "mainform/history/RideResultsLayout.h"
 #include "mainform/history/RideStorage.h"
 #include "mainform/shell/MyMenuItemList.h"
 #include "mainform/shell/PedalzonF.h"
@@ -49,6 +51,10 @@ std::string countedHeader(const std::string& header, std::int64_t count) {
 
 void RideStorage::bindControls() {
     registerAnswers();
+    // The result page's choice, folds, display options and small buttons.
+    history.resultPage->bindControls();
+    mainform::results::bindFolds(form);
+    form.rideDisplay.arrangeTrainingRiderButtons = [this] { mainform::results::arrangeTrainingRiderButtons(form); };
     if (!listDrives) listDrives = [] { return platform::Drives::list(); };
     if (auto* ok = control<ui::Control>("btSaveOpenOK")) ok->onClick = [this](ui::Control* s) { btSaveOpenOKClick(s); };
     if (auto* cancel = control<ui::Control>("btSaveOpenCancel"))
@@ -417,6 +423,8 @@ void RideStorage::sgSaveOpenDblClick(ui::Control*) {
         if (parent.empty()) parent = "/";
         displaySaveOpenGrid(parent);
     } else if (saveOpenDialogMode != TSaveOpenMode::SELECTDIR && isFileRow(row)) {
+        // The row the listing marked was never taken: take it now.
+        if (edit->text.empty() && row != saveOpenLastSelectRow) sgSaveOpenSelectCell(0, row);
         if (!edit->text.empty()) btSaveOpenOKClick(grid);
     } else {
         displaySaveOpenGrid(name);

@@ -18,6 +18,15 @@ RideHistory::RideHistory(TPedalzonF& owner) : FormPart(owner) {
         resultPage->displayTraining(ride, redisplay, anyTab, afterSave, tag);
     };
     tiTrainingsClick = [this](ui::Control* sender) { resultPage->tiTrainingsClick(sender); };
+    storage->loadTraining = [this](const std::string& filename) { resultPage->loadTraining(filename); };
+    displaySelectedTraining = [this] { resultPage->displaySelectedTraining(); };
+    ResetLoadedTraining = [this] { resultPage->ResetLoadedTraining(); };
+    rbTrainingRider1Click = [this](ui::Control*) { resultPage->rbTrainingRiderClick(1); };
+    rbTrainingRider2Click = [this](ui::Control*) { resultPage->rbTrainingRiderClick(2); };
+    rbTrainingRider1XChange = [this](ui::Control*) { resultPage->rbTrainingRiderXChange(1); };
+    rbTrainingRider2XChange = [this](ui::Control*) { resultPage->rbTrainingRiderXChange(2); };
+    setCbTrainingsDisplayInfo = [this](TRider* rider) { resultPage->setCbTrainingsDisplayInfo(rider); };
+    displayRBTraining = [&owner](int situation) { return mainform::results::displayRBTraining(owner, situation); };
     ShowSaveOpen = [this](TSaveOpenMode mode, const std::string& info, const std::string& folder,
                              const std::string& file, const std::string& filter, int ok, int cancel) {
         storage->ShowSaveOpen(mode, info, folder, file, filter, ok, cancel);
@@ -35,6 +44,8 @@ RideHistory::RideHistory(TPedalzonF& owner) : FormPart(owner) {
 
 RideHistory::~RideHistory() = default;
 
+
+
 void RideHistory::watchJournal(TTraining& ride) {
     TPedalzonF* f = &form;
     ride.onCrashFileLost = [f](const std::string& journal, const std::string& problem) {
@@ -44,9 +55,7 @@ void RideHistory::watchJournal(TTraining& ride) {
     };
 }
 
-RideStorage::RideStorage(TPedalzonF& owner, RideHistory& part) : FormPart(owner), history(part) {
-    loadTraining = [this](const std::string& filename) { loadTrainingStandIn(filename); };
-}
+RideStorage::RideStorage(TPedalzonF& owner, RideHistory& part) : FormPart(owner), history(part) {}
 
 RideStorage::~RideStorage() = default;
 

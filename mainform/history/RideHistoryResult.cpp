@@ -4,6 +4,7 @@
 #include "mainform/history/RideHistoryResult.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "core/Clock.h"
@@ -11,8 +12,10 @@
 #include "core/MyTranslate.h"
 #include "core/Numbers.h"
 #include "core/StringUtilsDate.h"
+#include "ui/DrawUtils.h"
 #include "mainform/history/RideHistory.h"
 #include "mainform/history/RideResultTable.h"
+#include "mainform/history/RideStorage.h"
 #include "mainform/courses/CourseMap.h"
 #include "mainform/shell/MyMenuItemList.h"
 #include "mainform/shell/PedalzonF.h"
@@ -84,7 +87,8 @@ void setUploadButton(TPedalzonF& form, const TTraining& ride, const TRider* ride
     setImage(form, "iTrainingsUpload", state.image);
 }
 
-// Delete, share and hand-over by the ride's files; the save button is never enabled here.
+}  // namespace
+
 void setActionButtons(TPedalzonF& form, const TTraining* ride) {
     const std::string file = ride ? ride->filename : std::string();
     const bool fit = fileExists(fitFileOf(file));
@@ -110,8 +114,6 @@ void setActionButtons(TPedalzonF& form, const TTraining* ride) {
         if (ui::Control* c = form.findChild(name)) c->enabled = !file.empty();
 }
 
-}  // namespace
-
 ResultPage::ResultPage(TPedalzonF& form, RideHistory& history) : form_(form), history_(history) {}
 
 void ResultPage::displayTraining(const std::shared_ptr<TTraining>& ride, bool redisplay, bool anyTab, bool afterSave,
@@ -123,7 +125,11 @@ void ResultPage::displayTraining(const std::shared_ptr<TTraining>& ride, bool re
         const std::string name = active ? active->name : std::string();
         if (name != "tiTrainings" && name != "tiCompressedView") return;
     }
-    if (!ride) return;
+    if (!ride) {
+        mlog::info("Training not assigned (" + callerTag + "): no ride");
+        sendLogsOnce("(displayTraining-Nil-Error " + callerTag + ")");
+        return;
+    }
     if (form_.inCompressedView && ride->started <= 0) return;
     if (inDisplayTraining) {
         // A display asked for while one runs (also from within it) runs once at its end.
@@ -157,6 +163,7 @@ void ResultPage::displayTraining(const std::shared_ptr<TTraining>& ride, bool re
 void ResultPage::sendLogsOnce(const std::string& addOn) {
     if (sentLogs_) return;
     sentLogs_ = true;
+    history_.storage->sendLogsAddOn = addOn;
     form_.settingsHelp.btDownloadSendLogsClickInner(form_.findChild("btHelpSendLogs"), false);
     mlog::info("displayTraining: logs handed over " + addOn);
 }
@@ -175,6 +182,8 @@ void ResultPage::doDisplay(const std::shared_ptr<TTraining>& ride, bool redispla
 
     auto* grid = form_.findChildAs<ui::Grid>("sgTrainingLaps");
     if (!grid) return;
+    // A ride replaces the empty page's picture.
+    if (auto* image = form_.findChild("iTraining")) image->onPaint = nullptr;
     stage = 5;
     if (grid->height < 400) {
         if (auto* combined = form_.findChildAs<ui::CheckBox>("cbTrainingsDisplayInfo0")) {
@@ -273,11 +282,36 @@ void ResultPage::displayTrainingRects(const std::shared_ptr<TTraining>& ride) {
 void ResultPage::tiTrainingsClick(ui::Control* sender) {
     auto* grid = form_.findChildAs<ui::Grid>("sgTrainingLaps");
     ui::Control* riding = form_.pExercise;
-    const float h0 = grid ? grid->height : 0;
-    mlog::info("tiTrainingClick " + core::floatToStrFixed(h0, 15, 0, core::fileFormatSettings()) + " " +
-               (riding && riding->visible ? "true" : "false"));
+    const bool ridingShown = riding && riding->visible;
+    const auto num = [](float v) { return core::floatToStrFixed(v, 15, 0, core::fileFormatSettings()); };
+    mlog::info("tiTrainingClick " + num(grid ? grid->height : 0) + " " + (ridingShown ? "true" : "false"));
     if (form_.needResizeTrainings || (!form_.inFullscreenMode && form_.pExerciseParent != "TRAININGS"))
         history_.myResizeTrainings();
+    if (form_.inCompressedView) form_.tiCompressedViewUnclick(nullptr);
+
+    ui::Control* info = form_.findChild("pTrainingsInfo");
+    ui::Control* results = form_.findChild("pTrainingResults");
+    float h = grid ? grid->height : 0;
+    if (ridingShown) {
+        mlog::info("compareHeight " + num(h));
+    } else {
+        const float panel = riding ? riding->height : 0;
+        mlog::info("compareHeight(2) " + num(h) + " " + num(panel));
+        h -= panel;
+    }
+    if (ridingShown && info && info->visible && results && grid && h < 250) {
+        // Too low for the header band: the results take its place, the graphs combined.
+        info->visible = false;
+        if (auto* combined = form_.findChildAs<ui::CheckBox>("cbTrainingsDisplayInfo0")) {
+            const auto handler = std::move(combined->onChange);
+            combined->onChange = nullptr;
+            combined->setChecked(true);
+            combined->onChange = handler;
+        }
+        results->setPosition(results->x, info->y);
+        grid->setPosition(grid->x, 0);
+        history_.resizeTrainingResults();
+    }
 
     WorkoutRun& run = form_.workoutRun;
     auto showRider = [&](int nr) {
@@ -296,6 +330,8 @@ void ResultPage::tiTrainingsClick(ui::Control* sender) {
             if (still || (since > 1000 && (since < refresh / 2 || since > refresh * 2)))
                 displayTraining(ride, false, false, false, nr == 1 ? "K" : "M");
         } else {
+            // The ride's clock first, so the table ends at this moment.
+            if (!still) ride->tick();
             displayTraining(ride, false, false, false, nr == 1 ? "L" : "N");
         }
         return true;
@@ -304,18 +340,54 @@ void ResultPage::tiTrainingsClick(ui::Control* sender) {
 
     if (const std::shared_ptr<TTraining> loaded = history_.loadedTraining) {
         mlog::info(std::string("Display LoadedTraining ") + (loaded->isStarted ? "true" : "false"));
+        if (info && !info->visible && h > 250 && results && grid) {
+            info->visible = true;
+            form_.rideDisplay.arrangeTrainingRiderButtons();
+            ui::Control* options = form_.findChild("cbTrainingsDisplayInfoY");
+            const ui::Control* rider1 = form_.findChild("rbTrainingRider1");
+            if (options && rider1) options->setPosition(options->x, rider1->y);
+            results->setPosition(results->x, info->y + info->height + 3);
+            grid->setPosition(grid->x, 0);
+            history_.resizeTrainingResults();
+        }
         form_.tabClickCheck(true, true, false);
         displayTraining(loaded, false, false, false, "O");
         setActionButtons(form_, loaded.get());
-        if (auto* button = form_.findChild("rbTrainingLoaded")) {
-            if (auto* text = dynamic_cast<ui::TextControl*>(button))
-                text->text = loaded->started == 0 ? translation::get(1334, "Loaded Workout")
-                                                  : translation::get(1092, "Loaded Training");
-        }
+        setLoadedCaption();
         return;
     }
     form_.tabClickCheck(true, true, false);
-    if (!history_.skipDisplayTraining) mlog::info("Display EmptyTraining");
+    if (!history_.skipDisplayTraining) showEmptyPage();
+}
+
+void drawEmptyPage(ui::Canvas& canvas, float width, float height) {
+    constexpr ui::Color kDark = 0xFF272727;
+    TDrawUtils::drawRect(canvas, 0, 0, width, height, kDark, kDark, ui::DashStyle::Solid);
+    TDrawUtils::drawText2(
+        canvas, width / 2, height / 2, -1, width - 10, 20, 0xFFFFFFFF, ui::TextAlign::Center, ui::TextAlign::Center,
+        translation::get(2255,
+                         "This dialog is to display your training results: Currently there is nor a processed "
+                         "training neither a workout to start opened and so this display is empty, please open a "
+                         "processed training on startpage with \"Open Training\" or open a workout to start (green "
+                         "buttons)."));
+}
+
+void ResultPage::showEmptyPage() {
+    mlog::info("Display EmptyTraining");
+    auto* image = form_.findChildAs<ui::Image>("iTraining");
+    const auto* grid = form_.findChildAs<ui::Grid>("sgTrainingLaps");
+    if (!image || !grid || !form_.TabControl) return;
+    const float height = std::floor(grid->height);
+    const float width = std::floor(form_.TabControl->width - grid->width - 10);
+    if (width <= 0 || height <= 0) return;
+    image->bitmap.reset();
+    image->bitmapName.clear();
+    image->setSize(width, height);
+    image->onPaint = [width, height](ui::Control*, ui::Canvas& canvas, const ui::RectF&) {
+        drawEmptyPage(canvas, width, height);
+    };
+    image->visible = true;
+    image->repaint();
 }
 
 }  // namespace mainform::results

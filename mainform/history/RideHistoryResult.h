@@ -8,10 +8,12 @@
 
 class RideHistory;
 class TPedalzonF;
+class TRider;
 class TTraining;
 class TTrainingDisplayCache;
 
 namespace ui {
+class Canvas;
 class Control;
 class Grid;
 }  // namespace ui
@@ -25,6 +27,13 @@ struct ResultTable;
 // are. True when the grid was rebuilt.
 bool writeTable(ui::Grid& grid, const ResultTable& table, TTrainingDisplayCache& cache, bool redisplay);
 
+// Delete, share, hand-over and upload by the ride's files (all off without a ride); the
+// header edits only for a ride with a file name; save is never enabled here.
+void setActionButtons(TPedalzonF& form, const TTraining* ride);
+
+// The picture of an empty result page: a dark box with the explaining text.
+void drawEmptyPage(ui::Canvas& canvas, float width, float height);
+
 class ResultPage {
 public:
     ResultPage(TPedalzonF& form, RideHistory& history);
@@ -33,9 +42,42 @@ public:
                          const std::string& callerTag);
     void tiTrainingsClick(ui::Control* sender);
 
+    // ---- The ride choice
+    void rbTrainingLoadedClick(ui::Control* sender);
+    void rbTrainingRiderClick(int rider);
+    void rbTrainingLoadedXChange(ui::Control* sender);
+    void rbTrainingRiderXChange(int rider);
+    // Shows rider 1's or 2's ride while its choice is checked.
+    void selectTrainingRider(int rider, bool redisplay);
+    // Shows the ride of the checked choice again.
+    void displaySelectedTraining();
+    // Reads a stored ride into the loaded ride and shows it.
+    void loadTraining(const std::string& filename);
+    // Shows the loaded ride, or the read error.
+    void displayTrainingPage(const std::string& readError);
+    // Replaces the loaded ride by a not-started ride of the current workout.
+    void ResetLoadedTraining();
+    void bindControls();
+
+    // ---- Display options of the graphs
+    // The eight boxes' states, "true"/"false" joined by "|".
+    std::string displayInfoString() const;
+    // Sets the boxes from the rider's stored choice, else from the settings.
+    void setCbTrainingsDisplayInfo(TRider* rider);
+    void cbTrainingsDisplayInfoChange(ui::Control* sender);
+    // Opens the options panel, or closes it when open.
+    void cbTrainingsDisplayInfoYClick(ui::Control* sender);
+    void rTrainingsDisplayInfoExitClick(ui::Control* sender);
+    // A click on the header band or the graphs closes an open options panel.
+    void iTrainingClick(ui::Control* sender);
+    std::string lastDisplayTrainingInfo;
+
     bool inDisplayTraining = false;
     bool lastRunDisplay = false;
     bool inStravaView = false;  // the share view renders the page for a picture
+    bool inResetLoadedTraining = false;
+    // The time-in-level panel is folded away.
+    bool hideBPMWattRect = false;
 
 private:
     struct Request {
@@ -49,6 +91,15 @@ private:
                    const std::string& callerTag, int& stage);
     void displayTrainingRects(const std::shared_ptr<TTraining>& ride);
     void sendLogsOnce(const std::string& addOn);
+    void showEmptyPage();
+    void bindDisplayOptions();
+    // The eight boxes' change handlers detached (false) or attached again (true).
+    void attachDisplayOptions(bool attach);
+    // Builds the not-started ride of the current workout for rider 1 or 2 (0: no rider);
+    // false without a current workout.
+    bool buildPlannedTraining(int rider);
+    void setChoiceImages(int chosen);
+    void setLoadedCaption();
 
     TPedalzonF& form_;
     RideHistory& history_;

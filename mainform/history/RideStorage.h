@@ -39,7 +39,7 @@ public:
     mainform::Hook<void(const std::shared_ptr<TTraining>& ride)> redisplayExercise;
     // The media player writes both playlists to the file.
     mainform::Hook<void(const std::string& filename)> savePlaylistsAs;
-    // The result page reads a ride file into a new loaded ride and shows it.
+    // The result page reads a ride file into the loaded ride and shows it (set by the ride history).
     mainform::Hook<void(const std::string& filename)> loadTraining;
     // The actions of follow-up numbers other parts own (media player, workout saving).
     mainform::Hook<void(int followUp)> otherSaveOpenActionOK;
@@ -130,8 +130,6 @@ public:
     void storeLoadedTraining(const std::string& folder, const std::string& name);
     // The result page's save button: disabled (done) or enabled for a ride still to store.
     void showSaveButton(bool done);
-    // Until the result page lands: reads the file into a new loaded ride.
-    void loadTrainingStandIn(const std::string& filename);
     // Ctrl+Open: the analysis of a TCX file.
     void openTcxForAnalysis();
 

@@ -94,8 +94,6 @@ void TPedalzonF::resizeIconButtons() {
     auto* bar = findChild("pTrainingControl");
     bar->setSize(last->x + last->width, last->height);
 
-    if (lastFromPlayValue >= 0) rideHistory.displayRBTraining(lastFromPlayValue);
-
     auto* rider1 = findChild("rbTrainingRider1");
     const ui::Control* save = findChild("btTrainingsSave");
     rider1->setPosition(rider1->x, save->y + (save->height - rider1->height) / 2);
@@ -106,4 +104,6 @@ void TPedalzonF::resizeIconButtons() {
     auto* info = findChild("pTrainingsInfo");
     information->setBounds(information->x, bar->y + bar->height, info->width, information->height);
     info->setSize(info->width, bar->y + bar->height + information->height + 9);
+    // The result page's situation sizes the band last.
+    if (lastFromPlayValue >= 0) rideHistory.displayRBTraining(lastFromPlayValue);
 }

@@ -344,7 +344,7 @@ void WorkoutRun::runBtPlayClickInner(ui::Control* sender) {
     }
     // 30.
     mlog::info("PlayInner: display RB-Training");
-    form.rideHistory.displayRBTraining(0);
+    form.rideHistory.displayRBTraining(4);
     mlog::info("PlayInner: Reset Wizard-Open-Last");
     resetWizardOpenLast();
     mlog::info("PlayInner: initPlay");

@@ -217,7 +217,10 @@ void runSelect(Run& run, const Step& s) {
             }
         }
         if (row < 0) throw LineError(c.name + " has no row " + quoted(value));
-        grid->selectRow(row);
+        if (row == grid->selectedRow() && grid->onSelectCell)
+            grid->onSelectCell(grid, 0, row);  // chosen again, as a click on the marked row
+        else
+            grid->selectRow(row);
     } else {
         throw LineError(c.name + " is " + Run::kindText(c) + ", not a combo box, grid or tab control");
     }
