@@ -690,6 +690,18 @@ void playlistPanelCancel(WorkoutSave& ed, int followUp) {
 
 }  // namespace
 
+namespace {
+
+// The save panel took the riding panel into the main layout: with the editor shown again it
+// goes back above the editor, so that it leaves the tab row free.
+void backToEditorPage(TPedalzonF& form) {
+    if (form.inFullscreenMode || !form.TabControl || !form.TabControl->visible) return;
+    if (form.TabControl->activeTab() != form.pageTab("editor") || form.pExerciseParent == "EDITOR") return;
+    form.myResizeEditor();
+}
+
+}  // namespace
+
 void WorkoutSave::bindControls() {
     if (ui::Control* b = control<ui::Control>("btEditorSave"))
         b->onClick = [this](ui::Control* sender) { btPlayListSaveClick(sender); };
@@ -721,14 +733,20 @@ void WorkoutSave::bindControls() {
             playlistPanelOK(*this, followUp);
         else if (followUp == kSaveFollowUp || followUp == kSaveAsFollowUp)
             workoutPanelOK(*this);
-        else if (previousOK)
-            previousOK(followUp);
+        else {
+            if (previousOK) previousOK(followUp);
+            return;
+        }
+        backToEditorPage(form);
     };
     auto previousCancel = storage.otherSaveOpenActionCancel;
     storage.otherSaveOpenActionCancel = [this, previousCancel](int followUp) {
         if (followUp == kPlaylistFollowUp || followUp == kPlaylistAsFollowUp)
             playlistPanelCancel(*this, followUp);
-        else if (previousCancel)
-            previousCancel(followUp);
+        else if (followUp != kSaveFollowUp && followUp != kSaveAsFollowUp) {
+            if (previousCancel) previousCancel(followUp);
+            return;
+        }
+        backToEditorPage(form);
     };
 }

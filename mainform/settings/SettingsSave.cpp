@@ -7,6 +7,7 @@
 #include <exception>
 #include <filesystem>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "core/ConfigUtils.h"
@@ -14,6 +15,7 @@
 #include "core/FileUtilsPaths.h"
 #include "core/FormatSettings.h"
 #include "core/MyLog.h"
+#include "core/Numbers.h"
 #include "core/MyTranslate.h"
 #include "core/StringUtilsSystem.h"
 #include "core/Utf16.h"
@@ -260,9 +262,9 @@ std::vector<SettingsKey> makeKeys() {
     keys.push_back(always("DisplayScale", K::Integer,
                           [](F& f, const Kept&) {
                               const auto* scale = f.findChildAs<ui::TrackBar>("tbConfigScale");
-                              return std::to_string(scale ? static_cast<int>(std::lround(scale->value())) : 100);
+                              return std::to_string(scale ? static_cast<int>(std::lround(scale->value())) : displayScaleDefault(f));
                           },
-                          fixed("100")));
+                          [](const F& f) { return std::to_string(displayScaleDefault(f)); }));
     keys.push_back(indexAboveZero("DisplayWidth", "cbConfigWidthFix"));
     keys.push_back(always("VideoPlayer", K::Text,
                           [](F& f, const Kept&) {
@@ -393,7 +395,7 @@ std::vector<SettingsKey> makeKeys() {
                     },
                     fixed("Dark")});
     keys.push_back(always("ScreenDisplay", K::Integer, [](F& f, const Kept&) { return std::to_string(f.currentDisplay); },
-                          fixed("0")));
+                          [](const F& f) { return std::to_string(screenDisplayDefault(f)); }));
     return keys;
 }
 
@@ -454,11 +456,60 @@ const std::vector<SettingsKey>& settingsKeys() {
     return keys;
 }
 
-std::string settingsDefault(const TPedalzonF& form, const std::string& key) {
+namespace {
+
+const SettingsKey* tableKey(const std::string& key) {
     for (const SettingsKey& entry : settingsKeys()) {
-        if (key == entry.key) return entry.defaultValue(form);
+        if (key == entry.key) return &entry;
     }
-    return {};
+    return nullptr;
+}
+
+const SettingsKey& knownKey(const std::string& key) {
+    const SettingsKey* entry = tableKey(key);
+    if (!entry) throw std::logic_error("no settings key " + key);
+    return *entry;
+}
+
+}  // namespace
+
+std::string settingsDefault(const TPedalzonF& form, const std::string& key) {
+    const SettingsKey* entry = tableKey(key);
+    return entry ? entry->defaultValue(form) : std::string();
+}
+
+std::string StoredSettings::text(const std::string& key) const {
+    return form.configList.getStringValue(key, knownKey(key).defaultValue(form));
+}
+
+int StoredSettings::integer(const std::string& key) const {
+    std::int32_t def = 0;
+    core::tryStrToInt(knownKey(key).defaultValue(form), def);
+    return intSetting(form.configList, key, def);
+}
+
+bool StoredSettings::boolean(const std::string& key) const {
+    return form.configList.getBooleanValue(key, knownKey(key).defaultValue(form) == "true");
+}
+
+float largerDisplaySide(const TPedalzonF& form) {
+    try {
+        const ui::RectF area = ui::App::instance().display(form.currentDisplay).workArea;
+        return std::max(area.width(), area.height());
+    } catch (const std::exception&) {
+        // No such display: the window's own width.
+        return form.clientWidth() * form.osScale;
+    }
+}
+
+int displayScaleDefault(const TPedalzonF& form) { return TPedalzonF::defaultDisplayScale(largerDisplaySide(form), form.osScale); }
+
+int screenDisplayDefault(const TPedalzonF& form) {
+    const std::vector<ui::Display> displays = ui::App::instance().displays();
+    for (std::size_t i = 0; i < displays.size(); ++i) {
+        if (displays[i].bounds.contains({form.left, form.top})) return static_cast<int>(i);
+    }
+    return 0;
 }
 
 std::string languageDefault(const std::string& systemLanguage) {

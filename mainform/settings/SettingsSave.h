@@ -49,6 +49,20 @@ const std::vector<SettingsKey>& settingsKeys();
 // The default of a key of the table as text; empty for a key the table does not hold.
 std::string settingsDefault(const TPedalzonF& form, const std::string& key);
 
+// The settings as the start-up reads them: the stored value, else the key table's default.
+// A key the table does not hold is a fault of the caller (std::logic_error).
+struct StoredSettings {
+    const TPedalzonF& form;
+    std::string text(const std::string& key) const;
+    int integer(const std::string& key) const;
+    bool boolean(const std::string& key) const;
+};
+// Defaults that follow the screen: the scale for the window's display, the display the
+// window stands on.
+float largerDisplaySide(const TPedalzonF& form);
+int displayScaleDefault(const TPedalzonF& form);
+int screenDisplayDefault(const TPedalzonF& form);
+
 // "DE" when the system's language name holds "de" in any letter case, else "EN".
 std::string languageDefault(const std::string& systemLanguage);
 

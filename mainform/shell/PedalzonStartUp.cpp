@@ -29,7 +29,6 @@
 
 namespace fs = std::filesystem;
 
-using mainform::intSetting;
 using mainform::isCheckedBox;
 using mainform::setCheckedQuietly;
 using mainform::setItemIndexQuietly;
@@ -169,6 +168,7 @@ std::string TPedalzonF::resolvedFolder(const std::string& stored) const {
 
 void TPedalzonF::FormActivate() {
     if (!firstActivation) return;
+    const mainform::settings::StoredSettings setting{*this};
 
     // 1. The start-up init, then the window takes its display.
     layout->visible = false;
@@ -180,7 +180,7 @@ void TPedalzonF::FormActivate() {
         mlog::info(std::string("SKIA: Use Standard Graphic Engine (Vulkan: ") + boolText(core::vulkanCanvas()) + ")");
         setCheckedQuietly(findChild("cbConfigUseVulkan"), core::vulkanCanvas());
     } else {
-        const bool use = configList.getBooleanValue("UseVulkan", core::vulkanCanvas());
+        const bool use = setting.boolean("UseVulkan");
         setCheckedQuietly(findChild("cbConfigUseVulkan"), use);
         if (use != core::vulkanCanvas()) core::setVulkanCanvas(use);
         mlog::info(std::string("SKIA: Use Vulkan=") + boolText(use));
@@ -199,16 +199,15 @@ void TPedalzonF::FormActivate() {
     // 3. Language and translations.
     const std::string osLanguage = platform::Locale::language();
     mlog::info("OS Default Language: " + osLanguage);
-    const std::string languageDefault = mainform::settings::languageDefault(osLanguage);
     if (auto* language = findChildAs<ui::ComboBox>("cbConfigLanguage")) {
-        setItemIndexQuietly(language, language->indexOf(configList.getStringValue("Language", languageDefault)));
+        setItemIndexQuietly(language, language->indexOf(setting.text("Language")));
         // A stored language without an item: English.
         if (language->itemIndex() < 0) setItemIndexQuietly(language, language->indexOf("EN"));
     }
     defaultBrowser = 0;
-    setItemIndexQuietly(findChild("cbConfigBrowser"), intSetting(configList, "Browser", 0));
+    setItemIndexQuietly(findChild("cbConfigBrowser"), setting.integer("Browser"));
     if (ui::Control* key = findChild("eConfigGMapsKey")) {
-        setTextOf(key, configList.getStringValue("GMapsKey", ""));
+        setTextOf(key, setting.text("GMapsKey"));
         settingsHelp.eConfigGMapsKeyExit(nullptr);
     }
     {
@@ -228,8 +227,8 @@ void TPedalzonF::FormActivate() {
     mlog::info("configure menu items");
 
     // 5. Side menu settings.
-    if (configList.getBooleanValue("FullScreen", false)) setCheckedQuietly(findChild("cbConfigActivateFullScreen"), true);
-    setItemIndexQuietly(findChild("cbConfigWidthFix"), intSetting(configList, "DisplayWidth", 0));
+    if (setting.boolean("FullScreen")) setCheckedQuietly(findChild("cbConfigActivateFullScreen"), true);
+    setItemIndexQuietly(findChild("cbConfigWidthFix"), setting.integer("DisplayWidth"));
     if (TMyMenuItemList* menu = sideMenu()) {
         // The menu takes the window's layout size, its captions the language just loaded;
         // the debug page is offered while log lines go to the screen.
@@ -249,24 +248,24 @@ void TPedalzonF::FormActivate() {
     currentVersion = versionStr + (versionBuild == "a" ? std::string() : versionBuild);
 
     // 8. Bluetooth LE and the first media settings.
-    setItemIndexQuietly(findChild("cbConfigBLEWait"), intSetting(configList, "BLEMaxWait", 1));
+    setItemIndexQuietly(findChild("cbConfigBLEWait"), setting.integer("BLEMaxWait"));
     setBleQueue(std::make_shared<TBluetoothLEValueList>());
     setBluetoothLEService(std::make_shared<TBluetoothLEService>(bleForm.get()));
     if (sensorIntake.bluetoothManager) sensorIntake.bluetoothManager->performanceInfo = performanceInfo.get();
     bleServiceInterval = 50;
     if (sensorIntake.bluetoothManager) sensorIntake.bluetoothManager->init();
     setCheckedQuietly(findChild("cbConfigVideoHardwareAccelerated"),
-                      configList.getBooleanValue("VideoHardwareAccelerated", true));
+                      setting.boolean("VideoHardwareAccelerated"));
     setCheckedQuietly(findChild("cbConfigVideoFullscreenWithOverlay"),
-                      configList.getBooleanValue("VideoFullscreenWithOverlay", true));
-    setCheckedQuietly(findChild("cbConfigTrainingDisplay"), configList.getBooleanValue("TrainingDisplay", true));
+                      setting.boolean("VideoFullscreenWithOverlay"));
+    setCheckedQuietly(findChild("cbConfigTrainingDisplay"), setting.boolean("TrainingDisplay"));
     trainingLineImprovement = isCheckedBox(findChild("cbConfigTrainingDisplay"));
     setCheckedQuietly(findChild("cbConfigDeactivateNewAutoPause"),
-                      configList.getBooleanValue("DeactivateNewAutoPause", false));
+                      setting.boolean("DeactivateNewAutoPause"));
     setCheckedQuietly(findChild("cbConfigShowCompressedView"),
-                      configList.getBooleanValue("ShowCompressedView", settingsHelp.isPhoneMode));
+                      setting.boolean("ShowCompressedView"));
     {
-        const std::string player = configList.getStringValue("VideoPlayer", "Standard+");
+        const std::string player = setting.text("VideoPlayer");
         const int item = player == "Standard-" ? 1 : player == "OpenGL" ? 2 : player == "SDL" ? 3 : 0;
         setItemIndexQuietly(findChild("cbConfigVideoPlayer"), item);
         if (item >= 2) {
@@ -275,14 +274,14 @@ void TPedalzonF::FormActivate() {
         }
     }
     useFFMPEGAudioPlayerStandardVal = false;
-    setCheckedQuietly(findChild("cbConfigUseFFMPEGAudioPlayer"), configList.getBooleanValue("FFMPEGAudioPlayer", false));
+    setCheckedQuietly(findChild("cbConfigUseFFMPEGAudioPlayer"), setting.boolean("FFMPEGAudioPlayer"));
 
     // 9. The media centre.
     media.createMediaCenter(isCheckedBox(findChild("cbConfigVideoHardwareAccelerated")),
                             isCheckedBox(findChild("cbConfigUseFFMPEGAudioPlayer")),
-                            configList.getStringValue("VideoPlayer", "Standard+"));
+                            setting.text("VideoPlayer"));
     if (media::IMediaCenter* center = media.MyMediaCenter.get()) {
-        center->openMovieBlock = configList.getBooleanValue("VideoOpenBlockMode", center->openMovieBlockOSDefault);
+        center->openMovieBlock = setting.boolean("VideoOpenBlockMode");
         setCheckedQuietly(findChild("cbConfigVideoBlockMode"), center->openMovieBlock);
         media.muteImage();
         auto* player = findChildAs<ui::ComboBox>("cbConfigVideoPlayer");
@@ -295,26 +294,25 @@ void TPedalzonF::FormActivate() {
 
     // 10. Further settings.
     if (ui::Control* all = findChild("cbWizardActiveAllFunctionalities")) {
-        setCheckedQuietly(all, configList.getBooleanValue("ActiveAllFunctionalities2", false));
+        setCheckedQuietly(all, setting.boolean("ActiveAllFunctionalities2"));
         settingsHelp.cbWizardActiveAllFunctionalitiesChange(all);
     }
     xDiffValue = 20;
     maximized = true;
     SetScaleValue();
-    setTextOf(findChild("eConfigHttpProxy"), configList.getStringValue("HttpProxy", ""));
+    setTextOf(findChild("eConfigHttpProxy"), setting.text("HttpProxy"));
     displayErrorInfoDisplayed = false;
     setFormCaption(" Pedalzon v" + currentVersion);
     mlog::info("ProgramVersion " + currentVersion);
     settingsHelp.cbConfigSimplePlayModusChange(nullptr);
-    setCheckedQuietly(findChild("cbConfigDisplayMediaInfo"), configList.getBooleanValue("DisplayMediaInfo", true));
+    setCheckedQuietly(findChild("cbConfigDisplayMediaInfo"), setting.boolean("DisplayMediaInfo"));
     settingsHelp.cbConfigSimplePlayModusChange(nullptr);
     if (auto* checks = findChildAs<ui::ComboBox>("cbConfigVideoChecks")) {
-        const std::string first = checks->count() > 0 ? checks->items[0].text : std::string();
-        const int index = checks->indexOf(configList.getStringValue("VideoSpeedCheck", first));
+        const int index = checks->indexOf(setting.text("VideoSpeedCheck"));
         if (index >= 0) setItemIndexQuietly(checks, index);
     }
     showDownloadDetailsDef = 5000;
-    showDownloadDetails = intSetting(configList, "ShowDownloadDetails", 5000);
+    showDownloadDetails = setting.integer("ShowDownloadDetails");
     if (auto* details = findChildAs<ui::ComboBox>("cbConfigShowDownloadDetails")) {
         const int values[] = {-1, 1000, 3000, 5000, 10000, 20000, 30000, 60000};
         for (int i = 0; i < 8; ++i) {
@@ -346,14 +344,14 @@ void TPedalzonF::FormActivate() {
 
     // 12. Folders and media.
     setTextOf(findChild("eConfigMyExerciseDirectory"),
-              resolvedFolder(configList.getStringValue("MyExerciseDirectory", programDataDirectory + "myExercises")));
+              resolvedFolder(setting.text("MyExerciseDirectory")));
     sportType = workoutLibrary.getActiveRiderSportType().value_or(std::string());
     runDisplay = sportType == "Run";
     setStartProgress(status.get(), 30, "Initialize Pedalzon");
     media.initPlaylistGrid(1, false);
     media.initPlaylistGrid(2, false);
     {
-        const std::string file = configList.getStringValue("ExerciseFile", "");
+        const std::string file = setting.text("ExerciseFile");
         if (!file.empty())
             setTextOf(findChild("eConfigExerciseFile"),
                       TFileUtils::adjustFilenameToOS(TFileUtils::searchFilename(file, appPath, appPathRef,
@@ -373,7 +371,7 @@ void TPedalzonF::FormActivate() {
     media.initCodecs();
     setStartProgress(status.get(), 50, "Initialize Pedalzon");
     if (ui::Control* micro = findChild("cbConfigMicroEnabled")) {
-        setCheckedQuietly(micro, configList.getBooleanValue("MicroEnabled", false));
+        setCheckedQuietly(micro, setting.boolean("MicroEnabled"));
         settingsHelp.cbConfigMicroEnabledChange(micro);
         if (TMyMenuItemList* menu = sideMenu()) {
             if (isCheckedBox(micro))
@@ -384,35 +382,34 @@ void TPedalzonF::FormActivate() {
     }
     if (ui::Control* sendLogs = findChild("cbConfigAutomatedSendLogs")) {
         sendLogs->visible = false;
-        setCheckedQuietly(sendLogs, configList.getBooleanValue("AutomatedSendLogs", true));
+        setCheckedQuietly(sendLogs, setting.boolean("AutomatedSendLogs"));
     }
-    setCheckedQuietly(findChild("cbConfigDownloadInThread"), configList.getBooleanValue("DownloadInThread", true));
+    setCheckedQuietly(findChild("cbConfigDownloadInThread"), setting.boolean("DownloadInThread"));
     {
-        const bool allowDefault = settingsHelp.isPhoneMode ? configList.getBooleanValue("RemoteOn", false) : true;
-        setCheckedQuietly(findChild("cbConfigAllowRemote"), configList.getBooleanValue("AllowRemote", allowDefault));
+        setCheckedQuietly(findChild("cbConfigAllowRemote"), setting.boolean("AllowRemote"));
         const bool remoteShown = isCheckedBox(findChild("cbConfigAllowRemote"));
         if (ui::Control* remote = findChild("btWizardRemote")) remote->visible = remoteShown;
         if (ui::Control* other = findChild("lWizardOther3")) other->visible = remoteShown;
     }
     setCheckedQuietly(findChild("cbConfigDisablePreBLESearch"),
-                      configList.getBooleanValue("DisablePreBLESearch", TStringUtils::isFireOS()));
-    if (!configList.getBooleanValue("CDNMigrate1", false)) {
+                      setting.boolean("DisablePreBLESearch"));
+    if (!setting.boolean("CDNMigrate1")) {
         configList.storeBooleanValue("CDNMigrate1", true);
         settingsHelp.configSaveEnabled(1);
         mlog::info("Check for wrong filename");
         mlog::info("Checked for wrong filename");
     }
-    setItemIndexQuietly(findChild("cbConfigUnits"), intSetting(configList, "Units", 0));
+    setItemIndexQuietly(findChild("cbConfigUnits"), setting.integer("Units"));
     if (auto* url = findChildAs<ui::ComboBox>("cbConfigDownloadURL")) {
-        setItemIndexQuietly(url, url->indexOf(configList.getStringValue("DownloadURLY", "")));
+        setItemIndexQuietly(url, url->indexOf(setting.text("DownloadURLY")));
         if (url->itemIndex() < 0) setItemIndexQuietly(url, 0);
     }
     setStartProgress(status.get(), 70, "Initialize Pedalzon");
-    setTextOf(findChild("eConfigMyMediaDirectory"), resolvedFolder(configList.getStringValue("MyMediaDirectory", "")));
+    setTextOf(findChild("eConfigMyMediaDirectory"), resolvedFolder(setting.text("MyMediaDirectory")));
     media.readBeatEntries(appPathRef + "Pedalzon.beats");
     media.readPlayFiles(nullptr);
     setTextOf(findChild("eConfigMyTrainingsDirectory"),
-              resolvedFolder(configList.getStringValue("MyTrainingsDirectory", appPathRef + "myTrainings")));
+              resolvedFolder(setting.text("MyTrainingsDirectory")));
     // Writes a kill interrupted leave their temporary files behind.
     TFileUtils::removeStaleTempFiles(appPathRef);
     if (const std::string rides = mainform::textOf(findChild("eConfigMyTrainingsDirectory"));
@@ -421,7 +418,7 @@ void TPedalzonF::FormActivate() {
     setStartProgress(status.get(), 80, "Initialize Pedalzon");
 
     // 13. Browser favourites: the four defaults once, when the browser lists exist.
-    if (!configList.getBooleanValue("InitBrowserFavorits", false)) {
+    if (!setting.boolean("InitBrowserFavorits")) {
         bool added = true;
         for (const char* address : {"https://www.youtube.com", "https://www.netflix.com", "https://www.primevideo.com",
                                     "https://www.discoveryplus.com"}) {
@@ -445,21 +442,21 @@ void TPedalzonF::FormActivate() {
     settingsHelp.tiWizardClick(findChild("tiWizard"));
     mlog::info("Activate side");
     doDisplayRiderHello = true;
-    setCheckedQuietly(findChild("cbConfigStoreTokens"), configList.getBooleanValue("StoreTokens", false));
-    setCheckedQuietly(findChild("cbConfigDisableEditorHeight"), configList.getBooleanValue("DisableEditorHeight", false));
-    setCheckedQuietly(findChild("cbConfigSplitToDown"), configList.getBooleanValue("SplitToDown", false));
-    setCheckedQuietly(findChild("cbConfigShowTime"), configList.getBooleanValue("ShowTime", false));
+    setCheckedQuietly(findChild("cbConfigStoreTokens"), setting.boolean("StoreTokens"));
+    setCheckedQuietly(findChild("cbConfigDisableEditorHeight"), setting.boolean("DisableEditorHeight"));
+    setCheckedQuietly(findChild("cbConfigSplitToDown"), setting.boolean("SplitToDown"));
+    setCheckedQuietly(findChild("cbConfigShowTime"), setting.boolean("ShowTime"));
     defaultH265 = true;
-    setCheckedQuietly(findChild("cbConfigVideoH265"), configList.getBooleanValue("VideoH265", true));
+    setCheckedQuietly(findChild("cbConfigVideoH265"), setting.boolean("VideoH265"));
     if (!isCheckedBox(findChild("cbConfigVideoH265"))) {
         setItemIndexQuietly(findChild("cbConfigDownloadURL"), 0);
         if (ui::Control* url = findChild("cbConfigDownloadURL")) url->enabled = false;
     }
-    setCheckedQuietly(findChild("cbConfigSmallUpdates"), configList.getBooleanValue("SmallUpdates", true));
+    setCheckedQuietly(findChild("cbConfigSmallUpdates"), setting.boolean("SmallUpdates"));
     settingsHelp.cbConfigShowTimeClick(findChild("cbConfigShowTime"));
-    setCheckedQuietly(findChild("cbConfigOSFullscreen"), configList.getBooleanValue("OSFullScreen", false));
+    setCheckedQuietly(findChild("cbConfigOSFullscreen"), setting.boolean("OSFullScreen"));
     mlog::info("soon ready");
-    lastRiderWriteMonth = intSetting(configList, "LastRiderWriteMonth", -1);
+    lastRiderWriteMonth = setting.integer("LastRiderWriteMonth");
     media.foldPlayerMediaList(this, true);
     if (ui::Control* save = findChild("btConfigSave")) save->enabled = false;
     {
@@ -505,11 +502,11 @@ void TPedalzonF::FormActivate() {
         status.reset();
 
         // 16. Full screen on the first ride display tick.
-        if (configList.getBooleanValue("FullScreen", false)) doShowFullScreen = true;
+        if (setting.boolean("FullScreen")) doShowFullScreen = true;
 
         // 17. Remote control.
         const ui::Control* remote = findChild("btWizardRemote");
-        remoteOn = remote && remote->visible ? configList.getBooleanValue("RemoteOn", false) : false;
+        remoteOn = remote && remote->visible ? setting.boolean("RemoteOn") : false;
         groupRemote.activateRemoteControl(this);
 
         // 18. Rating bookkeeping.
@@ -517,8 +514,8 @@ void TPedalzonF::FormActivate() {
             const TDateTime today = std::floor(ui::App::now());
             lastRatingQuestionDate = static_cast<int>(
                 std::floor(configList.getDateValue("LastRatingQuestionDate", today, myFormatSettings)));
-            lastRatingQuestionEvents = intSetting(configList, "LastRatingQuestionEvents", 0);
-            lastRatingQuestionAnswer = intSetting(configList, "LastRatingQuestionAnswer", 0);
+            lastRatingQuestionEvents = setting.integer("LastRatingQuestionEvents");
+            lastRatingQuestionAnswer = setting.integer("LastRatingQuestionAnswer");
             if (lastRatingQuestionAnswer != 1 && lastRatingQuestionAnswer != 3) {
                 ++lastRatingQuestionEvents;
                 std::error_code ec;

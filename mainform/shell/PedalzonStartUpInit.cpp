@@ -14,6 +14,7 @@
 #include "core/StringUtilsSystem.h"
 #include "core/Utf16.h"
 #include "mainform/courses/GpxZoomElements.h"
+#include "mainform/settings/SettingsSave.h"
 #include "mainform/shell/PedalzonBleForm.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/ShellControls.h"
@@ -76,6 +77,7 @@ int TPedalzonF::defaultDisplayScale(float largerSide, float scale) {
 
 void TPedalzonF::initTool() {
     ui::App& app = ui::App::instance();
+    const mainform::settings::StoredSettings setting{*this};
 
     // ---- Phase A: environment.
     mlog::info("Init-Tool");
@@ -227,13 +229,13 @@ void TPedalzonF::initTool() {
 
     TBluetoothLEPowerDecoder::resetTestMode();
     trainerTestMode = false;
-    initTestValues(configList.getStringValue("TestValue", ""));
-    displayedNewDownloadInfo = configList.getBooleanValue("DisplayedNewDownloadInfo", false);
-    workoutRun.askForStop = intSetting(configList, "AskForStop", 0);
+    initTestValues(setting.text("TestValue"));
+    displayedNewDownloadInfo = setting.boolean("DisplayedNewDownloadInfo");
+    workoutRun.askForStop = setting.integer("AskForStop");
     setCheckedQuietly(findChild("cbConnectionsRenewWatt"), connectionList.getBooleanValue("RenewWatt", false));
     setCheckedQuietly(findChild("cbConnectionsSecondPowerDevice"), intSetting(connectionList, "2ndPWDeviceX", 0) == 1);
     setCheckedQuietly(findChild("cbConnectionsOverwriteDT"), connectionList.getBooleanValue("OverwriteDeviceType", true));
-    activeEventInfo = trimmed(configList.getStringValue("ActiveEventInfo", ""));
+    activeEventInfo = trimmed(setting.text("ActiveEventInfo"));
     if (!activeEventInfo.empty()) {
         setVisible(*this, {"btWizardEvent", "btWizardEventLeave"}, true);
         mlog::info("Found activeEventInfo: " + activeEventInfo);
@@ -265,16 +267,16 @@ void TPedalzonF::initTool() {
     core::initZuluTimeDifference();
     workoutRun.trainingRefresh = 5000;
 
-    setCheckedQuietly(findChild("cbConfigSlowHardware"), configList.getBooleanValue("SlowHardware", false));
+    setCheckedQuietly(findChild("cbConfigSlowHardware"), setting.boolean("SlowHardware"));
     if (isCheckedBox(findChild("cbConfigSlowHardware")))
         mlog::info("slow hardware found: " + std::to_string(workoutRun.trainingRefresh.load()));
-    setCheckedQuietly(findChild("cbConfigAskForStop"), intSetting(configList, "AskForStop", 0) != 2);
-    setCheckedQuietly(findChild("cbConfigTcxByMail"), configList.getBooleanValue("TCXByMail", false));
-    syncRiderInfo = configList.getBooleanValue("SyncRiderInfo", false);
-    skipConfigureRiderQuestion = intSetting(configList, "skipConfigureRiderQuestion", 0);
-    firstStartAfterInstallation = configList.getBooleanValue("firstStartAfterInstallation", true);
-    externalDevice1 = withSeparator(configList.getStringValue("AltDownloadPath1", externalDevice1));
-    externalDevice2 = withSeparator(configList.getStringValue("AltDownloadPath2", externalDevice2));
+    setCheckedQuietly(findChild("cbConfigAskForStop"), setting.integer("AskForStop") != 2);
+    setCheckedQuietly(findChild("cbConfigTcxByMail"), setting.boolean("TCXByMail"));
+    syncRiderInfo = setting.boolean("SyncRiderInfo");
+    skipConfigureRiderQuestion = setting.integer("skipConfigureRiderQuestion");
+    firstStartAfterInstallation = setting.boolean("firstStartAfterInstallation");
+    externalDevice1 = withSeparator(setting.text("AltDownloadPath1"));
+    externalDevice2 = withSeparator(setting.text("AltDownloadPath2"));
     if (ui::Control* search = findChild("btStorageSearch"))
         search->enabled = externalDevice1.empty() || externalDevice2.empty();
     try {
@@ -283,13 +285,13 @@ void TPedalzonF::initTool() {
     } catch (const std::exception& e) {
         mlog::info(std::string("DownloadDevice settings ignored: ") + e.what());
     }
-    alarmOn = configList.getBooleanValue("AlarmOn", false);
-    doneFileMigration = configList.getBooleanValue("FileMigration2210", false);
+    alarmOn = setting.boolean("AlarmOn");
+    doneFileMigration = setting.boolean("FileMigration2210");
     if (!doneFileMigration && contentCloud.migrateFilenames().value_or(false)) {
         doneFileMigration = true;
         firstTimeFileMigration = true;
     }
-    doneFileMigration2 = configList.getBooleanValue("FileMigration2301", false);
+    doneFileMigration2 = setting.boolean("FileMigration2301");
     if (!doneFileMigration2 && contentCloud.migrateFilenames2().value_or(false)) doneFileMigration2 = true;
     for (const auto& [key, edit, target] : {std::tuple{"LastCloudKey", "eDownloadsCloudKey", &cloudKey},
                                             std::tuple{"LastAdminKey", "eDownloadsAdminKey", &adminKey}}) {
@@ -327,9 +329,9 @@ void TPedalzonF::initTool() {
 
     // ---- Phase F: display.
     if (ui::Control* phone = findChild("cbConfigPhoneMode")) {
-        setCheckedQuietly(phone, configList.getBooleanValue("PhoneMode", false));
+        setCheckedQuietly(phone, setting.boolean("PhoneMode"));
         if (!settingsHelp.cbConfigPhoneModeChange(phone)) settingsHelp.isPhoneMode = isCheckedBox(phone);
-        if (isCheckedBox(phone) && !configList.getBooleanValue("PhoneModeNew", false)) {
+        if (isCheckedBox(phone) && !setting.boolean("PhoneModeNew")) {
             configList.storeBooleanValue("PhoneModeNew", true);
             configList.storeBooleanValue("ShowAllControls", false);
             configList.storeBooleanValue("ShowVideos", false);
@@ -337,31 +339,18 @@ void TPedalzonF::initTool() {
             settingsHelp.configSaveEnabled(1);
         }
     }
-    setCheckedQuietly(findChild("cbConfigShowAllControls"), configList.getBooleanValue("ShowAllControls", true));
-    setCheckedQuietly(findChild("cbConfigShowVideos"), configList.getBooleanValue("ShowVideos2", true));
-    setCheckedQuietly(findChild("cbConfigShowEditor"), configList.getBooleanValue("ShowEditor2", true));
-    setCheckedQuietly(findChild("cbConfigLessButtonOnStartPage"), configList.getBooleanValue("StartPageLessButtons", true));
+    setCheckedQuietly(findChild("cbConfigShowAllControls"), setting.boolean("ShowAllControls"));
+    setCheckedQuietly(findChild("cbConfigShowVideos"), setting.boolean("ShowVideos2"));
+    setCheckedQuietly(findChild("cbConfigShowEditor"), setting.boolean("ShowEditor2"));
+    setCheckedQuietly(findChild("cbConfigLessButtonOnStartPage"), setting.boolean("StartPageLessButtons"));
     if (!isCheckedBox(findChild("cbConfigShowEditor"))) settingsHelp.cbConfigShowEditorClick(findChild("cbConfigShowEditor"));
     if (!isCheckedBox(findChild("cbConfigShowAllControls")))
         settingsHelp.cbConfigShowAllControlsClick(findChild("cbConfigShowAllControls"));
     rideDisplay.showQuickPanel();
     mlog::info(std::string("check current display (PhoneMode: ") + boolText(settingsHelp.isPhoneMode) + ")");
 
-    try {
-        int formDisplay = 0;
-        const std::vector<ui::Display> displays = app.displays();
-        for (std::size_t i = 0; i < displays.size(); ++i) {
-            if (displays[i].bounds.contains({left, top})) {
-                formDisplay = static_cast<int>(i);
-                break;
-            }
-        }
-        currentDisplay = configList.getIntValue("ScreenDisplay", formDisplay);
-        if (currentDisplay > app.displayCount() - 1 || currentDisplay < 0) currentDisplay = 0;
-    } catch (const std::exception& e) {
-        mlog::info(std::string("DisplayIndex-Error, set currentDisplay to 0: ") + e.what());
-        currentDisplay = 0;
-    }
+    currentDisplay = setting.integer("ScreenDisplay");
+    if (currentDisplay > app.displayCount() - 1 || currentDisplay < 0) currentDisplay = 0;
 
     initStyle(true);
     mlog::info("check OS-Scale");
@@ -371,19 +360,12 @@ void TPedalzonF::initTool() {
     if (auto* scale = findChildAs<ui::TrackBar>("tbConfigScale")) {
         ui::NotifyEvent handler = std::move(scale->onChange);
         scale->onChange = nullptr;
-        float larger = 0;
-        try {
-            const ui::RectF area = app.display(currentDisplay).workArea;
-            larger = std::max(area.width(), area.height());
-        } catch (const std::exception& e) {
-            mlog::info(std::string("Workarea-Error for currentDisplay: ") + e.what());
-            larger = clientWidth() * osScale;
-        }
-        const int scaleDefault = defaultDisplayScale(larger, osScale);
+        const float larger = mainform::settings::largerDisplaySide(*this);
+        const int scaleDefault = mainform::settings::displayScaleDefault(*this);
         mlog::info("Default-Scale: " +
                    std::to_string(static_cast<int>(std::trunc(std::round(larger) / (osScale > 0 ? osScale : 1.0f)))) +
                    " " + std::to_string(scaleDefault));
-        scale->setValue(static_cast<float>(intSetting(configList, "DisplayScale", scaleDefault)));
+        scale->setValue(static_cast<float>(setting.integer("DisplayScale")));
         scale->onChange = std::move(handler);
     }
 
@@ -420,7 +402,7 @@ void TPedalzonF::initTool() {
     settingsHelp.setBrowserEmulation();
     workoutRun.riderGrid1.lRiderName = findChild("lRider1Name");
     workoutRun.riderGrid2.lRiderName = findChild("lRider2Name");
-    media.useDynamicVideoSpeed = configList.getBooleanValue("DynamicVideo", true);
+    media.useDynamicVideoSpeed = setting.boolean("DynamicVideo");
     setVisible(*this, {"sgExercisesUp", "sgExercisesDown"}, false);
     media.applyDynamicVideoSpeed(nullptr);
     setVisible(*this, {"cbPlayDynamicVideoSpeed", "lExercises"}, false);

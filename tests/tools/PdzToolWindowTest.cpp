@@ -614,6 +614,38 @@ TEST_F(PdzToolWindow, SettingOnAFreshHomeAndTheLogAfterARestart) {
     EXPECT_NE(r.out.find("line 13: expect log tiConnectionsClick: no log line matches ("), std::string::npos) << r.out;
 }
 
+// The program closes its window itself after the answer to the new data folder's question:
+// a restart goes on with the next start, any other line fails naming itself.
+TEST_F(PdzToolWindow, AWindowThatClosedItselfTakesOnlyARestart) {
+    const std::string closing = "seed " + kPlainSeed +
+                                "\n"
+                                "wait 3000\n"
+                                "click menuSetup\n"
+                                "select TabControl tiConfig\n"
+                                "file ~/Moved\n"
+                                "click btConfigProgramDataDirectory\n"
+                                "wait 500\n"
+                                "answer yes\n"
+                                "wait 500\n"
+                                "expect lQuestion text~ \"will be closed now\"\n"
+                                "answer ok\n";
+    struct Case {
+        const char* after;
+        int exitCode;
+        const char* wanted;
+    };
+    const Case cases[] = {
+        {"restart\nwait 3000\nexpect file Moved/Pedalzon.pdzc\nexpect file Moved/logs/*_Pedalzon.log\nquit\n", 0,
+         "line 15: expect file Moved/logs/*_Pedalzon.log\n"},
+        {"wait 100\nrestart\n", 1, "line 12: wait 100: the window closed itself before this line\n"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = window(scenario(closing + c.after));
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.after << r.out;
+        EXPECT_NE(r.out.find(c.wanted), std::string::npos) << c.after << r.out;
+    }
+}
+
 // A failed step of this round's lines ends with its line, exit code 1 and its screenshot.
 TEST_F(PdzToolWindow, FailingStepsOfMenusAndPixels) {
     struct Case {

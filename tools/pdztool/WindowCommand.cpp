@@ -359,7 +359,8 @@ public:
         menu_ = nullptr;
         mapWaited_ = nullptr;
         if (ticker_) delete ticker_.data();
-        QTimer::singleShot(0, [this] { next(); });
+        ++start_;
+        nextSoon(0);
     }
 
     // After the window's loop ended: true when the lines start it again (a restart after a
@@ -367,6 +368,18 @@ public:
     bool takeRestart() {
         if (exitCode != pdztool::kOk) return false;
         if (restartWanted_) return true;
+        // The program closed its window itself (an answer that closes it): only a line that
+        // opens it again may follow.
+        if (!finished_ && !windowClosed_ && index_ < steps_.size()) {
+            windowClosed_ = true;
+            if (!steps_[index_].line->opens) {
+                const ws::Step& step = steps_[index_];
+                err_ << "line " << step.lineNo << ": " << step.text << ": the window closed itself before this line\n";
+                err_.flush();
+                exitCode = 1;
+                return false;
+            }
+        }
         if (windowClosed_ && index_ < steps_.size() && steps_[index_].line->opens) {
             const ws::Step& step = steps_[index_++];
             out_ << timeText(elapsedMs()) << " line " << step.lineNo << ": " << step.text << "\n";
@@ -727,7 +740,7 @@ private:
     void next() {
         if (finished_) return;
         if (!mainForm()) {
-            QTimer::singleShot(10, [this] { next(); });
+            nextSoon(10);
             return;
         }
         if (!startHooksRun_) {
@@ -758,7 +771,15 @@ private:
             finished_ = true;
             return;
         }
-        QTimer::singleShot(0, [this] { next(); });
+        nextSoon(0);
+    }
+
+    // The next line after a pause; one left from an earlier start of the window (it waited
+    // for a window that closed itself) is dropped.
+    void nextSoon(int ms) {
+        QTimer::singleShot(ms, [this, start = start_] {
+            if (start == start_) next();
+        });
     }
 
     // The program's own threads (device binding, the service thread) run in real time while
@@ -858,6 +879,7 @@ private:
     bool windowClosed_ = false;
     bool restartWanted_ = false;
     bool startHooksRun_ = false;
+    int start_ = 0;
     ui::PopupMenu* menu_ = nullptr;
     QPointer<QTimer> ticker_;
     const ui::MapView* mapWaited_ = nullptr;
@@ -1081,8 +1103,9 @@ int runWindow(const std::vector<std::string>& args, std::ostream& out, std::ostr
         runner.installHooks();
         runner.begin(logFile, logOffset);
         runMainWindow(argc, argv);
+        const bool again = runner.takeRestart();
         rc = runner.exitCode;
-        if (!runner.takeRestart()) break;
+        if (!again) break;
     }
     core::finalizeSystemCritical();
     platform::Shell::setOpener({});

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "core/ConfigUtils.h"
@@ -209,6 +210,49 @@ TEST_F(SettingsSaveTest, FilledModelSavesTheGoldenFileAndTheStartReadsItBack) {
     EXPECT_EQ(again.workoutRun.askForStop, 2);
     EXPECT_EQ(again.adminKey, "admin");
     EXPECT_FALSE(again.firstStartAfterInstallation);
+}
+
+// A start without a settings file leaves every key of the table at the table's default: what
+// the save would write for it is that default, or nothing (a key written only off its default).
+TEST_F(SettingsSaveTest, AStartWithoutSettingsHoldsTheTablesDefaults) {
+    TPedalzonF& f = started();
+    // Written differently on purpose: the save marks the first start done, folders are stored
+    // with placeholders and a closing separator.
+    const std::map<std::string, std::string> differing = {
+        {"firstStartAfterInstallation", "false"},
+        {"MyExerciseDirectory", mainform::settings::folderWithPlaceholders(f, f.programDataDirectory + "myExercises/")},
+        {"MyTrainingsDirectory", mainform::settings::folderWithPlaceholders(f, f.appPathRef + "myTrainings/")},
+    };
+    // Changed by the start itself: the one-time migration is done, the start is counted, the
+    // date is today's.
+    const std::set<std::string> changedByTheStart = {"CDNMigrate1", "LastRatingQuestionEvents", "LastRatingQuestionDate"};
+    const TConfigList empty;
+    const mainform::settings::KeptValues kept{empty};
+    const mainform::settings::StoredSettings stored{f};
+    for (const mainform::settings::SettingsKey& key : mainform::settings::settingsKeys()) {
+        if (!key.value || changedByTheStart.count(key.key)) continue;
+        const std::optional<std::string> written = key.value(f, kept);
+        const std::string def = key.defaultValue(f);
+        if (const auto other = differing.find(key.key); other != differing.end()) {
+            EXPECT_EQ(written.value_or("(none)"), other->second) << key.key;
+            continue;
+        }
+        if (written) {
+            EXPECT_EQ(*written, def) << key.key;
+        }
+        // The start reads an absent key as the table's default.
+        switch (key.kind) {
+            case mainform::settings::KeyKind::Boolean: EXPECT_EQ(stored.boolean(key.key) ? "true" : "false", def) << key.key; break;
+            case mainform::settings::KeyKind::Integer: EXPECT_EQ(std::to_string(stored.integer(key.key)), def) << key.key; break;
+            case mainform::settings::KeyKind::Text: EXPECT_EQ(stored.text(key.key), def) << key.key; break;
+        }
+    }
+    // A stored value wins; a key outside the table is the caller's fault.
+    f.configList.storeStringValue("BLEMaxWait", "3");
+    EXPECT_EQ(stored.integer("BLEMaxWait"), 3);
+    f.configList.storeStringValue("BLEMaxWait", "x");
+    EXPECT_EQ(stored.integer("BLEMaxWait"), 1);
+    EXPECT_THROW(stored.boolean("NoSuchKey"), std::logic_error);
 }
 
 // The condition of a key decides between writing it and leaving it to its default.
