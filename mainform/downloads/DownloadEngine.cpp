@@ -16,6 +16,9 @@
 #include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
 #include "model/Rider.h"
+#include "model/WorkoutImport.h"
+#include "model/WorkoutReaders.h"
+#include "core/FormatSettings.h"
 #include "online/Http.h"
 #include "online/LogMask.h"
 #include "online/downloads/DownloadPlatforms.h"
@@ -50,6 +53,16 @@ std::string lower(std::string s) {
 
 std::string responseLine(const HttpResponse& r) {
     return "Response: " + std::to_string(r.status) + " " + r.statusText + ": ";
+}
+
+// The name of a workout converted from a kept text.
+std::string keptName(const dl::KeptTextSteps& steps, const std::string& id, const std::string& read) {
+    switch (steps.naming) {
+        case dl::KeptTextSteps::Naming::Id: return id;
+        case dl::KeptTextSteps::Naming::IdAndName: return id + " " + read;
+        case dl::KeptTextSteps::Naming::Reader: break;
+    }
+    return read;
 }
 
 int riderIndexOf(int fromWizard) { return fromWizard == 3 || fromWizard == 5 ? 1 : 0; }
@@ -162,10 +175,21 @@ void PlanDownloads::run(const std::shared_ptr<DownloadCall>& call) {
     if (tokenStep(call, token)) {
         if (call->workoutId.empty())
             listCall(call, token);
+        else if (p.kept)
+            convertKept(call);
         else
             fetchCall(call, token);
     }
     if (call->interactive() && form.myDownloadAllHandler) form.myDownloadAllHandler->setToMaxValue();
+}
+
+void PlanDownloads::storeBearerUntil(const std::shared_ptr<DownloadCall>& call, const std::string& bearer,
+                                     std::optional<TDateTime> expiresAt) {
+    // Without an end the bearer is stored expired: this call uses it, the next refreshes.
+    if (expiresAt)
+        form.riderList->setPlatformBearer(call->platform->platform, bearer, 0, *expiresAt, call->rider);
+    else
+        form.riderList->setPlatformBearer(call->platform->platform, bearer, 0, 0, call->rider);
 }
 
 bool PlanDownloads::tokenStep(const std::shared_ptr<DownloadCall>& call, std::string& token) {
@@ -187,12 +211,18 @@ bool PlanDownloads::tokenStep(const std::shared_ptr<DownloadCall>& call, std::st
         mlog::info(info && info->exchangeLog ? info->exchangeLog : "get new refresh token");
         online::oauth::TokenResult got;
         try {
-            const auto request = online::oauth::codeExchangeRequest(p.platform, settings, call->authCode);
+            // Athletica's exchange needs the verifier of its running login.
+            const online::oauth::Pkce* pkce =
+                p.platform == ETokenPlatform::Athletica && login.pkce ? &*login.pkce : nullptr;
+            const auto request = online::oauth::codeExchangeRequest(p.platform, settings, call->authCode, pkce);
             if (!request) return false;
             got = online::oauth::requestTokens(http, p.platform, *request);
         } catch (const std::exception& e) {
             const std::string text = p.authFailure.get() + ": " + e.what();
-            onUi([this, text] { form.showQuestion(text, 41, 0); });
+            if (p.kept)
+                onUi([this, text] { form.showInfo(text, mtError); });
+            else
+                onUi([this, text] { form.showQuestion(text, 41, 0); });
             return false;
         }
         if (!got.tokens.hasAccessToken()) {
@@ -207,6 +237,8 @@ bool PlanDownloads::tokenStep(const std::shared_ptr<DownloadCall>& call, std::st
         if (got.tokens.expiresIn)
             form.riderList->setPlatformBearer(p.platform, token, static_cast<std::int32_t>(*got.tokens.expiresIn), 0,
                                               rider);
+        else if (p.platform == ETokenPlatform::PushingLimits)
+            storeBearerUntil(call, token, got.tokens.expiresAt);
         if (got.tokens.refreshToken && !got.tokens.refreshToken->empty()) {
             form.riderList->setPlatformRefreshToken(p.platform, *got.tokens.refreshToken, rider);
             saveConnections();
@@ -237,7 +269,7 @@ bool PlanDownloads::tokenStep(const std::shared_ptr<DownloadCall>& call, std::st
         }
         if (!got.tokens.hasAccessToken()) {
             clearRefreshToken(call);
-            if (call->interactive()) restart(call);
+            if (call->interactive() || p.kept) restart(call);
             return false;
         }
         token = got.tokens.accessToken;
@@ -245,14 +277,21 @@ bool PlanDownloads::tokenStep(const std::shared_ptr<DownloadCall>& call, std::st
             form.riderList->setPlatformBearer(p.platform, token, static_cast<std::int32_t>(*got.tokens.expiresIn), 0,
                                               rider);
             saveConnections();
+        } else if (p.platform == ETokenPlatform::PushingLimits) {
+            storeBearerUntil(call, token, got.tokens.expiresAt);
+            saveConnections();
         }
-        if (!got.tokens.refreshToken || got.tokens.refreshToken->empty()) {
+        const bool noRefreshToken = !got.tokens.refreshToken || got.tokens.refreshToken->empty();
+        if (noRefreshToken && !p.kept) {
             mlog::info("Auth-Response: no Refresh-Token - " + online::maskSecrets(got.response.body));
             clearRefreshToken(call);
             restart(call);
             return false;
         }
-        if (*got.tokens.refreshToken != stored) {
+        if (noRefreshToken) {
+            // Platforms whose list keeps the workouts keep the stored refresh token.
+            mlog::info("Auth-Response: no Refresh-Token, the stored one stays");
+        } else if (*got.tokens.refreshToken != stored) {
             form.riderList->setPlatformRefreshToken(p.platform, *got.tokens.refreshToken, rider);
             saveConnections();
             mlog::info("Auth-Response: new Refresh-Token");
@@ -290,6 +329,20 @@ void PlanDownloads::listCall(const std::shared_ptr<DownloadCall>& call, const st
             return std::nullopt;
         }
     };
+    // The list's GET: a platform that rewrites its answer does so before it is logged.
+    auto getList = [&](const auto& request) -> std::optional<HttpResponse> {
+        if (!p.kept || !p.kept->normalise) return get(request);
+        mlog::info("GET: " + request.url);
+        try {
+            HttpResponse r = http.send(request);
+            r.body = p.kept->normalise(r.body);
+            mlog::info(responseLine(r) + r.body);
+            return r;
+        } catch (const std::exception& e) {
+            failed(e.what());
+            return std::nullopt;
+        }
+    };
     auto refused = [&]() {
         mlog::info(p.list401Log);
         if (call->interactive()) setInfo(dl::kNewAuthorization.get());
@@ -297,9 +350,48 @@ void PlanDownloads::listCall(const std::shared_ptr<DownloadCall>& call, const st
         if (call->interactive()) restart(call);
     };
 
+    // A refusal that clears the bearer: the repeated call refreshes it.
+    auto dropBearer = [&]() {
+        mlog::info(p.kept && p.kept->refusalLog ? p.kept->refusalLog : p.list401Log);
+        form.riderList->setPlatformBearer(p.platform, "", 0, 0, rider);
+        if (p.kept && p.kept->refusalsClearBoth) form.riderList->setPlatformRefreshToken(p.platform, "", rider);
+        saveConnections();
+        if (call->interactive()) {
+            setInfo(dl::kNewAuthorization.get());
+            restart(call);
+        }
+    };
+    // Athletica's data addresses hold the athlete id, read once.
+    std::string athlete;
+    if (p.platform == ETokenPlatform::Athletica) {
+        athlete = rider->tokens()->athleticaAthletId;
+        if (athlete.empty()) {
+            const auto answered = get(dl::athleteRequest(settings, token));
+            if (!answered) return;
+            const HttpResponse& a = *answered;
+            if (a.status == 403) {
+                dropBearer();
+                return;
+            }
+            if (a.status == 401) {
+                refused();
+                return;
+            }
+            if (a.status != 200 && a.status != 201) return;
+            athlete = dl::athleteIdOf(a.body);
+            form.riderList->setAthleticaAthleteID(athlete, rider);
+            saveConnections();
+        }
+    }
+    auto withAthlete = [&athlete](online::HttpRequest request) {
+        const std::size_t at = request.url.find("{athlete}");
+        if (at != std::string::npos) request.url.replace(at, 9, athlete);
+        return request;
+    };
+
     const std::string type = lower(rider->typeStr);
     if (p.zonesTitle && p.readZones && (rider->isBike() || type == "run" || type == "rower")) {
-        const auto zones = get(dl::zonesRequest(p, settings, token));
+        const auto zones = get(withAthlete(dl::zonesRequest(p, settings, token)));
         if (!zones) return;
         const HttpResponse& r = *zones;
         if (r.status == 401) {
@@ -316,11 +408,28 @@ void PlanDownloads::listCall(const std::shared_ptr<DownloadCall>& call, const st
         form.myDownloadStepHandler->setMaxAndValueAndInfo(100, 0, "");
         form.myDownloadAllHandler->setMaxAndValueAndInfo(2, 0, p.listProgress.get());
     }
-    const auto listed = get(dl::listRequest(p, settings, token, call->window.firstDay, call->window.lastDay));
+    const auto listed = getList(p.kept ? withAthlete(p.kept->listRequest(p, settings, token, call->window.firstDay,
+                                                                         call->window.lastDay, rider->typeStr))
+                                   : dl::listRequest(p, settings, token, call->window.firstDay, call->window.lastDay));
     if (!listed) return;
     const HttpResponse& r = *listed;
     if (call->interactive() && form.myDownloadAllHandler) form.myDownloadAllHandler->setValue(1);
-    if (r.status == 500) {
+    using Refusal = dl::KeptTextSteps::Refusal;
+    if (r.status == 403 && p.kept && p.kept->list403 == Refusal::Fails) {
+        if (mode0) {
+            const std::string text = p.downloadFailure.get() + ": " + r.statusText + ": " + r.body;
+            onUi([this, text] { form.showInfo(text, mtError); });
+        }
+        if (call->interactive()) setInfo(p.downloadFailure.get());
+        return;
+    }
+    const bool clearsBearer = p.kept && ((r.status == 403 && p.kept->list403 == Refusal::ClearsBearer) ||
+                                         ((r.status == 401 || r.status == 403) && p.kept->refusalsClearBoth));
+    if (clearsBearer) {
+        dropBearer();
+        return;
+    }
+    if (r.status == 500 && !(p.kept && (p.kept->list500Read || p.kept->onlySuccessRead))) {
         const std::string text = p.downloadFailure.get() + " - " + std::to_string(r.status) + " " + r.statusText +
                                  ": " + r.body;
         if (mode0) onUi([this, text] { form.showInfo(text, mtInformation); });
@@ -331,9 +440,11 @@ void PlanDownloads::listCall(const std::shared_ptr<DownloadCall>& call, const st
         refused();
         return;
     }
-    dl::TTrainingPeaksExerciseList list(r.body, p.listFormat);
+    if (p.kept && p.kept->onlySuccessRead && r.status != 200 && r.status != 201) return;
+    dl::TTrainingPeaksExerciseList list(r.body, p.listFormat, call->window.lastDay);
     if (list.hasError) sendLogs(p.sendLogsMarker);
-    mlog::info("Found " + std::to_string(list.size()) + " entries");
+    // An interactive listing that keeps its texts logs the entries themselves below.
+    if (!p.kept || !call->interactive()) mlog::info("Found " + std::to_string(list.size()) + " entries");
 
     if (!call->interactive()) {
         const int chosen = list.getWorkoutOfTheDay(core::Clock::now(), rider->typeStr,
@@ -343,11 +454,23 @@ void PlanDownloads::listCall(const std::shared_ptr<DownloadCall>& call, const st
         fetch->workoutId = list[chosen].id;
         fetch->authCode.clear();
         fetch->listed = std::make_shared<TTrainingPeaksExercise>(list[chosen]);
+        if (p.kept) fetch->keptText = list[chosen].zwo;
         run(fetch);
         return;
     }
     if (mode0 && list.hasError) onUi([this] { form.showInfo(dl::kUnreadableEntries.get(), mtError); });
-    fillGrid(call, list.items);
+    if (p.kept) {
+        std::string found;
+        for (const TTrainingPeaksExercise& e : list.items)
+            found += TStringUtils::myDatetimeToStr(e.workoutDay, form.myFormatSettings) + " " + e.title + " " +
+                     std::to_string(static_cast<long long>(e.duration)) + ", ";
+        mlog::info("Found " + std::to_string(list.size()) + " entries: " + found);
+        std::vector<bool> kept;
+        keepTexts(*p.kept, list.items, kept);
+        fillKeptGrid(call, list.items, kept);
+    } else {
+        fillGrid(call, list.items);
+    }
     setInfo(p.listDone.get() + ": " + std::to_string(list.size()) + " " + p.entriesFound.get() + " (" +
             call->window.text + ")");
 }
@@ -550,4 +673,164 @@ void PlanDownloads::answerWarmUp(bool constant) {
         form.workoutRun.displayInitExercise(true, false, false);
         form.showExercise(nullptr);
     }
+}
+
+void PlanDownloads::keepTexts(const dl::KeptTextSteps& steps, std::vector<TTrainingPeaksExercise>& items,
+                              std::vector<bool>& kept) {
+    // A listing that keeps its texts drops a running Athletica login's PKCE values.
+    modalResultStringList.clear();
+    login.pkce.reset();
+    kept.assign(items.size(), false);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        TTrainingPeaksExercise& e = items[i];
+        std::string key = e.id;
+        if (modalResultStringList.count(key)) {
+            key.clear();
+            for (const std::string& other : steps.repeatKeys(e.id))
+                if (!modalResultStringList.count(other)) {
+                    key = other;
+                    break;
+                }
+        }
+        if (key.empty()) continue;
+        modalResultStringList[key] = e.zwo;
+        e.id = key;
+        kept[i] = true;
+    }
+}
+
+void PlanDownloads::fillKeptGrid(const std::shared_ptr<DownloadCall>& call,
+                                 const std::vector<TTrainingPeaksExercise>& items, const std::vector<bool>& kept) {
+    const dl::DownloadPlatform& p = *call->platform;
+    auto entries = std::make_shared<const std::vector<TTrainingPeaksExercise>>(items);
+    form.workoutImport.tpEntryList = entries;
+    auto* grid = control<ui::Grid>("sgDownloads");
+    if (!grid) return;
+    const int columns = p.kept->gridColumns();
+    const int last = columns - 1;
+    grid->tagString = p.gridCode;
+    clearDownloadInfoMessage();
+    grid->beginUpdate();
+    grid->setRowCount(static_cast<int>(entries->size()) + 1);
+    clearDownloadsGrid();
+    grid->setColCount(columns);
+    grid->setColumnWidth(0, grid->defaultColumnWidth);
+    const std::pair<int, const char*> headers[] = {{1370, "Title"}, {1371, "Date"}, {1377, "Type"}, {1372, "Duration"}};
+    for (int c = 0; c < 4; ++c) grid->setCellText(c, 0, translation::get(headers[c].first, headers[c].second));
+    for (int c = 4; c < last; ++c) grid->setCellText(c, 0, "");
+    if (p.kept->completedColumn) grid->setCellText(4, 0, translation::get(1379, "Completed"));
+    grid->setCellText(last, 0, "Index");
+    TFormatSettings fs = form.myFormatSettings;
+    fs.dateSeparator = ".";
+    fs.timeSeparator = ":";
+    const std::string dateFormat = p.kept->gridTime ? "dd.mm.yyyy hh:nn" : "dd.mm.yyyy";
+    ui::BitmapPtr info = form.getFNCBitmap("WorkoutInfo");
+    ui::BitmapPtr down = form.getFNCBitmap("Download");
+    for (std::size_t i = 0; i < entries->size(); ++i) {
+        const int row = static_cast<int>(i) + 1;
+        for (int c = 0; c < columns; ++c) grid->setCellText(c, row, "");
+        if (!kept[i]) continue;
+        const TTrainingPeaksExercise& e = (*entries)[i];
+        grid->setCellText(0, row, e.title.empty() ? translation::get(1378, "no title") : e.title);
+        grid->setCellText(1, row, core::formatDateTime(dateFormat, e.workoutDay, fs));
+        grid->setCellText(2, row, e.workoutType);
+        grid->setCellText(3, row, e.duration > 0 ? TStringUtils::getDurationStr(e.duration, true, false) : "");
+        if (p.kept->completedColumn)
+            grid->setCellText(4, row, e.completed ? translation::get(1000, "Yes") : translation::get(1001, "No"));
+        if (!e.description.empty() && info) grid->setCellBitmap(columns - 3, row, info);
+        if (down) grid->setCellBitmap(columns - 2, row, down);
+        grid->setCellText(last, row, std::to_string(i));
+    }
+    grid->setColumnWidth(last, 0);
+    grid->endUpdate();
+    sgDownloadsApplyStyleLookup(grid);
+}
+
+int PlanDownloads::convertKeptText(const std::shared_ptr<DownloadCall>& call, TExercise& workout,
+                                   const std::string& fileName, const std::string& text) {
+    const dl::DownloadPlatform& p = *call->platform;
+    const TWorkoutImportContext context = form.workoutImport.importContext();
+    const TWorkoutReaderTable& readers = workoutReaderTable();
+    switch (p.kept->conversion) {
+        case dl::KeptTextSteps::Conversion::TrainerDayJson:
+            return readers.importTrainerDayJson
+                       ? readers.importTrainerDayJson(workout, fileName, text, call->rider, call->fromWizard, context)
+                       : -1;
+        case dl::KeptTextSteps::Conversion::GarminJson:
+            return readers.importGarminJson
+                       ? readers.importGarminJson(workout, fileName, text, call->rider, call->fromWizard, context)
+                       : -1;
+        case dl::KeptTextSteps::Conversion::HumangoJson:
+            return readers.importHumangoJson
+                       ? readers.importHumangoJson(workout, fileName, text, call->rider, call->fromWizard, context)
+                       : -1;
+        case dl::KeptTextSteps::Conversion::ZwoXmlPretty:
+            return form.workoutImport.importZwoXmlPretty(workout, p.namePrefix, text, false, true, call->fromWizard,
+                                                         call->rider->getFTP(0));
+    }
+    return -1;
+}
+
+void PlanDownloads::convertKept(const std::shared_ptr<DownloadCall>& call) {
+    const dl::DownloadPlatform& p = *call->platform;
+    TRider* rider = call->rider;
+    const std::string& id = call->workoutId;
+    std::optional<std::string> text = call->keptText;
+    if (call->interactive()) {
+        onUi([this, &text, &id] {
+            const auto at = modalResultStringList.find(id);
+            if (at != modalResultStringList.end()) text = at->second;
+        });
+    }
+    if (!text) {
+        mlog::info("No kept workout for " + id);
+        return;
+    }
+    mlog::info("Convert kept workout " + id);
+    const std::string folder = form.workoutImport.myExerciseDirectory();
+    const std::string fileName = dl::keptFileName(*p.kept, folder, id);
+    if (!isValidImportTarget(fileName, folder)) return;
+
+    if (call->interactive()) {
+        onUi([&] {
+            form.workoutLibrary.freeExercise();
+            form.workoutLibrary.exercise = std::make_shared<TExercise>();
+            TExercise& workout = *form.workoutLibrary.exercise;
+            workout.platformSource = static_cast<std::int32_t>(p.bit);
+            const int result = convertKeptText(call, workout, fileName, *text);
+            if (TExercise* open = form.workoutLibrary.exercise.get()) {
+                if (p.kept->naming != dl::KeptTextSteps::Naming::Reader) {
+                    open->name = keptName(*p.kept, id, open->name);
+                    if (auto* name = control<ui::Edit>("eEditorName")) name->setText(open->name);
+                }
+                open->sportType = rider->typeStr;
+                if (result == 0 && open == &workout) {
+                    form.workoutImport.selectEditorMaxRatio(workout, -1);
+                    form.workoutRun.displayInitExercise(true, false, false);
+                    form.showExercise(nullptr);
+                }
+            }
+            form.hideHourglass();
+        });
+        return;
+    }
+    onUi([&] {
+        const int index = riderIndexOf(call->fromWizard);
+        if (call->listed) form.workoutImport.importExerciseDate = call->listed->workoutDay;
+        freeDownloadedWorkoutOfTheDay(index, rider);
+        auto workout = std::make_shared<TExercise>();
+        workout->platformSource = static_cast<std::int32_t>(p.bit);
+        downloadedWorkoutOfTheDay[index] = workout;
+        rider->workoutOfTheDay = workout.get();
+        const int result = convertKeptText(call, *workout, fileName, *text);
+        if (result == 0) {
+            workout->sportType = rider->typeStr;
+            workout->name = keptName(*p.kept, id, workout->name);
+        } else if (result == 1) {
+            rider->workoutOfTheDay = form.workoutLibrary.exercise.get();
+        } else {
+            rider->workoutOfTheDay = workoutlibrary::getSelectedDisplayExercise(form.workoutLibrary).get();
+        }
+        if (result >= 0 && result <= 2) form.contentCloud.readWorkoutOfTheDay(index == 0, rider);
+    });
 }

@@ -19,6 +19,18 @@ void PlanDownloads::bindControls() {
     downloadExerciseTrainingPeaks = [this](TRider* rider, const std::string& id, const std::string& code, int mode) {
         download(ETokenPlatform::TP, rider, id, code, mode);
     };
+    downloadExercisePushingLimits = [this](TRider* rider, const std::string& id, const std::string& code, int mode) {
+        download(ETokenPlatform::PushingLimits, rider, id, code, mode);
+    };
+    downloadExerciseAthletica = [this](TRider* rider, const std::string& id, const std::string& code, int mode) {
+        download(ETokenPlatform::Athletica, rider, id, code, mode);
+    };
+    downloadExercise2Peak = [this](TRider* rider, const std::string& id, const std::string& code, int mode) {
+        download(ETokenPlatform::TwoPeak, rider, id, code, mode);
+    };
+    downloadExerciseTrainerDay = [this](TRider* rider, const std::string& id, const std::string& code, int mode) {
+        download(ETokenPlatform::TrainerDay, rider, id, code, mode);
+    };
     // The warm-up question of a fetched workout: constant levels or ramps.
     form.registerAnswer({52}, mainform::Answer::Yes, [this](ui::Control*, int) { answerWarmUp(true); });
     form.registerAnswer({52}, mainform::Answer::No, [this](ui::Control*, int) { answerWarmUp(false); });

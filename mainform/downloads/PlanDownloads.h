@@ -6,6 +6,8 @@
 // into the importer. Platforms not built yet stay hooks.
 
 #include <array>
+#include <map>
+#include <optional>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -23,6 +25,7 @@ class TExercise;
 struct TTrainingPeaksExercise;
 namespace online::downloads {
 struct DownloadPlatform;
+struct KeptTextSteps;
 }
 
 // The date window of a list call, taken from the downloads tab when the call starts.
@@ -45,6 +48,9 @@ struct DownloadCall {
     // The listed entry the worker fetches (its planned day and description).
     std::shared_ptr<const TTrainingPeaksExercise> listed;
     std::vector<std::string> helpList;
+    // A worker-mode fetch of a platform whose list keeps the workouts: the picked entry's
+    // text (none: nothing was kept for it).
+    std::optional<std::string> keptText;
     bool interactive() const { return fromWizard < 2; }
 };
 
@@ -89,6 +95,9 @@ public:
     Download downloadExerciseXert;
     // The platform's download method; none for a platform without downloads.
     Download* downloadHook(ETokenPlatform platform);
+    // The kept workout texts of the last interactive listing of a platform whose list
+    // carries the workouts, by the key of its grid row. UI thread only.
+    std::map<std::string, std::string> modalResultStringList;
     mainform::Hook<void()> afterStoragePathsChanged;
     mainform::Hook<void(ui::Control* sender)> iConnectionsStravaXExitClick;
     mainform::Hook<void(int kind, int flag)> placeActivatePlanButton;
@@ -124,12 +133,22 @@ private:
     void onUi(const std::function<void()>& fn);
     void restart(const std::shared_ptr<DownloadCall>& call);
     bool tokenStep(const std::shared_ptr<DownloadCall>& call, std::string& token);
+    void storeBearerUntil(const std::shared_ptr<DownloadCall>& call, const std::string& bearer,
+                          std::optional<TDateTime> expiresAt);
     void listCall(const std::shared_ptr<DownloadCall>& call, const std::string& token);
     void fetchCall(const std::shared_ptr<DownloadCall>& call, const std::string& token);
     bool warmUpCoolDownMarked(const std::shared_ptr<DownloadCall>& call);
     void importInteractive(const std::shared_ptr<DownloadCall>& call);
     void importWorkoutOfTheDay(const std::shared_ptr<DownloadCall>& call);
     void fillGrid(const std::shared_ptr<DownloadCall>& call, const std::vector<TTrainingPeaksExercise>& items);
+    // Kept texts: the listing's keys and grid, and the conversion a fetch makes instead of a request.
+    void keepTexts(const online::downloads::KeptTextSteps& steps, std::vector<TTrainingPeaksExercise>& items,
+                   std::vector<bool>& kept);
+    void fillKeptGrid(const std::shared_ptr<DownloadCall>& call, const std::vector<TTrainingPeaksExercise>& items,
+                      const std::vector<bool>& kept);
+    void convertKept(const std::shared_ptr<DownloadCall>& call);
+    int convertKeptText(const std::shared_ptr<DownloadCall>& call, TExercise& workout, const std::string& fileName,
+                        const std::string& text);
     void sendLogs(const std::string& marker);
     void clearRefreshToken(const std::shared_ptr<DownloadCall>& call);
     void saveConnections();

@@ -26,6 +26,17 @@ public:
     void importWorkoutFile(const std::string& fileName);
     // The export button of the info rows: the row's workout as ZWO or ERG file.
     void sgExercisesZWOClick(ui::Control* sender);
+    // A downloaded ZWO text, line by line, into the workout (made empty by the caller):
+    // the reader's result; on 0 the workout is named prefix + planned day + name and
+    // gets its file name in the own-workouts folder (not written). Errors are shown only
+    // with showMessages below call mode 2.
+    int importZwoText(TExercise& workout, const std::string& prefix, std::vector<std::string> lines,
+                      bool flattenWarmupCooldown, bool showMessages, std::int32_t fromWizard,
+                      std::int32_t thresholdValue);
+    // As importZwoText for a ZWO text in one piece, laid out one element a line first.
+    int importZwoXmlPretty(TExercise& workout, const std::string& prefix, const std::string& text,
+                           bool flattenWarmupCooldown, bool showMessages, std::int32_t fromWizard,
+                           std::int32_t thresholdValue);
     // Sets the workout's display maximum and, for the current workout, the editor's choice.
     void selectEditorMaxRatio(TExercise& workout, std::int32_t highest);
 

@@ -1,5 +1,6 @@
 #include "online/downloads/DownloadPlatforms.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -44,8 +45,12 @@ const std::array<DownloadPlatform, 1> kPlatforms{{
      "TrainingPeaksApiHost",
      "/v1/athlete/profile/zones",
      "/v2/workouts/{first}/{last}?includeDescription=true",
-     "/v2/workouts/wod/file/{id}/?format=json"},
+     "/v2/workouts/wod/file/{id}/?format=json",
+     nullptr},
 }};
+
+// The platforms whose rows stand in their own files.
+const DownloadPlatform* const kMorePlatforms[] = {&kTrainerDayPlatform, &kTwoPeakPlatform, &kPushingLimitsPlatform, &kAthleticaPlatform};
 
 std::string replaced(std::string text, const std::string& key, const std::string& value) {
     for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
@@ -70,7 +75,21 @@ HttpRequest jsonGet(const std::string& url, const std::string& bearer) {
 const DownloadPlatform* downloadPlatform(ETokenPlatform platform) {
     for (const DownloadPlatform& p : kPlatforms)
         if (p.platform == platform) return &p;
+    for (const DownloadPlatform* p : kMorePlatforms)
+        if (p->platform == platform) return p;
     return nullptr;
+}
+
+std::vector<std::string> numberedKeys(const std::string& id) {
+    std::vector<std::string> keys;
+    for (int n = 2; n <= 99; ++n) keys.push_back(id + "_" + std::to_string(n));
+    return keys;
+}
+
+std::string keptFileName(const KeptTextSteps& steps, const std::string& folder, const std::string& id) {
+    std::string name = id;
+    std::replace(name.begin(), name.end(), ':', '-');
+    return folder + steps.fileNamePrefix + name + ".pdzx";
 }
 
 HttpRequest zonesRequest(const DownloadPlatform& p, const oauth::PlatformSettings& s, const std::string& bearer) {

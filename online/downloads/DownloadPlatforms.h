@@ -26,6 +26,48 @@ struct Text {
     std::string get() const;  // translated
 };
 
+struct DownloadPlatform;
+
+// Where a platform leaves the common procedure. Its listing already carries each workout:
+// the list keeps every entry's text under a key and a fetch converts the kept text.
+struct KeptTextSteps {
+    enum class Conversion { TrainerDayJson, HumangoJson, GarminJson, ZwoXmlPretty };
+    // What a 403 of the list does: read as a list, a download failure (tokens kept), or
+    // the bearer cleared and the call repeated.
+    enum class Refusal { Read, Fails, ClearsBearer };
+    // How the converted workout is named: by the reader, the entry id, or id + " " + name.
+    enum class Naming { Reader, Id, IdAndName };
+    // The list request (window's first and last day, the rider's sport type).
+    HttpRequest (*listRequest)(const DownloadPlatform& p, const oauth::PlatformSettings& s,
+                               const std::string& bearer, TDateTime firstDay, TDateTime lastDay,
+                               const std::string& riderType);
+    // A 401 or 403 of the list clears bearer and refresh token and repeats the call.
+    bool refusalsClearBoth;
+    Refusal list403;
+    // The list's 500 is read as a list.
+    bool list500Read;
+    // Log line of a 401 or a clearing 403 of the list; none: the row's list401Log.
+    const char* refusalLog;
+    // Rewrites the answer before it is logged and read; none: read as sent.
+    std::string (*normalise)(const std::string& answer);
+    // The keys a repeated id is tried under, in turn; the row stays empty when all are taken.
+    std::vector<std::string> (*repeatKeys)(const std::string& id);
+    // The grid: title, date, type, duration, [completed], info and download images, index.
+    bool completedColumn;
+    // Whether the date column shows the time ("DD.MM.YYYY hh:mm").
+    bool gridTime;
+    Conversion conversion;
+    // Of a converted workout's file: own-workouts folder + prefix + id (":" made "-") + ".pdzx".
+    const char* fileNamePrefix;
+    Naming naming;
+    // Only a 200 or 201 of the list is read; other answers end the call silently.
+    bool onlySuccessRead;
+    int gridColumns() const { return completedColumn ? 8 : 7; }
+};
+
+// Keys of a repeated id: id + "_2", id + "_3", ... (a bounded number).
+std::vector<std::string> numberedKeys(const std::string& id);
+
 struct DownloadPlatform {
     ETokenPlatform platform;
     const char* name;         // "TrainingPeaks"
@@ -63,7 +105,19 @@ struct DownloadPlatform {
     const char* zonesPath;
     const char* listPath;
     const char* fetchPath;
+    // None: the list and fetch requests above.
+    const KeptTextSteps* kept;
 };
+
+// Rows in their platforms' own files.
+extern const DownloadPlatform kTrainerDayPlatform;
+extern const DownloadPlatform kTwoPeakPlatform;
+extern const DownloadPlatform kPushingLimitsPlatform;
+extern const DownloadPlatform kAthleticaPlatform;
+
+// Athletica's athlete request (data headers) and the id in its answer (empty: none).
+HttpRequest athleteRequest(const oauth::PlatformSettings& s, const std::string& bearer);
+std::string athleteIdOf(const std::string& answer);
 
 // Texts every platform shares.
 extern const Text kNewAuthorization;   // 2187 "New authorization necessary."
@@ -71,6 +125,10 @@ extern const Text kUnreadableEntries;  // 2241
 
 // The platform's row; none for a platform without planned-workout downloads built here.
 const DownloadPlatform* downloadPlatform(ETokenPlatform platform);
+
+// The file a kept text is converted to: the folder (with its separator) + the steps'
+// prefix + the id with every ":" made "-" + ".pdzx".
+std::string keptFileName(const KeptTextSteps& steps, const std::string& folder, const std::string& id);
 
 // The requests of a download: GETs with the bearer and JSON headers.
 HttpRequest zonesRequest(const DownloadPlatform& p, const oauth::PlatformSettings& s, const std::string& bearer);

@@ -93,11 +93,27 @@ TTrainingPeaksExercise readPlannedWorkout(const std::string& entry, int format) 
     }
 }
 
-TTrainingPeaksExerciseList::TTrainingPeaksExerciseList(const std::string& value, int format, TDateTime) {
+TTrainingPeaksExerciseList::TTrainingPeaksExerciseList(const std::string& value, int format, TDateTime lastDate) {
     std::string text = value;
     replaceAll(text, "\\\"", kQuoteMark);
     std::string start = "{";
     std::string separator = "},{";
+    if (format == kFormatAthletica) {
+        readAthleticaList(text, items, hasError);
+        return;
+    }
+    if (format == kFormatPushingLimits) {
+        readPushingLimitsList(text, lastDate, items, hasError);
+        return;
+    }
+    if (format == kFormat2Peak) {
+        read2PeakList(text, lastDate, items, hasError);
+        return;
+    }
+    if (format == kFormatTrainerDay) {
+        readTrainerDayList(text, items, hasError);
+        return;
+    }
     if (format != kFormatTrainingPeaks) {
         mlog::info("List format " + std::to_string(format) + " is not known");
         return;

@@ -15,10 +15,32 @@ namespace online::downloads {
 
 // The formats' numbers (one per platform).
 enum ListFormat : int { kFormatTrainingPeaks = 1 };
+constexpr int kFormatTrainerDay = 9;
+constexpr int kFormat2Peak = 7;
+constexpr int kFormatPushingLimits = 6;
+constexpr int kFormatAthletica = 10;
 
 // Reads one entry text of the format; throws std::runtime_error when a date or number member
 // cannot be read.
 TTrainingPeaksExercise readPlannedWorkout(const std::string& entry, int format);
+
+// Format 9: the entries of a calendar answer (quotes already marked), sorted by day;
+// reading stops at the first unreadable entry (logged, hasError set).
+void readTrainerDayList(const std::string& text, std::vector<TTrainingPeaksExercise>& items, bool& hasError);
+
+// Format 7: the objects of a (normalised) 2Peak answer; entries after lastDay are dropped.
+void read2PeakList(const std::string& text, TDateTime lastDay, std::vector<TTrainingPeaksExercise>& items,
+                   bool& hasError);
+// Format 6: Pushing Limits objects (first key "name"), dropped after lastDay; ids are the
+// positions among the kept entries.
+void readPushingLimitsList(const std::string& text, TDateTime lastDay, std::vector<TTrainingPeaksExercise>& items,
+                           bool& hasError);
+// Format 10: Athletica sessions (first key "workout_date"), their Base64 ZWO decoded,
+// sorted by day.
+void readAthleticaList(const std::string& text, std::vector<TTrainingPeaksExercise>& items, bool& hasError);
+// The 2Peak answer as the list reads it: escapes and line breaks replaced, blanks around
+// the JSON punctuation removed.
+std::string normalise2PeakAnswer(const std::string& answer);
 
 class TTrainingPeaksExerciseList {
 public:

@@ -132,6 +132,7 @@ Route routeFromJson(const nlohmann::json& j) {
     r.delayMs = j.value("delayMs", 0);
     r.authorise = j.value("authorise", false);
     r.code = j.value("code", std::string("ABC"));
+    r.pkce = j.value("pkce", false);
     return r;
 }
 
@@ -217,6 +218,8 @@ struct Server::Impl {
     std::vector<ActiveRoute> fileRoutes;
     std::vector<Recorded> requests;
     std::function<void(const Recorded&)> listener;
+    // The challenge of the last PKCE authorisation.
+    std::string challenge;
 
     std::string address() const {
         return std::string(scheme == Scheme::Https ? "https" : "http") +
@@ -336,6 +339,33 @@ struct Server::Impl {
             res.set_content_provider(1000, "text/plain",
                                      [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
             return;
+        }
+        if (route->pkce && route->authorise) {
+            if (queryParam(req.target, "code_challenge_method") != "S256") {
+                res.status = 400;
+                res.set_content("{\"error\":\"invalid_request\"}", "application/json");
+                return;
+            }
+            std::lock_guard lock(mutex);
+            challenge = queryParam(req.target, "code_challenge");
+        } else if (route->pkce) {
+            std::string verifier, grant;
+            for (const auto& [name, value] : rec.fields) {
+                if (name == "code_verifier") verifier = value;
+                if (name == "grant_type") grant = value;
+            }
+            std::string expected;
+            {
+                std::lock_guard lock(mutex);
+                expected = challenge;
+            }
+            // Only the code exchange carries a verifier; a refresh passes.
+            if (grant == "authorization_code" &&
+                (verifier.empty() || expected.empty() || core::pkceChallenge(verifier) != expected)) {
+                res.status = 400;
+                res.set_content("{\"error\":\"invalid_grant\"}", "application/json");
+                return;
+            }
         }
         if (route->authorise) {
             std::string site =

@@ -19,6 +19,7 @@
 //   "authorise" true: 302 to the redirect site (settings "RedirectSite", else the request's
 //               redirect_uri) + "?code=" + "code" (default "ABC") + "&state=" + the request's
 //               state (default "none")
+//   "pkce"      true: see Route::pkce
 // settings.json: the settings that point the program at the server, "{server}" standing
 // for its address.
 
@@ -47,6 +48,10 @@ struct Route {
     int delayMs = 0;
     bool authorise = false;
     std::string code = "ABC";
+    // PKCE: an authorising route redirects only a request with "code_challenge_method=S256"
+    // (else 400) and keeps its challenge; another route answers only a form whose
+    // "code_verifier" matches that challenge when it exchanges a code (else 400 "invalid_grant").
+    bool pkce = false;
 };
 
 struct Recorded {

@@ -180,8 +180,10 @@ int runPlatformList(const std::vector<std::string>& args, std::ostream& out, std
     if (auto* grid = form->findChildAs<ui::Grid>("sgDownloads"); grid && mode < 2) {
         for (int r = 0; r < grid->rowCount(); ++r) {
             out << "row";
-            for (int c = 0; c < 6; ++c) out << (c ? " | " : " ") << grid->cellText(c, r);
-            out << " | " << grid->cellText(8, r) << "\n";
+            // The text columns and the index, without the two image columns before it.
+            const int last = grid->colCount() - 1;
+            for (int c = 0; c < last - 2; ++c) out << (c ? " | " : " ") << grid->cellText(c, r);
+            out << " | " << grid->cellText(last, r) << "\n";
         }
     }
     questions();
