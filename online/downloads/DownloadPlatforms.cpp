@@ -8,6 +8,7 @@
 #include "core/Numbers.h"
 #include "model/Rider.h"
 #include "model/WorkoutImport.h"
+#include "online/downloads/PlatformIntervals.h"
 
 namespace online::downloads {
 
@@ -18,7 +19,12 @@ const Text kUnreadableEntries{2241, "Pedalzon can\xC2\xB4t read all entries, we 
 
 namespace {
 
-const std::array<DownloadPlatform, 1> kPlatforms{{
+DownloadPlatform::GridTexts intervalsGridTexts(const TTrainingPeaksExercise& e) {
+    return {intervals::gridDate(e.workoutDay), intervals::gridDuration(e.duration),
+            e.lastModifiedDate > 0 ? intervals::gridDate(e.lastModifiedDate) : std::string(), e.hasSteps == 1};
+}
+
+const DownloadPlatform kPlatforms[] = {
     {ETokenPlatform::TP,
      "TrainingPeaks",
      "downloadExerciseTrainingPeaks",
@@ -45,7 +51,35 @@ const std::array<DownloadPlatform, 1> kPlatforms{{
      "/v1/athlete/profile/zones",
      "/v2/workouts/{first}/{last}?includeDescription=true",
      "/v2/workouts/wod/file/{id}/?format=json"},
-}};
+    // Intervals: its own token, request and import steps (the athlete id is its login).
+    {ETokenPlatform::Intervals,
+     "Intervals",
+     "downloadExerciseIntervals",
+     128,
+     "IT",
+     "IT ",
+     4,
+     "(readIntervals-Error)",
+     "Intervals",
+     &TRider::readZonesFromIntervalsJSON,
+     nullptr,
+     false,
+     {2297, "Intervals-Auth not successful"},
+     {2297, "Intervals-Auth not successful"},
+     {2300, "Download from Intervals-Workouts not successful"},
+     {2301, "Check Intervals for workouts"},
+     {2301, "Checked Intervals for workouts"},
+     {2186, "entries found"},
+     {2304, "Download workouts from Intervals"},
+     {2303, "Intervals-Workout has no structure to import"},
+     "Auth-Response: new Bearer neecessary",
+     "Auth-Response: new Refresh-Token neecessary",
+     "IntervalsHost",
+     "",
+     "",
+     "",
+     &intervalsGridTexts},
+};
 
 std::string replaced(std::string text, const std::string& key, const std::string& value) {
     for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))

@@ -15,6 +15,7 @@
 #include "online/oauth/PlatformSettings.h"
 
 class TExercise;
+struct TTrainingPeaksExercise;
 class TRider;
 struct TWorkoutImportContext;
 
@@ -63,6 +64,14 @@ struct DownloadPlatform {
     const char* zonesPath;
     const char* listPath;
     const char* fetchPath;
+
+    // The grid's date, duration and last-update texts and whether the row gets the
+    // "Download" image; none: the common layout.
+    struct GridTexts {
+        std::string date, duration, modified;
+        bool downloadable = true;
+    };
+    GridTexts (*gridTexts)(const TTrainingPeaksExercise&) = nullptr;
 };
 
 // Texts every platform shares.
