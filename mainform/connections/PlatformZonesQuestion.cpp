@@ -2,6 +2,7 @@
 // and the take-over into the rider's fields and zone lists.
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 
 #include "core/MyLog.h"
@@ -13,6 +14,7 @@
 #include "model/PlatformZones.h"
 #include "model/Rider.h"
 #include "model/RiderZones.h"
+#include "ui/App.h"
 
 namespace {
 
@@ -64,6 +66,7 @@ std::string Connections::platformZonesSummary(const TRider& rider) {
 }
 
 void Connections::askPlatformZonesImport(TRider* rider, const std::string& title) {
+    assert(ui::App::instance().isUiThread());
     if (!rider || !rider->platformZones) return;
     const TPlatformZones& z = *rider->platformZones;
     const std::string line = z.toStr();
@@ -82,6 +85,7 @@ void Connections::askPlatformZonesImport(TRider* rider, const std::string& title
 }
 
 void Connections::takeOverPlatformZones(TRider* rider, bool isRider1, const std::string&) {
+    assert(ui::App::instance().isUiThread());
     if (!rider || !rider->platformZones) return;
     const TPlatformZones& z = *rider->platformZones;
     const bool runner = isRunner(*rider);

@@ -3,6 +3,7 @@
 // workout fetched and imported. The platform's texts, endpoints and readers come from its row.
 
 #include <algorithm>
+#include <cassert>
 #include <optional>
 #include <sstream>
 
@@ -93,6 +94,7 @@ void PlanDownloads::downloadInWindow(ETokenPlatform platform, TRider* rider, int
 }
 
 void PlanDownloads::setInfo(const std::string& text) {
+    assert(ui::App::instance().isUiThread());
     if (form.myDownloadAllHandler)
         form.myDownloadAllHandler->setInfo(text);
     else if (auto* label = control<ui::TextControl>("lDownloadAll"))
@@ -161,6 +163,10 @@ void PlanDownloads::restart(const std::shared_ptr<DownloadCall>& call) {
 
 void PlanDownloads::run(const std::shared_ptr<DownloadCall>& call) {
     const dl::DownloadPlatform& p = *call->platform;
+    if (p.platform == ETokenPlatform::Intervals) {
+        runIntervals(call);
+        return;
+    }
     mlog::info(p.methodName);
     std::string refresh;
     {
@@ -477,6 +483,7 @@ void PlanDownloads::listCall(const std::shared_ptr<DownloadCall>& call, const st
 
 void PlanDownloads::fillGrid(const std::shared_ptr<DownloadCall>& call,
                              const std::vector<TTrainingPeaksExercise>& items) {
+    assert(ui::App::instance().isUiThread());
     auto entries = std::make_shared<const std::vector<TTrainingPeaksExercise>>(items);
     form.workoutImport.tpEntryList = entries;
     auto* grid = control<ui::Grid>("sgDownloads");
@@ -507,17 +514,25 @@ void PlanDownloads::fillGrid(const std::shared_ptr<DownloadCall>& call,
         const TTrainingPeaksExercise& e = (*entries)[i];
         const int row = static_cast<int>(i) + 1;
         grid->setCellText(0, row, e.title.empty() ? translation::get(1378, "no title") : e.title);
-        grid->setCellText(1, row, dateText(e.workoutDay));
+        dl::DownloadPlatform::GridTexts texts;
+        if (call->platform->gridTexts) {
+            texts = call->platform->gridTexts(e);
+        } else {
+            texts.date = dateText(e.workoutDay);
+            texts.duration = e.duration > 0 ? TStringUtils::getDurationStr(e.duration) : "?";
+            texts.modified = TStringUtils::myDatetimeToStr(e.lastModifiedDate, form.myFormatSettings);
+            texts.modified =
+                texts.modified.size() > 7 ? texts.modified.substr(0, texts.modified.size() - 7) : std::string();
+        }
+        grid->setCellText(1, row, texts.date);
         grid->setCellText(2, row, e.workoutType);
-        grid->setCellText(3, row, e.duration > 0 ? TStringUtils::getDurationStr(e.duration) : "?");
-        std::string modified = TStringUtils::myDatetimeToStr(e.lastModifiedDate, form.myFormatSettings);
-        modified = modified.size() > 7 ? modified.substr(0, modified.size() - 7) : std::string();
-        grid->setCellText(4, row, modified);
+        grid->setCellText(3, row, texts.duration);
+        grid->setCellText(4, row, texts.modified);
         grid->setCellText(5, row, e.completed ? translation::get(1000, "Yes") : translation::get(1001, "No"));
         grid->setCellText(6, row, "");
         if (!e.description.empty() && info) grid->setCellBitmap(6, row, info);
         grid->setCellText(7, row, "");
-        if (down) grid->setCellBitmap(7, row, down);
+        if (down && texts.downloadable) grid->setCellBitmap(7, row, down);
         grid->setCellText(8, row, std::to_string(i));
     }
     grid->setColumnWidth(8, 0);
@@ -541,6 +556,7 @@ bool PlanDownloads::warmUpCoolDownMarked(const std::shared_ptr<DownloadCall>& ca
 }
 
 void PlanDownloads::importInteractive(const std::shared_ptr<DownloadCall>& call) {
+    assert(ui::App::instance().isUiThread());
     const dl::DownloadPlatform& p = *call->platform;
     form.workoutLibrary.freeExercise();
     form.workoutLibrary.exercise = std::make_shared<TExercise>();
@@ -557,6 +573,7 @@ void PlanDownloads::importInteractive(const std::shared_ptr<DownloadCall>& call)
 }
 
 void PlanDownloads::importWorkoutOfTheDay(const std::shared_ptr<DownloadCall>& call) {
+    assert(ui::App::instance().isUiThread());
     const dl::DownloadPlatform& p = *call->platform;
     TRider* rider = call->rider;
     const int index = riderIndexOf(call->fromWizard);

@@ -31,6 +31,9 @@ void PlanDownloads::bindControls() {
     downloadExerciseTrainerDay = [this](TRider* rider, const std::string& id, const std::string& code, int mode) {
         download(ETokenPlatform::TrainerDay, rider, id, code, mode);
     };
+    downloadExerciseIntervals = [this](TRider* rider, const std::string& id, const std::string& code, int mode) {
+        download(ETokenPlatform::Intervals, rider, id, code, mode);
+    };
     // The warm-up question of a fetched workout: constant levels or ramps.
     form.registerAnswer({52}, mainform::Answer::Yes, [this](ui::Control*, int) { answerWarmUp(true); });
     form.registerAnswer({52}, mainform::Answer::No, [this](ui::Control*, int) { answerWarmUp(false); });

@@ -154,4 +154,16 @@ private:
     void saveConnections();
     void setInfo(const std::string& text);
     void answerWarmUp(bool constant);
+
+    // Intervals (DownloadIntervals.cpp): the athlete id is the login, the bearer does not
+    // run out, refusals clear both; events are fetched as ZWO or, failing that, as JSON.
+    void runIntervals(const std::shared_ptr<DownloadCall>& call);
+    bool intervalsToken(const std::shared_ptr<DownloadCall>& call, std::string& token);
+    void intervalsList(const std::shared_ptr<DownloadCall>& call, const std::string& token);
+    void intervalsFetch(const std::shared_ptr<DownloadCall>& call, const std::string& token);
+    // Clears the athlete id and the bearer, saves, and repeats an interactive call (which
+    // opens the login).
+    void intervalsNewLogin(const std::shared_ptr<DownloadCall>& call, const char* logLine);
+    // The event's text in its form into the workout: 0 or -1.
+    int intervalsConvert(const std::shared_ptr<DownloadCall>& call, TExercise& workout, const std::string& body);
 };

@@ -1,5 +1,6 @@
 #include "mainform/downloads/PlatformLogin.h"
 
+#include <cassert>
 #include <map>
 
 #include "core/Crypt.h"
@@ -163,6 +164,7 @@ std::atomic<bool>* PlatformLogin::waitFlag(ETokenPlatform platform) const {
 // ---- Opening a login
 
 void PlatformLogin::openLogin(ETokenPlatform platform, TRider* rider, const std::string& id, int fromWizard) {
+    assert(ui::App::instance().isUiThread());
     const LoginPlatform* info = online::oauth::loginPlatform(platform);
     if (!info || !rider) return;
     if (fromWizard == 2 || fromWizard == 3) {

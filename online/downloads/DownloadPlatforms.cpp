@@ -9,6 +9,7 @@
 #include "core/Numbers.h"
 #include "model/Rider.h"
 #include "model/WorkoutImport.h"
+#include "online/downloads/PlatformIntervals.h"
 
 namespace online::downloads {
 
@@ -19,7 +20,12 @@ const Text kUnreadableEntries{2241, "Pedalzon can\xC2\xB4t read all entries, we 
 
 namespace {
 
-const std::array<DownloadPlatform, 1> kPlatforms{{
+DownloadPlatform::GridTexts intervalsGridTexts(const TTrainingPeaksExercise& e) {
+    return {intervals::gridDate(e.workoutDay), intervals::gridDuration(e.duration),
+            e.lastModifiedDate > 0 ? intervals::gridDate(e.lastModifiedDate) : std::string(), e.hasSteps == 1};
+}
+
+const DownloadPlatform kPlatforms[] = {
     {ETokenPlatform::TP,
      "TrainingPeaks",
      "downloadExerciseTrainingPeaks",
@@ -47,7 +53,36 @@ const std::array<DownloadPlatform, 1> kPlatforms{{
      "/v2/workouts/{first}/{last}?includeDescription=true",
      "/v2/workouts/wod/file/{id}/?format=json",
      nullptr},
-}};
+    // Intervals: its own token, request and import steps (the athlete id is its login).
+    {ETokenPlatform::Intervals,
+     "Intervals",
+     "downloadExerciseIntervals",
+     128,
+     "IT",
+     "IT ",
+     4,
+     "(readIntervals-Error)",
+     "Intervals",
+     &TRider::readZonesFromIntervalsJSON,
+     nullptr,
+     false,
+     {2297, "Intervals-Auth not successful"},
+     {2297, "Intervals-Auth not successful"},
+     {2300, "Download from Intervals-Workouts not successful"},
+     {2301, "Check Intervals for workouts"},
+     {2301, "Checked Intervals for workouts"},
+     {2186, "entries found"},
+     {2304, "Download workouts from Intervals"},
+     {2303, "Intervals-Workout has no structure to import"},
+     "Auth-Response: new Bearer neecessary",
+     "Auth-Response: new Refresh-Token neecessary",
+     "IntervalsHost",
+     "",
+     "",
+     "",
+     nullptr,
+     &intervalsGridTexts},
+};
 
 // The platforms whose rows stand in their own files.
 const DownloadPlatform* const kMorePlatforms[] = {&kTrainerDayPlatform, &kTwoPeakPlatform, &kPushingLimitsPlatform, &kAthleticaPlatform};

@@ -15,6 +15,7 @@
 #include "online/oauth/PlatformSettings.h"
 
 class TExercise;
+struct TTrainingPeaksExercise;
 class TRider;
 struct TWorkoutImportContext;
 
@@ -107,6 +108,14 @@ struct DownloadPlatform {
     const char* fetchPath;
     // None: the list and fetch requests above.
     const KeptTextSteps* kept;
+
+    // The grid's date, duration and last-update texts and whether the row gets the
+    // "Download" image; none: the common layout.
+    struct GridTexts {
+        std::string date, duration, modified;
+        bool downloadable = true;
+    };
+    GridTexts (*gridTexts)(const TTrainingPeaksExercise&) = nullptr;
 };
 
 // Rows in their platforms' own files.

@@ -9,6 +9,7 @@
 #include "core/Numbers.h"
 #include "core/StringUtils.h"
 #include "model/GPX.h"
+#include "online/downloads/PlatformIntervals.h"
 
 namespace online::downloads {
 
@@ -88,12 +89,21 @@ TTrainingPeaksExercise readPlannedWorkout(const std::string& entry, int format) 
     switch (format) {
         case kFormatTrainingPeaks:
             return readTrainingPeaks(entry);
+        case kFormatIntervals:
+            return intervals::readEvent(entry);
         default:
             throw std::runtime_error("unknown list format " + std::to_string(format));
     }
 }
 
 TTrainingPeaksExerciseList::TTrainingPeaksExerciseList(const std::string& value, int format, TDateTime lastDate) {
+    if (format == kFormatIntervals) {
+        for (const std::string& event : intervals::cutEvents(value)) {
+            mlog::info("Intervals-Workout: " + event);
+            if (!readEntry(event, format)) return;
+        }
+        return;
+    }
     std::string text = value;
     replaceAll(text, "\\\"", kQuoteMark);
     std::string start = "{";
@@ -124,15 +134,20 @@ TTrainingPeaksExerciseList::TTrainingPeaksExerciseList(const std::string& value,
         const bool last = q == std::string::npos;
         if (last) q = text.size();
         const std::string entry = text.substr(p, last ? std::string::npos : q - p + 1);
-        try {
-            items.push_back(readPlannedWorkout(entry, format));
-        } catch (const std::exception& e) {
-            mlog::info(std::string("Can`t read this entry: ") + e.what() + " " + entry);
-            hasError = true;
-            return;
-        }
+        if (!readEntry(entry, format)) return;
         if (last) break;
         p = q;
+    }
+}
+
+bool TTrainingPeaksExerciseList::readEntry(const std::string& entry, int format) {
+    try {
+        items.push_back(readPlannedWorkout(entry, format));
+        return true;
+    } catch (const std::exception& e) {
+        mlog::info(std::string("Can`t read this entry: ") + e.what() + " " + entry);
+        hasError = true;
+        return false;
     }
 }
 

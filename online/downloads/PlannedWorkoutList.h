@@ -14,7 +14,7 @@
 namespace online::downloads {
 
 // The formats' numbers (one per platform).
-enum ListFormat : int { kFormatTrainingPeaks = 1 };
+enum ListFormat : int { kFormatTrainingPeaks = 1, kFormatIntervals = 4 };
 constexpr int kFormatTrainerDay = 9;
 constexpr int kFormat2Peak = 7;
 constexpr int kFormatPushingLimits = 6;
@@ -57,6 +57,8 @@ public:
     const TTrainingPeaksExercise& operator[](std::size_t i) const { return items[i]; }
 
     // Whether a workout of workoutType suits a rider of riderType (letter case ignored).
+    // Reads one entry into the list; false (logged, hasError set) when it cannot be read.
+    bool readEntry(const std::string& entry, int format);
     static bool sameType(const std::string& riderType, const std::string& workoutType);
     // The workout to ride on `date` or the nearest day (earlier days first), for the rider's
     // sport; none (-1) when no entry qualifies. An internal error is logged, reported through

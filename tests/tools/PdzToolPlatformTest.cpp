@@ -150,6 +150,34 @@ TEST(PdzToolPlatform, ListAndFetchAgainstTheServedPlatform) {
     EXPECT_EQ(tooltest::runTool({"platform", "list", "TrainingPeaks", "--rider", "A"}).exitCode, 64);
 }
 
+TEST(PdzToolPlatform, IntervalsListAndFetch) {
+    ServeProcess serve(PEDALZON_TEST_DATA "/platforms/intervals");
+    const std::string first = serve.line();
+    ASSERT_EQ(first.rfind("address http://127.0.0.1:", 0), 0u) << first;
+    const std::string address = first.substr(8);
+    for (std::string l = serve.line(); !l.empty() && l != "ready"; l = serve.line()) {
+    }
+    const auto run = tooltest::runTool({"platform", "list", "Intervals", "--riders",
+                                        PEDALZON_TEST_DATA "/platforms/anna-intervals-tokens.pzcc", "--rider", "Anna",
+                                        "--set", "IntervalsHost=" + address, "--date", "2025-02-01", "--range", "3",
+                                        "--fetch", "5002/download.zwo", "--answers", "no"});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    for (const std::string part :
+         {"log downloadExerciseIntervals\n", "lDownloadAll Checked Intervals for workouts: 4 entries found (01.02.2025-04.02.2025)\n",
+          "row Sweet 'Spot' 30 | 01.02.2025 00:00 | Ride | 30:00 | 30.01.2025 07:15 | No | 0\n",
+          "row Tempo | 02.02.2025 06:00 | Bike | 45:00 | 31.01.2025 18:45 | Yes | 2\n",
+          "Anna Intervals: Should we import your Power-/Heartrate-Zones?", "answer no\n",
+          "workout IT2025-02-02 Tempo\n"})
+        EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
+    EXPECT_EQ(run.out.find("IT-STORED-2"), std::string::npos);
+    const std::string requests = serve.stop();
+    EXPECT_EQ(requests,
+              "GET /api/v1/athlete/i104711\n"
+              "GET /api/v1/athlete/i104711/events?oldest=2025-02-01T00:00:00&newest=2025-02-04T23:59:59&resolve=true\n"
+              "GET /api/v1/athlete/i104711/events/5002/download.zwo\n"
+              "GET /api/v1/athlete/i104711/events/5002/download.json\n");
+}
+
 TEST(PdzToolPlatform, UnknownPlatformsAndLogins) {
     EXPECT_EQ(tooltest::runTool({"platform", "login", "Nowhere"}).exitCode, 64);
     const auto strava = tooltest::runTool({"platform", "login", "Strava"});

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -322,6 +324,34 @@ TEST_F(PlanDownloadsTest, TokenAnswers) {
     EXPECT_NEAR(twin->tokens()->tpPlatformBearerLifeTime, clock.now() + 3590.0 / 86400, 1e-6);
 }
 
+TEST_F(PlanDownloadsTest, RidersFileAfterALoginHoldsNoPlainToken) {
+    testsupport::TempDir home{"pdz-downloads"};
+    form->programDataDirectory = home.dir();
+    if (form->programDataDirectory.back() != '/') form->programDataDirectory += "/";
+    form->connections.rider1 = anna;
+    form->connections.btConnectionsSaveClick = [this](ui::Control* sender) {
+        ++saves;
+        form->connections.btConnectionsSaveClickImpl(sender);
+    };
+    anna->typeStr = "Swim";
+    control<ui::Edit>("eConnectionsRider1").setText("Anna");
+    download("", "ABC");
+    ASSERT_EQ(refreshToken(anna), "TP-REFRESH-1");
+    ASSERT_GE(saves, 1);
+    const std::string file = form->programDataDirectory + "Pedalzon.pzcc";
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600);
+    const std::string text = testsupport::readFile(file);
+    EXPECT_NE(text.find("Anna"), std::string::npos);
+    for (const char* secret : {"TP-REFRESH-1", "TP-ACCESS-1"}) EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+    // The stored form reads back as the token.
+    TRiderList riders;
+    ASSERT_EQ(riders.read(file, form->programDataDirectory, form->myFormatSettings, true), "");
+    ASSERT_EQ(riders.count(), 1);
+    EXPECT_EQ(riders.items(0)->tokens()->tpPlatformRefreshToken, "TP-REFRESH-1");
+}
+
 TEST_F(PlanDownloadsTest, WarmUpQuestion) {
     struct Case {
         const char* id;
@@ -408,6 +438,55 @@ TEST_F(WorkoutOfTheDayTest, TwoRunsWithoutLoginAskOnce) {
     EXPECT_FALSE(form->planDownloads.waitForTrainingPeaksLogin);
     EXPECT_TRUE(server.requests().empty());
 }
+
+// Yes on the worker's login question for rider 1 (mode 4) or rider 2 (mode 5): the login page,
+// then the code's download fills that rider's tile. Each rider in a window of its own, as the
+// import of one planned workout twice keeps the first.
+struct YesCase {
+    bool secondRider;
+    int mode;
+    int index;
+    const char* tile;
+    const char* otherTile;
+};
+
+class LoginQuestionYesTest : public WorkoutOfTheDayTest, public ::testing::WithParamInterface<YesCase> {};
+
+TEST_P(LoginQuestionYesTest, LogsInAndFillsTheRidersTile) {
+    const YesCase& c = GetParam();
+    TRider* ben = addRider("Ben", "ben-1");
+    ben->email = "ben@example.test";
+    form->workoutRun.rider2 = ben;
+    form->connections.rider2 = ben;
+    TRider* rider = c.secondRider ? ben : anna;
+    // The window the worker set before it asked.
+    control<ui::DateEdit>("eDownloadsTPDate").setDate(core::encodeDate(2025, 3, 10));
+    control<ui::ComboBox>("cbDownloadsTPRange").setItemIndex(7);
+    for (const char* tile : {"iWizardWorkoutRider1", "iWizardWorkoutRider2"}) control<ui::Control>(tile).visible = false;
+    form->riderList->setPlatformRefreshToken(P::TP, "", anna);
+    form->questions.addToQueue(
+        std::make_unique<TQuestionEntry>(rider->name + ": login?", 128, 128, TModalObject{rider}, "4"));
+    ASSERT_TRUE(form->questions.queueStep(true));
+    answer(true);
+    // Without a login the Yes opens the login page for this rider and mode.
+    EXPECT_TRUE(form->planDownloads.waitForTrainingPeaksLogin);
+    EXPECT_EQ(form->planDownloads.login.riderToDownload, rider);
+    EXPECT_EQ(form->planDownloads.login.lastFromWizard, c.mode);
+    // The captured code repeats the call in that mode: list, pick, fetch, the rider's tile.
+    form->planDownloads.downloadExerciseTrainingPeaks(rider, "", "ABC", form->planDownloads.login.lastFromWizard);
+    ASSERT_NE(rider->workoutOfTheDay, nullptr);
+    EXPECT_EQ(rider->workoutOfTheDay, form->planDownloads.downloadedWorkoutOfTheDay[c.index].get());
+    EXPECT_EQ(rider->workoutOfTheDay->name, "TP 2025-03-12 Sweet Spot");
+    EXPECT_TRUE(control<ui::Control>(c.tile).visible);
+    EXPECT_FALSE(control<ui::Control>(c.otherTile).visible);
+    EXPECT_EQ(refreshToken(rider), "TP-REFRESH-1");
+    // These modes leave the downloads grid alone.
+    EXPECT_EQ(grid().rowCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Riders, LoginQuestionYesTest,
+                         ::testing::Values(YesCase{false, 4, 0, "iWizardWorkoutRider1", "iWizardWorkoutRider2"},
+                                           YesCase{true, 5, 1, "iWizardWorkoutRider2", "iWizardWorkoutRider1"}));
 
 TEST_F(WorkoutOfTheDayTest, WindowClosingCutsTheDownloadOff) {
     httpfake::Route slow;
