@@ -4,6 +4,7 @@
 
 #include "core/MyTranslate.h"
 
+#include "mainform/history/RideGraphAssembly.h"
 #include "mainform/history/RideHistoryResult.h"
 #include "mainform/history/RideResultsLayout.h"
 #include "mainform/history/RideStorage.h"
@@ -18,6 +19,10 @@ RideHistory::RideHistory(TPedalzonF& owner) : FormPart(owner) {
         resultPage->displayTraining(ride, redisplay, anyTab, afterSave, tag);
     };
     tiTrainingsClick = [this](ui::Control* sender) { resultPage->tiTrainingsClick(sender); };
+    resultGraphs = std::make_unique<mainform::results::ResultGraphs>(owner, *this);
+    displayTrainingRects = [this](const std::shared_ptr<TTraining>& ride) {
+        resultGraphs->displayTrainingRects(ride, false);
+    };
     ShowSaveOpen = [this](TSaveOpenMode mode, const std::string& info, const std::string& folder,
                              const std::string& file, const std::string& filter, int ok, int cancel) {
         storage->ShowSaveOpen(mode, info, folder, file, filter, ok, cancel);
