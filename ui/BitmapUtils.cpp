@@ -18,6 +18,11 @@ TBitmapUtils::Renderer& rendererSlot() {
     static TBitmapUtils::Renderer r;
     return r;
 }
+TBitmapUtils::Painter& painterSlot() {
+    static TBitmapUtils::Painter p;
+    return p;
+}
+bool painterMissingLogged = false;
 TBitmapUtils::Decoder& decoderSlot() {
     static TBitmapUtils::Decoder d;
     return d;
@@ -61,6 +66,30 @@ int roundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
 void TBitmapUtils::setRenderer(Renderer renderer) {
     std::lock_guard lock(hooksMutex);
     rendererSlot() = std::move(renderer);
+}
+
+void TBitmapUtils::setPainter(Painter painter) {
+    std::lock_guard lock(hooksMutex);
+    painterSlot() = std::move(painter);
+}
+
+void TBitmapUtils::paint(ui::Bitmap& bitmap, const std::function<void(ui::Canvas&)>& draw) {
+    Painter painter;
+    bool logMissing = false;
+    {
+        std::lock_guard lock(hooksMutex);
+        painter = painterSlot();
+        if (!painter && !painterMissingLogged) {
+            painterMissingLogged = true;
+            logMissing = true;
+        }
+    }
+    if (!painter) {
+        if (logMissing) mlog::error("TBitmapUtils.paint: no painter installed, nothing drawn");
+        return;
+    }
+    if (bitmap.isEmpty() || !draw) return;
+    painter(bitmap, draw);
 }
 
 void TBitmapUtils::setDecoder(Decoder decoder) {

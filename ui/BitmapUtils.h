@@ -7,6 +7,7 @@
 #include "ui/Bitmap.h"
 
 namespace ui {
+class Canvas;
 class Control;
 }
 
@@ -22,7 +23,14 @@ public:
     using Encoder =
         std::function<std::vector<std::uint8_t>(const ui::Bitmap& bitmap, const std::string& ext)>;
 
+    // Paints onto a free bitmap through a canvas (set by the backend beside the renderer).
+    using Painter = std::function<void(ui::Bitmap& bitmap, const std::function<void(ui::Canvas&)>& draw)>;
+
     static void setRenderer(Renderer renderer);
+    static void setPainter(Painter painter);
+    // Runs `draw` on a canvas over the bitmap's pixels. Without a painter it logs once and
+    // leaves the bitmap as it is.
+    static void paint(ui::Bitmap& bitmap, const std::function<void(ui::Canvas&)>& draw);
     static void setDecoder(Decoder decoder);
     static void setEncoder(Encoder encoder);
 

@@ -4,6 +4,7 @@
 
 #include "core/MyTranslate.h"
 
+#include "mainform/history/RideGraphAssembly.h"
 #include "mainform/history/RideHistoryResult.h"
 #include "mainform/history/RideResultsLayout.h"
 #include "mainform/history/RideStorage.h"
@@ -27,6 +28,11 @@ RideHistory::RideHistory(TPedalzonF& owner) : FormPart(owner) {
     rbTrainingRider2XChange = [this](ui::Control*) { resultPage->rbTrainingRiderXChange(2); };
     setCbTrainingsDisplayInfo = [this](TRider* rider) { resultPage->setCbTrainingsDisplayInfo(rider); };
     displayRBTraining = [&owner](int situation) { return mainform::results::displayRBTraining(owner, situation); };
+    resultGraphs = std::make_unique<mainform::results::ResultGraphs>(owner, *this);
+    resultGraphs->levelPanelsFolded = [this] { return resultPage->hideBPMWattRect; };
+    displayTrainingRects = [this](const std::shared_ptr<TTraining>& ride) {
+        resultGraphs->displayTrainingRects(ride, false);
+    };
     ShowSaveOpen = [this](TSaveOpenMode mode, const std::string& info, const std::string& folder,
                              const std::string& file, const std::string& filter, int ok, int cancel) {
         storage->ShowSaveOpen(mode, info, folder, file, filter, ok, cancel);

@@ -12,6 +12,7 @@
 
 class RideStorage;
 namespace mainform::results {
+class ResultGraphs;
 class ResultPage;
 }
 class TFileInfoList;
@@ -31,6 +32,8 @@ public:
     std::unique_ptr<RideStorage> storage;
     // The result page: table, header fields and the ride it shows.
     std::unique_ptr<mainform::results::ResultPage> resultPage;
+    // The result page's pictures: graphs, level panels and the fitness-test offer.
+    std::unique_ptr<mainform::results::ResultGraphs> resultGraphs;
 
     // Opens the save/open panel; the follow-ups are dispatched when it is confirmed or cancelled.
     mainform::Hook<void(TSaveOpenMode mode, const std::string& title, const std::string& folder,

@@ -13,6 +13,7 @@
 #include "core/Numbers.h"
 #include "core/StringUtilsDate.h"
 #include "ui/DrawUtils.h"
+#include "mainform/history/RideGraphAssembly.h"
 #include "mainform/history/RideHistory.h"
 #include "mainform/history/RideResultTable.h"
 #include "mainform/history/RideStorage.h"
@@ -168,7 +169,7 @@ void ResultPage::sendLogsOnce(const std::string& addOn) {
     mlog::info("displayTraining: logs handed over " + addOn);
 }
 
-void ResultPage::doDisplay(const std::shared_ptr<TTraining>& ride, bool redisplay, bool /*afterSave*/,
+void ResultPage::doDisplay(const std::shared_ptr<TTraining>& ride, bool redisplay, bool afterSave,
                            const std::string& callerTag, int& stage) {
     const std::int64_t startMs = core::Clock::tickMs();
     const bool isRun = ride->sportType == "Run";
@@ -261,7 +262,10 @@ void ResultPage::doDisplay(const std::shared_ptr<TTraining>& ride, bool redispla
     if (ui::Control* csv = form_.findChild("exportTrainingCSVPopup")) csv->enabled = ride->started > 0;
 
     stage = 20;
-    displayTrainingRects(ride);
+    if (afterSave && history_.resultGraphs)
+        history_.resultGraphs->displayTrainingRects(ride, true);
+    else
+        displayTrainingRects(ride);
 
     stage = 21;
     if (!form_.inCompressedView && (!ride->isStopped || ride->isStored)) {

@@ -81,6 +81,8 @@ public:
     struct ThresholdOffer {
         std::int32_t value = 0;
         bool list = false;
+        // With a list: estimate, kind (1 sprint tests, 0 the other), best values.
+        std::vector<std::int32_t> values;
     };
     std::optional<ThresholdOffer> modalResultOffer;
     // A note for the next log mail to support.

@@ -14,6 +14,7 @@
 #include "core/StringUtilsDate.h"
 #include "core/StringUtilsIds.h"
 #include "mainform/editor/WorkoutSave.h"
+#include "mainform/history/RideLevels.h"
 #include "mainform/history/RideStorage.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/ShellControls.h"
@@ -398,6 +399,7 @@ void RideStorage::thresholdAnswer(int r, bool apply) {
         if (TRider* rider = riderOf(r)) {
             rider->checkForNewRiderDetails(rider->getMaxBPM(0), modalResultOffer->value, rider->getWeight(0),
                                            rider->getHeight(0));
+            mainform::results::applyOfferBests(*rider, modalResultOffer->values);
             form.sensorIntake.enableConnectionsSave();
             form.connections.btConnectionsSaveClick(nullptr);
         }

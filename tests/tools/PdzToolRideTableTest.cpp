@@ -73,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TableCase{"no-weight.ride", {}, "no-weight.table"}, TableCase{"ftp-0.ride", {}, "ftp-0.table"},
                       TableCase{"no-power.ride", {}, "no-power.table"}, TableCase{"rower.ride", {}, "rower.table"},
                       TableCase{"swim.ride", {}, "swim.table"}, TableCase{"run.ride", {}, "run.table"},
-                      TableCase{"pdt67.ride", {}, "pdt67.table"}, TableCase{"diysd.ride", {}, "diysd.table"}),
+                      TableCase{"pdt67.ride", {}, "pdt67.table"}, TableCase{"diysd.ride", {}, "diysd.table"},
+                      TableCase{"diysd.ride", {"--after-save"}, "diysd-offer.table"}),
     [](const auto& info) {
         std::string name = std::string(info.param.expected);
         name = name.substr(0, name.find('.'));

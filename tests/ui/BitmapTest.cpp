@@ -10,6 +10,8 @@
 
 #include "tests/support/TestSupport.h"
 #include "ui/Bitmap.h"
+#include "ui/BitmapUtils.h"
+#include "ui/Canvas.h"
 #include "ui/Style.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -446,3 +448,39 @@ TEST(Base64, BitmapFromBase64) {
 }
 
 }  // namespace
+
+TEST(BitmapPaint, WithoutPainterNothingIsDrawnAndOneLineIsLogged) {
+    testsupport::LogCapture log;
+    TBitmapUtils::setPainter(nullptr);
+    Bitmap b(8, 8, 0xFF102030);
+    int calls = 0;
+    for (int i = 0; i < 3; ++i) TBitmapUtils::paint(b, [&](ui::Canvas&) { ++calls; });
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(b.pixel(4, 4), 0xFF102030u);
+    int lines = 0;
+    for (const auto& l : log.lines())
+        if (l.find("no painter") != std::string::npos) ++lines;
+    EXPECT_LE(lines, 1);  // an earlier test of this program may have logged it already
+}
+
+TEST(BitmapPaint, PainterGetsTheBitmapAndItsDrawing) {
+    // A painter that records on a canvas and marks the pixel of every line end.
+    TBitmapUtils::setPainter([](Bitmap& bmp, const std::function<void(ui::Canvas&)>& draw) {
+        ui::RecordingCanvas canvas;
+        draw(canvas);
+        for (const auto* r : canvas.of(ui::RecordingCanvas::Op::Line))
+            bmp.setPixel(static_cast<int>(r->points[1].x), static_cast<int>(r->points[1].y), r->stroke.color);
+    });
+    Bitmap b(8, 8, 0xFF000000);
+    TBitmapUtils::paint(b, [](ui::Canvas& c) {
+        c.stroke.color = 0xFFFF0000;
+        c.drawLine({0, 0}, {5, 6});
+    });
+    EXPECT_EQ(b.pixel(5, 6), 0xFFFF0000u);
+    // An empty bitmap is not handed to the painter.
+    Bitmap empty;
+    int calls = 0;
+    TBitmapUtils::paint(empty, [&](ui::Canvas&) { ++calls; });
+    EXPECT_EQ(calls, 0);
+    TBitmapUtils::setPainter(nullptr);
+}

@@ -202,6 +202,25 @@ TEST_F(QtBackendTest, DrawUtilsThroughQtCanvas) {
     EXPECT_EQ(b.pixel(53, 30) & 0x00FFFFFF, 0x000000u);
 }
 
+TEST_F(QtBackendTest, PaintDrawsOntoAFreeBitmapAntialiased) {
+    ui::Bitmap b(60, 40, 0xFF000000);
+    TBitmapUtils::paint(b, [](ui::Canvas& c) {
+        TDrawUtils::drawRect(c, 5, 5, 20, 20, 0xFFFF0000, 0xFF0000FF, ui::DashStyle::Solid);
+        // A diagonal: antialiasing leaves partly covered pixels beside it.
+        TDrawUtils::drawLine(c, 30, 5, 55, 35, 1, 0xFFFFFFFF, ui::DashStyle::Solid, false);
+    });
+    EXPECT_EQ(b.width(), 60);
+    EXPECT_EQ(b.pixel(15, 15) & 0x00FFFFFF, 0x0000FFu);
+    EXPECT_EQ(b.pixel(2, 2), 0xFF000000u);  // untouched outside
+    bool partial = false;
+    for (int y = 5; y < 35; ++y)
+        for (int x = 30; x < 56; ++x) {
+            const int g = ui::greenOf(b.pixel(x, y));
+            if (g > 0x10 && g < 0xF0) partial = true;
+        }
+    EXPECT_TRUE(partial);
+}
+
 TEST_F(QtBackendTest, Base64ToBitmap) {
     ui::Bitmap src(4, 3, 0xFF123456);
     const std::string png = ui::base64Encode(src.encodePng());

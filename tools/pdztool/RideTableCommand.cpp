@@ -1,6 +1,7 @@
-// pdztool ride table FILE.pdzt|SCRIPT [--riders F.pzcc] [--share-view] [--imperial]
+// pdztool ride table FILE.pdzt|SCRIPT [--riders F.pzcc] [--share-view] [--imperial] [--after-save]
 // The result table of a ride as the result page shows it: the header fields, then one line
-// per row (cells joined by " | ") and the upload button's tag and image. A ride script prints
+// per row (cells joined by " | "), the upload button's tag and image, the level panels' info
+// texts, the fitness-test estimate and the offer a display right after saving leaves. A ride script prints
 // the table of each of its rides.
 
 #include <filesystem>
@@ -10,7 +11,9 @@
 #include <vector>
 
 #include "core/FormatSettings.h"
+#include "mainform/history/RideLevels.h"
 #include "mainform/history/RideResultTable.h"
+#include "ride/TrainingValues.h"
 #include "model/Rider.h"
 #include "model/RiderList.h"
 #include "ride/OutputNames.h"
@@ -21,8 +24,33 @@
 
 namespace {
 
+void printLevels(TTraining& ride, bool afterSave, std::ostream& out) {
+    namespace r = mainform::results;
+    const r::TestEvaluation eval = r::evaluateFitnessTest(ride);
+    ride.fillActualSeconds();
+    const bool run = ride.sportType == "Run";
+    if (const TLevelCounterList* bl = ride.targetBPMLevelCounterList.get())
+        out << "levels bpm " << r::levelTexts(*bl, r::shownLevels(*bl), r::LevelVariant::HeartRate, ride.maxBPM).longText
+            << "\n";
+    if (const TLevelCounterList* wl = ride.targetWattLevelCounterList.get()) {
+        r::LevelTexts t = r::levelTexts(*wl, r::shownLevels(*wl), run ? r::LevelVariant::Pace : r::LevelVariant::Power, ride.ftp);
+        r::appendEstimate(t, eval.estimate, run);
+        out << "levels watt " << t.longText << "\n";
+    }
+    out << "estimate " << (eval.estimate > 0 ? std::to_string(eval.estimate) : "none") << "\n";
+    if (!afterSave || eval.estimate <= 0) {
+        out << "offer none\n";
+    } else if (eval.offer.empty()) {
+        out << "offer " << eval.estimate << "\n";
+    } else {
+        out << "offer list";
+        for (int v : eval.offer) out << " " << v;
+        out << "\n";
+    }
+}
+
 void printTable(TTraining& ride, const TRider* rider, const mainform::results::TableOptions& options,
-                std::ostream& out) {
+                std::ostream& out, bool afterSave) {
     namespace r = mainform::results;
     const r::ResultTable table = r::buildResultTable(ride, rider, options);
     std::string name;
@@ -48,12 +76,14 @@ void printTable(TTraining& ride, const TRider* rider, const mainform::results::T
     else
         out << "upload tag \"" << upload.tag << "\" image " << upload.image << (upload.enabled ? " enabled" : " disabled")
             << "\n";
+    printLevels(ride, afterSave, out);
 }
 
 int runRideTable(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     std::string source;
     std::string ridersFile;
     mainform::results::TableOptions options;
+    bool afterSave = false;
     options.formatSettings = core::fileFormatSettings();
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -63,10 +93,12 @@ int runRideTable(const std::vector<std::string>& args, std::ostream& out, std::o
             options.shareView = true;
         } else if (a == "--imperial") {
             options.metricSystem = false;
+        } else if (a == "--after-save") {
+            afterSave = true;
         } else if (!a.empty() && a[0] != '-' && source.empty()) {
             source = a;
         } else {
-            err << "usage: pdztool ride table FILE.pdzt|SCRIPT [--riders F.pzcc] [--share-view] [--imperial]\n";
+            err << "usage: pdztool ride table FILE.pdzt|SCRIPT [--riders F.pzcc] [--share-view] [--imperial] [--after-save]\n";
             return pdztool::kUsage;
         }
     }
@@ -92,7 +124,7 @@ int runRideTable(const std::vector<std::string>& args, std::ostream& out, std::o
                 err << "pdztool ride table: " << error << "\n";
                 return pdztool::kFailed;
             }
-            printTable(*ride, riders.getRider(ride->riderID), options, out);
+            printTable(*ride, riders.getRider(ride->riderID), options, out, afterSave);
             return pdztool::kOk;
         }
         std::ifstream in(source);
@@ -109,7 +141,7 @@ int runRideTable(const std::vector<std::string>& args, std::ostream& out, std::o
                 scripted.checkForNewRiderDetails(ride.maxBPM, ride.ftp, ride.weight, 0);
                 rider = &scripted;
             }
-            printTable(ride, rider, options, out);
+            printTable(ride, rider, options, out, afterSave);
         }
     } catch (const std::exception& e) {
         err << "pdztool ride table: " << e.what() << "\n";
@@ -119,6 +151,6 @@ int runRideTable(const std::vector<std::string>& args, std::ostream& out, std::o
 }
 
 const bool registered = pdztool::registerCommand(
-    {"ride table", "ride table FILE.pdzt|SCRIPT [--riders F.pzcc] [--share-view] [--imperial]", &runRideTable});
+    {"ride table", "ride table FILE.pdzt|SCRIPT [--riders F.pzcc] [--share-view] [--imperial] [--after-save]", &runRideTable});
 
 }  // namespace

@@ -182,6 +182,19 @@ std::vector<std::uint8_t> encodeImage(const Bitmap& bitmap, const std::string& e
     return std::vector<std::uint8_t>(data.begin(), data.end());
 }
 
+// Paints on a copy of the bitmap's pixels, antialiased, and writes them back.
+void paintBitmap(Bitmap& bitmap, const std::function<void(Canvas&)>& draw) {
+    QImage img = wrapBitmap(bitmap).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&img);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setRenderHint(QPainter::TextAntialiasing, true);
+        QtCanvas canvas(painter);
+        draw(canvas);
+    }
+    bitmap = toBitmap(img);
+}
+
 void fillMenu(QMenu& menu, std::vector<MenuItem>& items) {
     for (auto& item : items) {
         if (!item.visible) continue;
@@ -437,6 +450,7 @@ void installHooks() {
     TBitmapUtils::setDecoder(decodeImageBytes);
     TBitmapUtils::setEncoder(encodeImage);
     TBitmapUtils::setRenderer([](Control& c) { return renderControl(c); });
+    TBitmapUtils::setPainter(paintBitmap);
 
     if (!modifierFilter) {
         modifierFilter = new ModifierFilter(qApp);

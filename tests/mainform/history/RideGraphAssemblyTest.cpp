@@ -1,0 +1,167 @@
+// The result page's pictures on the headless window: which panels are drawn where, the check
+// boxes' enabled state, and the fitness-test offer left after saving.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mainform/history/RideGraphAssembly.h"
+#include "mainform/history/RideHistory.h"
+#include "mainform/history/RideStorage.h"
+#include "ride/Training.h"
+#include "ride/TrainingUpload.h"
+#include "ride/TrainingValues.h"
+#include "tests/mainform/shell/ShellFormFixture.h"
+#include "ui/BitmapUtils.h"
+
+namespace {
+
+using Op = ui::RecordingCanvas::Op;
+
+class ResultGraphsTest : public ShellFormFixture {
+protected:
+    void SetUp() override {
+        ShellFormFixture::SetUp();
+        // Every picture is painted on a recording canvas; its records are kept per bitmap size.
+        TBitmapUtils::setPainter([this](ui::Bitmap& bitmap, const std::function<void(ui::Canvas&)>& draw) {
+            auto canvas = std::make_shared<ui::RecordingCanvas>();
+            draw(*canvas);
+            painted.push_back({bitmap.width(), bitmap.height(), canvas});
+        });
+        auto& grid = control<ui::Control>("sgTrainingLaps");
+        grid.setBounds(10, 100, 400, 300);
+        control<ui::Control>("iTraining").setBounds(420, 100, 500, 300);
+        control<ui::Control>("iTrainingBPM").setBounds(940, 100, 300, 150);
+        control<ui::Control>("iTrainingWatt").setBounds(940, 250, 300, 150);
+    }
+    void TearDown() override {
+        TBitmapUtils::setPainter(nullptr);
+        ShellFormFixture::TearDown();
+    }
+
+    void check(bool combined, std::vector<int> on) {
+        for (int i = 0; i < 8; ++i) {
+            bool value = i == 0 ? combined : false;
+            for (int k : on) value |= k == i;
+            control<ui::CheckBox>(("cbTrainingsDisplayInfo" + std::to_string(i)).c_str()).setChecked(value);
+        }
+    }
+
+    // A stopped ride of two minutes with power and, when asked, heart rate.
+    std::shared_ptr<TTraining> ride(bool withBpm) {
+        auto t = std::make_shared<TTraining>(std::string());
+        t->sportType = "BIKE";
+        t->lapList = std::make_unique<TLapList>();
+        auto lap = std::make_unique<TLap>(0, 0);
+        for (int s = 1; s <= 120; ++s) {
+            auto* v = new TTrainingValue();
+            v->milliseconds = s * 1000;
+            v->watt = 200;
+            v->bpm = withBpm ? 130 : -1;
+            v->toDisplay = true;
+            lap->trainingValueList->add(v);
+        }
+        lap->durationNetto = lap->durationBrutto = 120000;
+        t->lapList->add(lap.release());
+        t->durationBrutto = t->durationNetto = 120000;
+        t->watt = 200 * 120;
+        t->bpm = withBpm ? 130 * 120 : 0;
+        t->ended = 1;
+        return t;
+    }
+
+    // Tops and heights of the panel backgrounds drawn into the main picture.
+    std::vector<std::pair<float, float>> panels() const {
+        std::vector<std::pair<float, float>> out;
+        for (const auto& p : painted) {
+            if (p.width == 300) continue;
+            for (const auto* r : p.canvas->of(Op::FillRect))
+                // The panel background takes the grid colour (white or the dark grey).
+                if (r->fill.color == form->gridStandardColor && r->rect.left == 0) out.push_back({r->rect.top, r->rect.bottom - r->rect.top});
+        }
+        return out;
+    }
+
+    struct Painted {
+        int width, height;
+        std::shared_ptr<ui::RecordingCanvas> canvas;
+    };
+    std::vector<Painted> painted;
+};
+
+TEST_F(ResultGraphsTest, StackedPanelsShareTheHeightPowerOnTop) {
+    check(false, {1, 5});
+    form->rideHistory.resultGraphs->displayTrainingRects(ride(true), false);
+    ASSERT_FALSE(painted.empty());
+    EXPECT_EQ(painted[0].width, 940 + 300 - 420);  // no level list: the graphs take the panels' place
+    EXPECT_EQ(painted[0].height, 300);
+    const auto p = panels();
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_FLOAT_EQ(p[0].first, 0);
+    EXPECT_FLOAT_EQ(p[0].second, (300 - 3) / 2.0f);
+    EXPECT_FLOAT_EQ(p[1].first, (300 - 3) / 2.0f + 3);
+    bool wattFirst = false;
+    for (const auto* t : painted[0].canvas->of(Op::Text)) {
+        if (t->text == "Watt") wattFirst = t->rect.top < p[1].first;
+    }
+    EXPECT_TRUE(wattFirst);
+    EXPECT_NE(control<ui::Image>("iTraining").bitmap, nullptr);
+    EXPECT_FLOAT_EQ(control<ui::Control>("iTraining").width, 940 + 300 - 420);
+}
+
+TEST_F(ResultGraphsTest, AKindTheRideLacksIsDisabledAndNotDrawn) {
+    check(true, {1, 5});
+    form->rideHistory.resultGraphs->displayTrainingRects(ride(false), false);
+    EXPECT_FALSE(control<ui::Control>("cbTrainingsDisplayInfo5").enabled);
+    EXPECT_TRUE(control<ui::Control>("cbTrainingsDisplayInfo1").enabled);
+    ASSERT_EQ(panels().size(), 1u);
+    for (const auto* t : painted[0].canvas->of(Op::Text)) EXPECT_NE(t->text, "BPM");
+
+    // Every kind switched off: no panel at all.
+    painted.clear();
+    check(false, {});
+    form->rideHistory.resultGraphs->displayTrainingRects(ride(true), false);
+    EXPECT_TRUE(panels().empty());
+}
+
+TEST_F(ResultGraphsTest, ATestRideLeavesItsOfferOnlyRightAfterSaving) {
+    check(true, {1});
+    struct Case {
+        const char* name;
+        const char* code;
+        bool afterSave;
+        bool upload;
+        int offer;  // 0: none
+        bool list;
+    };
+    const Case cases[] = {
+        {"stored ride opened later", "ftpfl", false, false, 0, false},
+        {"single value", "ftpfl", true, false, 238, false},
+        {"with best values", "ftpad", true, false, 238, true},
+        {"no test", "ride1", true, false, 0, false},
+        {"pending upload stays", "ftpfl", true, true, 0, false},
+    };
+    for (const Case& c : cases) {
+        RideStorage& storage = *form->rideHistory.storage;
+        storage.modalResultOffer.reset();
+        auto t = ride(false);
+        t->exerciseOriginalCode = c.code;
+        t->max20MinWatt = 250;
+        if (c.upload) form->questions.setModalResultObject(std::make_unique<TTrainingUpload>(t, 1), 0);
+        form->rideHistory.resultGraphs->displayTrainingRects(t, c.afterSave);
+        EXPECT_EQ(storage.modalResultOffer.has_value(), c.offer > 0) << c.name;
+        if (storage.modalResultOffer) {
+            EXPECT_EQ(storage.modalResultOffer->value, c.offer) << c.name;
+            EXPECT_EQ(storage.modalResultOffer->list, c.list) << c.name;
+            EXPECT_EQ(storage.modalResultOffer->values.size(), c.list ? 6u : 0u) << c.name;
+        }
+        if (c.upload) {
+            EXPECT_STREQ(form->questions.modalResultObjectKind(), "upload job") << c.name;
+            form->questions.clearModalResultObject(0);
+        }
+    }
+}
+
+}  // namespace
