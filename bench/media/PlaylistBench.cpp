@@ -18,7 +18,7 @@ namespace {
 void BM_AutoFillThreeHours2000Songs(benchmark::State& state) {
     std::vector<TKnownMedia> songs;
     for (int i = 0; i < 2000; ++i)
-        songs.push_back({"/music/song" + std::to_string(i) + ".mp3", 150 + (i * 37) % 200, 60 + (i * 13) % 130,
+        songs.push_back({"/music/song" + std::to_string(i) + ".mp3", 150 + (i * 37) % 200, 60 + (i * 7) % 130,
                          "Song " + std::to_string(i)});
     // 3 h of legs between 2 and 12 minutes at changing cadences, some without one.
     TLegList legs(true);
