@@ -1,5 +1,6 @@
 #include "media/EditorPlaylists.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -199,6 +200,22 @@ void fillPlaylistWithMetronome(TExercise& exercise, TPlayList& playList1, const 
             rest -= core::roundHalfEven(part);
         }
     }
+}
+
+// ---- A video for the whole workout ----------------------------------------------------------
+
+int fillWithVideo(TPlayList& playList1, const std::string& video, double videoSeconds, double workoutSeconds) {
+    if (!(videoSeconds > 0) || !(workoutSeconds > 0) || workoutSeconds / videoSeconds > 100000) return 0;
+    playList1.clear();
+    int added = 0;
+    for (double covered = 0; workoutSeconds - covered > 0.0005; ++added) {
+        const double length = std::min(videoSeconds, workoutSeconds - covered);
+        playList1.add(new TPlayEntry{video, length, 0, videoSeconds, 0});
+        covered += length;
+    }
+    playList1.containsVideo = added > 0;
+    playList1.containsAudio = false;
+    return added;
 }
 
 // ---- Automatic music ------------------------------------------------------------------------

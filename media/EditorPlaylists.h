@@ -71,6 +71,12 @@ public:
 // with it. True on success (the workout then contains audio and gets its playlist name).
 bool autoFillMusic(MediaServices& media, TExercise& exercise, TPlayList& playList1, EditorLog& log);
 
+// ---- A video for the whole workout
+
+// Replaces playlist 1 by the video played from its start again and again until the entries
+// cover the workout; the last entry is cut. Entries added; none for lengths of 0 or below.
+int fillWithVideo(TPlayList& playList1, const std::string& video, double videoSeconds, double workoutSeconds);
+
 // ---- Strength climb
 
 // Length of a known media file (the tool's list first), -1 when unknown.

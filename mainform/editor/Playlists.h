@@ -19,6 +19,8 @@ class Control;
 class Grid;
 }  // namespace ui
 
+class MediaPlaylists;
+
 class EditorPlaylistGrids : public std::enable_shared_from_this<EditorPlaylistGrids> {
 public:
     EditorPlaylistGrids(TPedalzonF& form, WorkoutEditor& editor);
@@ -35,6 +37,8 @@ public:
     TPlayList& playlist(int grid) { return grid == 0 ? playList1 : playList2; }
     // Length in seconds of a known media file, -1 when unknown (the media services' lists).
     mainform::Hook<std::int32_t(const std::string& path)> knownMediaDuration;
+    // The media player's part that fills these playlists from the media list.
+    std::weak_ptr<MediaPlaylists> mediaPlaylists;
 
     // ---- Grids
     // Rows from the playlist: name, beats, type, start, duration, running end, file.

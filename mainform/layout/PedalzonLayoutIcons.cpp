@@ -58,12 +58,12 @@ void TPedalzonF::resizeIconButtons() {
         const ui::Control* unmute = findChild("iPlayLUnmute");
         if (unmuteRect && unmute) dynamic->setPosition(dynamic->x, unmuteRect->y + unmute->y);
     }
-    sizeAll({"iPlayListOpen", "iPlayListSave", "iPlaylistDelete", "iPlaylistClear", "iPlaylistShuffle"}, w, h);
+    sizeAll({"iPlayListOpen", "iPlayOpenList", "iPlayListSave", "iPlaylistDelete", "iPlaylistClear", "iPlaylistShuffle"}, w, h);
 
     const ui::Control* listFoldIcon = findChild("iPlayerOpenListFold");
     const float playerSide = std::max(listFoldIcon->height, kMinRect);
     sizeAll({"btPlayerOpenListFold", "btPlayerPause", "btPlayerPlay", "btPlayerStepForward", "btPlayerStepBackward",
-             "btPlaylistClear", "btPlaylistDelete", "btPlayListOpen", "btPlayListSave", "btPlaylistShuffle",
+             "btPlaylistClear", "btPlaylistDelete", "btPlayListOpen", "btPlayListSave", "btPlaylistShuffle", "btPlayOpenList",
              "btPlayLMute", "btPlayLUnmute", "btPlayPlayListFold"},
             playerSide, playerSide);
     const float playerGap = rowGap(playerSide, listFoldIcon->height);
@@ -76,6 +76,8 @@ void TPedalzonF::resizeIconButtons() {
     findChild("btPlayerPause")->setPosition(play->x, findChild("btPlayerPause")->y);
     auto* stepForward = findChild("btPlayerStepForward");
     stepForward->setPosition(play->x + play->width + playerGap, stepForward->y);
+    if (auto* openList = findChild("btPlayOpenList"))
+        openList->setPosition(stepForward->x + stepForward->width + playerGap, openList->y);
 
     sizeAll({"iTrainingsSave", "iTrainingsDelete", "iTrainingsUpload", "iTrainingsToDownload", "iTrainingsShare"}, w, h);
     const ui::Control* saveIcon = findChild("iTrainingsSave");

@@ -10,6 +10,7 @@
 
 #include "core/FileUtilsPaths.h"
 #include "core/MyLog.h"
+#include "core/MyTranslate.h"
 #include "core/StringUtilsDate.h"
 #include "mainform/courses/Courses.h"
 #include "mainform/editor/Modes.h"
@@ -27,6 +28,9 @@ namespace {
 constexpr ui::Color kUsedFileColor = ui::makeColor(255, 0x7C, 0xC5, 0xFF);
 constexpr const char* kPausePrefix = "Pause.p|";
 constexpr int kAutoMusicQuestion = 44;
+constexpr int kAddVideoQuestion = 3;
+constexpr int kAddVideoAfterQuestion = 4;
+constexpr int kClimbQuestion = 56;
 
 std::string lowerName(const std::string& path) {
     std::string s = TFileUtils::removePath(path);
@@ -68,6 +72,7 @@ MediaPlaylists::~MediaPlaylists() = default;
 
 void MediaPlaylists::attach(TPedalzonF& form, EditorPlaylistGrids& grids) {
     auto part = std::make_shared<MediaPlaylists>(form, grids);
+    grids.mediaPlaylists = part;
     part->bind();
 }
 
@@ -183,6 +188,7 @@ void MediaPlaylists::bind() {
         c->onClick = [this, self](ui::Control* sender) { btEditorAutoMusicClick(sender, true); };
     if (ui::Control* c = form.findChild("btEditorAutoMusic2"))
         c->onClick = [this, self](ui::Control*) { btEditorAutoMusicClick(form.findChild("btEditorAutoMusic"), true); };
+    bindOpenList();
 }
 
 // ---- Known media and the media list
@@ -225,6 +231,17 @@ void MediaPlaylists::readPlayFiles(ui::Control*) {
         if (!device->empty()) dirs.push_back(TFileUtils::adjustDir(*device) + "downloads/media");
     const std::string own = mainform::textOf(form.findChild("eConfigMyMediaDirectory"));
     if (!own.empty()) dirs.push_back(TFileUtils::adjustFilenameToOS(own));
+    readPlayFilesIn(dirs);
+}
+
+void MediaPlaylists::readPlayFilesFrom(const std::string& folder, const std::string& second, ui::Control*) {
+    mlog::info("Start read playfiles from " + folder);
+    std::vector<std::string> dirs = {TFileUtils::adjustFilenameToOS(folder)};
+    if (!second.empty()) dirs.push_back(TFileUtils::adjustFilenameToOS(second));
+    readPlayFilesIn(dirs);
+}
+
+void MediaPlaylists::readPlayFilesIn(const std::vector<std::string>& dirs) {
     std::vector<std::string> found;
     std::unordered_set<std::string> seen;
     for (const std::string& dir : dirs) {
@@ -300,15 +317,37 @@ void MediaPlaylists::markPlayFilesInPlaylists() {
 
 void MediaPlaylists::sgPlayFilesDblClick(int row) {
     if (row < 1 || row > static_cast<int>(playFiles.size())) return;
-    const std::string& file = playFiles[row - 1];
+    const std::string file = playFiles[static_cast<std::size_t>(row - 1)];
+    ui::Control* sender = form.findChild("sgPlayFiles");
     if (media::isPictureFile(file)) {
-        addFileToPlaylist(form.findChild("sgPlayFiles"), 0, file, true, true);
-    } else if (media::isVideoFile(file)) {
-        // A training video with sound goes to playlist 1, after the selection with Ctrl.
-        addFileToPlaylist(form.findChild("sgPlayFiles"), TPedalzonF::isControlKeyPressed() ? 1 : 0, file, false, true);
+        addFileToPlaylist(sender, 0, file, true, true);
+    } else if (!media::isVideoFile(file)) {
+        addFileToPlaylist(sender, 0, file, false, true);
+    } else if (climbVideoOffered(file)) {
+        form.showQuestion(translation::get(3063, "Should I use the video for a realistic "
+                                                 "Strength-Intervals-Training-With-Climb?"),
+                          kClimbQuestion, kClimbQuestion, TModalContext{{}, file});
+    } else if (TFileUtils::adjustFilenameToOS(file).find("freeMedia") == std::string::npos) {
+        // A video of the user's own: with sound (Yes) or as course video (No).
+        const int n = TPedalzonF::isControlKeyPressed() ? kAddVideoAfterQuestion : kAddVideoQuestion;
+        form.showQuestion(translation::get(3007, "Add to Playlist Video/Audio or Video(m)/Image?"), n, n,
+                          TModalContext{{}, file});
     } else {
-        addFileToPlaylist(form.findChild("sgPlayFiles"), 0, file, false, true);
+        // A free-media training video goes with its sound, after the selection with Ctrl.
+        addFileToPlaylist(sender, TPedalzonF::isControlKeyPressed() ? 1 : 0, file, false, true);
     }
+}
+
+bool MediaPlaylists::climbVideoOffered(const std::string& file) const {
+    const std::filesystem::path path(TFileUtils::adjustFilenameToOS(file));
+    std::string folder = path.parent_path().filename().string();
+    for (char& c : folder) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (folder.find("climb") == std::string::npos) return false;
+    std::error_code ec;
+    if (!std::filesystem::exists(editor::climbCourseFile(path.string()), ec)) return false;
+    const TExercise* exercise = form.workoutEditor.exercise();
+    return grids.playList2.empty() && exercise && exercise->isK3possible() &&
+           form.workoutRun.exerciseDurationGonePlanned.load() <= 0;
 }
 
 // ---- Playlists
@@ -484,6 +523,7 @@ void MediaPlaylists::btEditorAutoMusicClick(ui::Control* sender, bool selector) 
 }
 
 void MediaPlaylists::showMediaSelector() {
+    if (isChecked(form, "cbConfigShowVideos") && showSelectorPanel()) return;
     // Without videos to offer the question alone remains.
     form.showQuestion("Should I auto-fill the Music-Playlist for this workout?|I use songs meeting the target-RPM only.",
                       kAutoMusicQuestion, 0);

@@ -11,12 +11,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include "mainform/shell/Hook.h"
 #include "media/EditorPlaylists.h"
 #include "media/PlayList.h"
 #include "media/PlayListUtils.h"
 
 class TPedalzonF;
 class EditorPlaylistGrids;
+class TfMediaSelector;
+class TMediaSelectorHost;
+struct TMediaOffer;
 namespace media {
 class MediaInfo;
 struct MediaFacts;
@@ -43,12 +47,26 @@ public:
     void readKnownMediaFiles();
     void writeKnownMediaFiles();
     void readPlayFiles(ui::Control* sender);
+    // Reads the media files of a folder (and a second one when given) into the media list.
+    void readPlayFilesFrom(const std::string& folder, const std::string& second, ui::Control* sender);
+    // The media-folder button: the panel to choose a folder, or the question whether to
+    // create the missing one (12).
+    void btPlayOpenListClick(ui::Control* sender);
+    // The user's media folder, else the program data's downloads/media.
+    std::string mediaFolder() const;
+    // The media list's popup menu: tag 3 stops the video, the others take the selected file.
+    void playfilesPopupClick(int tag);
     // Takes the probe thread's results into the known media and the media list.
     void takeProbeResults();
     // Length in seconds, -1 when unknown.
     std::int32_t knownDuration(const std::string& file) const;
     void markPlayFilesInPlaylists();
     void sgPlayFilesDblClick(int row);
+    // A climb video (56) or a video outside the free media (3/4): asked instead of added.
+    bool climbVideoOffered(const std::string& file) const;
+
+    // ---- The save/open panel's media actions (OK 6, 16, 17, 18)
+    bool saveOpenOK(int followUp);
 
     // ---- Playlists
     // Adds a file ("Pause.p|" + seconds: a pause) to playlist 1 or 2, after the selected
@@ -66,6 +84,15 @@ public:
     // With `selector`, the media selector may come first (the button without Ctrl).
     void btEditorAutoMusicClick(ui::Control* sender, bool selector);
     void showMediaSelector();
+    // The selector's panel over the dimmed window; false when it has no video to offer.
+    bool showSelectorPanel();
+    // The selector's OK with a video: playlist 1 holds it up to the workout's length.
+    void fillWithVideo(const TMediaOffer& video);
+    std::shared_ptr<TfMediaSelector> selectorForm;
+    // The content download: whether one runs, and fetching stored names (the selector's
+    // free-media list and a video) without an offer and without refreshing the library.
+    mainform::Hook<bool()> contentDownloadRunning;
+    mainform::Hook<void(const std::vector<std::string>& storedNames)> downloadMediaFiles;
 
     // ---- The editor's own playlist buttons
     void addPause(int grid);
@@ -75,6 +102,9 @@ public:
 
 private:
     void bind();
+    void bindOpenList();
+    void readPlayFilesIn(const std::vector<std::string>& dirs);
+    void refreshPlayer(ui::Control* sender);
     TPlayListUtils::Folders folders() const;
     void afterEdit(int grid);
     void report(const std::string& text, bool onScreen);
@@ -84,6 +114,7 @@ private:
     EditorPlaylistGrids& grids;
     std::unordered_map<std::string, std::size_t> knownIndex;
     std::unique_ptr<media::MediaInfo> probe;
+    std::shared_ptr<TMediaSelectorHost> selectorHost;
     // The files sent to the probe thread and not back yet.
     std::unordered_map<std::string, bool> probing;
 };

@@ -292,6 +292,43 @@ std::string describe(const TExercise& ex, const TPlayList& two) {
     return out;
 }
 
+TEST(EditorPlaylists, VideoForTheWholeWorkout) {
+    struct Case {
+        double video, workout;
+        std::vector<double> durations;
+    };
+    const Case cases[] = {
+        {2, 5, {2, 2, 1}},
+        {2, 4, {2, 2}},
+        {300, 120, {120}},
+        {2.5, 5.5, {2.5, 2.5, 0.5}},
+        {0, 5, {}},
+        {-1, 5, {}},
+        {2, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.video) + " over " + std::to_string(c.workout));
+        TPlayList list;
+        fill(list, {100});  // what was there before goes
+        const int added = editor::fillWithVideo(list, "/m/v.mp4", c.video, c.workout);
+        EXPECT_EQ(added, static_cast<int>(c.durations.size()));
+        if (c.durations.empty()) {
+            EXPECT_EQ(list.count(), 1);  // nothing to fill: the playlist stays
+            continue;
+        }
+        std::vector<double> got;
+        for (const TPlayEntry* e : list) {
+            got.push_back(e->duration);
+            EXPECT_EQ(e->filename, "/m/v.mp4");
+            EXPECT_DOUBLE_EQ(e->startPos, 0);
+            EXPECT_DOUBLE_EQ(e->maxDuration, c.video);
+        }
+        EXPECT_EQ(got, c.durations);
+        EXPECT_TRUE(list.containsVideo);
+        EXPECT_DOUBLE_EQ(list.getDuration(), c.workout);
+    }
+}
+
 TEST(EditorPlaylists, StrengthClimb) {
     using L = TLegLevel;
     const std::string video = "/media/gpx/climb.mp4";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/TestSupport.h"
+#include "tests/media/MediaFiles.h"
 #include "tests/tools/ToolRun.h"
 
 namespace {
@@ -87,6 +88,67 @@ TEST(PdzToolWorkoutEdit, WritesTheEditedWorkoutAndRefusesBadArguments) {
     EXPECT_EQ(tooltest::runTool({"workout", "edit", data("ops.pdzx"), "--playlist1", "a.mp3", "--do", "clear"}).exitCode,
               64);
     EXPECT_EQ(tooltest::runTool({"workout", "edit", tmp.file("none.pdzx"), "--do", "clear"}).exitCode, 1);
+}
+
+// Legs of 600 s at 85, 300 s without cadence and 400 s at 120.
+const char* const kMusicWorkout =
+    "<?xml version=\"1.0\" ?>\n<Pedalzon>\n  <PedalzonExercise>\n    <name>Music</name>\n    <version>6</version>\n"
+    "    <ratioExercise>true</ratioExercise>\n    <sequence>\n      <name>Seq 1</name>\n      <loops>1</loops>\n"
+    "      <leg><level>S</level><levelRatio>60</levelRatio><duration>10:00</duration><rpm>85</rpm></leg>\n"
+    "      <leg><level>S</level><levelRatio>50</levelRatio><duration>05:00</duration><rpm>0</rpm></leg>\n"
+    "      <leg><level>M</level><levelRatio>80</levelRatio><duration>06:40</duration><rpm>120</rpm></leg>\n"
+    "    </sequence>\n  </PedalzonExercise>\n</Pedalzon>\n";
+
+TEST(PdzToolWorkoutEdit, AutoMusicVideoAndPlaylistFiles) {
+    testsupport::TempDir tmp("pdztool-music");
+    const std::string workout = tmp.write("music.pdzx", kMusicWorkout);
+    for (const char* song : {"s85.mp3", "s88.mp3", "s120.mp3", "s170.mp3"})
+        tmp.copy(mediatest::mediaFile(song), std::string("songs/") + song);
+    const std::string songs = tmp.file("songs");
+    const auto playlist1 = [](const std::string& out) {
+        const auto at = out.rfind("playlist1:");
+        return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+    };
+    const std::string p = songs + "/";
+    struct Case {
+        std::string command;
+        std::string result;
+        std::string list;
+    };
+    const std::vector<Case> cases = {
+        {"auto-music", "  not enough songs\n", "playlist1: empty"},
+        {"auto-music long", "  autoFillPlaylist: successful\n",
+         "playlist1: " + p + "s170.mp3 0:00:00/0:03:20 170bpm; " + p + "s85.mp3 0:00:00/0:03:20 85bpm; " + p +
+             "s88.mp3 0:00:00/0:03:20 88bpm; Pause.p 0:00:00/0:05:00; " + p + "s120.mp3 0:00:00/0:03:20 120bpm; " + p +
+             "s120.mp3 0:00:00/0:03:20 120bpm;"},
+        {"auto-music long imported", "  autoFillPlaylist: successful\n", ""},
+        // 1,300 s of workout: two whole runs of the video and 100 s of a third.
+        {"video /v/clip.mp4 600", "  3 entries\n",
+         "playlist1: /v/clip.mp4 0:00:00/0:10:00; /v/clip.mp4 0:00:00/0:10:00; /v/clip.mp4 0:00:00/0:01:40;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const auto result = tooltest::runTool({"workout", "edit", workout, "--media", songs, "--do", c.command});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_TRUE(has(result.out, "songs: 4\n")) << result.out;
+        EXPECT_TRUE(has(result.out, "> " + c.command + "\n" + c.result)) << result.out;
+        if (!c.list.empty()) EXPECT_EQ(playlist1(result.out), c.list);
+    }
+    // Imported workouts take songs for the leg without cadence instead of a pause.
+    const auto imported =
+        tooltest::runTool({"workout", "edit", workout, "--media", songs, "--do", "auto-music long imported"});
+    EXPECT_FALSE(has(playlist1(imported.out), "Pause.p")) << imported.out;
+
+    // --pdzp reads both playlists of a playlist file.
+    const std::string list = std::string(PEDALZON_TEST_DATA) + "/media/two-lists.pdzp";
+    const auto both = tooltest::runTool({"workout", "edit", workout, "--pdzp", list, "--do", "clear"});
+    EXPECT_EQ(both.exitCode, 0);
+    EXPECT_FALSE(has(both.out, "playlist1: empty")) << both.out;
+    EXPECT_FALSE(has(both.out, "playlist2: empty")) << both.out;
+    EXPECT_EQ(tooltest::runTool({"workout", "edit", workout, "--pdzp", tmp.file("none.pdzp"), "--do", "clear"}).exitCode,
+              2);
+    EXPECT_EQ(tooltest::runTool({"workout", "edit", workout, "--media", tmp.file("none"), "--do", "clear"}).exitCode, 1);
+    EXPECT_EQ(tooltest::runTool({"workout", "edit", workout, "--do", "auto-music fast"}).exitCode, 64);
 }
 
 std::string oldWorkout(const std::string& name, bool ratio) {

@@ -1,7 +1,9 @@
 // pdztool workout edit FILE.pdzx --do "CMD; CMD" [--ftp N] [--sport S] [--playlist1 E,...]
-//   [--playlist2 E,...] [--out FILE]: runs the editor's operations on the first workout of a
-// file and prints, after each command, the leg grid, the grid row of the edited leg, the
-// three workout totals and both playlists. E is file:duration:start:max:bpm.
+//   [--playlist2 E,...] [--pdzp FILE] [--media DIR] [--out FILE]: runs the editor's operations
+// on the first workout of a file and prints, after each command, the leg grid, the grid row
+// of the edited leg, the three workout totals and both playlists. E is
+// file:duration:start:max:bpm; --pdzp reads both playlists from a playlist file; --media
+// probes the songs of a folder for auto-music.
 // pdztool workout migrate DIR: rewrites the workouts below version 6 of a folder.
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 
 #include "core/StringUtilsDate.h"
 #include "media/EditorPlaylists.h"
+#include "media/MediaInfo.h"
 #include "model/DisplayExercises.h"
 #include "model/EditorOps.h"
 #include "model/Exercises.h"
@@ -24,12 +27,13 @@ namespace {
 
 constexpr const char* kEditUsage =
     "usage: pdztool workout edit FILE.pdzx --do \"CMD; CMD\" [--ftp N] [--sport S] [--playlist1 E,...] "
-    "[--playlist2 E,...] [--out FILE]\n"
+    "[--playlist2 E,...] [--pdzp FILE] [--media DIR] [--out FILE]\n"
     "  E: file:duration:start:max:bpm\n"
     "  CMD: select S P L | leg-new [SECONDS] | leg-delete | merge | clear | loop-plus | loop-minus |\n"
     "       skip-first on|off | skip-last on|off | seq-prev | seq-next | seq-new | seq-delete | unloop |\n"
     "       fill-to-playlist | leg-to-end | leg-down-to-end | adjust-start [N] | p2-to-end [N] |\n"
-    "       p2-down-to-end [N] | metronome | to-absolute | to-percent | climb VIDEO SECONDS\n";
+    "       p2-down-to-end [N] | metronome | to-absolute | to-percent | climb VIDEO SECONDS |\n"
+    "       auto-music [long] [imported] [begin] | video FILE SECONDS\n";
 
 std::vector<std::string> split(const std::string& text, char by) {
     std::vector<std::string> parts;
@@ -122,6 +126,9 @@ struct EditSession {
     TPlayList two;
     int ftp = -1;
     bool isRun = false;
+    std::string sport = "Bike";
+    // The songs auto-music chooses from (--media).
+    std::vector<TKnownMedia> songs;
     bool skipFirstBox = false;
     bool skipLastBox = false;
     editor::EditorLog log;
@@ -200,6 +207,22 @@ struct EditSession {
             int seconds;
             if (!toInt(w[2], seconds)) return false;
             result = editor::generateStrengthClimb(ex, two, w[1], seconds, pos, log) ? "climb" : "unchanged";
+        } else if (c == "auto-music") {
+            bool longWorkout = false, imported = false, atBegin = false;
+            for (std::size_t i = 1; i < w.size(); ++i) {
+                if (w[i] == "long") longWorkout = true;
+                else if (w[i] == "imported") imported = true;
+                else if (w[i] == "begin") atBegin = true;
+                else return false;
+            }
+            const TLegList legs = ex.getAllLegs();
+            result = one.autoFillPlaylist(songs, legs, 0, atBegin, sport, imported, longWorkout)
+                         ? "autoFillPlaylist: successful"
+                         : "not enough songs";
+        } else if (c == "video" && w.size() == 3) {
+            double seconds = 0;
+            if (!toDouble(w[2], seconds)) return false;
+            result = std::to_string(editor::fillWithVideo(one, w[1], seconds, ex.getDuration())) + " entries";
         } else {
             return false;
         }
@@ -207,8 +230,24 @@ struct EditSession {
     }
 };
 
+// The songs of a folder with their lengths and beats, by name.
+std::vector<TKnownMedia> probeSongs(const std::string& dir) {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file(ec) && media::isAudioFile(it->path().string())) files.push_back(it->path().string());
+    std::sort(files.begin(), files.end());
+    std::vector<TKnownMedia> songs;
+    for (const std::string& f : files) {
+        const media::MediaFacts facts = media::readMediaFacts(f);
+        if (facts.seconds > 0) songs.push_back({facts.file, facts.seconds, facts.bpm, facts.title});
+    }
+    return songs;
+}
+
 int runWorkoutEdit(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    std::string file, commands, outFile, list1, list2;
+    std::string file, commands, outFile, list1, list2, pdzp, mediaDir;
     std::string sport = "Bike";
     int ftp = -1;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -218,6 +257,8 @@ int runWorkoutEdit(const std::vector<std::string>& args, std::ostream& out, std:
         else if (a == "--out" && hasValue) outFile = args[++i];
         else if (a == "--playlist1" && hasValue) list1 = args[++i];
         else if (a == "--playlist2" && hasValue) list2 = args[++i];
+        else if (a == "--pdzp" && hasValue) pdzp = args[++i];
+        else if (a == "--media" && hasValue) mediaDir = args[++i];
         else if (a == "--sport" && hasValue) sport = args[++i];
         else if (a == "--ftp" && hasValue) {
             if (!toInt(args[++i], ftp)) {
@@ -251,7 +292,24 @@ int runWorkoutEdit(const std::vector<std::string>& args, std::ostream& out, std:
         err << "pdztool workout edit: bad playlist entry\n" << kEditUsage;
         return pdztool::kUsage;
     }
+    if (!pdzp.empty()) {
+        std::unique_ptr<TPlayList> second = session.one.open(pdzp, "", "", "", "", "EN");
+        if (!session.one.readResult.empty()) {
+            err << "pdztool workout edit: " << pdzp << ": " << session.one.readResult << "\n";
+            return pdztool::kFailed;
+        }
+        while (second && !second->empty()) session.two.add(second->extract(0));
+    }
+    if (!mediaDir.empty()) {
+        if (!std::filesystem::is_directory(mediaDir, ec)) {
+            err << "pdztool workout edit: no such folder " << mediaDir << "\n";
+            return pdztool::kNotFound;
+        }
+        session.songs = probeSongs(mediaDir);
+        out << "songs: " << session.songs.size() << "\n";
+    }
     session.ftp = ftp;
+    session.sport = sport;
     session.isRun = editor::isRunWorkout(&ex, sport == "Run");
     session.pos.startFrom(ex);
     session.skipFirstBox = !ex.sequenceList.empty() && ex.sequenceList[0]->skipFirstLeg;
@@ -334,7 +392,8 @@ int runWorkoutMigrate(const std::vector<std::string>& args, std::ostream& out, s
 
 const bool registered = pdztool::registerCommand({"workout edit",
                                                   "workout edit FILE.pdzx --do \"CMD; CMD\" [--ftp N] [--sport S] "
-                                                  "[--playlist1 E,...] [--playlist2 E,...] [--out FILE]",
+                                                  "[--playlist1 E,...] [--playlist2 E,...] [--pdzp FILE] "
+                                                  "[--media DIR] [--out FILE]",
                                                   &runWorkoutEdit}) &&
                         pdztool::registerCommand({"workout migrate", "workout migrate DIR", &runWorkoutMigrate});
 
