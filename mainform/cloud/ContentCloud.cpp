@@ -97,14 +97,23 @@ void ContentCloud::readWorkoutOfTheDayImpl(bool isRider1, TRider* rider) {
             form.rideDisplay.drawExerciseDiagram(*workout, tile, false);
             if (picture) picture->visible = false;
         } else {
-            if (picture) picture->visible = true;
+            while (tile->childCount() > 0) delete tile->child(0);
+            showOffer(picture, rider->workoutOfTheDay->image);
         }
     } catch (const std::exception& e) {
+        const std::string image = rider->workoutOfTheDay ? rider->workoutOfTheDay->image : std::string();
         rider->workoutOfTheDay = nullptr;
-        if (picture) picture->visible = true;
+        showOffer(picture, image);
         mlog::info(std::string("ignore workoutof the day usage error: ") + e.what());
     }
     if (choose) choose->visible = true;
+    form.settingsHelp.arrangeWizardRider(isRider1);
+}
+
+void ContentCloud::showOffer(ui::Control* picture, const std::string& image) {
+    if (!picture) return;
+    picture->visible = true;
+    form.settingsHelp.showWizardRiderImage(picture, image);
 }
 
 bool ContentCloud::workoutOfTheDayRunning() const {

@@ -55,6 +55,8 @@ public:
     // Starts the download of the rider's workout of the day on a thread of its own, or shows
     // the known one in the rider's tile.
     void readWorkoutOfTheDayImpl(bool isRider1, TRider* rider);
+    // The tile's picture variant: a download offer's picture, or none.
+    void showOffer(ui::Control* picture, const std::string& image);
     // Shows the rider's platform download button and, when shown, reads the workout of the day.
     void updateWizardPlatformDownloadImpl(TRider* rider, bool isRider1);
     // Cuts the running workout-of-the-day downloads off (their later steps on the window do

@@ -70,6 +70,10 @@ public:
     mainform::Hook<void(bool hideBrowser, bool hideVideoChat)> hideImageVideo;
     mainform::Hook<void(ui::Control* sender, bool doShowInfo)> btDownloadSendLogsClickInner;
     mainform::Hook<void(bool isRun)> displayPaceOrWatt;
+    // The start page's rider labels laid out again around the rider's workout tile.
+    mainform::Hook<void(bool isRider1)> arrangeWizardRider;
+    // A download offer's Base64 picture shown in the rider's tile picture.
+    mainform::Hook<void(ui::Control* picture, const std::string& base64)> showWizardRiderImage;
 
     // ---- Page layouts
     mainform::Hook<void()> myResizeBrowser;

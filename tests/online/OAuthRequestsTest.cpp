@@ -212,6 +212,11 @@ TEST(OAuthRequests, ExchangeAndRefreshOfEveryDownloadPlatform) {
         const PlatformSettings settings = settingsFor(server);
         online::Http http;
 
+        // A platform with PKCE answers only the challenge its sign-in page was given.
+        if (std::string(c.dir) == "athletica") {
+            http.get(server.address() + "/oauth/authorize?code_challenge_method=S256&code_challenge=" + pkce.challenge);
+            server.clearRequests();
+        }
         const auto exchange = codeExchangeRequest(c.platform, settings, "ABC", &pkce);
         ASSERT_TRUE(exchange);
         const TokenResult got = requestTokens(http, c.platform, *exchange);

@@ -66,6 +66,8 @@ TEST_F(LegInfoTest, TargetTextsFollowTheWorkoutKindAndTheShownRider) {
         run().ftp2 = 200;
         form->metricSystem = c.metric;
         run().c.cbConnectionsRider[0]->setChecked(c.box);
+        // Rider 2's choice holds only while rider 2 rides (the choice's handler resets it otherwise).
+        run().c.cbConnectionsRider[1]->setChecked(c.rider2);
         run().c.rbTrainingRiderX[1]->setChecked(c.rider2);
         run().c.rbTrainingRiderX[0]->setChecked(!c.rider2);
         EXPECT_EQ(display().legTargetText(legOf(0, 0)), c.expected);

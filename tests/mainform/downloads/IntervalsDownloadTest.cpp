@@ -28,6 +28,11 @@ const std::string kAthlete = "/api/v1/athlete/i104711";
 
 class IntervalsDownloadTest : public ShellFormFixture {
 protected:
+    // A second login's browser view is freed by a queued job: run it before the window goes.
+    void TearDown() override {
+        ui::App::instance().runPending();
+        ShellFormFixture::TearDown();
+    }
     void SetUp() override {
         ShellFormFixture::SetUp();
         ASSERT_TRUE(server.running()) << server.problem();

@@ -23,6 +23,11 @@
 
 class KeptDownloadFixture : public ShellFormFixture {
 protected:
+    // A second login's browser view is freed by a queued job: run it before the window goes.
+    void TearDown() override {
+        ui::App::instance().runPending();
+        ShellFormFixture::TearDown();
+    }
     KeptDownloadFixture(const std::string& folder, ETokenPlatform platform, const std::string& refreshToken)
         : platform(platform),
           refresh(refreshToken),

@@ -429,6 +429,35 @@ TEST_F(WorkoutOfTheDayTest, FetchedOnAThreadAndShownInTheTile) {
     EXPECT_TRUE(server.requests().empty());
 }
 
+// A workout of the day that is a download offer, not a workout file.
+struct OfferForTest : TDisplayExerciseBase {
+    std::int32_t getDuration() override { return 1800; }
+};
+
+TEST_F(WorkoutOfTheDayTest, AnOfferShowsItsPictureInTheEmptiedTile) {
+    OfferForTest offer;
+    offer.image = "iVBORw0KGgo=";
+    auto& tile = control<ui::Control>("iWizardWorkoutRider1");
+    tile.add<ui::Rectangle>("rOldDiagram");
+    ui::Control* shownIn = nullptr;
+    std::string shown;
+    std::vector<bool> arranged;
+    form->settingsHelp.showWizardRiderImage = [&](ui::Control* picture, const std::string& base64) {
+        shownIn = picture;
+        shown = base64;
+    };
+    form->settingsHelp.arrangeWizardRider = [&](bool isRider1) { arranged.push_back(isRider1); };
+    anna->workoutOfTheDay = &offer;
+    form->contentCloud.readWorkoutOfTheDay(true, anna);
+    anna->workoutOfTheDay = nullptr;
+    EXPECT_EQ(tile.childCount(), 0u);
+    ASSERT_EQ(shownIn, &control<ui::Control>("iWizardWorkoutRider1X"));
+    EXPECT_TRUE(shownIn->visible);
+    EXPECT_EQ(shown, offer.image);
+    EXPECT_EQ(arranged, std::vector<bool>{true});
+    EXPECT_TRUE(server.requests().empty());
+}
+
 TEST_F(WorkoutOfTheDayTest, TwoRunsWithoutLoginAskOnce) {
     form->riderList->setPlatformRefreshToken(P::TP, "", anna);
     readAndWait();

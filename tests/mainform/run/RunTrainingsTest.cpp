@@ -61,7 +61,9 @@ TEST_F(RunFixture, RidesThatAreOverOrUnwantedAreFreed) {
         if (!c.stillActive) {
             EXPECT_EQ(now, nullptr) << c.name;
             EXPECT_FALSE(run().c.rbTrainingRider[0]->enabled) << c.name;
-            EXPECT_EQ(form->rideHistory.loadedTraining, nullptr) << c.name;
+            // The freed ride is not kept as the loaded one (a planned ride may stand there).
+            EXPECT_NE(form->rideHistory.loadedTraining, old) << c.name;
+            if (form->rideHistory.loadedTraining) EXPECT_FALSE(form->rideHistory.loadedTraining->isStarted) << c.name;
         } else if (c.replaced) {
             EXPECT_NE(now, old) << c.name;
             EXPECT_NE(now, nullptr) << c.name;
