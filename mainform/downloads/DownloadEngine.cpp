@@ -198,6 +198,22 @@ void PlanDownloads::storeBearerUntil(const std::shared_ptr<DownloadCall>& call, 
         form.riderList->setPlatformBearer(call->platform->platform, bearer, 0, 0, call->rider);
 }
 
+std::optional<online::oauth::TokenResult> PlanDownloads::sendTokenRequest(
+    const std::shared_ptr<DownloadCall>& call, const std::function<std::optional<online::HttpRequest>()>& make,
+    const std::string& failure) {
+    try {
+        const auto request = make();
+        if (!request) return std::nullopt;
+        return online::oauth::requestTokens(online::Http(), call->platform->platform, *request);
+    } catch (const std::exception& e) {
+        if (call->fromWizard == 0) {
+            const std::string text = failure + ": " + e.what();
+            onUi([this, text] { form.showInfo(text, mtError); });
+        }
+        return std::nullopt;
+    }
+}
+
 bool PlanDownloads::tokenStep(const std::shared_ptr<DownloadCall>& call, std::string& token) {
     const dl::DownloadPlatform& p = *call->platform;
     const online::oauth::LoginPlatform* info = online::oauth::loginPlatform(p.platform);
@@ -260,19 +276,12 @@ bool PlanDownloads::tokenStep(const std::shared_ptr<DownloadCall>& call, std::st
             auto tokens = rider->tokens();
             stored = (*tokens).*(platformTokenInfo(p.platform).refreshToken);
         }
-        online::oauth::TokenResult got;
-        try {
-            const auto request = online::oauth::refreshRequest(p.platform, settings, stored, rider->email);
-            if (!request) return false;
-            got = online::oauth::requestTokens(http, p.platform, *request);
-            mlog::info("GOT");
-        } catch (const std::exception& e) {
-            if (call->fromWizard == 0) {
-                const std::string text = p.communicationFailure.get() + ": " + e.what();
-                onUi([this, text] { form.showInfo(text, mtError); });
-            }
-            return false;
-        }
+        const auto sent = sendTokenRequest(
+            call, [&] { return online::oauth::refreshRequest(p.platform, settings, stored, rider->email); },
+            p.communicationFailure.get());
+        if (!sent) return false;
+        const online::oauth::TokenResult& got = *sent;
+        mlog::info("GOT");
         if (!got.tokens.hasAccessToken()) {
             clearRefreshToken(call);
             if (call->interactive() || p.kept) restart(call);

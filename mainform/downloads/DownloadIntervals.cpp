@@ -100,18 +100,11 @@ bool PlanDownloads::intervalsToken(const std::shared_ptr<DownloadCall>& call, st
 
     mlog::info("get new Intervals bearer");
     const online::oauth::PlatformSettings settings = login.settings();
-    online::oauth::TokenResult got;
-    try {
-        const auto request = online::oauth::codeExchangeRequest(p.platform, settings, call->authCode);
-        if (!request) return false;
-        got = online::oauth::requestTokens(online::Http(), p.platform, *request);
-    } catch (const std::exception& e) {
-        if (call->fromWizard == 0) {
-            const std::string text = p.authFailure.get() + ": " + e.what();
-            onUi([this, text] { form.showInfo(text, mtError); });
-        }
-        return false;
-    }
+    const auto sent = sendTokenRequest(
+        call, [&] { return online::oauth::codeExchangeRequest(p.platform, settings, call->authCode); },
+        p.authFailure.get());
+    if (!sent) return false;
+    const online::oauth::TokenResult& got = *sent;
     if (!got.tokens.hasAccessToken()) {
         mlog::info("Intervals-Response: " + std::to_string(got.response.status) + " " +
                    online::maskSecrets(got.response.body));

@@ -133,6 +133,11 @@ private:
     void onUi(const std::function<void()>& fn);
     void restart(const std::shared_ptr<DownloadCall>& call);
     bool tokenStep(const std::shared_ptr<DownloadCall>& call, std::string& token);
+    // Sends the token request `make` builds: none without a request or when sending throws (in
+    // mode 0 the message `failure` + ": " + what is shown).
+    std::optional<online::oauth::TokenResult> sendTokenRequest(
+        const std::shared_ptr<DownloadCall>& call,
+        const std::function<std::optional<online::HttpRequest>()>& make, const std::string& failure);
     void storeBearerUntil(const std::shared_ptr<DownloadCall>& call, const std::string& bearer,
                           std::optional<TDateTime> expiresAt);
     void listCall(const std::shared_ptr<DownloadCall>& call, const std::string& token);

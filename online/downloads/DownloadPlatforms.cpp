@@ -10,6 +10,7 @@
 #include "model/Rider.h"
 #include "model/WorkoutImport.h"
 #include "online/downloads/PlatformIntervals.h"
+#include "online/downloads/PlatformText.h"
 
 namespace online::downloads {
 
@@ -92,8 +93,6 @@ std::string replaced(std::string text, const std::string& key, const std::string
         text.replace(at, key.size(), value);
     return text;
 }
-
-std::string isoDay(TDateTime day) { return core::formatDateTime("yyyy-mm-dd", day, core::fileFormatSettings()); }
 
 HttpRequest jsonGet(const std::string& url, const std::string& bearer) {
     HttpRequest r;

@@ -6,6 +6,7 @@
 #include "core/Numbers.h"
 #include "core/StringUtilsDate.h"
 #include "model/GPX.h"
+#include "online/downloads/PlatformText.h"
 
 namespace online::downloads::intervals {
 
@@ -39,8 +40,6 @@ TDateTime isoDate(const std::string& text) {
     if (!TGPXReader::parseUtcTime(text, out)) throw std::runtime_error("'" + text + "' is not a valid date");
     return out;
 }
-
-std::string isoDay(TDateTime day) { return core::formatDateTime("yyyy-mm-dd", day, core::fileFormatSettings()); }
 
 HttpRequest get(const std::string& url, const std::string& bearer) {
     HttpRequest r;

@@ -13,18 +13,11 @@
 #include "model/WorkoutImport.h"
 #include "online/downloads/DownloadPlatforms.h"
 #include "online/downloads/PlannedWorkoutList.h"
+#include "online/downloads/PlatformText.h"
 
 namespace online::downloads {
 
 namespace {
-
-std::string textAfter(const std::string& entry, const std::string& key) {
-    const std::size_t at = entry.find(key);
-    if (at == std::string::npos) return {};
-    const std::size_t start = at + key.size();
-    const std::size_t end = entry.find('"', start);
-    return entry.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
 
 std::string numberAfter(const std::string& entry, const std::string& key) {
     const std::size_t at = entry.find(key);
@@ -39,8 +32,6 @@ std::string upper(std::string t) {
     std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return t;
 }
-
-std::string isoDay(TDateTime day) { return core::formatDateTime("yyyy-mm-dd", day, core::fileFormatSettings()); }
 
 HttpRequest zwoFilesRequest(const DownloadPlatform& p, const oauth::PlatformSettings& s, const std::string& bearer,
                             TDateTime firstDay, TDateTime lastDay, const std::string& riderType) {

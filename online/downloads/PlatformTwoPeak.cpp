@@ -13,31 +13,11 @@
 #include "model/WorkoutImport.h"
 #include "online/downloads/DownloadPlatforms.h"
 #include "online/downloads/PlannedWorkoutList.h"
+#include "online/downloads/PlatformText.h"
 
 namespace online::downloads {
 
 namespace {
-
-std::string textAfter(const std::string& entry, const std::string& key) {
-    const std::size_t at = entry.find(key);
-    if (at == std::string::npos) return {};
-    const std::size_t start = at + key.size();
-    const std::size_t end = entry.find('"', start);
-    return entry.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
-// "YYYY-MM-DD", optionally followed by " hh:mm:ss" or "Thh:mm:ss".
-TDateTime entryDate(const std::string& text) {
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    char sep = 0;
-    TDateTime day = 0;
-    const int n = std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d", &y, &mo, &d, &sep, &h, &mi, &s);
-    if (n < 3 || !core::tryEncodeDate(y, mo, d, day)) throw std::runtime_error("'" + text + "' is not a valid date");
-    if (n == 3) return day;
-    if ((sep != ' ' && sep != 'T') || n < 6 || h > 23 || mi > 59 || s > 59)
-        throw std::runtime_error("'" + text + "' is not a valid date");
-    return day + (h * 3600 + mi * 60 + s) / 86400.0;
-}
 
 // Replaces every occurrence of what (letters in any case) by by.
 void replaceNoCase(std::string& text, const std::string& what, const std::string& by) {
@@ -100,7 +80,7 @@ TTrainingPeaksExercise readEntry(const std::string& entry) {
     TTrainingPeaksExercise e;
     if (entry.find("\"date\":\"") == std::string::npos) throw std::runtime_error("no date");
     e.id = textAfter(entry, "\"date\":\"");
-    e.workoutDay = entryDate(e.id);
+    e.workoutDay = plannedDate(e.id);
     e.title = textAfter(entry, "\"workoutName\":\"");
     e.description = textAfter(entry, "\"description\":\"");
     for (std::size_t at = e.description.find("\\n"); at != std::string::npos; at = e.description.find("\\n", at + 1))

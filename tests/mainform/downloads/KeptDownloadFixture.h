@@ -83,13 +83,7 @@ protected:
         anna->useTrainingDataPlatform = bit;
         anna->downloadTrainingDataPlatform = bit;
         form->connections.rider1 = anna;
-        form->contentCloud.readWorkoutOfTheDay(true, anna);
-        for (int i = 0; i < 20000 && form->contentCloud.workoutOfTheDayRunning(); ++i) {
-            ui::App::instance().runSynchronized();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_FALSE(form->contentCloud.workoutOfTheDayRunning());
-        form->contentCloud.reapWorkoutOfTheDayThreads();
+        readWorkoutOfTheDayAndWait(anna);
     }
 
     ETokenPlatform platform;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "mainform/shell/PedalzonF.h"
 #include "tests/support/TestSupport.h"
@@ -26,6 +28,18 @@ protected:
     void TearDown() override {
         form.reset();
         ui::App::instance().reset();
+    }
+
+    // The start page's workout of the day for rider 1 on its worker thread, its window steps
+    // served until it ends.
+    void readWorkoutOfTheDayAndWait(TRider* rider) {
+        form->contentCloud.readWorkoutOfTheDay(true, rider);
+        for (int i = 0; i < 20000 && form->contentCloud.workoutOfTheDayRunning(); ++i) {
+            ui::App::instance().runSynchronized();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_FALSE(form->contentCloud.workoutOfTheDayRunning());
+        form->contentCloud.reapWorkoutOfTheDayThreads();
     }
 
     template <class T>
