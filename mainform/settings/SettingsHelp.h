@@ -4,11 +4,13 @@
 // shell (StartPageRiders). What the other parts call of settings, the start page and help
 // are hooks until they are built.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "mainform/shell/FormPart.h"
+#include "mainform/settings/MailRequest.h"
 #include "mainform/shell/MyMenuItemList.h"
 
 class SettingsHelp : public mainform::FormPart {
@@ -69,6 +71,10 @@ public:
     mainform::Hook<void(ui::Control* sender)> btBrowserResizeClick;
     mainform::Hook<void(bool hideBrowser, bool hideVideoChat)> hideImageVideo;
     mainform::Hook<void(ui::Control* sender, bool doShowInfo)> btDownloadSendLogsClickInner;
+    // Sends a mail; done(ok, error) runs on the UI thread. The program's one way to send mail.
+    mainform::Hook<void(const mainform::MailRequest& mail,
+                        std::function<void(bool ok, const std::string& error)> done)>
+        sendEmail;
     mainform::Hook<void(bool isRun)> displayPaceOrWatt;
     // The start page's rider labels laid out again around the rider's workout tile.
     mainform::Hook<void(bool isRider1)> arrangeWizardRider;
