@@ -203,7 +203,9 @@ void ResultGraphs::render(const std::shared_ptr<TTraining>& ride, bool afterSave
             style.ratioExercise = ex->isRatioExercise();
         }
     }
-    ui::Bitmap main(w, h, compressed ? 0x00000000 : 0xFFFFFFFF);
+    // Transparent: each panel paints its own background, and a ride with no values yet shows
+    // the page, not a blank white sheet.
+    ui::Bitmap main(w, h, 0x00000000);
     const TTraining& c = *copy;
     std::exception_ptr failed;
     TBitmapUtils::paint(main, [&](ui::Canvas& canvas) {

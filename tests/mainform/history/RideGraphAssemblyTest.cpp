@@ -126,6 +126,20 @@ TEST_F(ResultGraphsTest, AKindTheRideLacksIsDisabledAndNotDrawn) {
     EXPECT_TRUE(panels().empty());
 }
 
+TEST_F(ResultGraphsTest, ARideWithoutValuesYetLeavesTheGraphSeeThrough) {
+    // The first seconds of a ride: no average yet, so no kind is present and nothing is drawn;
+    // the page shows through rather than a blank white sheet.
+    check(true, {1, 5});
+    auto fresh = ride(true);
+    fresh->watt = 0;
+    fresh->bpm = 0;
+    form->rideHistory.resultGraphs->displayTrainingRects(fresh, false);
+    EXPECT_TRUE(panels().empty());
+    const auto& bitmap = control<ui::Image>("iTraining").bitmap;
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->pixel(bitmap->width() / 2, bitmap->height() / 2), 0x00000000u);
+}
+
 TEST_F(ResultGraphsTest, ATestRideLeavesItsOfferOnlyRightAfterSaving) {
     check(true, {1});
     struct Case {
