@@ -399,3 +399,21 @@ TEST_F(PlayerTest, TheMicrophoneSwitchesThePassThrough) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlayerTest, EditModeSaveTakesTheShownGridsStartAndLength) {
+    ASSERT_TRUE(form->workoutEditor.workoutSave);
+    std::vector<std::string> seen;
+    form->workoutEditor.saveStartPosDurationChange = [&](int kind, ui::Grid* grid, ui::Control* start,
+                                                         ui::Control* duration) {
+        seen.push_back(std::to_string(kind) + " " + grid->name + " " + start->name + " " + duration->name);
+        return 1;
+    };
+    form->workoutEditor.workoutSave->saveStartPosDurationChange(1);
+    form->workoutEditor.workoutSave->saveStartPosDurationChange(2);
+    EXPECT_EQ(seen, (std::vector<std::string>{"0 sgPlayList teStartPos teDuration",
+                                              "1 sgPlayList2 teStartPos teDuration"}));
+}
+
+}  // namespace
