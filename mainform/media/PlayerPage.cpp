@@ -77,7 +77,7 @@ void MediaPlayer::bindPage() {
 
 void MediaPlayer::tiPlayerClick(ui::Control*) {
     form.playListOwner = 0;
-    myResizePlayer();
+    form.media.myResizePlayer();
     if (form.groupRemote.isGroupSession) placeGroupSessionPanel();
     updatePlayerControls();
     updateVolumeDisplay();
