@@ -1,5 +1,6 @@
 #include "media/PlayListUtils.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "core/FileUtilsPaths.h"
@@ -117,6 +118,30 @@ void clearBeatEntries() {
     Beats& b = beats();
     std::lock_guard<std::mutex> lock(b.mutex);
     b.bpm.clear();
+}
+
+void setBeat(const std::string& file, std::int32_t bpm) {
+    Beats& b = beats();
+    std::lock_guard<std::mutex> lock(b.mutex);
+    if (bpm > 0)
+        b.bpm[file] = bpm;
+    else
+        b.bpm.erase(file);
+}
+
+void writeBeatEntries(const std::string& path, const Folders& folders) {
+    std::vector<std::pair<std::string, std::int32_t>> sorted;
+    {
+        Beats& b = beats();
+        std::lock_guard<std::mutex> lock(b.mutex);
+        sorted.assign(b.bpm.begin(), b.bpm.end());
+    }
+    std::sort(sorted.begin(), sorted.end());
+    std::string text;
+    for (const auto& [file, bpm] : sorted) text += store(file, folders) + "|" + std::to_string(bpm) + "\r\n";
+    TAtomicFileWriter writer(TFileUtils::adjustFilenameToOS(path));
+    writer.write(text);
+    writer.commit();
 }
 
 }  // namespace TPlayListUtils

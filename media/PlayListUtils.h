@@ -33,5 +33,9 @@ int readBeatEntries(const std::string& path, const Folders& folders);
 // The cached beat of a resolved file name, 0 when none.
 std::int32_t beatOf(const std::string& file);
 void clearBeatEntries();
+// Sets (bpm above 0) or forgets (0) the beat of a resolved file name.
+void setBeat(const std::string& file, std::int32_t bpm);
+// Writes the beat list as the beat cache, stored names, through a temporary file; throws on failure.
+void writeBeatEntries(const std::string& path, const Folders& folders);
 
 }  // namespace TPlayListUtils

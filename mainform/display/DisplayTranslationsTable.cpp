@@ -106,7 +106,7 @@ const std::vector<DisplayTranslationEntry>& displayTranslationTable() {
         {13, "btBeatSave2", Prop::Text, -1, 1068, "", "Save"},
         {13, "btBeatReset", Prop::Text, -1, 1069, "", "Reset"},
         {13, "lBeatCurrentFile", Prop::Text, -1, 1070, "", ""},
-        {13, "lBeatHelp", Prop::Text, -1, 1071, "", ""},
+        {13, "lBeatHelp", Prop::Text, -1, 1071, "", "Tap here with the beat of the song"},
         {13, "cbTrainingsDisplayInfo0", Prop::Text, -1, 1072, "  ", "Display all infos in one diagram"},
         {13, "cbTrainingsDisplayInfo1", Prop::Text, -1, 1074, "  ", "Display Watt"},
         {13, "cbTrainingsDisplayInfo2", Prop::Text, -1, 1740, "  ", "Show Balance"},

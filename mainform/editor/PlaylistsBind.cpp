@@ -75,12 +75,17 @@ void EditorPlaylistGrids::bind() {
     // The bar keeps its name when the diagram is drawn again; the pointer would not last.
     editor.highlightDiagramRect = [this, self](ui::Control* bar) {
         ui::Control* diagram = find("rExercise");
-        if (!diagram || !bar) return;
+        if (!diagram) return;
         for (ui::Control* child : diagram->children())
             if (auto* shape = dynamic_cast<ui::Shape*>(child); shape && child->name == highlightedBar) {
                 shape->stroke.thickness = 1;
                 shape->repaint();
             }
+        // Without a bar only the previous one is restored.
+        if (!bar) {
+            highlightedBar.clear();
+            return;
+        }
         if (auto* shape = dynamic_cast<ui::Shape*>(bar)) {
             shape->stroke.thickness = 2;
             shape->stroke.color = kHighlightBlue;

@@ -196,6 +196,12 @@ WorkoutSave& WorkoutSave::create(TPedalzonF& form) {
     auto part = std::make_shared<WorkoutSave>(form);
     form.workoutEditor.workoutSave = part;
     part->playlists = form.media.playlistFiles.get();
+    // The player's edit mode: the chosen grid's start and length fields into its playlist.
+    part->saveStartPosDurationChange = [&form](int playlist) {
+        auto* grid = form.findChildAs<ui::Grid>(playlist == 2 ? "sgPlayList2" : "sgPlayList");
+        form.workoutEditor.saveStartPosDurationChange(playlist - 1, grid, form.findChild("teStartPos"),
+                                                      form.findChild("teDuration"));
+    };
     part->bindControls();
     return *part;
 }

@@ -625,7 +625,9 @@ void CrashResume::seekPlaylistToWorkoutTime(bool second) {
     if (!list || list->count() == 0) return;
     const auto place = playlistPlace(*list, run.exerciseDurationGonePlanned);
     if (!place) return;
-    (second ? form.media.playMedia2 : form.media.playMedia)(0, place->index, place->startSeconds);
+    // The players take the seconds into the entry; the entry's own start is added there.
+    const double intoEntry = place->startSeconds - list->items(place->index)->startPos;
+    (second ? form.media.playMedia2 : form.media.playMedia)(0, place->index, intoEntry);
 }
 
 void CrashResume::restoreCoursePosition(const TExercise& exercise) {

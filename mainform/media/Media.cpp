@@ -129,6 +129,9 @@ void Media::connectCenter() {
     if (!c) return;
     c->setControls(mediaView, iPlayLMute);
     c->setVolume(lastVolume);
+    c->onEnd = [this](bool video) {
+        if (onPlayerEnd) onPlayerEnd(video);
+    };
     c->onFailure = [](bool video, const std::string& reason) {
         mlog::info(std::string(video ? "Video" : "Image") + " player failed: " + reason);
     };

@@ -6,6 +6,7 @@
 // the editor's playlist grids, until they are built.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,6 +134,15 @@ public:
     // Where the sound controls stand: 1 on the video-chat page.
     int rSoundParent = 0;
     mainform::Hook<void(ui::Control* sender)> btPlayerAlarmClick;
+    // The remote's volume steps: -0.1, -0.01, +0.01, +0.1.
+    mainform::Hook<void()> remoteVolumeMinus10;
+    mainform::Hook<void()> remoteVolumeMinus1;
+    mainform::Hook<void()> remoteVolumePlus1;
+    mainform::Hook<void()> remoteVolumePlus10;
+    // Restarts the course video at its position; countIt: a counted restart of the player tick.
+    mainform::Hook<void(bool countIt)> replayImage;
+    // The centre's end of file (video: the training video), handed to the player.
+    std::function<void(bool video)> onPlayerEnd;
 
     // ---- Playback with the workout run
     mainform::Hook<void()> playAlarm;
@@ -144,7 +154,9 @@ public:
     // Restores the highlighted bar of the workout diagram.
     mainform::Hook<void()> clearHighlightDiagramRect;
     mainform::Hook<void()> mapPlaylistToLegs;
+    // The playing entries of playlist 1 and 2; -1 for none.
     std::int32_t mediaIndex = -1;
+    std::int32_t mediaIndex2 = -1;
     // ---- leg info and diagram
     // The beats per minute of a playlist entry; none while the playlist does not exist.
     mainform::Hook<std::int32_t(std::int32_t index)> playEntryBPM;

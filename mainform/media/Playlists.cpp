@@ -17,6 +17,7 @@
 #include "mainform/editor/Playlists.h"
 #include "mainform/editor/WorkoutSave.h"
 #include "mainform/history/RideStorage.h"
+#include "mainform/media/Player.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/ShellControls.h"
 #include "media/MediaInfo.h"
@@ -74,6 +75,7 @@ void MediaPlaylists::attach(TPedalzonF& form, EditorPlaylistGrids& grids) {
     auto part = std::make_shared<MediaPlaylists>(form, grids);
     grids.mediaPlaylists = part;
     part->bind();
+    MediaPlayer::attach(form);
 }
 
 TPlayListUtils::Folders MediaPlaylists::folders() const {

@@ -203,3 +203,35 @@ TEST(PdzToolRun, PressRemoteAndErgSimLinesReachTheTrainerInTheirTick) {
         EXPECT_EQ(eventAt(all, row.second, row.prefix), row.text) << row.second << "\n" << r.out;
     EXPECT_EQ(eventAt(all, 3.0, "SIM Trainer"), "") << r.out;
 }
+
+TEST(PdzToolRun, APlaylistFollowsTheWorkoutEntryByEntry) {
+    testsupport::TempDir dir;
+    const std::string playlist = dir.write(
+        "plan.pdzp",
+        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Pedalzon>\r\n<PlayList nr=\"1\">\r\n"
+        "<Entry file=\"a.mp3\" duration=\"100\" startPos=\"0\" maxDuration=\"100\" bpm=\"0\"/>\r\n"
+        "<Entry file=\"Pause.p\" duration=\"50\" startPos=\"0\" maxDuration=\"86400\" bpm=\"0\"/>\r\n"
+        "<Entry file=\"b.mp3\" duration=\"100\" startPos=\"20\" maxDuration=\"200\" bpm=\"0\"/>\r\n"
+        "</PlayList>\r\n<PlayList nr=\"2\">\r\n</PlayList>\r\n</Pedalzon>\r\n");
+    // A step forward at 30 s moves the workout to the next leg at 60 s, and the music with it.
+    const std::string script = dir.write("steps.ride", "rider ftp 250\n30000 step forward\n");
+    const RunResult r = runTool({"run", kPlan, "--ftp", "250", "--playlist", playlist, "--script", script});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const auto all = events(r.out);
+    const auto media = matching(all, "media 1 ");
+    std::vector<std::string> texts;
+    for (const Event& e : media) texts.push_back(e.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"media 1 entry 0 a.mp3", "media 1 entry 1 Pause.p",
+                                               "media 1 entry 2 b.mp3", "media 1 end"}))
+        << r.out;
+    ASSERT_EQ(media.size(), 4u);
+    // Entry 0 from 60 s of the workout on at 30 s: it ends 40 s later; the pause lasts 50 s;
+    // the workout ends at about 180 s of run time (its last tick), before the last song.
+    const std::vector<double> at = seconds(media);
+    EXPECT_EQ(std::vector<double>(at.begin(), at.begin() + 3), (std::vector<double>{0, 70, 120})) << r.out;
+    EXPECT_NEAR(at[3], 180, 0.15) << r.out;
+    const auto syncs = matching(all, "sync ");
+    ASSERT_FALSE(syncs.empty()) << r.out;
+    EXPECT_EQ(syncs[0].text, "sync 60") << r.out;
+    EXPECT_DOUBLE_EQ(syncs[0].second, 30);
+}

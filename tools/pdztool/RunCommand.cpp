@@ -15,9 +15,13 @@
 // looks for journals on its start page and rebuilds the rides from them, paused. With --resume
 // no ride is started: the run waits for a restart line, as after a crash. "<ms> hold" prints
 // "hold" and waits (at most a minute of real time), so that a test can kill the process there.
+// --playlist FILE.pdzp plays the two playlists with the workout ("Media follow the workout"),
+// without a media centre: it prints each entry that starts ("media 1|2 entry N FILE") and each
+// time the media are moved to the workout position ("sync").
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -58,7 +62,7 @@ namespace {
 
 constexpr const char* kUsage =
     "run WORKOUT.pdzx [--ftp W] [--hrmax BPM] [--weight KG] [--trainer FAMILY] [--script FILE] [--journal DIR]\n"
-    "      [--resume]\n"
+    "      [--resume] [--playlist FILE.pdzp]\n"
     "      FAMILY: standard (default), tacx, wahoo, cycleops, bkool";
 constexpr TDateTime kStart = 45000.5;
 constexpr std::int64_t kTickMs = 100;
@@ -129,6 +133,7 @@ struct Options {
     std::string family = "standard";
     std::string script;
     std::string journal;
+    std::string playlist;
     bool resume = false;
 };
 
@@ -152,12 +157,15 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::ostream
             }
             o.weightKg = v;
             ++i;
-        } else if (a == "--trainer" || a == "--script" || a == "--journal") {
+        } else if (a == "--trainer" || a == "--script" || a == "--journal" || a == "--playlist") {
             if (!hasValue) {
                 err << "pdztool run: " << a << " needs a value\n";
                 return false;
             }
-            (a == "--trainer" ? o.family : a == "--script" ? o.script : o.journal) = args[i + 1];
+            (a == "--trainer"  ? o.family
+             : a == "--script" ? o.script
+             : a == "--playlist" ? o.playlist
+                                 : o.journal) = args[i + 1];
             ++i;
         } else if (a == "--resume") {
             o.resume = true;
@@ -469,6 +477,23 @@ int runRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
         text += std::string(" play ") + enabled(run.c.btPlay) + " stop " + enabled(run.c.btStop);
         return text;
     };
+    // The playlists' entries as they start, by the players' indexes.
+    std::int32_t shownEntry[2] = {-1, -1};
+    const auto mediaEvents = [&] {
+        if (!fp || o.playlist.empty()) return;
+        const std::int32_t playing[2] = {fp->media.mediaIndex, fp->media.mediaIndex2};
+        for (int p = 0; p < 2; ++p) {
+            if (playing[p] == shownEntry[p]) continue;
+            shownEntry[p] = playing[p];
+            const std::vector<std::string> files = fp->media.playListFileNames(p + 1).value_or(std::vector<std::string>{});
+            const auto at = static_cast<std::size_t>(playing[p]);
+            if (playing[p] < 0)
+                print("media " + std::to_string(p + 1) + " end");
+            else
+                print("media " + std::to_string(p + 1) + " entry " + std::to_string(playing[p]) + " " +
+                      (at < files.size() ? TFileUtils::removePath(files[at]) : std::string()));
+        }
+    };
     // A new window with the same riders; the journals go on where they were.
     const auto newWindow = [&] {
         formOwner = std::make_unique<TPedalzonF>();
@@ -518,6 +543,19 @@ int runRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
         fp->rideDisplay.displayLegInfo(run.curSeqNr, run.curLoopNr, run.curLegNr, true, false, false, false, false,
                                        false);
         settle();
+        if (!o.playlist.empty()) {
+            fp->media.openPlaylistFile(o.playlist);
+            if (auto* sync = fp->findChildAs<ui::CheckBox>("cbSync")) sync->setChecked(true);
+            // Each move of the media to the workout position is printed before it happens.
+            auto inner = fp->media.syncExercise;
+            fp->media.syncExercise = [&print, &rp, inner](bool play, bool useCourse) {
+                const double gone = std::round(rp->exerciseDurationGonePlanned * 10) / 10;
+                print("sync " + core::floatToStr(gone, core::fileFormatSettings()));
+                inner(play, useCourse);
+            };
+            fp->media.startPlayer(run.c.btPlay);
+            mediaEvents();
+        }
         print("start " + position(run.curSeqNr, run.curLoopNr, run.curLegNr) + " " + targetText(run.ride(1)));
         flushEvents();
         journalEvents();
@@ -700,6 +738,8 @@ int runRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
             const bool running = run.form.exerciseTimerEnabled;
             if (running) run.timerTimer(nullptr);
             const bool finished = running && !run.form.exerciseTimerEnabled;
+            if (run.form.playerTimerEnabled) run.form.media.playerTimerTimer(nullptr);
+            mediaEvents();
             // The ride display's steps of the run, and the tool tick's end of the next-info box.
             fp->rideDisplay.stepStartRamp(now);
             if (fp->showNextInfoTTL > 0 && now > fp->showNextInfoTTL) {

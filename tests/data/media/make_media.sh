@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Makes the test media into OUTDIR (default: the current folder):
 #   redblue.mp4  320x240, 25 fps, 2 s, MPEG-4 video and AAC sound: red for 1 s, then blue
+#   redblue10.mp4 320x240, 25 fps, 10 s, MPEG-4 video and AAC sound (1 kHz): red for 5 s, then
+#                blue
+#   course60.mp4 160x120, 25 fps, 60 s, H.264 without sound; frame N is grey 20 + 3 (N mod 50)
 #   counter.mp4  64x64, 25 fps, 4 s, H.264 with a key frame every 50 frames; frame N is
 #                grey 20 + 2N
 #   long.mp4     64x64, 25 fps, 30 s, H.264 and AAC; frame N is grey 20 + 2 (N mod 100)
@@ -22,6 +25,15 @@ ff=(ffmpeg -nostdin -hide_banner -loglevel error -y)
   -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=2" \
   -c:v mpeg4 -q:v 2 -pix_fmt yuv420p -c:a aac -b:a 96k -ac 2 -shortest -fflags +bitexact "$out/redblue.mp4.part.mp4"
 mv "$out/redblue.mp4.part.mp4" "$out/redblue.mp4"
+
+"${ff[@]}" -f lavfi -i "color=c=black:s=320x240:r=25:d=10,format=rgb24,geq=r='if(lt(T,5),255,0)':g=0:b='if(lt(T,5),0,255)'" \
+  -f lavfi -i "sine=frequency=1000:sample_rate=44100:duration=10" \
+  -c:v mpeg4 -q:v 2 -pix_fmt yuv420p -c:a aac -b:a 96k -ac 2 -shortest -fflags +bitexact "$out/redblue10.mp4.part.mp4"
+mv "$out/redblue10.mp4.part.mp4" "$out/redblue10.mp4"
+
+"${ff[@]}" -f lavfi -i "color=c=black:s=160x120:r=25:d=60,format=rgb24,geq=r='20+3*mod(N,50)':g='20+3*mod(N,50)':b='20+3*mod(N,50)'" \
+  -c:v libx264 -preset veryfast -crf 23 -g 25 -pix_fmt yuv420p -an -fflags +bitexact "$out/course60.mp4.part.mp4"
+mv "$out/course60.mp4.part.mp4" "$out/course60.mp4"
 
 "${ff[@]}" -f lavfi -i "color=c=black:s=64x64:r=25:d=4,format=rgb24,geq=r='20+2*N':g='20+2*N':b='20+2*N'" \
   -c:v libx264 -preset veryfast -qp 0 -g 50 -keyint_min 50 -sc_threshold 0 -bf 0 -pix_fmt yuv420p \

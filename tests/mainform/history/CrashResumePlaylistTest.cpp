@@ -56,7 +56,8 @@ TEST_F(CrashResumePlaylistTest, EachPlaylistGoesToItsOwnPlayer) {
     run().exerciseDurationGonePlanned = 80;
     CrashResume(*form).seekPlaylistToWorkoutTime(false);
     CrashResume(*form).seekPlaylistToWorkoutTime(true);
-    EXPECT_EQ(played, (std::vector<std::string>{"1 0 80.000000", "2 1 50.000000"}));
+    // The seconds into each entry (the second one starts 20 s into its file).
+    EXPECT_EQ(played, (std::vector<std::string>{"1 0 80.000000", "2 1 30.000000"}));
 
     // Past the first playlist's end, an empty or missing playlist: nothing is played.
     played.clear();
@@ -92,7 +93,7 @@ TEST_F(CrashResumeTest, PlayContinuesARebuiltRideWithThePlaylistsAtTheWorkoutTim
     run().btPlayClick(run().c.btPlay);
     EXPECT_FALSE(run().ride(1)->isPause);
     EXPECT_FALSE(run().ride(1)->isCrashed);
-    EXPECT_EQ(played, std::vector<std::string>{"1 1 " + std::to_string(10 + p.gone - 100)});
+    EXPECT_EQ(played, std::vector<std::string>{"1 1 " + std::to_string(p.gone - 100)});
 }
 
 }  // namespace

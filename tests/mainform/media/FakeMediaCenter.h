@@ -1,6 +1,7 @@
 #pragma once
 // A media centre that records what the window asks of it.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +17,11 @@ public:
     float screenWidth = 640;
     bool allow = false;
     std::int64_t imageTime = 0;
+    std::int64_t videoTime = 0;
+    std::string imageFile;
+    // Files that do not open.
+    std::vector<std::string> unopenable;
+    std::vector<std::string> passThrough;
     double imageSpeed = 1;
 
     void note(const std::string& call) { calls.push_back(call); }
@@ -64,30 +70,34 @@ public:
         return true;
     }
     int audioDeviceIndex() const override { return -1; }
-    bool startPassThrough(const std::string&) override { return false; }
-    void stopPassThrough() override {}
+    bool startPassThrough(const std::string& device) override {
+        passThrough.push_back("start " + device);
+        return true;
+    }
+    void stopPassThrough() override { passThrough.push_back("stop"); }
     int videoPlayerInitialised() const override { return 0; }
     bool setVideoFileWithStart(const std::string& f, double s) override {
         note("setVideoFileWithStart " + f + " " + n(s));
-        return true;
+        return std::find(unopenable.begin(), unopenable.end(), f) == unopenable.end();
     }
     void playVideo() override { note("playVideo"); }
     void pauseVideo() override { note("pauseVideo"); }
     void clearVideoFile() override { note("clearVideoFile"); }
     bool isVideoPlaying() const override { return false; }
     std::string getVideoFile() const override { return {}; }
-    std::int64_t getVideoCurrentTime() const override { return 0; }
+    std::int64_t getVideoCurrentTime() const override { return videoTime; }
     double getVideoDuration() const override { return 0; }
     std::string getVideoStateStrX() const override { return "STOPPED"; }
     bool setImageFile(const std::string& f) override {
         note("setImageFile " + f);
+        imageFile = f;
         return true;
     }
     void playImage() override { note("playImage"); }
     void pauseImage() override { note("pauseImage"); }
     void clearImageFile() override { note("clearImageFile"); }
     bool isImagePlaying() const override { return false; }
-    std::string getImageFile() const override { return {}; }
+    std::string getImageFile() const override { return imageFile; }
     std::int64_t getImageCurrentTime() const override { return imageTime; }
     double getImageCurrentPos() const override { return static_cast<double>(imageTime) / 1e7; }
     double getImageDuration() const override { return 0; }
