@@ -382,4 +382,21 @@ TEST_F(UploadsTest, LeaderboardEntryGoesThroughTheCloudHook) {
     EXPECT_FALSE(form->uploads.startUploadTraining);
 }
 
+TEST_F(UploadsTest, StravaUploadSavesTheResultPictureForItsPhoto) {
+    up::registerUploadTarget(1, std::make_shared<FitToTrainingPeaks>());
+    anna->useTrainingDataPlatform = 1;
+    form->riderList->setPlatformBearer(P::Strava, "STRAVA-BEARER-1", 3600, 0, anna);
+    std::vector<ui::Control*> shares;
+    form->rideHistory.btTrainingsShareClick = [&shares](ui::Control* sender) { shares.push_back(sender); };
+    form->uploads.startUploadTraining = true;
+    form->uploads.uploadTrainingStrava(ride, "");
+    up::unregisterUploadTarget(1);
+    EXPECT_EQ(targets(), (std::vector<std::string>{"POST /v3/file"}));
+    EXPECT_EQ(server->requests()[0].header("Authorization"), "Bearer STRAVA-BEARER-1");
+    EXPECT_EQ(shares, (std::vector<ui::Control*>{nullptr}));
+    EXPECT_EQ(ride->uploadedToPlatform, 1);
+    EXPECT_EQ(control<ui::Control>("btTrainingsUpload").tagString, "STRAVA");
+    EXPECT_FALSE(form->uploads.startUploadTraining);
+}
+
 }  // namespace
