@@ -144,7 +144,7 @@ protected:
     }
     std::string pendingQuestion() { return form->questions.lastRecordedQuestion().text; }
     void expectNoSecretsLogged(const std::string& text) {
-        for (const char* secret : {"TP-ACCESS-1", "TP-REFRESH-1", "TP-REFRESH-0", "code=ABC", "STRAVACODE", "TDCODE"})
+        for (const char* secret : {"TP-ACCESS-1", "TP-REFRESH-1", "TP-REFRESH-0", "code=ABC", "STRAVACODE", "TDCODE", "STRAVA-BEARER"})
             EXPECT_EQ(text.find(secret), std::string::npos) << secret;
     }
 
@@ -397,6 +397,7 @@ TEST_F(UploadsTest, StravaUploadSavesTheResultPictureForItsPhoto) {
     EXPECT_EQ(ride->uploadedToPlatform, 1);
     EXPECT_EQ(control<ui::Control>("btTrainingsUpload").tagString, "STRAVA");
     EXPECT_FALSE(form->uploads.startUploadTraining);
+    expectNoSecretsLogged(log.text());
 }
 
 }  // namespace
