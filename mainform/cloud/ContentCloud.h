@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "mainform/shell/FormPart.h"
 
 class TRider;
+class TTraining;
 
 class ContentCloud : public mainform::FormPart {
 public:
@@ -38,6 +40,10 @@ public:
     mainform::Hook<void(TRider* rider, bool flag)> showProfileSync;
     mainform::Hook<void(const std::string& email, bool flag)> syncRiderInfo;
     mainform::Hook<void()> processDeleteRider;
+    // Queues the ride's leaderboard entry (the rider, the ride, the e-mail, its GPX file).
+    mainform::Hook<void(TRider* rider, const std::shared_ptr<TTraining>& ride, const std::string& email,
+                        const std::string& gpxFile)>
+        writeLeaderboardEntry;
     mainform::Hook<void(int index)> dbSessionUpdateEntry;
 
     // ---- Read and set by the question panel's answers

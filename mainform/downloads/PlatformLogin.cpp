@@ -177,6 +177,8 @@ void PlatformLogin::openLogin(ETokenPlatform platform, TRider* rider, const std:
         return;
     }
     lastFromWizard = fromWizard;
+    // A download's login replaces a waiting upload's: that upload ends here.
+    if (!trainingToUpload.expired()) form.uploads.startUploadTraining = false;
     trainingToUpload.reset();
     workoutId = id;
     riderToDownload = rider;

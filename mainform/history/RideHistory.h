@@ -63,6 +63,7 @@ public:
         shareSocial;
     mainform::Hook<void(const std::shared_ptr<TTraining>& ride, bool flag)> uploadTrainingGarmin;
     mainform::Hook<void(const std::shared_ptr<TTraining>& ride, bool flag)> uploadTrainingPolar;
+    mainform::Hook<void(ui::Control* sender)> btTrainingsShareClick;
 
     // ---- Pages
     mainform::Hook<void()> myResizeStorage;
