@@ -283,9 +283,9 @@ void TfZones::applyRowStates(Table& t, int count, bool runner) {
 void TfZones::arrangeZoneRows(float height) {
     const bool two = shown(panels[1].user);
     const float h = panels[0].pwr.rows[1].name ? panels[0].pwr.rows[1].name->height : 25;
-    // Rows stand 33 + g apart: fourteen of them, one above the other, fit the page with two
-    // riders.
-    const float g = two ? std::min(20.0f, (height - 70 - 14 * 33 - h) / 14) : std::min(20.0f, (height - 55 - 7 * h) / 7);
+    // Rows stand 33 + g apart: with two riders fourteen of them, one above the other, and the
+    // tables' heads fit the page.
+    const float g = two ? std::min(20.0f, (height - 120 - 14 * 33) / 14) : std::min(20.0f, (height - 55 - 7 * h) / 7);
     for (int k = 1; k <= 7; ++k) {
         const float y = k * (33 + g) + 5;
         for (Panel& p : panels)
