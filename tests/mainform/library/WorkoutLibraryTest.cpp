@@ -211,7 +211,7 @@ TEST_F(WorkoutLibraryTest, SearchInNamesThenAsCode) {
         const char* text;
         std::vector<std::string> rows;
     } cases[] = {{"sweet", {"Sweet Spot 3x10"}},
-                 {"PZRT", {"Ramp Test"}},  // no name holds it: the code
+                 {"RAMPT", {"Ramp Test"}},  // no name holds it: the code
                  {"nothing-like-it", {}},
                  {"", {}}};
     for (const auto& c : cases) {
