@@ -799,6 +799,16 @@ public:
 
 // ---- Grid
 
+// A cell's own look; what is unset comes from the grid.
+struct CellStyle {
+    std::optional<Color> fill;
+    std::optional<Color> fontColor;
+    std::optional<float> fontSize;
+    std::optional<bool> bold;
+    std::optional<TextAlign> hAlign;
+    std::optional<TextAlign> vAlign;
+};
+
 struct GridCell {
     std::string text;
     BitmapPtr bitmap;
@@ -807,6 +817,10 @@ struct GridCell {
     // Picture stretched to the cell.
     bool controlStretched = false;
     std::any data;
+    CellStyle style;
+    // Cells merged into this one, to the right and below (Grid::mergeCells).
+    int colSpan = 1;
+    int rowSpan = 1;
 };
 
 // The look of one cell, filled in before it is painted.
@@ -864,7 +878,7 @@ public:
     void insertRows(int row, int count);
     // Deletes one row (its cell controls with it); the rows below move up.
     void deleteRow(int row);
-    // Copies every cell of row `from` (texts, pictures, data; not controls) into row `to`.
+    // Copies every cell of row `from` (texts, pictures, data, styles, merges; not controls) into row `to`.
     void copyRow(int from, int to);
 
     float columnWidth(int col) const;
@@ -893,8 +907,18 @@ public:
     RectF cellRect(int col, int row) const;
     // Column and row at a local point; false when none.
     bool cellAt(PointF local, int& col, int& row) const;
-    // The layout of a cell after the standard look and onGetCellLayout.
+    // The layout of a cell after the standard look, the cell's own style and onGetCellLayout.
     CellLayout cellLayout(int col, int row) const;
+
+    // ---- Merged ranges: the cell at (col, row) covers colSpan columns (kToLastColumn: up to
+    // the last one) and rowSpan rows; the covered cells are neither drawn nor hit. A span of
+    // 1 by 1 ends the merge.
+    static constexpr int kToLastColumn = -1;
+    void mergeCells(int col, int row, int colSpan, int rowSpan);
+    // The first cell of the range that holds (col, row): itself when it is in no merge.
+    void mergeAnchor(int col, int row, int& anchorCol, int& anchorRow) const;
+    // A vertical scroll bar at the right edge while the rows do not fit.
+    bool showScrollBars = false;
 
     // The user clicked a local point: selects the row and raises onCellClick.
     void clickAt(PointF local);
@@ -950,6 +974,11 @@ public:
 
 private:
     bool rowShown(int row) const;
+    int spanColumns(const GridCell& anchor, int col) const;
+    void paintScrollBar(Canvas& canvas, float opacity);
+    // The tallest row span set so far bounds the search for a cell's anchor.
+    int maxRowSpan_ = 1;
+    bool merged_ = false;
     std::size_t index(int col, int row) const { return static_cast<std::size_t>(row) * cols_ + col; }
     int cols_ = 0;
     int rows_ = 0;

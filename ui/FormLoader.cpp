@@ -357,6 +357,7 @@ specific:
         else if (key == "defaultRowHeight") g->defaultRowHeight = v.get<float>();
         else if (key == "defaultColumnWidth") g->defaultColumnWidth = v.get<float>();
         else if (key == "wordWrap") g->wordWrap = v.get<bool>();
+        else if (key == "showScrollBars") g->showScrollBars = v.get<bool>();
         else if (key == "background") g->background = fillValue(v);
         else if (key == "columnWidths") {
             if (g->colCount() < static_cast<int>(v.size())) g->setColCount(static_cast<int>(v.size()));

@@ -138,6 +138,9 @@ void Grid::copyRow(int from, int to) {
         dst.bitmap = src.bitmap;
         dst.data = src.data;
         dst.controlStretched = src.controlStretched;
+        dst.style = src.style;
+        dst.colSpan = src.colSpan;
+        dst.rowSpan = src.rowSpan;
     }
     repaint();
 }
@@ -234,37 +237,64 @@ void Grid::selectRow(int row) {
 
 void setRowSpansAllColumns(Grid& grid, int row, bool span) {
     if (row < 0 || row >= grid.rowCount() || grid.colCount() == 0 || rowSpansAllColumns(grid, row) == span) return;
-    GridCell& first = grid.cell(0, row);
-    if (span)
-        first.data = SpanAllColumns{};
-    else
-        first.data.reset();
-    grid.repaint();
+    grid.mergeCells(0, row, span ? Grid::kToLastColumn : 1, 1);
 }
 
 bool rowSpansAllColumns(const Grid& grid, int row) {
     const GridCell* first = grid.cellIf(0, row);
-    return first && first->data.type() == typeid(SpanAllColumns);
+    return first && first->colSpan == Grid::kToLastColumn;
+}
+
+int Grid::spanColumns(const GridCell& anchor, int col) const {
+    return anchor.colSpan == kToLastColumn ? cols_ - col : std::min(anchor.colSpan, cols_ - col);
+}
+
+void Grid::mergeCells(int col, int row, int colSpan, int rowSpan) {
+    if (col < 0 || row < 0 || col >= cols_ || row >= rows_) return;
+    GridCell& a = cells_[index(col, row)];
+    a.colSpan = colSpan == kToLastColumn ? kToLastColumn : std::max(1, colSpan);
+    a.rowSpan = std::max(1, rowSpan);
+    if (a.colSpan != 1 || a.rowSpan != 1) merged_ = true;
+    maxRowSpan_ = std::max(maxRowSpan_, a.rowSpan);
+    repaint();
+}
+
+void Grid::mergeAnchor(int col, int row, int& anchorCol, int& anchorRow) const {
+    anchorCol = col;
+    anchorRow = row;
+    if (!merged_ || col < 0 || row < 0 || col >= cols_ || row >= rows_) return;
+    for (int r = row; r >= 0 && r > row - maxRowSpan_; --r)
+        for (int c = col; c >= 0; --c) {
+            const GridCell& g = cells_[index(c, r)];
+            if (g.colSpan == 1 && g.rowSpan == 1) continue;
+            if (r + g.rowSpan > row && c + spanColumns(g, c) > col) {
+                anchorCol = c;
+                anchorRow = r;
+                return;
+            }
+        }
 }
 
 RectF Grid::cellRect(int col, int row) const {
-    if (col < 0 || col >= cols_ || !rowShown(row)) return {};
+    if (col < 0 || col >= cols_ || row < 0 || row >= rows_) return {};
+    mergeAnchor(col, row, col, row);
+    if (!rowShown(row)) return {};
     if (row >= fixedRows && row < topRow) return {};
+    const GridCell& a = cells_[index(col, row)];
     float left = 0;
-    float cellWidth = columnWidth(col);
-    if (rowSpansAllColumns(*this, row)) {
-        cellWidth = 0;
-        for (int c = 0; c < cols_; ++c) cellWidth += columnWidth(c);
-    } else {
-        for (int c = 0; c < col; ++c) left += columnWidth(c);
-    }
+    for (int c = 0; c < col; ++c) left += columnWidth(c);
+    float cellWidth = 0;
+    for (int c = col, n = spanColumns(a, col); c < col + n; ++c) cellWidth += columnWidth(c);
     float top = 0;
     for (int r = 0; r < row; ++r) {
         if (!rowShown(r)) continue;
         if (r >= fixedRows && r < topRow) continue;
         top += rowHeight(r);
     }
-    return RectF::fromXYWH(left, top, cellWidth, rowHeight(row));
+    float cellHeight = 0;
+    for (int r = row; r < std::min(rows_, row + a.rowSpan); ++r)
+        if (rowShown(r)) cellHeight += rowHeight(r);
+    return RectF::fromXYWH(left, top, cellWidth, cellHeight);
 }
 
 bool Grid::cellAt(PointF local, int& col, int& row) const {
@@ -286,7 +316,7 @@ bool Grid::cellAt(PointF local, int& col, int& row) const {
         const float h = rowHeight(r);
         if (local.y >= top && local.y < top + h) {
             row = r;
-            if (rowSpansAllColumns(*this, r)) col = 0;
+            mergeAnchor(col, r, col, row);
             return true;
         }
         top += h;
@@ -303,6 +333,15 @@ CellLayout Grid::cellLayout(int col, int row) const {
     unsigned state = CellNormal;
     if (row < fixedRows || col < fixedCols) state |= CellFixed;
     if (row == selectedRow_ && row >= fixedRows) state |= CellSelected;
+    if (const GridCell* g = cellIf(col, row)) {
+        const CellStyle& s = g->style;
+        if (s.fill) l.fill = Fill{BrushKind::Solid, *s.fill, *s.fill, false};
+        if (s.fontColor) l.fontColor = *s.fontColor;
+        if (s.fontSize) l.font.size = *s.fontSize;
+        if (s.bold) l.font.bold = *s.bold;
+        if (s.hAlign) l.hAlign = *s.hAlign;
+        if (s.vAlign) l.vAlign = *s.vAlign;
+    }
     if (onGetCellLayout) {
         try {
             onGetCellLayout(const_cast<Grid*>(this), col, row, l, state);
@@ -398,6 +437,28 @@ void Grid::dblClickAt(PointF local) {
     }
 }
 
+void Grid::paintScrollBar(Canvas& canvas, float opacity) {
+    float fixedH = 0, scrollH = 0, aboveH = 0;
+    for (int r = 0; r < rows_; ++r) {
+        if (!rowShown(r)) continue;
+        if (r < fixedRows)
+            fixedH += rowHeight(r);
+        else {
+            scrollH += rowHeight(r);
+            if (r < topRow) aboveH += rowHeight(r);
+        }
+    }
+    const float track = height - fixedH;
+    if (scrollH <= track || track <= 0) return;
+    constexpr float kBarWidth = 6;
+    const float thumbH = std::max(12.0f, track * track / scrollH);
+    const float thumbY = fixedH + std::min(track - thumbH, (track - thumbH) * aboveH / (scrollH - track));
+    canvas.fill = Fill{BrushKind::Solid, 0x40FFFFFF, 0x40FFFFFF, false};
+    canvas.fillRect(RectF::fromXYWH(width - kBarWidth, fixedH, kBarWidth, track), 0, 0, kAllCorners, opacity);
+    canvas.fill = Fill{BrushKind::Solid, 0xC0FFFFFF, 0xC0FFFFFF, false};
+    canvas.fillRect(RectF::fromXYWH(width - kBarWidth, thumbY, kBarWidth, thumbH), 3, 3, kAllCorners, opacity);
+}
+
 void Grid::paint(Canvas& canvas) {
     const float o = absoluteOpacity();
     canvas.fill = background;
@@ -409,13 +470,21 @@ void Grid::paint(Canvas& canvas) {
         if (!rowShown(r) || (r >= fixedRows && r < topRow)) continue;
         const float h = rowHeight(r);
         float left = 0;
-        const bool span = rowSpansAllColumns(*this, r);
-        float spanWidth = 0;
-        if (span)
-            for (int c = 0; c < cols_; ++c) spanWidth += columnWidth(c);
-        for (int c = 0; c < (span ? 1 : cols_) && left < width; ++c) {
-            const float w = span ? spanWidth : columnWidth(c);
-            const RectF cr = RectF::fromXYWH(left, top, w, h);
+        for (int c = 0; c < cols_ && left < width;) {
+            int ac, ar;
+            mergeAnchor(c, r, ac, ar);
+            if (ac != c || ar != r) {
+                left += columnWidth(c);
+                ++c;
+                continue;
+            }
+            const int n = spanColumns(cells_[index(c, r)], c);
+            float w = 0;
+            for (int k = c; k < c + n; ++k) w += columnWidth(k);
+            float ch = 0;
+            for (int k = r; k < std::min(rows_, r + cells_[index(c, r)].rowSpan); ++k)
+                if (rowShown(k)) ch += rowHeight(k);
+            const RectF cr = RectF::fromXYWH(left, top, w, ch);
             CellLayout l = cellLayout(c, r);
             GridCell cellCopy = cells_[index(c, r)];
             if (onGetCellProperties) {
@@ -433,16 +502,16 @@ void Grid::paint(Canvas& canvas) {
                 const auto& b = *cellCopy.bitmap;
                 RectF dest = cr;
                 if (!cellCopy.controlStretched) {
-                    const float s = std::min(w / b.width(), h / b.height());
-                    dest = RectF::fromXYWH(left + (w - b.width() * s) / 2, top + (h - b.height() * s) / 2,
+                    const float s = std::min(w / b.width(), ch / b.height());
+                    dest = RectF::fromXYWH(left + (w - b.width() * s) / 2, top + (ch - b.height() * s) / 2,
                                            b.width() * s, b.height() * s);
                 }
                 canvas.drawBitmap(b, RectF::fromXYWH(0, 0, b.width(), b.height()), dest, o);
             }
             RectF textRect = cr.inflated(-textInset, 0);
-            if (r == 0 && r < fixedRows && !span && w > kDropDownZone && hasDropDownZone(c)) {
+            if (r == 0 && r < fixedRows && n == 1 && w > kDropDownZone && hasDropDownZone(c)) {
                 // The drop-down zone's mark: a small arrow pointing down, the text kept clear of it.
-                const float cx = cr.right - kDropDownZone / 2, cy = top + h / 2;
+                const float cx = cr.right - kDropDownZone / 2, cy = top + ch / 2;
                 canvas.fill = Fill{BrushKind::Solid, l.fontColor, l.fontColor, false};
                 canvas.fillPolygon({{cx - 4, cy - 2}, {cx + 4, cy - 2}, {cx, cy + 3}}, o);
                 textRect.right = std::min(textRect.right, cr.right - kDropDownZone);
@@ -453,9 +522,11 @@ void Grid::paint(Canvas& canvas) {
                 canvas.fillText(textRect, cellCopy.text, {l.hAlign, l.vAlign, l.wordWrap}, o);
             }
             left += w;
+            c += n;
         }
         top += h;
     }
+    if (showScrollBars) paintScrollBar(canvas, o);
     // The place a dragged row would drop.
     if (dragging_ && dragTo_ >= fixedRows && dragTo_ != dragFrom_) {
         const RectF cr = cellRect(0, dragTo_);

@@ -185,6 +185,20 @@ void runKey(Run& run, const Step& s) {
     kc = ch;
     form->keyUp(k, kc, shift);
     ui::App::instance().setKeyboardModifiers(0);
+    // In a field Back deletes the last character and Tab leaves the field, as the keys do
+    // in the window.
+    auto* edit = dynamic_cast<ui::Edit*>(&target);
+    if (!edit || &target == form) return;
+    if (key == ui::Key::Back && !edit->text.empty()) {
+        std::u32string cps;
+        for (char32_t c : codePoints(edit->text)) cps += c;
+        cps.pop_back();
+        std::string rest;
+        for (char32_t c : cps) rest += utf8(c);
+        edit->userTyped(rest);
+    } else if (key == ui::Key::Tab && form->focused() == edit) {
+        form->setFocused(nullptr);
+    }
 }
 
 // ---- Choices

@@ -108,7 +108,8 @@ W* overlayOf(Control& c) {
 }
 
 // Focus and keys of an edit's widget reach the model: entering the field raises its onEnter
-// (which may change its text), a key press its onKeyDown.
+// (which may change its text), a key press its onKeyDown (a cleared key is not typed), a
+// release its onKeyUp.
 class EditFocusFilter : public QObject {
 public:
     EditFocusFilter(Edit& edit, QLineEdit* widget) : QObject(widget), edit_(edit), widget_(widget) {}
@@ -124,10 +125,23 @@ protected:
             std::uint16_t key = static_cast<std::uint16_t>(ke->key() & 0xFFFF);
             const QString typed = ke->text();
             char32_t keyChar = typed.isEmpty() ? 0 : typed.toUcs4().value(0);
+            const bool typesSomething = key != 0 || keyChar != 0;
             try {
                 edit_.onKeyDown(&edit_, key, keyChar, shiftOf(ke->modifiers()));
             } catch (const std::exception& ex) {
                 mlog::exception("Key down of " + edit_.name, ex);
+            }
+            // A handler that cleared the key keeps it out of the field.
+            if (typesSomething && key == 0 && keyChar == 0) return true;
+        } else if (e->type() == QEvent::KeyRelease && edit_.onKeyUp) {
+            const auto* ke = static_cast<const QKeyEvent*>(e);
+            std::uint16_t key = static_cast<std::uint16_t>(ke->key() & 0xFFFF);
+            const QString typed = ke->text();
+            char32_t keyChar = typed.isEmpty() ? 0 : typed.toUcs4().value(0);
+            try {
+                edit_.onKeyUp(&edit_, key, keyChar, shiftOf(ke->modifiers()));
+            } catch (const std::exception& ex) {
+                mlog::exception("Key up of " + edit_.name, ex);
             }
         }
         return QObject::eventFilter(watched, e);

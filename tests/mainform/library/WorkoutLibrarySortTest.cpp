@@ -63,7 +63,7 @@ TEST_F(WorkoutLibrarySortTest, HeaderClickSortsByNameThenTheOtherWayAndNeverByDi
     EXPECT_EQ(reversed, sorted);
     // The keys travel with their rows.
     const int ramp = rowOf("Ramp Test");
-    EXPECT_EQ(lib().displayExerciseList[TStringUtils::myStrToInt(grid().cellText(11, ramp), -1)]->code, "pzrt");
+    EXPECT_EQ(lib().displayExerciseList[TStringUtils::myStrToInt(grid().cellText(11, ramp), -1)]->code, "rampt");
 
     const std::vector<std::string> before = column(0);
     headerClick(7);

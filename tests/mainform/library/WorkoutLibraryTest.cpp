@@ -45,7 +45,7 @@ TEST_F(WorkoutLibraryTest, ReadsTheFoldersIntoTheGrid) {
     const int ramp = rowOf("Ramp Test");
     EXPECT_EQ(grid().colCount(), 12);
     EXPECT_EQ(grid().cellText(9, ramp), "/C:1P:X/");
-    EXPECT_EQ(grid().cellText(10, ramp), "pzrt");
+    EXPECT_EQ(grid().cellText(10, ramp), "rampt");
     EXPECT_EQ(grid().cellText(11, ramp), std::to_string(ramp - 1));
     EXPECT_EQ(grid().cellText(5, ramp), "0:28:00");
     EXPECT_EQ(grid().cellText(0, 0), "Name (" + std::to_string(grid().rowCount() - 1) + ")");
@@ -89,7 +89,7 @@ TEST_F(WorkoutLibraryTest, ClickOpensInfoRowsAtTheNextTickAndTheSameRowClosesThe
     EXPECT_FLOAT_EQ(panel.height, n * grid().defaultRowHeight);
     const std::string memo = control<ui::RichLabel>("sgExercisesMemo").plainText();
     EXPECT_NE(memo.find("Threshold test"), std::string::npos) << memo;
-    EXPECT_NE(memo.find("Code: pzrt"), std::string::npos) << memo;
+    EXPECT_NE(memo.find("Code: rampt"), std::string::npos) << memo;
     // A bundled workout cannot be deleted; it has no course, so it can be exported.
     EXPECT_FALSE(control<ui::Control>("sgExercisesDelete").visible);
     EXPECT_TRUE(control<ui::Control>("sgExercisesZWO").visible);
@@ -145,7 +145,7 @@ TEST_F(WorkoutLibraryTest, ActionIconMakesTheWorkoutCurrentAtTheNextTick) {
     EXPECT_EQ(lib().sgExercisesRow, ramp);
     EXPECT_EQ(grid().selectedRow(), ramp);
     const std::string title = control<ui::TextControl>("lExercises").text;
-    EXPECT_EQ(title.rfind("Code pzrt: ", 0), 0u) << title;
+    EXPECT_EQ(title.rfind("Code rampt: ", 0), 0u) << title;
     EXPECT_TRUE(control<ui::CheckBox>("cbSync").enabled);
 
     // The free training row.
@@ -211,7 +211,7 @@ TEST_F(WorkoutLibraryTest, SearchInNamesThenAsCode) {
         const char* text;
         std::vector<std::string> rows;
     } cases[] = {{"sweet", {"Sweet Spot 3x10"}},
-                 {"PZRT", {"Ramp Test"}},  // no name holds it: the code
+                 {"RAMPT", {"Ramp Test"}},  // no name holds it: the code
                  {"nothing-like-it", {}},
                  {"", {}}};
     for (const auto& c : cases) {

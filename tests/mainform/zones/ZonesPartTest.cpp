@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "forms/ZonesForm.h"
+#include "mainform/connections/Connections.h"
+#include "mainform/display/RideDisplay.h"
+#include "mainform/shell/PedalzonF.h"
+#include "mainform/zones/Zones.h"
+#include "model/PlatformZones.h"
+#include "model/Rider.h"
+#include "model/RiderList.h"
+#include "model/RiderZones.h"
+#include "tests/mainform/connections/ConnectionsFixture.h"
+
+namespace {
+
+// The zones page in the main window: embedded into its tab on first use, both riders shown,
+// the reset question answered.
+class ZonesPart : public ConnectionsFixture {
+protected:
+    TRider* addRider(const std::string& name, int ftp) {
+        auto* rider = new TRider();
+        rider->riderID = "{" + name + "}";
+        rider->name = name;
+        rider->typeStr = "Road";
+        rider->checkForNewRiderDetails(180, ftp, 70, 175);
+        form->riderList->add(rider);
+        return rider;
+    }
+    std::string text(const char* name) { return control<ui::TextControl>(name).text; }
+    void open() { form->zones.tiZonesClick(form->findChild("tiZones")); }
+    void answer(bool yes) {
+        form->rideDisplay.riderDisplayStep32();
+        if (yes)
+            form->btQuestionYesClick(form->btQuestionYes);
+        else
+            form->btQuestionNoClick(form->btQuestionNo);
+    }
+};
+
+TEST_F(ZonesPart, BothRidersOnTheTabAndTheResetQuestion) {
+    TRider* anna = addRider("Anna", 200);
+    TRider* bob = addRider("Bob", 300);
+    form->connections.rider1 = anna;
+    form->connections.rider2 = bob;
+    auto zones = std::make_unique<TRiderZoneList>(true);
+    zones->source = "individual";
+    for (auto [n, v] : {std::pair<const char*, int>{"A", 100}, {"B", 200}, {"C", 9999}}) {
+        auto* z = new TRiderZone();
+        z->name = n;
+        z->maxAbs = v;
+        zones->add(z);
+    }
+    anna->pwrZones = std::move(zones);
+    auto pz = std::make_unique<TPlatformZones>();
+    pz->source = "Platform";
+    pz->ftp = 250;
+    pz->wattZoneList = std::make_unique<TPlatformZoneList>("Bike");
+    pz->wattZoneList->addZone("P1", "150", TPlatformZones::kWattReplacement);
+    pz->wattZoneList->addZone("P2", "-1", TPlatformZones::kWattReplacement);
+    anna->platformZones = std::move(pz);
+
+    // "Save Connections" takes the body data from the rider page.
+    for (auto [field, value] : {std::pair<const char*, const char*>{"eConnectionsFTP1", "200"}, {"eConnectionsFTP2", "300"},
+                                {"eConnectionsBPM1", "180"}, {"eConnectionsBPM2", "180"},
+                                {"eConnectionsWeight1", "70"}, {"eConnectionsWeight2", "70"}})
+        if (auto* e = form->findChildAs<ui::Edit>(field)) e->setText(value);
+    open();
+    ASSERT_TRUE(form->zones.zonesForm());
+    ui::Control* tab = form->findChild("tiZones");
+    ASSERT_TRUE(form->zones.ZonesForm == tab);
+    EXPECT_TRUE(tab->findChild("rZonesUser1") && tab->findChild("btZonesSave2"));
+    EXPECT_EQ(text("lZonesProfileName1"), "Anna");
+    EXPECT_EQ(text("lZonesProfileName2"), "Bob");
+    EXPECT_EQ(text("lZonesWatt1"), "Power-Zones (individual)");
+    EXPECT_EQ(text("lZonesWatt2"), "Power-Zones (based on FTP 300)");
+
+    // No: the standard zones.
+    ui::Control& reset = control<ui::Control>("btResetWattZones1");
+    reset.onClick(&reset);
+    answer(false);
+    EXPECT_FALSE(anna->pwrZones);
+    EXPECT_EQ(text("lZonesWatt1"), "Power-Zones (based on FTP 200)");
+    EXPECT_FALSE(form->questions.hasModalResultObject());
+
+    // Yes: the platform's zones.
+    reset.onClick(&reset);
+    form->rideDisplay.riderDisplayStep32();
+    EXPECT_NE(control<ui::Memo>("lQuestion").text().find("Should we import your power-zones from Platform"),
+              std::string::npos);
+    EXPECT_EQ(form->btQuestionYes->text, "Platform");
+    form->btQuestionYesClick(form->btQuestionYes);
+    ASSERT_TRUE(anna->pwrZones);
+    EXPECT_EQ(text("lZonesWatt1_1"), "P1");
+    EXPECT_EQ(text("eZonesWatt1_1"), "150");
+}
+
+}  // namespace
