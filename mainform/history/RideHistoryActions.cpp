@@ -258,8 +258,16 @@ void RideActions::bindControls() {
     filtered("eTrainingsRiderName", "");
     if (ui::Control* name = form_.findChild("eTrainingsRiderName"))
         name->onExit = [this](ui::Control* s) { eTrainingsRiderNameExit(s); };
-    if (auto* menu = form_.findChildAs<ui::PopupMenu>("exportTrainingCSVPopup"); menu && !menu->items.empty())
-        menu->items[0].onClick = [this](ui::Control*) { exportTrainingCSV(); };
+    // The lap table's right click opens the export menu while it is enabled (its item is made
+    // at start-up, after the binding).
+    if (auto* laps = form_.findChildAs<ui::Grid>("sgTrainingLaps"); laps && !laps->onMouseDown)
+        laps->onMouseDown = [this](ui::Control* sender, ui::MouseButton button, ui::ShiftState, float x, float y) {
+            auto* menu = form_.findChildAs<ui::PopupMenu>("exportTrainingCSVPopup");
+            if (button != ui::MouseButton::Right || !menu || !menu->enabled || menu->items.empty()) return;
+            menu->items[0].onClick = [this](ui::Control*) { exportTrainingCSV(); };
+            const ui::PointF at = sender->localToAbsolute({x, y});
+            menu->popup(at.x, at.y);
+        };
 }
 
 void RideActions::registerAnswers() {
