@@ -11,8 +11,11 @@
 #include "core/MyTranslate.h"
 #include "core/StringUtilsDate.h"
 #include "core/StringUtilsIds.h"
+#include "mainform/courses/CourseMap.h"
+#include "mainform/display/RideDisplay.h"
 #include "mainform/history/RideHistoryResult.h"
 #include "mainform/history/RideResultsLayout.h"
+#include "mainform/history/RideHistoryActions.h"
 #include "mainform/history/RideStorage.h"
 #include "mainform/shell/MyMenuItemList.h"
 #include "mainform/shell/PedalzonF.h"
@@ -53,6 +56,10 @@ void RideStorage::bindControls() {
     registerAnswers();
     // The result page's choice, folds, display options and small buttons.
     history.resultPage->bindControls();
+    history.actions->registerAnswers();
+    history.actions->bindControls();
+    if (form.rideDisplay.courseMap)
+        form.rideDisplay.courseMap->saveShareScreenshotUntitled = [this] { history.saveShareScreenshot(true); };
     mainform::results::bindFolds(form);
     form.rideDisplay.arrangeTrainingRiderButtons = [this] { mainform::results::arrangeTrainingRiderButtons(form); };
     if (!listDrives) listDrives = [] { return platform::Drives::list(); };

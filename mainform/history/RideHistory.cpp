@@ -5,6 +5,7 @@
 #include "core/MyTranslate.h"
 
 #include "mainform/history/RideGraphAssembly.h"
+#include "mainform/history/RideHistoryActions.h"
 #include "mainform/history/RideHistoryResult.h"
 #include "mainform/history/RideResultsLayout.h"
 #include "mainform/history/RideStorage.h"
@@ -46,6 +47,12 @@ RideHistory::RideHistory(TPedalzonF& owner) : FormPart(owner) {
     freeLoadTraining = [this] { storage->freeLoadTraining(); };
     myResizeTrainings = [&owner] { mainform::results::myResizeTrainings(owner); };
     resizeTrainingResults = [&owner] { mainform::results::resizeTrainingResults(owner); };
+    actions = std::make_unique<mainform::results::RideActions>(owner, *this);
+    saveShareScreenshot = [this](bool untitled) { actions->saveShareScreenshot(untitled); };
+    shareSocial = [this](const ui::Bitmap&, const std::string& file, const std::string& title,
+                         const std::string& home) { actions->shareSocial(file, title, home); };
+    uploadTrainingGarmin = [this](const std::shared_ptr<TTraining>& ride, bool) { actions->uploadTrainingGarmin(ride); };
+    uploadTrainingPolar = [this](const std::shared_ptr<TTraining>& ride, bool) { actions->uploadTrainingPolar(ride); };
 }
 
 RideHistory::~RideHistory() = default;

@@ -14,6 +14,7 @@ class RideStorage;
 namespace mainform::results {
 class ResultGraphs;
 class ResultPage;
+class RideActions;
 }
 class TFileInfoList;
 class TFileUsageList;
@@ -34,6 +35,8 @@ public:
     std::unique_ptr<mainform::results::ResultPage> resultPage;
     // The result page's pictures: graphs, level panels and the fitness-test offer.
     std::unique_ptr<mainform::results::ResultGraphs> resultGraphs;
+    // The actions on the shown ride: delete, share, to-download, upload, hand-overs, CSV, edits.
+    std::unique_ptr<mainform::results::RideActions> actions;
 
     // Opens the save/open panel; the follow-ups are dispatched when it is confirmed or cancelled.
     mainform::Hook<void(TSaveOpenMode mode, const std::string& title, const std::string& folder,
