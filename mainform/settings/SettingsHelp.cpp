@@ -93,8 +93,6 @@ SettingsHelp::SettingsHelp(TPedalzonF& owner) : FormPart(owner) {
     };
 }
 
-SettingsHelp::~SettingsHelp() { mainform::support::releaseMail(form); }
-
 void SettingsHelp::bindControls() {
     mainform::support::initMail(form);
     if (ui::Control* choose = control<ui::Control>("btConfigProgramDataDirectory"))

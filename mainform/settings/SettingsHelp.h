@@ -16,8 +16,6 @@
 class SettingsHelp : public mainform::FormPart {
 public:
     explicit SettingsHelp(TPedalzonF& form);
-    // The mail sender stops reporting into this window.
-    ~SettingsHelp() override;
     void bindControls() override;
 
     // Opens the address in the desktop's default browser (xdg-open); failures are logged.
@@ -130,8 +128,6 @@ public:
 
     // ---- State the shell reads
     bool isPhoneMode = false;
-    // An automatic log mail went out in this run (at most one does).
-    bool automaticLogMailSent = false;
     // The user's e-mail address of the settings page.
     std::string toolEmailAddress;
 

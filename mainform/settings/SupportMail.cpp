@@ -14,6 +14,7 @@
 #include "core/PerformanceInfo.h"
 #include "core/StringUtilsSystem.h"
 #include "forms/EmailUtils.h"
+#include "forms/HelpForm.h"
 #include "mainform/history/RideStorage.h"
 #include "mainform/shell/MyProgressHandler.h"
 #include "mainform/shell/PedalzonF.h"
@@ -56,6 +57,8 @@ void setEnabled(ui::Control* control, bool enabled) {
 }  // namespace
 
 void initMail(TPedalzonF& form) {
+    supportState(form);
+    installHelp(form);
     TEMailUtils::settings = MailSettings::load(mainform::resourcesDir() + "/defaults/mail.json",
                                                platform::configFolder() + "mail.json");
     TEMailUtils::reports.showQuestion = [&form](const std::string& text, int followUp) {
@@ -85,11 +88,20 @@ void initMail(TPedalzonF& form) {
     };
 }
 
-void releaseMail(TPedalzonF& form) {
-    (void)form;
+SupportState::SupportState() : ui::Control("supportState", ui::Kind::Control) {
+    visible = false;
+    hitTest = false;
+}
+
+SupportState::~SupportState() {
     TEMailUtils::reports = {};
     TEMailUtils::remoteLogsButton = TEMailUtils::remoteLogsLabel = nullptr;
     TEMailUtils::sendLogsButton = TEMailUtils::sendLogsLabel = nullptr;
+}
+
+SupportState& supportState(TPedalzonF& form) {
+    if (auto* state = form.findChildAs<SupportState>("supportState")) return *state;
+    return *form.add<SupportState>();
 }
 
 std::string getSenderInformation(TPedalzonF& form) {
@@ -156,7 +168,7 @@ void zipFiles(const std::string& archive, const std::vector<std::string>& files)
 }
 
 void btDownloadSendLogsClickInner(TPedalzonF& form, ui::Control* sender, bool doShowInfo) {
-    bool& automaticMailSent = form.settingsHelp.automaticLogMailSent;
+    bool& automaticMailSent = supportState(form).automaticLogMailSent;
     if (!doShowInfo) {
         // Automatic log mails go only with the user's consent, once per run.
         auto* consent = form.findChildAs<ui::CheckBox>("cbConfigAutomatedSendLogs");

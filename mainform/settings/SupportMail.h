@@ -2,22 +2,34 @@
 // Mails to support: the log mail with the zipped log files, the sender description, the
 // workout list's error report, and the settings part's mail hook on the mail sender.
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "ui/Control.h"
+
 class TPedalzonF;
-namespace ui {
-class Control;
-}
+class TFHelp;
 
 namespace mainform::support {
+
+// The support state of one window, held by a hidden control of the window so that it ends
+// with it: the help form, whether an automatic log mail went out in this run. Ending, it
+// detaches the mail sender's reports and controls from the window.
+class SupportState : public ui::Control {
+public:
+    SupportState();
+    ~SupportState() override;
+    std::unique_ptr<TFHelp> helpForm;
+    bool automaticLogMailSent = false;
+};
+
+// The window's support state (made on first use).
+SupportState& supportState(TPedalzonF& form);
 
 // Loads the mail settings, routes the sender's reports into the question panel, hands it the
 // send-logs controls and fills the mail hooks of the settings part.
 void initMail(TPedalzonF& form);
-
-// Detaches the sender's reports and controls from the window (it is going away).
-void releaseMail(TPedalzonF& form);
 
 // The e-mail fields of rider 1 and 2 that are filled, joined by a blank ("Unknown" when none),
 // then " [Windows:" + the computer's name + "]".
@@ -37,5 +49,15 @@ void btDownloadSendLogsClickInner(TPedalzonF& form, ui::Control* sender, bool do
 
 // From any thread: the log mail with the add-on, automatic.
 void sendLogMail(TPedalzonF& form, const std::string& logAddOn);
+
+// ---- Help
+// Fills the help hooks and the answers of the send-logs question.
+void installHelp(TPedalzonF& form);
+// Shows the help panel over the start page (made on first use).
+void btWizardHelpClick(TPedalzonF& form);
+// Opens the local help document: the program-data copy when present, else ours.
+void btHelpLocaleClick(TPedalzonF& form);
+// The update entry's text; newer tells whether programVersion is newer than the running one.
+std::string updateEntryText(const std::string& programVersion, const std::string& runningVersion, bool& newer);
 
 }  // namespace mainform::support
