@@ -15,6 +15,7 @@ import argparse
 import asyncio
 import email
 import email.header
+import logging
 import os
 import signal
 import ssl
@@ -96,6 +97,7 @@ def main():
     parser.add_argument("--user", default="logs@example.org")
     parser.add_argument("--password", default="sink-secret")
     args = parser.parse_args()
+    logging.getLogger("mail.log").setLevel(logging.ERROR)
     os.makedirs(args.folder, exist_ok=True)
     make_certificates(args.folder)
     sink = Sink(args.folder)
