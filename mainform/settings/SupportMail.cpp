@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -164,6 +165,13 @@ void zipFiles(const std::string& archive, const std::vector<std::string>& files)
         const std::string message = zip_strerror(zip);
         zip_discard(zip);
         throw std::runtime_error("cannot write " + archive + ": " + message);
+    }
+    if (files.empty()) {
+        // libzip writes no file for an archive without entries: the end record alone.
+        std::ofstream out(archive, std::ios::binary | std::ios::trunc);
+        const char end[22] = {'P', 'K', 5, 6};
+        out.write(end, sizeof end);
+        if (!out) throw std::runtime_error("cannot write " + archive);
     }
 }
 

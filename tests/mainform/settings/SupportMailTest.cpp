@@ -141,6 +141,26 @@ TEST_F(SupportMailTest, SenderDescriptionNamesTheFilledAddresses) {
     }
 }
 
+TEST(SupportMailZip, ArchiveIsReplacedAndMayBeEmpty) {
+    testsupport::TempDir dir{"pedalzon-zip"};
+    const std::string a = dir.write("logs/a.log", std::string(100000, 'a'));
+    const std::string b = dir.write("logs/b.log", "b");
+    const std::string archive = dir.file("LogFiles.zip");
+    mainform::support::zipFiles(archive, {b, a});
+    EXPECT_EQ(zipEntries(archive), (std::vector<std::string>{"b.log", "a.log"}));
+    EXPECT_LT(fs::file_size(archive), 10000u) << "deflated";
+    mainform::support::zipFiles(archive, {a});
+    EXPECT_EQ(zipEntries(archive), (std::vector<std::string>{"a.log"})) << "replaced, not appended";
+    mainform::support::zipFiles(archive, {});
+    ASSERT_TRUE(fs::exists(archive));
+    int error = 0;
+    zip_t* zip = zip_open(archive.c_str(), ZIP_RDONLY, &error);
+    ASSERT_NE(zip, nullptr) << error;
+    EXPECT_EQ(zip_get_num_entries(zip, 0), 0);
+    zip_close(zip);
+    EXPECT_THROW(mainform::support::zipFiles(archive, {dir.file("missing.log")}), std::runtime_error);
+}
+
 TEST_F(SupportMailTest, MailHookSendsAndReportsOnce) {
     std::vector<std::pair<bool, std::string>> done;
     mainform::MailRequest mail;
