@@ -60,6 +60,7 @@ void setEnabled(ui::Control* control, bool enabled) {
 void initMail(TPedalzonF& form) {
     supportState(form);
     installHelp(form);
+    installDebug(form);
     TEMailUtils::settings = MailSettings::load(mainform::resourcesDir() + "/defaults/mail.json",
                                                platform::configFolder() + "mail.json");
     TEMailUtils::reports.showQuestion = [&form](const std::string& text, int followUp) {

@@ -2,6 +2,7 @@
 // Mails to support: the log mail with the zipped log files, the sender description, the
 // workout list's error report, and the settings part's mail hook on the mail sender.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +58,16 @@ void installHelp(TPedalzonF& form);
 void btWizardHelpClick(TPedalzonF& form);
 // Opens the local help document: the program-data copy when present, else ours.
 void btHelpLocaleClick(TPedalzonF& form);
+// ---- Debug page
+void installDebug(TPedalzonF& form);
+// The two players' state lines.
+void btDebugCheckClick(TPedalzonF& form);
+// State word, the player's state text, position/duration (thousands with ".") and file.
+std::string playerStateLine(const std::string& stateWord, const std::string& stateText, std::int64_t position,
+                            std::int64_t duration, const std::string& file);
+// Lays the page out; while it is hidden only notes that a layout is due.
+void myResizeDebug(TPedalzonF& form);
+
 // The update entry's text; newer tells whether programVersion is newer than the running one.
 std::string updateEntryText(const std::string& programVersion, const std::string& runningVersion, bool& newer);
 
