@@ -1,6 +1,11 @@
 #include "forms/HelpForm.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include "core/FileUtilsPaths.h"
+#include "core/MyLog.h"
+#include "online/Http.h"
 #include "core/MyTranslate.h"
 #include "ui/FormLoader.h"
 
@@ -125,4 +130,41 @@ std::string TFHelp::downloadVersionText(const std::string& caption, int local, i
     std::string text = caption + ": " + intToStrFormated(local);
     if (local != published) text += "/" + intToStrFormated(published);
     return text;
+}
+
+bool TFHelp::downloadHelpDocument(const online::Http& http, const std::string& url, const std::string& target,
+                                  std::string& error) {
+    namespace fs = std::filesystem;
+    const std::string part = target + ".part";
+    std::error_code ec;
+    auto dropPart = [&] { fs::remove(part, ec); };
+    try {
+        const online::HttpResponse answer = http.get(url);
+        if (answer.status < 200 || answer.status > 299) {
+            error = "HTTP " + std::to_string(answer.status) + " " + answer.statusText;
+            dropPart();
+            return false;
+        }
+        {
+            std::ofstream out(part, std::ios::binary | std::ios::trunc);
+            out.write(answer.body.data(), static_cast<std::streamsize>(answer.body.size()));
+            out.close();
+            if (!out) {
+                error = "cannot write " + part;
+                dropPart();
+                return false;
+            }
+        }
+        fs::rename(part, target, ec);
+        if (ec) {
+            error = "cannot replace " + target + ": " + ec.message();
+            dropPart();
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        error = e.what();
+        dropPart();
+        return false;
+    }
 }

@@ -9,6 +9,10 @@
 
 #include "ui/Control.h"
 
+namespace online {
+class Http;
+}
+
 class TFHelp : public ui::Form {
 public:
     // Loads the form file (resources/forms/FHelp.json).
@@ -37,4 +41,10 @@ public:
     static std::string downloadVersionText(const std::string& caption, int local, int published);
     // The number with "." as thousands separator.
     static std::string intToStrFormated(int value);
+
+    // Downloads the help document: the answer goes into target + ".part", which replaces
+    // target only after a complete 2xx answer; otherwise the part file is removed and target
+    // stays as it was. Returns whether target was replaced; error tells why not.
+    static bool downloadHelpDocument(const online::Http& http, const std::string& url, const std::string& target,
+                                     std::string& error);
 };
