@@ -31,6 +31,14 @@ constexpr int kRqQuit = 6;
 constexpr int kRqEhlo = 10;
 constexpr int kRqAuth = 11;
 
+struct MailResult {
+    bool sent = false;
+    bool startFailed = false;
+    std::string lastErrorMessage;
+    // The failure's log text ("Can`t send mail: RequestDone Rq=n Error=message").
+    std::string failureText;
+};
+
 // One mail waiting in the queue, with everything its completion needs.
 struct MailJob {
     std::string receiver;
@@ -49,13 +57,10 @@ struct MailJob {
     TEMailUtils::TMyCallbackMethod callback;
     std::string attachmentCopyPath;
     MailSettings settings;
+    // Replaces the completion below when set.
+    std::function<void(const MailJob&, const MailResult&)> completion;
 };
 
-struct MailResult {
-    bool sent = false;
-    bool startFailed = false;
-    std::string lastErrorMessage;
-};
 
 void runOnUi(std::function<void()> fn) {
     ui::App& app = ui::App::instance();
@@ -210,8 +215,9 @@ MailResult perform(const MailJob& job) {
         }
     }
     Exchange ex;
-    auto fail = [&](int rq, int error, const std::string& message) {
-        mlog::info(std::string("Can`t send mail: RequestDone Rq=") + std::to_string(rq) + " Error=" + message);
+    auto fail = [&](int rq, int, const std::string& message) {
+        result.failureText = std::string("Can`t send mail: RequestDone Rq=") + std::to_string(rq) + " Error=" + message;
+        mlog::info(result.failureText);
         result.lastErrorMessage = message;
     };
     if (job.settings.host.empty()) {
@@ -387,7 +393,12 @@ private:
                 result.lastErrorMessage = e.what();
             }
             auto shared = std::make_shared<std::pair<MailJob, MailResult>>(std::move(job), std::move(result));
-            ui::App::instance().queue([shared] { complete(shared->first, shared->second); });
+            ui::App::instance().queue([shared] {
+                if (shared->first.completion)
+                    shared->first.completion(shared->first, shared->second);
+                else
+                    complete(shared->first, shared->second);
+            });
             {
                 std::lock_guard lock(mutex_);
                 --busy_;
@@ -574,3 +585,58 @@ void TEMailUtils::sendMail(const std::string& receiver, const std::string& subje
 }
 
 void TEMailUtils::waitIdle() { mailQueue().waitIdle(); }
+
+void TICSEMailUtils::sendEmail(const std::string& host, unsigned short port, const std::string& username,
+                               const std::string& password, const std::string& receiver, const std::string& subject,
+                               const std::string& body, const std::string& replyTo,
+                               const std::vector<std::string>& attachments) {
+    mailFinished = false;
+    auto showDialog = [](const std::string& text) {
+        if (ui::App::instance().hooks.messageBox) ui::App::instance().hooks.messageBox(text, "Pedalzon");
+    };
+    MailJob job;
+    job.receiver = receiver;
+    job.subject = subject;
+    job.body = body;
+    job.senderAccount = username;
+    job.from = TEMailUtils::headerSafe(receiver);
+    job.replyTo = TEMailUtils::headerSafe(replyTo);
+    job.settings.host = host;
+    job.settings.port = port;
+    job.settings.password = password;
+    job.settings.caFile = caFile;
+    // Copies in a folder of their own, under their own names.
+    std::string folder;
+    if (!attachments.empty()) {
+        std::string pattern = (fs::temp_directory_path() / "pedalzon-mail-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) folder = pattern;
+    }
+    for (const std::string& path : attachments) {
+        std::error_code ec;
+        const fs::path copy = fs::path(folder) / fs::path(path).filename();
+        if (folder.empty() || !fs::copy_file(path, copy, fs::copy_options::overwrite_existing, ec)) {
+            const std::string message = "Can\u00b4t copy attachment: " + (ec ? ec.message() : std::string("no folder"));
+            mlog::error(message);
+            continue;
+        }
+        job.attachments.push_back(copy.string());
+    }
+    job.completion = [folder, showDialog](const MailJob& done, const MailResult& result) {
+        TICSEMailUtils::mailSent = result.sent;
+        TICSEMailUtils::lastErrorMessage = result.lastErrorMessage;
+        TICSEMailUtils::mailFinished = true;
+        if (result.startFailed) {
+            const std::string text = "Can\u00b4t send email: " + done.receiver + "/" + result.lastErrorMessage;
+            mlog::error(text);
+            showDialog(text);
+            return;  // the copies stay
+        }
+        if (!result.sent && !result.failureText.empty()) showDialog(result.failureText);
+        mlog::info("Quit SMTP");
+        deleteFiles(done.attachments);
+        std::error_code ec;
+        if (!folder.empty()) fs::remove(folder, ec);
+    };
+    mlog::info("Init SSL-SMTP-Client");
+    mailQueue().push(std::move(job));
+}

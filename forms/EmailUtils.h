@@ -102,3 +102,21 @@ public:
     static inline std::string remoteLogsText = "Send logfiles";
     static inline std::string sendingText = "Send E-Mail";
 };
+
+// The crash reporter's sender: server, port and account come from the caller. It sends copies
+// of the attachments made in a fresh temporary folder (deleted after the exchange) and shows a
+// failure in the platform's message box.
+class TICSEMailUtils {
+public:
+    static void sendEmail(const std::string& host, unsigned short port, const std::string& username,
+                          const std::string& password, const std::string& receiver, const std::string& subject,
+                          const std::string& body, const std::string& replyTo,
+                          const std::vector<std::string>& attachments);
+
+    // State of the last completed mail (UI thread).
+    static inline bool mailSent = false;
+    static inline bool mailFinished = true;
+    static inline std::string lastErrorMessage;
+    // Certificates to trust instead of the system's store (tests).
+    static inline std::string caFile;
+};

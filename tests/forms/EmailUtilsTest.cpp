@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "core/Codecs.h"
@@ -67,7 +68,7 @@ protected:
         return path;
     }
 
-    testsupport::TempDir dir{"pedalzon-mail"};
+    testsupport::TempDir dir{"pedalzon-mailtest"};
     std::unique_ptr<SmtpSink> sink;
     std::vector<Report> reports;
     ui::Button button{"btHelpSendLogs"};
@@ -204,6 +205,40 @@ TEST_F(EmailUtilsTest, NoHostAndMissingAttachmentFailWithoutSending) {
         EXPECT_TRUE(button.enabled);
     }
     EXPECT_EQ(sink->mailCount(), 0);
+}
+
+TEST_F(EmailUtilsTest, CrashReportSendsCopiesAndShowsFailuresInTheMessageBox) {
+    std::vector<std::string> boxes;
+    ui::App::instance().hooks.messageBox = [&](const std::string& text, const std::string&) { boxes.push_back(text); };
+    TICSEMailUtils::caFile = sink->caFile();
+    const std::string report = file("bugreport.txt", "crash");
+    const std::string log = file("20261201_Pedalzon.log", "log");
+    auto copyFolders = [] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
+            if (entry.path().filename().string().rfind("pedalzon-mail-", 0) == 0) names.insert(entry.path().string());
+        return names;
+    };
+    const std::set<std::string> before = copyFolders();
+    TICSEMailUtils::sendEmail("127.0.0.1", static_cast<unsigned short>(sink->port()), SmtpSink::kUser,
+                              SmtpSink::kPassword, "support@example.org", "Crash", "see attached", "me@example.org",
+                              {report, log});
+    finish();
+    ASSERT_EQ(sink->mailCount(), 1);
+    EXPECT_EQ(testsupport::readFile(sink->attachments(1) + "/bugreport.txt"), "crash");
+    EXPECT_EQ(testsupport::readFile(sink->attachments(1) + "/20261201_Pedalzon.log"), "log");
+    EXPECT_TRUE(TICSEMailUtils::mailSent);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(fs::exists(report)) << "the originals stay";
+    EXPECT_EQ(copyFolders(), before) << "the copies' folder is gone";
+
+    TICSEMailUtils::sendEmail("127.0.0.1", static_cast<unsigned short>(sink->port()), SmtpSink::kUser, "wrong",
+                              "support@example.org", "Crash", "b", "", {report});
+    finish();
+    EXPECT_FALSE(TICSEMailUtils::mailSent);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Can`t send mail: RequestDone Rq=11 Error=535", 0), 0u) << boxes[0];
+    ui::App::instance().hooks.messageBox = nullptr;
 }
 
 TEST(EmailUtilsHeaders, FromAndReplyToFollowTheSenderTable) {
