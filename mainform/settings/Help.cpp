@@ -85,6 +85,8 @@ void btWizardHelpClick(TPedalzonF& form) {
         f.pWizardPanel = wizard;
         f.onEntryClick = [&form](TFHelp::Entry entry, ui::Control* sender) { entryClick(form, entry, sender); };
         if (form.layout) ui::Form::embedForm(form.layout, &f);
+        // Below the question panel and the other overlays, as the start page it covers.
+        if (f.pHelp) f.pHelp->sendToBack();
         f.translate(form.appPath + "exercises/webMedia/");
         for (ui::Control* c : {f.buttons[TFHelp::Update], static_cast<ui::Control*>(f.labels[TFHelp::Update])})
             if (c) c->visible = !form.windowsStore;
