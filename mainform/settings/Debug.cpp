@@ -7,7 +7,9 @@
 #include "core/StringUtilsDate.h"
 #include "mainform/media/Media.h"
 #include "mainform/settings/SupportMail.h"
+#include "core/PerformanceInfo.h"
 #include "mainform/shell/PedalzonF.h"
+#include "mainform/shell/ToolTimer.h"
 #include "media/MediaCenter.h"
 
 namespace mainform::support {
@@ -40,6 +42,23 @@ void btDebugCheckClick(TPedalzonF& form) {
                                             std::llround(mc->getImageDuration()), mc->getImageFile())
                           : word);
     }
+}
+
+void getVideoSettingsInfo(TPedalzonF& form) {
+    media::IMediaCenter* mc = form.media.MyMediaCenter.get();
+    if (!form.performanceInfo || mlog::infoLevel.load() <= 0 || !mc) return;
+    auto word = [](bool b) { return std::string(b ? "true" : "false"); };
+    const Media& m = form.media;
+    // Paused: a player that holds a file and does not play.
+    const bool pause = !mc->getVideoFile().empty() && !mc->isVideoPlaying();
+    const bool pause2 = !mc->getImageFile().empty() && !mc->isImagePlaying();
+    const ui::Control* view = form.findChild("mediaView");
+    mlog::info("current Video-Settings: " + word(m.displayImage) + "/" + word(m.displayVideo) + "/" + word(pause) + "/" +
+               word(mc->isVideoPlaying()) + " " + word(m.displayImage2) + "/" + word(m.displayVideo2) + "/" +
+               word(pause2) + "/" + word(mc->isImagePlaying()) + " " + word(view && view->visible) + "/" +
+               word(mc->isMediaControlMediaVideo()) + "/" + word(mc->isMediaControlMediaImage()));
+    mlog::info("Timer-Interval: " + std::to_string(form.toolTimer ? form.toolTimer->interval.load() : 0));
+    mlog::info(form.performanceInfo->getOutput(form.myFormatSettings));
 }
 
 void myResizeDebug(TPedalzonF& form) {
@@ -87,6 +106,7 @@ void myResizeDebug(TPedalzonF& form) {
 
 void installDebug(TPedalzonF& form) {
     form.settingsHelp.myResizeDebug = [&form] { myResizeDebug(form); };
+    form.settingsHelp.getVideoSettingsInfo = [&form] { getVideoSettingsInfo(form); };
     if (ui::Control* check = form.findChild("btDebugCheck"))
         check->onClick = [&form](ui::Control*) { btDebugCheckClick(form); };
 }

@@ -65,6 +65,9 @@ void btDebugCheckClick(TPedalzonF& form);
 // State word, the player's state text, position/duration (thousands with ".") and file.
 std::string playerStateLine(const std::string& stateWord, const std::string& stateText, std::int64_t position,
                             std::int64_t duration, const std::string& file);
+// The diagnostic lines of the log mail: the players' flags, the tool timer's interval and the
+// performance report; only with info logging on and a media centre.
+void getVideoSettingsInfo(TPedalzonF& form);
 // Lays the page out; while it is hidden only notes that a layout is due.
 void myResizeDebug(TPedalzonF& form);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/PerformanceInfo.h"
 #include "mainform/settings/SupportMail.h"
 #include "tests/mainform/shell/ShellFormFixture.h"
 
@@ -50,6 +51,16 @@ TEST_F(DebugPageTest, CheckWritesOneLinePerPlayer) {
     control<ui::Control>("btDebugCheck").onClick(nullptr);
     EXPECT_EQ(control<ui::TextControl>("lDebugPlayerVideo").text, "Audio ");
     EXPECT_EQ(control<ui::TextControl>("lDebugPlayerImage").text, "Nothing ");
+}
+
+TEST_F(DebugPageTest, DiagnosticLinesNeedInfoLoggingAndAPlayer) {
+    form->performanceInfo = std::make_unique<TPerformanceInfo>();
+    form->media.MyMediaCenter.reset();
+    {
+        testsupport::LogCapture log;
+        mainform::support::getVideoSettingsInfo(*form);
+        EXPECT_FALSE(log.contains("current Video-Settings")) << "no media centre";
+    }
 }
 
 }  // namespace
