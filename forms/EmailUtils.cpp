@@ -329,6 +329,7 @@ void complete(const MailJob& job, const MailResult& result) {
         if (job.questionErrorNr > 0) {
             if (job.questionErrorNr == 119 && !job.attachments.empty() && !job.attachmentCopyPath.empty()) {
                 std::error_code ec;
+                fs::create_directories(fs::path(job.attachmentCopyPath).parent_path(), ec);
                 fs::copy_file(job.attachments.front(), job.attachmentCopyPath, fs::copy_options::overwrite_existing,
                               ec);
                 if (ec) {

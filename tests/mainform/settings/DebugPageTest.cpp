@@ -4,6 +4,7 @@
 
 #include "core/PerformanceInfo.h"
 #include "mainform/settings/SupportMail.h"
+#include "media/MediaCenter.h"
 #include "tests/mainform/shell/ShellFormFixture.h"
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include "core/StringUtilsSystem.h"
 #include "forms/EmailUtils.h"
+#include "mainform/history/RideStorage.h"
 #include "mainform/shell/PedalzonF.h"
 #include "tests/mainform/shell/ShellFormFixture.h"
 #include "tests/support/SmtpSink.h"
