@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <string>
 
 #include "core/AvoidDoubleStart.h"
 #include "core/FileUtilsPaths.h"
@@ -62,9 +63,26 @@ int runProgram(int argc, char** argv) {
     return code;
 }
 
+// An exception that leaves a thread (or a noexcept function) is logged before the program ends.
+[[noreturn]] void logTermination() {
+    std::string what = "unknown";
+    if (const std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::exception& e) {
+            what = e.what();
+        } catch (...) {
+        }
+    }
+    mlog::error("Terminate: unhandled exception: " + what);
+    std::fprintf(stderr, "Terminate: unhandled exception: %s\n", what.c_str());
+    std::abort();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::set_terminate(logTermination);
     // A second instance ends here, silently, before touching any file.
     if (core::AvoidDoubleStart::check() == core::AvoidDoubleStart::Outcome::AlreadyRunning) return 0;
     int code = 1;

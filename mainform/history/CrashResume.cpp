@@ -21,6 +21,7 @@
 #include "core/FileUtilsPaths.h"
 #include "core/FormatSettings.h"
 #include "core/MyLog.h"
+#include "forms/EmailUtils.h"
 #include "core/MyTranslate.h"
 #include "core/Numbers.h"
 #include "core/StringUtilsText.h"
@@ -532,8 +533,11 @@ void CrashResume::openCrashFiles() {
         mlog::info(std::string("can`t init crash file: ") + e.what());
         if (!lastJournal.empty()) {
             try {
-                packSupportArchive(lastJournal, workoutRead, workoutFile, form.workoutLibrary.exercise.get(),
-                                   TFileUtils::adjustDir(form.appPathRef) + "logs/");
+                const std::string archive =
+                    packSupportArchive(lastJournal, workoutRead, workoutFile, form.workoutLibrary.exercise.get(),
+                                       TFileUtils::adjustDir(form.appPathRef) + "logs/");
+                TEMailUtils::sendEmail(TEMailUtils::settings.supportEmail, "crashfile-read", e.what(), archive,
+                                       false, false, "", "", 0, 0, form.connections.getRider1OrDefaultEmail());
             } catch (const std::exception& z) {
                 mlog::info(std::string("ZIP-Error: ") + z.what());
             }

@@ -5,6 +5,7 @@
 #include "core/FileLists.h"
 #include "core/FileUtilsPaths.h"
 #include "core/MyLog.h"
+#include "forms/EmailUtils.h"
 #include "core/MyTranslate.h"
 #include "core/StringUtilsDate.h"
 #include "mainform/library/WorkoutLibrary.h"
@@ -247,10 +248,14 @@ void WorkoutLibrary::readWorkoutOfTheDay(bool firstRider, TRider* rider) {
 void WorkoutLibrary::sendErrorReport(const std::string& subject, const std::string& message) {
     if (errorReportSent) return;
     errorReportSent = true;
-    const std::string address = form.configList.getStringValue("SupportEmail", "");
+    const std::string address = TEMailUtils::settings.supportEmail;
     if (address.empty()) {
         mlog::info("error report not sent: no support address (" + subject + ": " + message + ")");
         return;
     }
-    mlog::info("error report for " + subject + " waits for the mail sender");
+    const std::string log = TFileUtils::adjustDir(form.appPathRef) + "logs/" + mlog::logFileName();
+    std::error_code ec;
+    TEMailUtils::sendEmail(address, subject, message,
+                           !mlog::logFileName().empty() && std::filesystem::is_regular_file(log, ec) ? log : "",
+                           false, false, "", "", 0, 0, form.connections.getRider1OrDefaultEmail());
 }

@@ -8,6 +8,7 @@
 #include "core/MyTranslate.h"
 #include "mainform/settings/Browser.h"
 #include "mainform/settings/SettingsSave.h"
+#include "mainform/settings/SupportMail.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/StartPageRiders.h"
 #include "platform/Shell.h"
@@ -93,6 +94,7 @@ SettingsHelp::SettingsHelp(TPedalzonF& owner) : FormPart(owner) {
 }
 
 void SettingsHelp::bindControls() {
+    mainform::support::initMail(form);
     if (ui::Control* choose = control<ui::Control>("btConfigProgramDataDirectory"))
         choose->onClick = [this](ui::Control* sender) { btConfigProgramDataDirectoryClick(sender); };
     if (auto* folder = control<ui::Edit>("eConfigProgramDataDirectory"))
