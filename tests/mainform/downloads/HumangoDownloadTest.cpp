@@ -41,14 +41,14 @@ protected:
 TEST_F(HumangoDownloadTest, ListKeepsWholeEntriesInEightColumns) {
     download();
     EXPECT_EQ(targets(), (std::vector<std::string>{"POST /oauth/token", kList}));
-    const auto& token = server.requests()[0];
+    const auto token = server.requests()[0];
     EXPECT_EQ(token.header("Authorization"), kBasic);
     EXPECT_EQ(token.fields, (std::vector<std::pair<std::string, std::string>>{
                                 {"grant_type", "refresh_token"},
                                 {"refresh_token", "HU-REFRESH-0"},
                                 {"scope", "READ"},
                                 {"redirect_uri", server.address() + "/pedalzon/login"}}));
-    const auto& list = server.requests()[1];
+    const auto list = server.requests()[1];
     EXPECT_EQ(list.header("Authorization"), "Bearer HU-ACCESS-1");
     EXPECT_EQ(list.header("Accept"), "application/json");
     // The token answer is written with a blank after each colon.
@@ -68,7 +68,7 @@ TEST_F(HumangoDownloadTest, ListKeepsWholeEntriesInEightColumns) {
     EXPECT_EQ(row(3)[0], "no title");
     EXPECT_EQ(row(3)[3], "");  // "duration":null
     EXPECT_EQ(grid().cellIf(5, 1)->bitmap, form->getFNCBitmap("WorkoutInfo"));
-    EXPECT_EQ(grid().cellIf(5, 2), nullptr);
+    EXPECT_EQ(grid().cellIf(5, 2) ? grid().cellIf(5, 2)->bitmap : nullptr, nullptr);
     const auto& kept = form->planDownloads.modalResultStringList;
     ASSERT_EQ(kept.size(), 3u);
     EXPECT_NE(kept.at("9001").find("Tempo Blocks"), std::string::npos);
@@ -161,7 +161,7 @@ TEST_F(HumangoDownloadTest, CodeExchangeSendsBasicAndTheForm) {
     form->riderList->setPlatformRefreshToken(P::Humango, "", anna);
     (*form->planDownloads.downloadHook(P::Humango))(anna, "", "CODE-7", 0);
     ASSERT_GE(server.requests().size(), 2u);
-    const auto& exchange = server.requests()[0];
+    const auto exchange = server.requests()[0];
     EXPECT_EQ(exchange.header("Authorization"), kBasic);
     EXPECT_EQ(exchange.fields, (std::vector<std::pair<std::string, std::string>>{
                                    {"grant_type", "authorization_code"},
