@@ -13,6 +13,12 @@ ContentCloud::ContentCloud(TPedalzonF& owner) : FormPart(owner) {}
 
 ContentCloud::~ContentCloud() { stopWorkoutOfTheDayThreads(); }
 
+void ContentCloud::downloadRequestError(const std::string& message) {
+    mlog::info("Error during download: " + message);
+    httpRequestHasErrorText = "Error during download: " + message;
+    httpRequestHasError = true;
+}
+
 void ContentCloud::bindControls() {
     readWorkoutOfTheDay = [this](bool isRider1, TRider* rider) { readWorkoutOfTheDayImpl(isRider1, rider); };
     updateWizardPlatformDownload = [this](TRider* rider, bool isRider1) {

@@ -57,6 +57,13 @@ public:
     mainform::Hook<void(TRider* rider, bool isRider1)> updateWizardPlatformDownload;
     mainform::Hook<void()> displayDownloadList;
 
+    // ---- Prepared HTTP clients
+    // Set by a prepared client's request error; its users clear it before a request.
+    std::atomic<bool> httpRequestHasError{false};
+    std::string httpRequestHasErrorText;  // UI thread
+    // A download client's request error: logged and kept in the two fields (UI thread).
+    void downloadRequestError(const std::string& message);
+
     // ---- Workout of the day on the start page
     // Starts the download of the rider's workout of the day on a thread of its own, or shows
     // the known one in the rider's tile.

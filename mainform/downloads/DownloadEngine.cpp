@@ -21,6 +21,7 @@
 #include "model/WorkoutReaders.h"
 #include "core/FormatSettings.h"
 #include "online/Http.h"
+#include "online/HttpClients.h"
 #include "online/LogMask.h"
 #include "online/downloads/DownloadPlatforms.h"
 #include "online/downloads/PlannedWorkoutList.h"
@@ -198,16 +199,42 @@ void PlanDownloads::storeBearerUntil(const std::shared_ptr<DownloadCall>& call, 
         form.riderList->setPlatformBearer(call->platform->platform, bearer, 0, 0, call->rider);
 }
 
+online::Http PlanDownloads::clientFor(const DownloadCall& call, bool download) {
+    if (call.platform->platform != ETokenPlatform::Humango) return online::Http();
+    std::string proxy;
+    onUi([this, &proxy] {
+        if (auto* field = control<ui::Edit>("eConfigHttpProxy")) proxy = field->text;
+    });
+    const online::PreparedClient prepared =
+        download ? online::setupDownloadHttpClient(proxy) : online::setupShortHttpClient(proxy);
+    if (!prepared.proxyNote.empty()) mlog::info(prepared.proxyNote);
+    form.contentCloud.httpRequestHasError = false;
+    return online::Http(prepared.options);
+}
+
+std::string PlanDownloads::requestFailure(const DownloadCall& call, const std::exception& e) {
+    std::string text = e.what();
+    // A prepared client reports a failed request through its error callback.
+    if (call.platform->platform != ETokenPlatform::Humango || !dynamic_cast<const online::HttpError*>(&e))
+        return text;
+    const std::string message = text;
+    onUi([this, &message, &text] {
+        form.contentCloud.downloadRequestError(message);
+        if (form.contentCloud.httpRequestHasError) text = form.contentCloud.httpRequestHasErrorText;
+    });
+    return text;
+}
+
 std::optional<online::oauth::TokenResult> PlanDownloads::sendTokenRequest(
     const std::shared_ptr<DownloadCall>& call, const std::function<std::optional<online::HttpRequest>()>& make,
     const std::string& failure) {
     try {
         const auto request = make();
         if (!request) return std::nullopt;
-        return online::oauth::requestTokens(online::Http(), call->platform->platform, *request);
+        return online::oauth::requestTokens(clientFor(*call, false), call->platform->platform, *request);
     } catch (const std::exception& e) {
         if (call->fromWizard == 0) {
-            const std::string text = failure + ": " + e.what();
+            const std::string text = failure + ": " + requestFailure(*call, e);
             onUi([this, text] { form.showInfo(text, mtError); });
         }
         return std::nullopt;
@@ -226,7 +253,6 @@ bool PlanDownloads::tokenStep(const std::shared_ptr<DownloadCall>& call, std::st
     token = rider->getPlatformBearer(p.platform);
     mlog::info("try to authorize");
     const online::oauth::PlatformSettings settings = login.settings();
-    const online::Http http;
     const auto now = [] { return core::Clock::now(); };
 
     if (!call->authCode.empty()) {
@@ -238,9 +264,9 @@ bool PlanDownloads::tokenStep(const std::shared_ptr<DownloadCall>& call, std::st
                 p.platform == ETokenPlatform::Athletica && login.pkce ? &*login.pkce : nullptr;
             const auto request = online::oauth::codeExchangeRequest(p.platform, settings, call->authCode, pkce);
             if (!request) return false;
-            got = online::oauth::requestTokens(http, p.platform, *request);
+            got = online::oauth::requestTokens(clientFor(*call, false), p.platform, *request);
         } catch (const std::exception& e) {
-            const std::string text = p.authFailure.get() + ": " + e.what();
+            const std::string text = p.authFailure.get() + ": " + requestFailure(*call, e);
             if (p.kept)
                 onUi([this, text] { form.showInfo(text, mtError); });
             else
@@ -321,7 +347,6 @@ void PlanDownloads::listCall(const std::shared_ptr<DownloadCall>& call, const st
     const dl::DownloadPlatform& p = *call->platform;
     TRider* rider = call->rider;
     const online::oauth::PlatformSettings settings = login.settings();
-    const online::Http http;
     const bool mode0 = call->fromWizard == 0;
 
     auto failed = [&](const std::string& error) {
@@ -335,12 +360,12 @@ void PlanDownloads::listCall(const std::shared_ptr<DownloadCall>& call, const st
     auto get = [&](const auto& request) -> std::optional<HttpResponse> {
         mlog::info("GET: " + request.url);
         try {
-            HttpResponse r = http.send(request);
+            HttpResponse r = clientFor(*call, true).send(request);
             mlog::info("GOT");
             mlog::info(responseLine(r) + r.body);
             return r;
         } catch (const std::exception& e) {
-            failed(e.what());
+            failed(requestFailure(*call, e));
             return std::nullopt;
         }
     };
@@ -349,12 +374,12 @@ void PlanDownloads::listCall(const std::shared_ptr<DownloadCall>& call, const st
         if (!p.kept || !p.kept->normalise) return get(request);
         mlog::info("GET: " + request.url);
         try {
-            HttpResponse r = http.send(request);
+            HttpResponse r = clientFor(*call, true).send(request);
             r.body = p.kept->normalise(r.body);
             mlog::info(responseLine(r) + r.body);
             return r;
         } catch (const std::exception& e) {
-            failed(e.what());
+            failed(requestFailure(*call, e));
             return std::nullopt;
         }
     };
@@ -374,6 +399,8 @@ void PlanDownloads::listCall(const std::shared_ptr<DownloadCall>& call, const st
         if (call->interactive()) {
             setInfo(dl::kNewAuthorization.get());
             restart(call);
+        } else if (p.kept && p.kept->refusalLabelAlways) {
+            onUi([this] { setInfo(dl::kNewAuthorization.get()); });
         }
     };
     // Athletica's data addresses hold the athlete id, read once.
@@ -405,7 +432,8 @@ void PlanDownloads::listCall(const std::shared_ptr<DownloadCall>& call, const st
     };
 
     const std::string type = lower(rider->typeStr);
-    if (p.zonesTitle && p.readZones && (rider->isBike() || type == "run" || type == "rower")) {
+    const bool rower = type == "rower" && !(p.kept && !p.kept->zonesForRowers);
+    if (p.zonesTitle && p.readZones && (rider->isBike() || type == "run" || rower)) {
         const auto zones = get(withAthlete(dl::zonesRequest(p, settings, token)));
         if (!zones) return;
         const HttpResponse& r = *zones;
@@ -720,7 +748,7 @@ void PlanDownloads::keepTexts(const dl::KeptTextSteps& steps, std::vector<TTrain
         }
         if (key.empty()) continue;
         modalResultStringList[key] = e.zwo;
-        e.id = key;
+        if (!steps.repeatsConvertPlainId) e.id = key;
         kept[i] = true;
     }
 }
@@ -757,7 +785,8 @@ void PlanDownloads::fillKeptGrid(const std::shared_ptr<DownloadCall>& call,
         for (int c = 0; c < columns; ++c) grid->setCellText(c, row, "");
         if (!kept[i]) continue;
         const TTrainingPeaksExercise& e = (*entries)[i];
-        grid->setCellText(0, row, e.title.empty() ? translation::get(1378, "no title") : e.title);
+        const bool noTitle = e.title.empty() && !p.kept->emptyTitleStays;
+        grid->setCellText(0, row, noTitle ? translation::get(1378, "no title") : e.title);
         grid->setCellText(1, row, core::formatDateTime(dateFormat, e.workoutDay, fs));
         grid->setCellText(2, row, e.workoutType);
         grid->setCellText(3, row, e.duration > 0 ? TStringUtils::getDurationStr(e.duration, true, false) : "");
@@ -849,6 +878,7 @@ void PlanDownloads::convertKept(const std::shared_ptr<DownloadCall>& call) {
         downloadedWorkoutOfTheDay[index] = workout;
         rider->workoutOfTheDay = workout.get();
         const int result = convertKeptText(call, *workout, fileName, *text);
+        if (p.kept->convertedLog) mlog::info(p.kept->convertedLog + std::to_string(result));
         if (result == 0) {
             workout->sportType = rider->typeStr;
             workout->name = keptName(*p.kept, id, workout->name);

@@ -31,6 +31,9 @@ void PlanDownloads::bindControls() {
     downloadExerciseTrainerDay = [this](TRider* rider, const std::string& id, const std::string& code, int mode) {
         download(ETokenPlatform::TrainerDay, rider, id, code, mode);
     };
+    downloadExerciseHumango = [this](TRider* rider, const std::string& id, const std::string& code, int mode) {
+        download(ETokenPlatform::Humango, rider, id, code, mode);
+    };
     downloadExerciseIntervals = [this](TRider* rider, const std::string& id, const std::string& code, int mode) {
         download(ETokenPlatform::Intervals, rider, id, code, mode);
     };

@@ -138,6 +138,12 @@ private:
     std::optional<online::oauth::TokenResult> sendTokenRequest(
         const std::shared_ptr<DownloadCall>& call,
         const std::function<std::optional<online::HttpRequest>()>& make, const std::string& failure);
+    // The HTTP client of the call's requests: Humango's is prepared (time-outs, proxy) and
+    // clears the request-error flag; a proxy setting that cannot be read throws.
+    online::Http clientFor(const DownloadCall& call, bool download);
+    // The text a failed request shows: a prepared client's error callback text, else the
+    // failure's message.
+    std::string requestFailure(const DownloadCall& call, const std::exception& e);
     void storeBearerUntil(const std::shared_ptr<DownloadCall>& call, const std::string& bearer,
                           std::optional<TDateTime> expiresAt);
     void listCall(const std::shared_ptr<DownloadCall>& call, const std::string& token);

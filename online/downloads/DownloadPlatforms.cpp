@@ -86,7 +86,8 @@ const DownloadPlatform kPlatforms[] = {
 };
 
 // The platforms whose rows stand in their own files.
-const DownloadPlatform* const kMorePlatforms[] = {&kTrainerDayPlatform, &kTwoPeakPlatform, &kPushingLimitsPlatform, &kAthleticaPlatform};
+const DownloadPlatform* const kMorePlatforms[] = {&kTrainerDayPlatform, &kTwoPeakPlatform, &kPushingLimitsPlatform, &kAthleticaPlatform,
+                                                 &kHumangoPlatform};
 
 std::string replaced(std::string text, const std::string& key, const std::string& value) {
     for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
@@ -127,7 +128,9 @@ std::string keptFileName(const KeptTextSteps& steps, const std::string& folder, 
 }
 
 HttpRequest zonesRequest(const DownloadPlatform& p, const oauth::PlatformSettings& s, const std::string& bearer) {
-    return jsonGet(s.host(p.apiHostKey) + p.zonesPath, bearer);
+    HttpRequest r = jsonGet(s.host(p.apiHostKey) + p.zonesPath, bearer);
+    if (p.kept && p.kept->zonesHeaders) r.headers = p.kept->zonesHeaders(bearer);
+    return r;
 }
 
 HttpRequest listRequest(const DownloadPlatform& p, const oauth::PlatformSettings& s, const std::string& bearer,

@@ -63,6 +63,17 @@ struct KeptTextSteps {
     Naming naming;
     // Only a 200 or 201 of the list is read; other answers end the call silently.
     bool onlySuccessRead;
+    // Zones request headers (none: the JSON GET's) and whether rowers get the zones too.
+    HttpHeaders (*zonesHeaders)(const std::string& bearer) = nullptr;
+    bool zonesForRowers = true;
+    // Logged before a worker-mode conversion's result; none: nothing logged.
+    const char* convertedLog = nullptr;
+    // An empty title stays empty in the grid (else "no title").
+    bool emptyTitleStays = false;
+    // A clearing 403 sets the info line in the worker modes too.
+    bool refusalLabelAlways = false;
+    // A repeated id's row converts the text kept under the plain id.
+    bool repeatsConvertPlainId = false;
     int gridColumns() const { return completedColumn ? 8 : 7; }
 };
 
@@ -123,6 +134,7 @@ extern const DownloadPlatform kTrainerDayPlatform;
 extern const DownloadPlatform kTwoPeakPlatform;
 extern const DownloadPlatform kPushingLimitsPlatform;
 extern const DownloadPlatform kAthleticaPlatform;
+extern const DownloadPlatform kHumangoPlatform;
 
 // Athletica's athlete request (data headers) and the id in its answer (empty: none).
 HttpRequest athleteRequest(const oauth::PlatformSettings& s, const std::string& bearer);

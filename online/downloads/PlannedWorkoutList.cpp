@@ -120,6 +120,10 @@ TTrainingPeaksExerciseList::TTrainingPeaksExerciseList(const std::string& value,
         read2PeakList(text, lastDate, items, hasError);
         return;
     }
+    if (format == kFormatHumango) {
+        readHumangoList(text, lastDate, items, hasError);
+        return;
+    }
     if (format == kFormatTrainerDay) {
         readTrainerDayList(text, items, hasError);
         return;

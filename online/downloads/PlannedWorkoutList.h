@@ -19,6 +19,7 @@ constexpr int kFormatTrainerDay = 9;
 constexpr int kFormat2Peak = 7;
 constexpr int kFormatPushingLimits = 6;
 constexpr int kFormatAthletica = 10;
+constexpr int kFormatHumango = 12;
 
 // Reads one entry text of the format; throws std::runtime_error when a date or number member
 // cannot be read.
@@ -38,6 +39,10 @@ void readPushingLimitsList(const std::string& text, TDateTime lastDay, std::vect
 // Format 10: Athletica sessions (first key "workout_date"), their Base64 ZWO decoded,
 // sorted by day.
 void readAthleticaList(const std::string& text, std::vector<TTrainingPeaksExercise>& items, bool& hasError);
+// Format 12: Humango entries (first key "completed"), dropped after lastDay; each keeps its
+// whole text.
+void readHumangoList(const std::string& text, TDateTime lastDay, std::vector<TTrainingPeaksExercise>& items,
+                     bool& hasError);
 // The 2Peak answer as the list reads it: escapes and line breaks replaced, blanks around
 // the JSON punctuation removed.
 std::string normalise2PeakAnswer(const std::string& answer);

@@ -93,6 +93,11 @@ const KeptTextSteps kSteps{&sessionsRequest,
                            KeptTextSteps::Conversion::ZwoXmlPretty,
                            "AT_",
                            KeptTextSteps::Naming::Id,
+                           true,
+                           nullptr,
+                           true,
+                           nullptr,
+                           false,
                            true};
 
 }  // namespace

@@ -85,7 +85,11 @@ const KeptTextSteps kSteps{&zwoFilesRequest,
                            KeptTextSteps::Conversion::ZwoXmlPretty,
                            "PU_",
                            KeptTextSteps::Naming::Reader,
-                           false};
+                           false,
+                           nullptr,
+                           true,
+                           "Imported ZWO: ",
+                           true};
 
 }  // namespace
 

@@ -65,6 +65,10 @@ std::string isoInstant(TDateTime value) {
     return t;
 }
 
+HttpHeaders dataHeaders(const std::string& bearer) {
+    return {{"Authorization", "Bearer " + bearer}, {"Accept", "application/json;charset=UTF-8"}};
+}
+
 HttpRequest activitiesRequest(const DownloadPlatform& p, const oauth::PlatformSettings& s, const std::string& bearer,
                               TDateTime firstDay, TDateTime lastDay, const std::string&) {
     const TDateTime endOfDay = std::floor(lastDay) + 86399.0 / 86400.0;
@@ -72,7 +76,7 @@ HttpRequest activitiesRequest(const DownloadPlatform& p, const oauth::PlatformSe
     r.method = "GET";
     r.url = s.host(p.apiHostKey) + p.listPath + std::string("startDate=") + isoInstant(std::floor(firstDay)) +
             "&endDate=" + isoInstant(endOfDay);
-    r.headers = {{"Authorization", "Bearer " + bearer}, {"Accept", "application/json;charset=UTF-8"}};
+    r.headers = dataHeaders(bearer);
     return r;
 }
 
@@ -114,6 +118,8 @@ const KeptTextSteps kSteps{&activitiesRequest,
                            KeptTextSteps::Conversion::GarminJson,
                            "2PeakImport_",
                            KeptTextSteps::Naming::IdAndName,
+                           false,
+                           &dataHeaders,
                            false};
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/tools/ToolRun.h"
 
@@ -176,6 +177,91 @@ TEST(PdzToolPlatform, IntervalsListAndFetch) {
               "GET /api/v1/athlete/i104711/events?oldest=2025-02-01T00:00:00&newest=2025-02-04T23:59:59&resolve=true\n"
               "GET /api/v1/athlete/i104711/events/5002/download.zwo\n"
               "GET /api/v1/athlete/i104711/events/5002/download.json\n");
+}
+
+// The platforms whose list keeps every workout: a fetch converts the kept text and sends
+// nothing; repeated ids get the row's own key (Humango's rows convert the plain id's text).
+TEST(PdzToolPlatform, KeptTextPlatformsListAndFetch) {
+    struct Case {
+        std::string folder;
+        std::string platform;
+        std::string date;
+        std::string range;
+        std::string fetch;
+        std::vector<std::string> parts;
+        std::string requests;
+    };
+    const std::vector<Case> cases = {
+        {"trainerday-repeats", "TrainerDay", "2025-02-01", "3", "2025-02-02 Same SpinA",
+         {"lDownloadAll Checked TrainerDay for workouts: 8 entries found (01.02.2025-04.02.2025)\n",
+          "entry 0 2025-02-02 Same Spin\n", "entry 1 2025-02-02 Same SpinA\n", "entry 6 2025-02-02 Same SpinF\n",
+          "entry 7 2025-02-02 Same Spin\n", "row  |  |  |  | \n", "legs 1\n", "workout 2025-02-02 Same SpinA\n",
+          "TrainerDay_2025-02-02 Same SpinA.pdzx\n"},
+         "POST /oauth/token\nGET /api/v1/calendar?startDate=2025-02-01&endDate=2025-02-04\n"},
+        {"2peak", "2Peak", "2024-05-01", "0", "2024-05-01 07:00:00_2",
+         {"lDownloadAll Checked 2Peak for workouts: 3 entries found (01.05.2024)\n",
+          "entry 1 2024-05-01 07:00:00_2\n", "workout 2024-05-01 07:00:00_2 Tempo long\n",
+          "2PeakImport_2024-05-01 07-00-00_2.pdzx\n"},
+         "POST /oauth/token.php\nGET /v3/athlete/zones\n"
+         "GET /v3/activities/pedalzon?startDate=2024-05-01T00:00:00Z&endDate=2024-05-01T23:59:59Z\n"},
+        {"pushinglimits", "Pushing Limits", "2025-02-01", "0", "0",
+         {"lDownloadAll Checked Pushing-Limits for workouts: 3 entries found (01.02.2025)\n",
+          "row Threshold | 01.02.2025 | bike | ", "entry 2 2\n", "workout PU 2025-02-01 Threshold\n",
+          "PU_20250201_Threshold.pdzx\n"},
+         "POST /api/oauth/token\nGET /api/oauth/get_zwo_files?start=2025-02-01&end=2025-02-01\n"},
+        {"athletica", "Athletica", "2025-02-01", "3", "2025-02-02 Over Unders_2",
+         {"lDownloadAll Checked Athletica for workouts: 4 entries found (01.02.2025-04.02.2025)\n",
+          "entry 2 2025-02-02 Over Unders_2\n", "workout 2025-02-02 Over Unders_2\n", "legs 1\n"},
+         "POST /oauth/token\nGET /api/v1/athlete\nGET /api/v1/athletes/4711/zones\n"
+         "GET /api/v1/athletes/4711/sessions/zwoExport?start_date=2025-02-01&end_date=2025-02-04\n"},
+        {"humango", "Humango", "2025-02-01", "3", "9001",
+         {"log passed Humango-Auto-Event\n",
+          "lDownloadAll Checked Humango for workouts: 3 entries found (01.02.2025-04.02.2025)\n",
+          "row Tempo Blocks | 01.02.2025 | CYCLING | ", "entry 0 9001\n", "entry 1 9001\n", "entry 2 9002\n", "Humango_9001.pdzx\n",
+          "workout 9001\n", "legs 5\n"},
+         "POST /oauth/token\n"
+         "GET /workouts?sport=CYCLING&start_date=2025-02-01T00:00:00&end_date=2025-02-04T23:59:59&format=humango\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.platform);
+        ServeProcess serve(PEDALZON_TEST_DATA "/platforms/" + c.folder);
+        const std::string first = serve.line();
+        ASSERT_EQ(first.rfind("address http://127.0.0.1:", 0), 0u) << first;
+        std::vector<std::string> args = {"platform", "list", c.platform, "--riders",
+                                         PEDALZON_TEST_DATA "/platforms/anna-kept-tokens.pzcc", "--rider", "Anna",
+                                         "--date", c.date, "--range", c.range, "--fetch", c.fetch, "--answers", "no"};
+        for (std::string l = serve.line(); !l.empty() && l != "ready"; l = serve.line())
+            if (l.rfind("setting ", 0) == 0) {
+                args.push_back("--set");
+                args.push_back(l.substr(8));
+            }
+        const auto run = tooltest::runTool(args);
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        for (const std::string& part : c.parts) EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
+        // The fetch converts the kept text: the server saw only the token and list requests.
+        EXPECT_EQ(serve.stop(), c.requests);
+    }
+}
+
+// The worker's pick (the latest planned day before today) converts the kept text the list
+// handed to it.
+TEST(PdzToolPlatform, WorkerPickConvertsItsKeptText) {
+    ServeProcess serve(PEDALZON_TEST_DATA "/platforms/humango");
+    ASSERT_EQ(serve.line().rfind("address http://127.0.0.1:", 0), 0u);
+    std::vector<std::string> args = {"platform", "list", "Humango", "--riders",
+                                     PEDALZON_TEST_DATA "/platforms/anna-kept-tokens.pzcc", "--rider", "Anna",
+                                     "--date", "2025-02-01", "--range", "3", "--mode", "2"};
+    for (std::string l = serve.line(); !l.empty() && l != "ready"; l = serve.line())
+        if (l.rfind("setting ", 0) == 0) {
+            args.push_back("--set");
+            args.push_back(l.substr(8));
+        }
+    const auto run = tooltest::runTool(args);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("log Convert kept workout 9002\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("workout 9002\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\nrow "), std::string::npos) << run.out;
+    serve.stop();
 }
 
 TEST(PdzToolPlatform, UnknownPlatformsAndLogins) {

@@ -3,7 +3,9 @@
 // download on a headless main window, as the downloads tab runs it. Prints the log lines
 // (secrets masked), the info line, the grid rows, the questions (answered in turn from
 // --answers), the token changes and the imported workout. --fetch lists first, then fetches
-// the entry as a click on its row does. Save Connections is shown, never written.
+// the entry as a click on its row does; "entry" lines give the id each row fetches. With
+// --mode 2 the log shows which kept workout the worker's pick converts. Save Connections is
+// shown, never written.
 
 #include <cstring>
 #include <filesystem>
@@ -185,6 +187,9 @@ int runPlatformList(const std::vector<std::string>& args, std::ostream& out, std
             for (int c = 0; c < last - 2; ++c) out << (c ? " | " : " ") << grid->cellText(c, r);
             out << " | " << grid->cellText(last, r) << "\n";
         }
+        // The id a click on each row fetches.
+        if (const auto& entries = form->workoutImport.tpEntryList)
+            for (std::size_t i = 0; i < entries->size(); ++i) out << "entry " << i << " " << (*entries)[i].id << "\n";
     }
     questions();
     if (!fetch.empty()) {

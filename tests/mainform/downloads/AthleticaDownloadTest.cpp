@@ -119,6 +119,20 @@ TEST_F(AthleticaDownloadTest, AnswersThatEndTheCall) {
     }
 }
 
+// The worker's 403 sets the info line too; it repeats nothing and picks no workout.
+TEST_F(AthleticaDownloadTest, WorkerRefusalSetsTheInfoLine) {
+    httpfake::Route refused;
+    refused.path = "/api/v1/athletes/4711/sessions/zwoExport";
+    refused.status = 403;
+    server.addRoute(refused);
+    control<ui::TextControl>("lDownloadAll").setText("before");
+    workoutOfTheDay(65536);
+    EXPECT_EQ(info(), "New authorization necessary.");
+    EXPECT_EQ(requestsTo("/api/v1/athletes/4711/sessions/zwoExport"), 1);
+    EXPECT_EQ(anna->workoutOfTheDay, nullptr);
+    EXPECT_EQ(anna->getPlatformBearer(P::Athletica), "");
+}
+
 TEST_F(AthleticaDownloadTest, AthleteHostClosedShowsTheDownloadFailure) {
     form->configList.storeStringValue("AthleticaHost", "http://127.0.0.1:1");
     form->riderList->setPlatformBearer(P::Athletica, "AT-VALID", 3600, 0, anna);

@@ -96,4 +96,20 @@ TEST_F(PushingLimitsDownloadTest, RefusalsClearBothTokensAndLogIn) {
     }
 }
 
+// An empty title stays empty in the grid; the worker's conversion logs the importer's result.
+TEST_F(PushingLimitsDownloadTest, EmptyTitleAndWorkerConversion) {
+    httpfake::Route list;
+    list.path = "/api/oauth/get_zwo_files";
+    list.body = R"([{"name":"","date":"2025-02-01T06:00:00.000Z","sport":"bike","duration":600,)"
+                R"("zwo":"<workout_file><name>X</name><workout><SteadyState Duration='600' Power='0.6'/></workout></workout_file>"}])";
+    server.addRoute(list);
+    download();
+    ASSERT_EQ(grid().rowCount(), 2);
+    EXPECT_EQ(row(1)[0], "");
+    workoutOfTheDay(2048);
+    ASSERT_NE(anna->workoutOfTheDay, nullptr);
+    EXPECT_EQ(anna->workoutOfTheDay->getDuration(), 600);
+    EXPECT_NE(log.text().find("Imported ZWO: 0"), std::string::npos);
+}
+
 }  // namespace

@@ -33,7 +33,10 @@ TEST_F(TwoPeakDownloadTest, ListFillsEightColumnsAndKeepsEachObject) {
     EXPECT_EQ(targets(), (std::vector<std::string>{
                              "POST /oauth/token.php", "GET /v3/athlete/zones",
                              "GET /v3/activities/pedalzon?startDate=2024-05-01T00:00:00Z&endDate=2024-05-01T23:59:59Z"}));
-    EXPECT_EQ(server.requests()[2].header("Accept"), "application/json;charset=UTF-8");
+    for (int i : {1, 2}) {
+        EXPECT_EQ(server.requests()[i].header("Accept"), "application/json;charset=UTF-8");
+        EXPECT_EQ(server.requests()[i].header("Content-Type"), "");
+    }
     EXPECT_EQ(info(), "Checked 2Peak for workouts: 3 entries found (01.05.2024)");
     EXPECT_EQ(grid().tagString, "2P");
     ASSERT_EQ(grid().colCount(), 8);
@@ -75,6 +78,21 @@ TEST_F(TwoPeakDownloadTest, EachRowOfOneDateImportsItsOwnObject) {
         EXPECT_EQ(control<ui::Edit>("eEditorName").text, c.name);
     }
     EXPECT_TRUE(server.requests().empty());
+}
+
+// Zones only for bike riders and runners.
+TEST_F(TwoPeakDownloadTest, ZonesForBikeAndRunOnly) {
+    const std::vector<std::pair<std::string, int>> cases = {{"Road", 1}, {"RUN", 1}, {"rower", 0}, {"swim", 0}};
+    for (const auto& [type, zones] : cases) {
+        SCOPED_TRACE(type);
+        anna->typeStr = type;
+        server.clearRequests();
+        download();
+        EXPECT_EQ(requestsTo("/v3/athlete/zones"), zones);
+        EXPECT_EQ(requestsTo("/v3/activities/pedalzon"), 1);
+        while (form->questions.takeInfo()) {
+        }
+    }
 }
 
 TEST_F(TwoPeakDownloadTest, RefusedForEverRefreshesOnceThenEnds) {
