@@ -53,6 +53,7 @@ RideHistory::RideHistory(TPedalzonF& owner) : FormPart(owner) {
                          const std::string& home) { actions->shareSocial(file, title, home); };
     uploadTrainingGarmin = [this](const std::shared_ptr<TTraining>& ride, bool) { actions->uploadTrainingGarmin(ride); };
     uploadTrainingPolar = [this](const std::shared_ptr<TTraining>& ride, bool) { actions->uploadTrainingPolar(ride); };
+    btTrainingsShareClick = [this](ui::Control* sender) { actions->btTrainingsShareClick(sender); };
 }
 
 RideHistory::~RideHistory() = default;
