@@ -87,6 +87,7 @@ public:
     void layoutPlayerPanel();
     // The shell's video panel, then moved under the bar.
     void resizeVideoPanel();
+    void alignPlaylistColumn();
     void layoutPlayerInfoButtons();
     void layoutPlaylistGrid();
     void layoutOverlayRect();

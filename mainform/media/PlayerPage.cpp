@@ -3,6 +3,7 @@
 // panel, the dynamic video switch, and the audio and beat pages.
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -153,9 +154,27 @@ void MediaPlayer::myResizePlayer() {
     layoutPlayerPanel();
     form.arrangePlayListGrids();
     form.arrangePlayFileGrids();
+    alignPlaylistColumn();
     resizeVideoPanel();
     layoutPlaylistGrid();
     form.needResizePlayer = false;
+}
+
+void MediaPlayer::alignPlaylistColumn() {
+    // The playlists' column keeps to the page's right edge, so the video beside it never runs
+    // under its buttons however wide the page is.
+    ui::Control* page = form.findChild("rPlayer");
+    ui::Control* list2 = form.findChild("sgPlayList2");
+    if (!page || !list2 || list2->parent() != page) return;
+    const float dx = page->width - (list2->x + list2->width);
+    if (std::abs(dx) < 0.5f) return;
+    for (const char* name : {"btPlayListOpen", "btPlayListSave", "btPlaylistDelete", "btPlaylistClear",
+                             "btPlaylistShuffle", "cbPlayEdit", "cbSync", "rbPlayVideo", "rbPlayImage",
+                             "cbPlayDynamicVideoSpeed", "sgPlayList", "sgPlayList2", "btPlayer_DisplayAudioInfo",
+                             "btPlayer_DisplayVideoInfo", "btPlayer_DisplayLyrics"}) {
+        ui::Control* c = form.findChild(name);
+        if (c && c->parent() == page) c->setPosition(c->x + dx, c->y);
+    }
 }
 
 void MediaPlayer::resizeVideoPanel() {
