@@ -116,6 +116,8 @@ struct DownloadPlatform {
         bool downloadable = true;
     };
     GridTexts (*gridTexts)(const TTrainingPeaksExercise&) = nullptr;
+    // The header of the grid's column 4.
+    Text modifiedHeader{1373, "Last update"};
 };
 
 // Rows in their platforms' own files.
@@ -123,6 +125,9 @@ extern const DownloadPlatform kTrainerDayPlatform;
 extern const DownloadPlatform kTwoPeakPlatform;
 extern const DownloadPlatform kPushingLimitsPlatform;
 extern const DownloadPlatform kAthleticaPlatform;
+extern const DownloadPlatform kTodaysPlanPlatform;
+extern const DownloadPlatform kTredictPlatform;
+extern const DownloadPlatform kSpeedVillePlatform;
 
 // Athletica's athlete request (data headers) and the id in its answer (empty: none).
 HttpRequest athleteRequest(const oauth::PlatformSettings& s, const std::string& bearer);
