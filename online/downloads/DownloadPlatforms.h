@@ -116,8 +116,6 @@ struct DownloadPlatform {
         bool downloadable = true;
     };
     GridTexts (*gridTexts)(const TTrainingPeaksExercise&) = nullptr;
-    // The header of the grid's column 4.
-    Text modifiedHeader{1373, "Last update"};
 };
 
 // Rows in their platforms' own files.

@@ -251,20 +251,6 @@ HttpRequest fetchRequest(const oauth::PlatformSettings& s, const std::string& be
 
 namespace online::downloads {
 
-namespace {
-DownloadPlatform::GridTexts timedGridTexts(const TTrainingPeaksExercise& e) {
-    const todaysplan::GridTexts t = todaysplan::gridTexts(e);
-    return {t.date, t.duration, t.modified, true};
-}
-}  // namespace
-
-namespace todaysplan {
-GridTexts gridTexts(const TTrainingPeaksExercise& e) {
-    return {intervals::gridDate(e.workoutDay), intervals::gridDuration(e.duration),
-            e.lastModifiedDate > 0 ? intervals::gridDate(e.lastModifiedDate) : std::string()};
-}
-}  // namespace todaysplan
-
 // Its own token, zones, list and fetch steps; the row gives texts, code and list format.
 const DownloadPlatform kTodaysPlanPlatform{
     ETokenPlatform::TodaysPlan,
@@ -293,8 +279,6 @@ const DownloadPlatform kTodaysPlanPlatform{
     "/rest/users/zones/getAll/ride",
     "/rest/users/activities/search/0/99",
     "/rest/workouts/download/power/zwo/{id}",
-    nullptr,
-    &timedGridTexts,
-    {1452, "Uploaded"}};
+    nullptr};
 
 }  // namespace online::downloads

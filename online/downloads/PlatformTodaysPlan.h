@@ -48,11 +48,4 @@ HttpRequest zonesRequest(const oauth::PlatformSettings& s, const std::string& be
 HttpRequest searchRequest(const oauth::PlatformSettings& s, const std::string& bearer, const std::string& body);
 HttpRequest fetchRequest(const oauth::PlatformSettings& s, const std::string& bearer, const std::string& workoutId);
 
-// The grid texts of Today's Plan and Tredict rows: dates "DD.MM.YYYY hh:mm", the duration
-// empty when 0, the last change empty when unknown.
-struct GridTexts {
-    std::string date, duration, modified;
-};
-GridTexts gridTexts(const TTrainingPeaksExercise& e);
-
 }  // namespace online::downloads::todaysplan

@@ -12,7 +12,6 @@
 #include "online/downloads/PlannedWorkoutList.h"
 #include "online/downloads/PlatformIntervals.h"
 #include "online/downloads/PlatformText.h"
-#include "online/downloads/PlatformTodaysPlan.h"
 
 namespace online::downloads::tredict {
 
@@ -127,13 +126,6 @@ std::string importFileName(const std::string& folder, const std::string& workout
 
 namespace online::downloads {
 
-namespace {
-DownloadPlatform::GridTexts tredictGridTexts(const TTrainingPeaksExercise& e) {
-    const todaysplan::GridTexts t = todaysplan::gridTexts(e);
-    return {t.date, t.duration, t.modified, true};
-}
-}  // namespace
-
 // Its own token, zones, list and fetch steps; the row gives texts, code and list format.
 const DownloadPlatform kTredictPlatform{
     ETokenPlatform::Tredict,
@@ -162,7 +154,6 @@ const DownloadPlatform kTredictPlatform{
     "/api/oauth/v2/zones/",
     "/api/oauth/v2/plannedTrainingList/",
     "/api/oauth/v2/plannedTraining/file/",
-    nullptr,
-    &tredictGridTexts};
+    nullptr};
 
 }  // namespace online::downloads
