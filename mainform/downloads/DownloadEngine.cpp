@@ -10,6 +10,7 @@
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "core/StringUtilsDate.h"
+#include "mainform/downloads/DownloadOwnSteps.h"
 #include "mainform/downloads/PlanDownloads.h"
 #include "mainform/history/RideStorage.h"
 #include "mainform/library/Sort.h"
@@ -164,9 +165,12 @@ void PlanDownloads::restart(const std::shared_ptr<DownloadCall>& call) {
 
 void PlanDownloads::run(const std::shared_ptr<DownloadCall>& call) {
     const dl::DownloadPlatform& p = *call->platform;
-    if (p.platform == ETokenPlatform::Intervals) {
-        runIntervals(call);
-        return;
+    switch (p.platform) {
+        case ETokenPlatform::Intervals: return runIntervals(call);
+        case ETokenPlatform::TodaysPlan:
+        case ETokenPlatform::Tredict:
+        case ETokenPlatform::SpeedVille: return runOwnSteps(*this, call);
+        default: break;
     }
     mlog::info(p.methodName);
     std::string refresh;

@@ -37,6 +37,12 @@ void PlanDownloads::bindControls() {
     downloadExerciseIntervals = [this](TRider* rider, const std::string& id, const std::string& code, int mode) {
         download(ETokenPlatform::Intervals, rider, id, code, mode);
     };
+    for (auto [hook, platform] : {std::pair{&downloadExerciseTodaysPlan, ETokenPlatform::TodaysPlan},
+                                  std::pair{&downloadExerciseTredict, ETokenPlatform::Tredict},
+                                  std::pair{&downloadExerciseSpeedVille, ETokenPlatform::SpeedVille}})
+        *hook = [this, platform](TRider* rider, const std::string& id, const std::string& code, int mode) {
+            download(platform, rider, id, code, mode);
+        };
     // The warm-up question of a fetched workout: constant levels or ramps.
     form.registerAnswer({52}, mainform::Answer::Yes, [this](ui::Control*, int) { answerWarmUp(true); });
     form.registerAnswer({52}, mainform::Answer::No, [this](ui::Control*, int) { answerWarmUp(false); });

@@ -135,6 +135,9 @@ extern const DownloadPlatform kTwoPeakPlatform;
 extern const DownloadPlatform kPushingLimitsPlatform;
 extern const DownloadPlatform kAthleticaPlatform;
 extern const DownloadPlatform kHumangoPlatform;
+extern const DownloadPlatform kTodaysPlanPlatform;
+extern const DownloadPlatform kTredictPlatform;
+extern const DownloadPlatform kSpeedVillePlatform;
 
 // Athletica's athlete request (data headers) and the id in its answer (empty: none).
 HttpRequest athleteRequest(const oauth::PlatformSettings& s, const std::string& bearer);

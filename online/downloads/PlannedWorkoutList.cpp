@@ -10,6 +10,9 @@
 #include "core/StringUtils.h"
 #include "model/GPX.h"
 #include "online/downloads/PlatformIntervals.h"
+#include "online/downloads/PlatformSpeedVille.h"
+#include "online/downloads/PlatformTodaysPlan.h"
+#include "online/downloads/PlatformTredict.h"
 
 namespace online::downloads {
 
@@ -102,6 +105,13 @@ TTrainingPeaksExerciseList::TTrainingPeaksExerciseList(const std::string& value,
             mlog::info("Intervals-Workout: " + event);
             if (!readEntry(event, format)) return;
         }
+        return;
+    }
+    if (format == kFormatTodaysPlan || format == kFormatTredict || format == kFormatSpeedVille) {
+        auto* read = format == kFormatTodaysPlan ? &todaysplan::readList
+                     : format == kFormatTredict  ? &tredict::readList
+                                                 : &speedville::readList;
+        read(value, items, hasError);
         return;
     }
     std::string text = value;

@@ -20,6 +20,9 @@ constexpr int kFormat2Peak = 7;
 constexpr int kFormatPushingLimits = 6;
 constexpr int kFormatAthletica = 10;
 constexpr int kFormatHumango = 12;
+constexpr int kFormatTodaysPlan = 2;
+constexpr int kFormatTredict = 3;
+constexpr int kFormatSpeedVille = 5;
 
 // Reads one entry text of the format; throws std::runtime_error when a date or number member
 // cannot be read.

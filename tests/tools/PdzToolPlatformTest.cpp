@@ -264,6 +264,70 @@ TEST(PdzToolPlatform, WorkerPickConvertsItsKeptText) {
     serve.stop();
 }
 
+TEST(PdzToolPlatform, TodaysPlanTredictSpeedVilleListAndFetch) {
+    struct Case {
+        const char* platform;
+        const char* folder;
+        std::vector<std::string> hostKeys;
+        const char* fetch;
+        std::vector<std::string> parts;
+        std::string requests;
+        const char* storedBearer;
+    };
+    const Case cases[] = {
+        {"TodaysPlan", "todaysplan", {"TodaysPlanApiHost", "TodaysPlanLoginHost"}, "9001",
+         {"log downloadExerciseTodaysPlan\n",
+          "lDownloadAll Checked Today`s Plan for workouts: 3 entries found (01.02.2025-04.02.2025)\n",
+          "row Sweet Spot | 01.02.2025 06:30 | ride | 1:00:00 | 31.01.2025 07:00 | No | 0\n",
+          "row no title | 02.02.2025 17:00 | ride | 45:00 |  | Yes | 1\n", "save connections\n",
+          "workout TD 2025-02-01 Sweet Spot\n"},
+         "GET /rest/users/zones/getAll/ride\nPOST /rest/users/activities/search/0/99\n"
+         "GET /rest/workouts/download/power/zwo/9001\n",
+         "TD-STORED-2"},
+        {"Tredict", "tredict", {"TredictHost"}, "pt-100",
+         {"log downloadExerciseTredict\n",
+          "lDownloadAll Checked Tredict for workouts: 3 entries found (01.02.2025-04.02.2025)\n",
+          "row Long ride | 03.02.2025 06:30 | cycling | 3:00:00 |  | No | 0\n",
+          "row Threshold | 01.02.2025 07:00 | cycling | 1:00:00 | 30.01.2025 08:15 | No | 2\n",
+          "Anna Tredict: Should we import", "answer no\n", "TredictImport_pt-100.pdzx\n"},
+         "GET /api/oauth/v2/zones/nbIklVtH\nGET /api/oauth/v2/capacity/nbIklVtH\n"
+         "GET /api/oauth/v2/plannedTrainingList/nbIklVtH?startDate=2025-02-01T00:00:00.000Z&endDate=2025-02-04T23:59:"
+         "59.999Z&sportType=cycling\n"
+         "GET /api/oauth/v2/plannedTraining/file/nbIklVtH/json/pt-100?language=de&extraValues=1\n",
+         "TR-STORED-2"},
+        {"SpeedVille", "speedville", {"SpeedVilleApiHost", "SpeedVilleLoginHost"}, "a1b2-0001",
+         {"log downloadExerciseSpeedVille\n",
+          "lDownloadAll Check SpeedVille for workouts: 3 entries found (01.02.2025-04.02.2025)\n",
+          "row Tempo 'blocks' | 01.02.2025 | Bike | 1:00:00 | No | 3/1 | 0\n",
+          "row Recovery | 02.02.2025 | Bike | 30:00 | Yes | 1/2 | 1\n", "workout SV 2025-02-01 Tempo blocks\n"},
+         "GET /api/ExternalClient/calendar?from=2025-02-01&until=2025-02-04&withSteps=false\n"
+         "GET /api/ExternalClient/a1b2-0001/zwo_file\n",
+         "SV-STORED-2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.platform);
+        ServeProcess serve(std::string(PEDALZON_TEST_DATA "/platforms/") + c.folder);
+        const std::string first = serve.line();
+        ASSERT_EQ(first.rfind("address http://127.0.0.1:", 0), 0u) << first;
+        const std::string address = first.substr(8);
+        for (std::string l = serve.line(); !l.empty() && l != "ready"; l = serve.line()) {
+        }
+        std::vector<std::string> args = {"platform", "list", c.platform, "--riders",
+                                         std::string(PEDALZON_TEST_DATA "/platforms/anna-") + c.folder + "-tokens.pzcc",
+                                         "--rider", "Anna", "--date", "2025-02-01", "--range", "3", "--fetch", c.fetch,
+                                         "--answers", "no"};
+        for (const std::string& key : c.hostKeys) {
+            args.push_back("--set");
+            args.push_back(key + "=" + address);
+        }
+        const auto run = tooltest::runTool(args);
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        for (const std::string& part : c.parts) EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
+        EXPECT_EQ(run.out.find(c.storedBearer), std::string::npos);
+        EXPECT_EQ(serve.stop(), c.requests);
+    }
+}
+
 TEST(PdzToolPlatform, UnknownPlatformsAndLogins) {
     EXPECT_EQ(tooltest::runTool({"platform", "login", "Nowhere"}).exitCode, 64);
     const auto strava = tooltest::runTool({"platform", "login", "Strava"});
