@@ -309,16 +309,18 @@ void MediaPlayer::updatePlayerControls() {
     const auto show = [&](const char* name, bool on) {
         if (ui::Control* c = form.findChild(name)) c->visible = on;
     };
-    show("btPlayerPlay", !participant && !playingNow);
-    show("btPlayerPause", !participant && playingNow);
-    show("btPlayerStepBackward", !participant && anyEntries);
-    show("btPlayerStepForward", !participant && anyEntries);
+    // Full screen hides the player's buttons until it ends.
+    const bool buttons = !participant && !form.inFullscreenMode;
+    show("btPlayerPlay", buttons && !playingNow);
+    show("btPlayerPause", buttons && playingNow);
+    show("btPlayerStepBackward", buttons && anyEntries);
+    show("btPlayerStepForward", buttons && anyEntries);
     show("tbPlayPosition", !simple && anyEntries);
     show("lPlayerPos", anyEntries);
     show("lPlayerDur", true);
     const bool muted = media.lastVolume <= 0;
-    show("btPlayLMute", !muted);
-    show("btPlayLUnmute", muted);
+    show("btPlayLMute", !form.inFullscreenMode && !muted);
+    show("btPlayLUnmute", !form.inFullscreenMode && muted);
     // The playlist side stands beside the video only while it is unfolded.
     if (form.playListOwner == 0)
         for (const char* name : {"btPlayListOpen", "btPlayListSave", "btPlaylistDelete", "btPlaylistClear",

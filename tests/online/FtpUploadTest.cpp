@@ -18,7 +18,8 @@ TEST(FtpUpload, StoresReplacesAndReportsFailures) {
     testsupport::FtpSink sink(served.string(), "sharer", "s3cret-word");
     if (!sink.ok()) GTEST_SKIP() << "no pyftpdlib";
     const std::string local = (dir.path() / "picture.jpeg").string();
-    const std::string bytes("\xFF\xD8\x00\x01binary\r\n\x00\xFF\xD9", 16);
+    static constexpr char kBytes[] = "\xFF\xD8\x00\x01" "binary\r\n\x00\xFF\xD9";
+    const std::string bytes(kBytes, sizeof kBytes - 1);
     testsupport::writeFile(local, bytes);
 
     online::FtpTarget target{"127.0.0.1", sink.port(), "sharer", "s3cret-word"};

@@ -2,7 +2,9 @@
 // An FTP server on 127.0.0.1 for tests: pyftpdlib with one user whose home is a temporary
 // folder, on a free port. Unavailable (ok() false) when python3 or pyftpdlib is missing.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,7 +21,10 @@ public:
         if (pipe(fds) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
+            // The server goes with the test, and never holds the test's own output open.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             dup2(fds[1], 1);
+            if (const int null = open("/dev/null", O_WRONLY); null >= 0) dup2(null, 2);
             close(fds[0]);
             const std::string script =
                 "import sys,logging\n"

@@ -327,7 +327,9 @@ TEST_F(FullScreen, TheOverlayFadeEndsTransparentAtTheRiderTilesLowerEdge) {
     const std::size_t before = form->layout->childCount();
     form->displayFullScreen(false);
     EXPECT_TRUE(form->videoOverlayArea.empty());
-    EXPECT_EQ(form->layout->childCount(), before - 200);
+    // The fade's lines are gone; the riding panel is back in the player's tab.
+    EXPECT_EQ(form->pExercise->parent(), &c("tiPlayer"));
+    EXPECT_EQ(form->layout->childCount(), before - 200 - 1);
     EXPECT_FLOAT_EQ(form->videoOverlayDiff, 0);
     EXPECT_FALSE(menuOverlay);
     ASSERT_EQ(colours.size(), 2u);

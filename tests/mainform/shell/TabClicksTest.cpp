@@ -84,14 +84,15 @@ TEST_F(TabClicksTest, AnyOtherTabLeavesTheCompressedView) {
     for (bool fullScreen : {false, true}) {
         SCOPED_TRACE(fullScreen ? "full screen" : "normal");
         testsupport::LogCapture log(1);
-        form->showTabControl("compressed;player;trainings", "compressed", true);
+        form->showTabControl("compressed;config;trainings", "compressed", true);
         ASSERT_TRUE(form->inCompressedView);
         EXPECT_EQ(form->pExercise->parent(), &tab("tiCompressedView"));
         EXPECT_EQ(control<ui::Control>("rExercise").parent(), &tab("tiCompressedView"));
         EXPECT_EQ(form->pExerciseParent, "COMPRESSED");
 
         form->inFullscreenMode = fullScreen;
-        form->TabControl->setActiveTab(&tab("tiPlayer"));
+        // (The player's, the result and the course pages take the riding panel into their tab.)
+        form->TabControl->setActiveTab(&tab("tiConfig"));
         EXPECT_FALSE(form->inCompressedView);
         EXPECT_EQ(log.contains("displayFullScreen false"), fullScreen);
         EXPECT_FALSE(form->inFullscreenMode);
@@ -165,6 +166,7 @@ TEST_F(TabClicksTest, GesturesThatSwitchNothing) {
     ui::GestureInfo pan;
     pan.id = ui::GestureInfo::Id::Pan;
     // The play-files list is shown: a pan on the player changes nothing.
+    control<ui::Control>("sgPlayFiles").visible = true;
     form->tabControlGesture(&control<ui::Control>("pVideo"), pan, handled);
     EXPECT_EQ(activeTabName(), "tiPlayer");
     // Another gesture on the course page centres the map instead.
