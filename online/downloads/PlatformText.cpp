@@ -1,5 +1,6 @@
 #include "online/downloads/PlatformText.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -29,5 +30,20 @@ TDateTime plannedDate(const std::string& text) {
 }
 
 std::string isoDay(TDateTime day) { return core::formatDateTime("yyyy-mm-dd", day, core::fileFormatSettings()); }
+
+std::vector<std::string> arrayObjects(const std::string& text, const std::string& first) {
+    std::vector<std::size_t> starts;
+    for (const std::string cut : {"[" + first, "," + first})
+        for (std::size_t at = text.find(cut); at != std::string::npos; at = text.find(cut, at + 1))
+            starts.push_back(at + 1);
+    std::sort(starts.begin(), starts.end());
+    std::vector<std::string> objects;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        std::size_t end = i + 1 < starts.size() ? starts[i + 1] - 1 : text.rfind(']');
+        if (end == std::string::npos || end < starts[i]) end = text.size();
+        objects.push_back(text.substr(starts[i], end - starts[i]));
+    }
+    return objects;
+}
 
 }  // namespace online::downloads

@@ -128,16 +128,7 @@ std::string normalise2PeakAnswer(const std::string& answer) { return normalised(
 
 void read2PeakList(const std::string& text, TDateTime lastDay, std::vector<TTrainingPeaksExercise>& items,
                    bool& hasError) {
-    std::vector<std::size_t> starts;
-    for (const char* cut : {"[{\"date\":\"", ",{\"date\":\""})
-        for (std::size_t at = text.find(cut); at != std::string::npos; at = text.find(cut, at + 1))
-            starts.push_back(at + 1);
-    std::sort(starts.begin(), starts.end());
-    for (std::size_t i = 0; i < starts.size(); ++i) {
-        // The object runs to the next cut; the last one to the array's end.
-        std::size_t end = i + 1 < starts.size() ? starts[i + 1] - 1 : text.rfind(']');
-        if (end == std::string::npos || end < starts[i]) end = text.size();
-        const std::string entry = text.substr(starts[i], end - starts[i]);
+    for (const std::string& entry : arrayObjects(text, "{\"date\":\"")) {
         mlog::info("2PEAK: " + entry);
         try {
             TTrainingPeaksExercise e = readEntry(entry);

@@ -19,7 +19,7 @@ namespace {
 
 namespace r = mainform::results;
 
-struct LapSpec {
+struct LapPlan {
     std::int64_t seconds;
     std::int32_t watt;
     std::int32_t rpm;
@@ -27,28 +27,28 @@ struct LapSpec {
     std::int64_t pausedMs = 0;
 };
 
-std::unique_ptr<TTraining> rideOf(const std::vector<LapSpec>& laps, std::int32_t ftp = 250) {
+std::unique_ptr<TTraining> rideOf(const std::vector<LapPlan>& laps, std::int32_t ftp = 250) {
     auto ride = fitride::makeRide("BIKE");
     ride->riderID = "{anna}";
     ride->exercise = "Sweet Spot";
     ride->ftp = ftp;
     ride->maxBPM = 190;
     std::int64_t at = 0;
-    for (const LapSpec& spec : laps) {
-        TLap& lap = fitride::addLap(*ride, at, spec.seconds * 1000 + spec.pausedMs, spec.seconds * 1000);
-        for (std::int64_t s = 0; s < spec.seconds; ++s) {
+    for (const LapPlan& plan : laps) {
+        TLap& lap = fitride::addLap(*ride, at, plan.seconds * 1000 + plan.pausedMs, plan.seconds * 1000);
+        for (std::int64_t s = 0; s < plan.seconds; ++s) {
             fitride::Entry e;
             e.start = static_cast<std::int32_t>(at + s * 1000);
             e.end = e.start + 1000;
-            e.watt = spec.watt;
-            e.rpm = spec.rpm;
-            e.bpm = spec.bpm;
+            e.watt = plan.watt;
+            e.rpm = plan.rpm;
+            e.bpm = plan.bpm;
             e.distance = 8;
             fitride::addCounted(*ride, lap, e);
         }
-        at += spec.seconds * 1000 + spec.pausedMs;
-        ride->durationNetto += spec.seconds * 1000;
-        ride->durationBrutto += spec.seconds * 1000 + spec.pausedMs;
+        at += plan.seconds * 1000 + plan.pausedMs;
+        ride->durationNetto += plan.seconds * 1000;
+        ride->durationBrutto += plan.seconds * 1000 + plan.pausedMs;
     }
     return ride;
 }
