@@ -88,7 +88,7 @@ const DownloadPlatform kPlatforms[] = {
 // The platforms whose rows stand in their own files.
 const DownloadPlatform* const kMorePlatforms[] = {&kTrainerDayPlatform, &kTwoPeakPlatform, &kPushingLimitsPlatform, &kAthleticaPlatform,
                                                  &kHumangoPlatform, &kTodaysPlanPlatform, &kTredictPlatform,
-                                                 &kSpeedVillePlatform};
+                                                 &kSpeedVillePlatform, &kFinalSurgePlatform, &kXertPlatform};
 
 std::string replaced(std::string text, const std::string& key, const std::string& value) {
     for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))

@@ -138,6 +138,8 @@ extern const DownloadPlatform kHumangoPlatform;
 extern const DownloadPlatform kTodaysPlanPlatform;
 extern const DownloadPlatform kTredictPlatform;
 extern const DownloadPlatform kSpeedVillePlatform;
+extern const DownloadPlatform kFinalSurgePlatform;
+extern const DownloadPlatform kXertPlatform;
 
 // Athletica's athlete request (data headers) and the id in its answer (empty: none).
 HttpRequest athleteRequest(const oauth::PlatformSettings& s, const std::string& bearer);

@@ -9,10 +9,12 @@
 #include "core/Numbers.h"
 #include "core/StringUtils.h"
 #include "model/GPX.h"
+#include "online/downloads/PlatformFinalSurge.h"
 #include "online/downloads/PlatformIntervals.h"
 #include "online/downloads/PlatformSpeedVille.h"
 #include "online/downloads/PlatformTodaysPlan.h"
 #include "online/downloads/PlatformTredict.h"
+#include "online/downloads/PlatformXert.h"
 
 namespace online::downloads {
 
@@ -136,6 +138,14 @@ TTrainingPeaksExerciseList::TTrainingPeaksExerciseList(const std::string& value,
     }
     if (format == kFormatTrainerDay) {
         readTrainerDayList(text, items, hasError);
+        return;
+    }
+    if (format == kFormatFinalSurge) {
+        finalsurge::readList(text, lastDate, items, hasError);
+        return;
+    }
+    if (format == kFormatXert) {
+        xert::readList(text, items, hasError);
         return;
     }
     if (format != kFormatTrainingPeaks) {

@@ -23,6 +23,8 @@ constexpr int kFormatHumango = 12;
 constexpr int kFormatTodaysPlan = 2;
 constexpr int kFormatTredict = 3;
 constexpr int kFormatSpeedVille = 5;
+constexpr int kFormatFinalSurge = 8;
+constexpr int kFormatXert = 11;
 
 // Reads one entry text of the format; throws std::runtime_error when a date or number member
 // cannot be read.
