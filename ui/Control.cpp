@@ -5,8 +5,11 @@
 
 #include "core/MyLog.h"
 #include "ui/App.h"
+#include "ui/ThreadWatch.h"
 
 namespace ui {
+
+std::function<void(Control&)> offUiThreadWatch;
 
 namespace {
 
@@ -241,6 +244,7 @@ void Control::endUpdate() {
 }
 
 void Control::repaint() {
+    if (offUiThreadWatch && !App::instance().isUiThread()) offUiThreadWatch(*this);
     if (isUpdating()) return;
     if (Form* f = form()) {
         if (!f->isShown()) return;

@@ -10,6 +10,7 @@
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "core/StringUtilsDate.h"
+#include "mainform/downloads/CallSteps.h"
 #include "mainform/downloads/DownloadOwnSteps.h"
 #include "mainform/downloads/PlanDownloads.h"
 #include "mainform/history/RideStorage.h"
@@ -170,6 +171,8 @@ void PlanDownloads::run(const std::shared_ptr<DownloadCall>& call) {
         case ETokenPlatform::TodaysPlan:
         case ETokenPlatform::Tredict:
         case ETokenPlatform::SpeedVille: return runOwnSteps(*this, call);
+        case ETokenPlatform::FinalSurge: return runFinalSurge(*this, call);
+        case ETokenPlatform::Xert: return runXert(*this, call);
         default: break;
     }
     mlog::info(p.methodName);

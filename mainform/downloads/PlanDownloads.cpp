@@ -39,7 +39,9 @@ void PlanDownloads::bindControls() {
     };
     for (auto [hook, platform] : {std::pair{&downloadExerciseTodaysPlan, ETokenPlatform::TodaysPlan},
                                   std::pair{&downloadExerciseTredict, ETokenPlatform::Tredict},
-                                  std::pair{&downloadExerciseSpeedVille, ETokenPlatform::SpeedVille}})
+                                  std::pair{&downloadExerciseSpeedVille, ETokenPlatform::SpeedVille},
+                                  std::pair{&downloadExerciseFinalSurge, ETokenPlatform::FinalSurge},
+                                  std::pair{&downloadExerciseXert, ETokenPlatform::Xert}})
         *hook = [this, platform](TRider* rider, const std::string& id, const std::string& code, int mode) {
             download(platform, rider, id, code, mode);
         };

@@ -264,6 +264,30 @@ TEST(PdzToolPlatform, WorkerPickConvertsItsKeptText) {
     serve.stop();
 }
 
+// The worker call on a thread of its own: Xert's training info names the workout of the day.
+TEST(PdzToolPlatform, XertWorkerTakesTheTrainingInfosWorkout) {
+    ServeProcess serve(PEDALZON_TEST_DATA "/platforms/xert");
+    ASSERT_EQ(serve.line().rfind("address http://127.0.0.1:", 0), 0u);
+    std::vector<std::string> args = {"platform", "list", "Xert", "--riders",
+                                     PEDALZON_TEST_DATA "/platforms/anna-xert-tokens.pzcc", "--rider", "Anna",
+                                     "--mode", "2"};
+    for (std::string l = serve.line(); !l.empty() && l != "ready"; l = serve.line())
+        if (l.rfind("setting ", 0) == 0) {
+            args.push_back("--set");
+            args.push_back(l.substr(8));
+        }
+    const auto run = tooltest::runTool(args);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("workout of the day Tempo Builder\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("file "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Xert_tempo-builder.pdzx\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\nrow "), std::string::npos) << run.out;
+    const std::string served = serve.stop();
+    EXPECT_NE(served.find("GET /oauth/training_info?format=zwo\n"), std::string::npos) << served;
+    EXPECT_NE(served.find("GET /oauth/workout/tempo-builder\n"), std::string::npos) << served;
+    EXPECT_EQ(served.find("GET /oauth/workouts\n"), std::string::npos) << served;
+}
+
 TEST(PdzToolPlatform, TodaysPlanTredictSpeedVilleListAndFetch) {
     struct Case {
         const char* platform;

@@ -4,15 +4,19 @@
 // (secrets masked), the info line, the grid rows, the questions (answered in turn from
 // --answers), the token changes and the imported workout. --fetch lists first, then fetches
 // the entry as a click on its row does; "entry" lines give the id each row fetches. With
-// --mode 2 the log shows which kept workout the worker's pick converts. Save Connections is
-// shown, never written.
+// --mode 2 the call runs on a worker thread as the start page's does, and prints the workout
+// of the day (or that there is none; the log says why). Save Connections is shown, never
+// written.
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/FormatSettings.h"
@@ -177,7 +181,22 @@ int runPlatformList(const std::vector<std::string>& args, std::ostream& out, std
         }
     };
 
-    (*method)(rider, "", "", mode);
+    if (mode == 2) {
+        // As the start page's worker: on a thread of its own, its window steps served here.
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            (*method)(rider, "", "", mode);
+            done = true;
+        });
+        while (!done) {
+            ui::App::instance().runSynchronized();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        worker.join();
+        ui::App::instance().runSynchronized();
+    } else {
+        (*method)(rider, "", "", mode);
+    }
     flush();
     if (auto* grid = form->findChildAs<ui::Grid>("sgDownloads"); grid && mode < 2) {
         for (int r = 0; r < grid->rowCount(); ++r) {
@@ -205,6 +224,12 @@ int runPlatformList(const std::vector<std::string>& args, std::ostream& out, std
     if (after.bearer != before.bearer) out << "bearer " << masked(after.bearer) << "\n";
     const TExercise* workout = form->workoutLibrary.exercise.get();
     if (mode >= 2) workout = dynamic_cast<const TExercise*>(rider->workoutOfTheDay);
+    if (mode >= 2) {
+        if (workout && !workout->name.empty())
+            out << "workout of the day " << workout->name << "\n";
+        else
+            out << "no workout of the day (see the log)\n";
+    }
     if (workout && !workout->name.empty()) {
         out << "workout " << workout->name << "\n";
         out << "file " << workout->filename << "\n";
