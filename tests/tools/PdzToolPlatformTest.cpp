@@ -288,6 +288,31 @@ TEST(PdzToolPlatform, XertWorkerTakesTheTrainingInfosWorkout) {
     EXPECT_EQ(served.find("GET /oauth/workouts\n"), std::string::npos) << served;
 }
 
+// Xert's listing: the training info first, the ranked library without window text, then the
+// fetch of a row.
+TEST(PdzToolPlatform, XertListAndFetch) {
+    ServeProcess serve(PEDALZON_TEST_DATA "/platforms/xert");
+    ASSERT_EQ(serve.line().rfind("address http://127.0.0.1:", 0), 0u);
+    std::vector<std::string> args = {"platform", "list", "Xert", "--riders",
+                                     PEDALZON_TEST_DATA "/platforms/anna-xert-tokens.pzcc", "--rider", "Anna",
+                                     "--fetch", "sweet-spot", "--answers", "no"};
+    for (std::string l = serve.line(); !l.empty() && l != "ready"; l = serve.line())
+        if (l.rfind("setting ", 0) == 0) {
+            args.push_back("--set");
+            args.push_back(l.substr(8));
+        }
+    const auto run = tooltest::runTool(args);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    for (const std::string part :
+         {"log downloadExerciseXert\n", "log List 4 XERT-Workouts\n",
+          "lDownloadAll Checked Xert for workouts: 4 entries found ()\n", "row Title | Type | Level | Duration | Description | Index\n",
+          "row Recovery Spin | Recovery |  |  |  | 0\n", "entry 3 sweet-spot\n", "Xert: Should we import", "answer no\n",
+          "workout Tempo Builder\n", "Xert_sweet-spot.pdzx\n"})
+        EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
+    EXPECT_EQ(serve.stop(), "POST /oauth/token\nGET /oauth/training_info?format=zwo\nGET /oauth/workouts\n"
+                            "GET /oauth/workout/sweet-spot\n");
+}
+
 TEST(PdzToolPlatform, TodaysPlanTredictSpeedVilleListAndFetch) {
     struct Case {
         const char* platform;
