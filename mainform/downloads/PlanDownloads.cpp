@@ -1,5 +1,7 @@
 #include "mainform/downloads/PlanDownloads.h"
 
+#include "mainform/downloads/DownloadsTab.h"
+
 #include "core/MyLog.h"
 #include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
@@ -16,6 +18,7 @@ bool takeLogMailTurn() { return !logsMailed.exchange(true); }
 
 void PlanDownloads::bindControls() {
     logsMailed = false;
+    DownloadsTab::bind(form);
     downloadExerciseTrainingPeaks = [this](TRider* rider, const std::string& id, const std::string& code, int mode) {
         download(ETokenPlatform::TP, rider, id, code, mode);
     };
