@@ -366,6 +366,7 @@ void DownloadsTab::tiDownloadClick(ui::Control* sender) {
         step->setPosition(x, 8);
         step->visible = true;
     }
+    fitProgressBars();
     layoutDownloadInfoMessage();
     float h = grid ? grid->height : 0;
     if (form.pExercise && !form.pExercise->visible) h -= form.pExercise->height;
@@ -410,8 +411,25 @@ void DownloadsTab::myResizeDownload() {
         calendar->setPosition(membership && membership->visible ? membership->x - 5 - calendar->width
                                                                 : w - calendar->width - 5,
                               list->y);
+    fitProgressBars();
     layoutDownloadInfoMessage();
     sgDownloadsApplyStyleLookup(nullptr);
+}
+
+void DownloadsTab::fitProgressBars() {
+    ui::Control* gridPanel = form.findChild("pDownload2");
+    if (!gridPanel) return;
+    // The bars take the panel's width right of "Check for Updates", so their texts fit.
+    for (const auto& [name, handler] : {std::pair{"pbDownloadAll", form.myDownloadAllHandler.get()},
+                                        std::pair{"pbDownloadStep", form.myDownloadStepHandler.get()}}) {
+        ui::Control* bar = form.findChild(name);
+        if (!bar || bar->parent() != gridPanel) continue;
+        const float w = std::max(100.0f, gridPanel->width - bar->x - 8);
+        if (handler)
+            handler->setWidthAndHeight(w, bar->height);
+        else
+            bar->setSize(w, bar->height);
+    }
 }
 
 void DownloadsTab::btDownloadsTPClick(ui::Control* sender) {

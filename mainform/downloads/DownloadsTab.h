@@ -105,6 +105,7 @@ public:
 
 private:
     void bindControls();
+    void fitProgressBars();
     bool fullFeatureSet() const;
     // Writes embedded content to a name from the download list when it lies inside the
     // program's folders; false (logged) otherwise.
