@@ -592,6 +592,9 @@ void DownloadsTab::bindControls() {
     for (const char* name : {"btWizardDownloadRider1TP", "btWizardDownloadRider2TP"})
         if (ui::Control* c = form.findChild(name))
             c->onClick = [this](ui::Control* sender) { form.planDownloads.btWizardDownloadRider1TPClick(sender); };
+    for (const char* name : {"sgDownloadMusicAndVideo", "sgDownloadMusic", "sgDownloadVideo", "sgDownloadExerciseOnly"})
+        if (ui::Control* c = form.findChild(name))
+            c->onClick = [this](ui::Control* sender) { sgDownloadMusicAndVideoClick(sender); };
     if (ui::Control* c = form.findChild("btDownloadsTP"))
         c->onClick = [this](ui::Control* sender) { btDownloadsTPClick(sender); };
     if (ui::Control* c = form.findChild("btDownloadsTPCalendar"))

@@ -90,6 +90,8 @@ public:
     void clickAction(int col, int row);
     bool hasWebMediaPlaylist() const;
     void startExerciseDownload(TDownloadExercise* entry);
+    // A variant tile of the workouts page (its tag text: the library key of the variant).
+    void sgDownloadMusicAndVideoClick(ui::Control* sender);
     // File name -> time text of "Pedalzon.dwlt" in the program-data folder; the first line
     // of a name wins.
     std::map<std::string, std::string> readDownloadTimes() const;

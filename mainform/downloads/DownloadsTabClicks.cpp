@@ -259,6 +259,20 @@ void DownloadsTab::startExerciseDownload(TDownloadExercise* entry) {
     downloadFiles(entry->necessaryFileList, entry, !entry->pdzxContent, true);
 }
 
+void DownloadsTab::sgDownloadMusicAndVideoClick(ui::Control* sender) {
+    if (!sender) return;
+    SensorIntake& intake = form.sensorIntake;
+    intake.requestReconnectSomePanel(intake.inReconnectAll && !intake.inPreBLESearch);
+    WorkoutLibrary& lib = form.workoutLibrary;
+    const std::string key = sender->tagString;
+    const TDisplayExercisePtr entry = lib.getDisplayExerciseByCode(key, 2);
+    if (dynamic_cast<TExercise*>(entry.get()))
+        lib.readExercise(key, true, false, !lib.inviteForGroupSession, true, true);
+    else if (auto* offer = dynamic_cast<TDownloadExercise*>(entry.get()))
+        startExerciseDownload(offer);
+    lib.removeExerciseInfoRows(true);
+}
+
 std::map<std::string, std::string> DownloadsTab::readDownloadTimes() const {
     std::map<std::string, std::string> times;
     std::ifstream in(std::filesystem::path(TFileUtils::adjustDir(form.appPathRef) + "Pedalzon.dwlt"));

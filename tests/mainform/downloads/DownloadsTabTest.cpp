@@ -473,6 +473,23 @@ TEST_F(DownloadsClickTest, ContentDownloadsRefusedWhileBusy) {
     EXPECT_EQ(calls, std::vector<std::string>{"downloadFiles 0 reload list"});
 }
 
+TEST_F(DownloadsClickTest, VariantTileDownloadsAnOfferAndIgnoresAnUnknownKey) {
+    auto* entry = new TDisplayExercise();
+    entry->code = "abc";
+    auto offer = std::make_shared<TDownloadExercise>();
+    offer->code = "abc";
+    entry->exerciseOnly = offer;
+    form->workoutLibrary.displayExerciseList.add(entry);
+    const int index = form->workoutLibrary.displayExerciseList.count() - 1;
+    auto& tile = control<ui::Control>("sgDownloadExerciseOnly");
+    tile.tagString = std::to_string(index + 5) + "-E";
+    tile.onClick(&tile);
+    EXPECT_TRUE(calls.empty()) << "no library entry";
+    tile.tagString = std::to_string(index) + "-E";
+    tile.onClick(&tile);
+    EXPECT_EQ(calls, std::vector<std::string>{"downloadFiles 0 reload list"});
+}
+
 TEST_F(DownloadsClickTest, EmbeddedContentIsWrittenOnlyInsideTheProgramFolders) {
     testsupport::TempDir root{"pedalzon-dl"};
     std::filesystem::create_directories(root.dir() + "app");
