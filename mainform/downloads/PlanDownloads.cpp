@@ -1,11 +1,14 @@
 #include "mainform/downloads/PlanDownloads.h"
 
+#include "mainform/downloads/DownloadsTab.h"
+
 #include "core/MyLog.h"
 #include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
 #include "model/Rider.h"
 
 PlanDownloads::PlanDownloads(TPedalzonF& owner) : FormPart(owner) {}
+PlanDownloads::~PlanDownloads() = default;
 
 namespace {
 // The unreadable lists' log mail goes once per run (one window a run).
@@ -16,6 +19,7 @@ bool takeLogMailTurn() { return !logsMailed.exchange(true); }
 
 void PlanDownloads::bindControls() {
     logsMailed = false;
+    DownloadsTab::bind(form);
     downloadExerciseTrainingPeaks = [this](TRider* rider, const std::string& id, const std::string& code, int mode) {
         download(ETokenPlatform::TP, rider, id, code, mode);
     };

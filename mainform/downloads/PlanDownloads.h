@@ -22,6 +22,7 @@
 
 class TRider;
 class TExercise;
+class DownloadsTab;
 struct TTrainingPeaksExercise;
 namespace online::downloads {
 struct DownloadPlatform;
@@ -57,7 +58,10 @@ struct DownloadCall {
 class PlanDownloads : public mainform::FormPart {
 public:
     explicit PlanDownloads(TPedalzonF& form);
+    ~PlanDownloads() override;
     void bindControls() override;
+    // The downloads tab (grid, clicks, platform choice), made when the controls are bound.
+    std::unique_ptr<DownloadsTab> downloadsTab;
 
     // The download procedure of a platform; a call's window is the downloads tab's when
     // none is given (read on the UI thread).

@@ -68,13 +68,6 @@ void activatePlan(WorkoutLibrary& library, int followUp) {
 
 void bindPlanControls(WorkoutLibrary& library) {
     WorkoutLibrary* lib = &library;
-    // Until the plan downloads place it themselves: 5 from the top right of the page.
-    if (!library.form.planDownloads.placeActivatePlanButton)
-        library.form.planDownloads.placeActivatePlanButton = [lib](int kind, int) {
-            ui::Control* button = lib->form.findChild("btExercisesActivatePlan");
-            if (kind != 1 || !button || !lib->form.pWorkouts) return;
-            button->setPosition(lib->form.pWorkouts->width - 5 - button->width, 5);
-        };
     if (ui::Control* button = library.form.findChild("btExercisesActivatePlan"))
         button->onClick = [lib](ui::Control* sender) { btExercisesActivatePlanClick(*lib, sender); };
     library.form.registerAnswer({kRider1, kRider2, kBoth}, TPedalzonF::Answer::Yes,

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,8 +128,19 @@ TEST(PdzToolPlatform, ListAndFetchAgainstTheServedPlatform) {
     const auto run = tooltest::runTool(
         {"platform", "list", "TrainingPeaks", "--riders", PEDALZON_TEST_DATA "/platforms/anna-tp-tokens.pzcc",
          "--rider", "Anna", "--set", "TrainingPeaksApiHost=" + address, "--set", "TrainingPeaksLoginHost=" + address,
-         "--date", "2025-02-01", "--range", "3", "--fetch", "7001", "--answers", "no"});
+         "--date", "2025-02-01", "--range", "3", "--fetch", "7001", "--answers", "no", "--layout", "1280x800"});
     EXPECT_EQ(run.exitCode, 0) << run.out;
+    // The grid's nine columns at 1280x800: text columns, two symbol columns of 70, the index 0.
+    const std::size_t layoutAt = run.out.find("\nlayout ");
+    ASSERT_NE(layoutAt, std::string::npos) << run.out;
+    std::istringstream layout(run.out.substr(layoutAt + 8, run.out.find('\n', layoutAt + 1) - layoutAt - 8));
+    std::vector<float> widths;
+    for (float w; layout >> w;) widths.push_back(w);
+    ASSERT_EQ(widths.size(), 9u) << run.out;
+    EXPECT_EQ(widths[6], 70);
+    EXPECT_EQ(widths[7], 70);
+    EXPECT_EQ(widths[8], 0);
+    EXPECT_GT(widths[0], 0);
     for (const std::string part :
          {"log get new trainingpeaks bearer\n", "log Auth-Response: new Refresh-Token\n",
           "lDownloadAll Checked TrainingPeaks for workouts,: 3 entries found (01.02.2025-04.02.2025)\n",
@@ -149,6 +161,9 @@ TEST(PdzToolPlatform, ListAndFetchAgainstTheServedPlatform) {
 
     EXPECT_EQ(tooltest::runTool({"platform", "list", "Strava", "--riders", "x.pzcc", "--rider", "A"}).exitCode, 1);
     EXPECT_EQ(tooltest::runTool({"platform", "list", "TrainingPeaks", "--rider", "A"}).exitCode, 64);
+    const auto riders = tooltest::runTool({"riders", PEDALZON_TEST_DATA "/platforms/anna-tp-tokens.pzcc"});
+    EXPECT_NE(riders.out.find("  upload platforms: TrainingPeaks  download platform: 4\n"), std::string::npos)
+        << riders.out;
 }
 
 TEST(PdzToolPlatform, IntervalsListAndFetch) {

@@ -6,10 +6,12 @@
 // the entry as a click on its row does; "entry" lines give the id each row fetches. With
 // --mode 2 the call runs on a worker thread as the start page's does, and prints the workout
 // of the day (or that there is none; the log says why). Save Connections is shown, never
-// written.
+// written. --layout WxH sizes the grid's columns as the tab does in a window of that size and
+// prints their widths ("layout" line, hidden columns as 0).
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -23,6 +25,7 @@
 #include "core/MyLog.h"
 #include "core/Crypt.h"
 #include "mainform/history/RideStorage.h"
+#include "mainform/downloads/DownloadsTab.h"
 #include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
 #include "model/Rider.h"
@@ -49,13 +52,14 @@ Tokens tokensOf(TRider* rider, ETokenPlatform platform) {
 int runPlatformList(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const char* usage =
         "usage: pdztool platform list P --riders FILE.pzcc --rider NAME [--set K=V]... [--date YYYY-MM-DD]"
-        " [--range N] [--fetch ID] [--mode 0|2] [--answers yes,no,...]\n";
+        " [--range N] [--fetch ID] [--mode 0|2] [--answers yes,no,...] [--layout WxH]\n";
     if (args.empty()) {
         err << usage;
         return pdztool::kUsage;
     }
     const auto platform = online::oauth::platformByName(args[0]);
     std::string ridersFile, riderName, date, fetch, answers;
+    int layoutW = 0, layoutH = 0;
     int range = -1, mode = 0;
     std::vector<std::pair<std::string, std::string>> settings;
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -86,6 +90,11 @@ int runPlatformList(const std::vector<std::string>& args, std::ostream& out, std
             mode = std::atoi(v.c_str());
         } else if (a == "--answers") {
             answers = v;
+        } else if (a == "--layout") {
+            if (std::sscanf(v.c_str(), "%dx%d", &layoutW, &layoutH) != 2 || layoutW < 200 || layoutH < 200) {
+                err << "pdztool platform list: --layout wants WxH\n";
+                return pdztool::kUsage;
+            }
         } else {
             err << "pdztool platform list: unknown argument " << a << "\n";
             return pdztool::kUsage;
@@ -206,6 +215,18 @@ int runPlatformList(const std::vector<std::string>& args, std::ostream& out, std
             for (int c = 0; c < last - 2; ++c) out << (c ? " | " : " ") << grid->cellText(c, r);
             out << " | " << grid->cellText(last, r) << "\n";
         }
+        if (layoutW > 0) {
+            form->setClientSize(static_cast<float>(layoutW), static_cast<float>(layoutH));
+            form->xwidth = static_cast<float>(layoutW);
+            form->xheight = static_cast<float>(layoutH);
+            form->firstResizeDone = true;
+            form->MyResize(nullptr);
+            DownloadsTab::of(*form).tiDownloadClick(form->findChild("btWizardDownloadRider1TP"));
+            form->planDownloads.sgDownloadsApplyStyleLookup(grid);
+            out << "layout";
+            for (int c = 0; c < grid->colCount(); ++c) out << " " << grid->columnWidth(c);
+            out << "\n";
+        }
         // The id a click on each row fetches.
         if (const auto& entries = form->workoutImport.tpEntryList)
             for (std::size_t i = 0; i < entries->size(); ++i) out << "entry " << i << " " << (*entries)[i].id << "\n";
@@ -246,7 +267,7 @@ int runPlatformList(const std::vector<std::string>& args, std::ostream& out, std
 const bool registered = pdztool::registerCommand(
     {"platform list",
      "platform list P --riders FILE.pzcc --rider NAME [--set K=V]... [--date YYYY-MM-DD] [--range N] [--fetch ID]"
-     " [--mode 0|2] [--answers yes,no,...]",
+     " [--mode 0|2] [--answers yes,no,...] [--layout WxH]",
      &runPlatformList});
 
 }  // namespace

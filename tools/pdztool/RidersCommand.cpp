@@ -1,5 +1,6 @@
 // pdztool riders FILE.pzcc [--devices] [--resave]: lists the riders of a
-// riders-and-devices file with their filled device slots ("+" in use, "-" not);
+// riders-and-devices file with their filled device slots ("+" in use, "-" not), their
+// upload platforms text and download platform;
 // --devices also lists the known devices; with --resave writes the file anew
 // (configuration section, the device list copied unchanged, the rider list). The
 // previous file is kept as ".bak".
@@ -16,6 +17,7 @@
 
 #include "core/ConfigUtils.h"
 #include "core/FormatSettings.h"
+#include "mainform/downloads/DownloadsTab.h"
 #include "model/RiderList.h"
 #include "sensors/Device.h"
 #include "tools/pdztool/Command.h"
@@ -122,6 +124,8 @@ int runRiders(const std::vector<std::string>& args, std::ostream& out, std::ostr
             << "  devices: " << (rider->hasAnyDevice() ? "yes" : "no")
             << "  body data: " << (rider->riderDetailsList ? rider->riderDetailsList->count() : 0)
             << "  platforms: " << platformsWithTokens(*rider) << "\n";
+        out << "  upload platforms: " << DownloadsTab::uploadPlatformsText(rider->useTrainingDataPlatform)
+            << "  download platform: " << rider->getDownloadTrainingDataPlatform() << "\n";
         printSlots(*rider, out);
     }
     if (listDevices) {

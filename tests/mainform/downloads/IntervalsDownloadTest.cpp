@@ -347,7 +347,9 @@ TEST_F(IntervalsWorkoutOfTheDayTest, PickedAmongEventsWithSteps) {
     EXPECT_EQ(anna->workoutOfTheDay->platformSource, 128);
     EXPECT_EQ(targets().back(), "GET " + kAthlete + "/events/5001/download.zwo");
     EXPECT_TRUE(control<ui::Control>("iWizardWorkoutRider1").visible);
-    EXPECT_EQ(grid().rowCount(), 1);
+    // The downloads grid stays in its first display.
+    EXPECT_EQ(grid().rowCount(), 2);
+    EXPECT_EQ(grid().colCount(), 1);
 }
 
 TEST_F(IntervalsWorkoutOfTheDayTest, TwoRunsWithoutLoginAskOnce) {

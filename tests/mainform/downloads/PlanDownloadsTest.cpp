@@ -414,8 +414,10 @@ TEST_F(WorkoutOfTheDayTest, FetchedOnAThreadAndShownInTheTile) {
     EXPECT_TRUE(control<ui::Control>("iWizardWorkoutChoose1").visible);
     // The window the worker listed: three days before now, seven more.
     EXPECT_EQ(targets()[2], "GET /v2/workouts/2025-03-10/2025-03-17?includeDescription=true");
-    // The worker leaves the downloads grid and the interactive fetch's id alone.
-    EXPECT_EQ(grid().rowCount(), 1);
+    // The worker leaves the downloads grid (its first display: one column, two rows) and the
+    // interactive fetch's id alone.
+    EXPECT_EQ(grid().rowCount(), 2);
+    EXPECT_EQ(grid().colCount(), 1);
     EXPECT_EQ(form->workoutImport.lastWorkoutImportID, "");
     // A shown workout of the day is not fetched again.
     server.clearRequests();
@@ -503,8 +505,9 @@ TEST_P(LoginQuestionYesTest, LogsInAndFillsTheRidersTile) {
     EXPECT_TRUE(control<ui::Control>(c.tile).visible);
     EXPECT_FALSE(control<ui::Control>(c.otherTile).visible);
     EXPECT_EQ(refreshToken(rider), "TP-REFRESH-1");
-    // These modes leave the downloads grid alone.
-    EXPECT_EQ(grid().rowCount(), 1);
+    // These modes leave the downloads grid in its first display.
+    EXPECT_EQ(grid().rowCount(), 2);
+    EXPECT_EQ(grid().colCount(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Riders, LoginQuestionYesTest,
