@@ -545,7 +545,7 @@ void Grid::paint(Canvas& canvas) {
                 canvas.fillPolygon({{cx - 4, cy - 2}, {cx + 4, cy - 2}, {cx, cy + 3}}, o);
                 textRect.right = std::min(textRect.right, cr.right - kDropDownZone);
             }
-            if (!cellCopy.text.empty()) {
+            if (!cellCopy.text.empty() && w > 0) {
                 canvas.font = l.font;
                 canvas.fill = Fill{BrushKind::Solid, l.fontColor, l.fontColor, false};
                 canvas.fillText(textRect, cellCopy.text, {l.hAlign, l.vAlign, l.wordWrap}, o);
