@@ -821,6 +821,9 @@ struct GridCell {
     // Cells merged into this one, to the right and below (Grid::mergeCells).
     int colSpan = 1;
     int rowSpan = 1;
+    // A check box painted in the cell; a click toggles `checked` (Grid::onCellCheckBoxClick).
+    bool checkBox = false;
+    bool checked = false;
 };
 
 // The look of one cell, filled in before it is painted.
@@ -929,6 +932,8 @@ public:
     std::function<void(Grid* sender, int col, int row)> onCellClick;
     std::function<void(Grid* sender, int col, int row)> onCellDblClick;
     std::function<void(Grid* sender, int col, int row)> onSelectCell;
+    // A click on a check-box cell toggled it; raised before onCellClick.
+    std::function<void(Grid* sender, int col, int row)> onCellCheckBoxClick;
 
     // ---- Row drag: press on a row and move the mouse by a few pixels to drag it; the
     // release over another row drops it there. Without onCanDragRow no row is dragged.

@@ -402,6 +402,17 @@ void Grid::clickAt(PointF local) {
     int col, row;
     if (!isEnabledEffective() || !cellAt(local, col, row)) return;
     if (row >= fixedRows) selectRow(row);
+    if (row >= fixedRows && cells_[index(col, row)].checkBox) {
+        GridCell& box = cells_[index(col, row)];
+        box.checked = !box.checked;
+        if (onCellCheckBoxClick) {
+            try {
+                onCellCheckBoxClick(this, col, row);
+            } catch (const std::exception& e) {
+                mlog::exception("Check box of " + name, e);
+            }
+        }
+    }
     if (row == 0 && row < fixedRows) {
         const RectF cr = cellRect(col, row);
         if (local.x >= cr.right - kDropDownZone && hasDropDownZone(col)) {
@@ -508,6 +519,24 @@ void Grid::paint(Canvas& canvas) {
                 }
                 canvas.drawBitmap(b, RectF::fromXYWH(0, 0, b.width(), b.height()), dest, o);
             }
+            if (cellCopy.checkBox) {
+                // A square box in the cell's middle, a tick while checked.
+                const float side = std::min({14.f, w - 4, ch - 4});
+                if (side > 4) {
+                    const RectF box = RectF::fromXYWH(left + (w - side) / 2, top + (ch - side) / 2, side, side);
+                    canvas.fill = Fill{BrushKind::Solid, kWhite, kWhite, false};
+                    canvas.fillRect(box, 2, 2, kAllCorners, o);
+                    canvas.stroke = Stroke{BrushKind::Solid, l.fontColor, 1.5f, DashStyle::Solid};
+                    canvas.drawRect(box, 2, 2, kAllCorners, o);
+                    if (cellCopy.checked) {
+                        canvas.stroke = Stroke{BrushKind::Solid, kBlack, 2.f, DashStyle::Solid};
+                        canvas.drawLine({box.left + side * 0.2f, box.top + side * 0.55f},
+                                        {box.left + side * 0.42f, box.top + side * 0.78f}, o);
+                        canvas.drawLine({box.left + side * 0.42f, box.top + side * 0.78f},
+                                        {box.left + side * 0.82f, box.top + side * 0.25f}, o);
+                    }
+                }
+            }
             RectF textRect = cr.inflated(-textInset, 0);
             if (r == 0 && r < fixedRows && n == 1 && w > kDropDownZone && hasDropDownZone(c)) {
                 // The drop-down zone's mark: a small arrow pointing down, the text kept clear of it.
@@ -516,7 +545,7 @@ void Grid::paint(Canvas& canvas) {
                 canvas.fillPolygon({{cx - 4, cy - 2}, {cx + 4, cy - 2}, {cx, cy + 3}}, o);
                 textRect.right = std::min(textRect.right, cr.right - kDropDownZone);
             }
-            if (!cellCopy.text.empty()) {
+            if (!cellCopy.text.empty() && w > 0) {
                 canvas.font = l.font;
                 canvas.fill = Fill{BrushKind::Solid, l.fontColor, l.fontColor, false};
                 canvas.fillText(textRect, cellCopy.text, {l.hAlign, l.vAlign, l.wordWrap}, o);

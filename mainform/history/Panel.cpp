@@ -17,6 +17,7 @@
 #include "mainform/history/RideResultsLayout.h"
 #include "mainform/history/RideHistoryActions.h"
 #include "mainform/history/RideStorage.h"
+#include "mainform/history/StoragePage.h"
 #include "mainform/shell/MyMenuItemList.h"
 #include "mainform/shell/PedalzonF.h"
 #include "model/Rider.h"
@@ -58,6 +59,7 @@ void RideStorage::bindControls() {
     history.resultPage->bindControls();
     history.actions->registerAnswers();
     history.actions->bindControls();
+    history.storagePage->bindControls();
     if (form.rideDisplay.courseMap)
         form.rideDisplay.courseMap->saveShareScreenshotUntitled = [this] { history.saveShareScreenshot(true); };
     mainform::results::bindFolds(form);

@@ -9,11 +9,13 @@
 #include "mainform/history/RideHistoryResult.h"
 #include "mainform/history/RideResultsLayout.h"
 #include "mainform/history/RideStorage.h"
+#include "mainform/history/StoragePage.h"
 #include "mainform/shell/PedalzonF.h"
 #include "ride/Training.h"
 
 RideHistory::RideHistory(TPedalzonF& owner) : FormPart(owner) {
     storage = std::make_unique<RideStorage>(owner, *this);
+    storagePage = std::make_unique<StoragePage>(owner, *this);
     resultPage = std::make_unique<mainform::results::ResultPage>(owner, *this);
     displayTraining = [this](const std::shared_ptr<TTraining>& ride, bool redisplay, bool anyTab, bool afterSave,
                              const std::string& tag) {

@@ -11,6 +11,7 @@
 #include "mainform/shell/FormPart.h"
 
 class RideStorage;
+class StoragePage;
 namespace mainform::results {
 class ResultGraphs;
 class ResultPage;
@@ -31,6 +32,8 @@ public:
 
     // Storing and opening rides, the save/open panel and the achievements.
     std::unique_ptr<RideStorage> storage;
+    // The storage page: folders, clean-up check, copying, moving and deleting data files.
+    std::unique_ptr<StoragePage> storagePage;
     // The result page: table, header fields and the ride it shows.
     std::unique_ptr<mainform::results::ResultPage> resultPage;
     // The result page's pictures: graphs, level panels and the fitness-test offer.

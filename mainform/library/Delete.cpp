@@ -5,6 +5,7 @@
 
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
+#include "mainform/history/StoragePage.h"
 #include "mainform/library/WorkoutLibrary.h"
 #include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
@@ -47,7 +48,10 @@ void deleteAskedWorkout(WorkoutLibrary& library) {
     else
         mlog::info("Delete File failed: " + file + (ec ? " (" + ec.message() + ")" : std::string()));
     library.readAllExercises(nullptr);
-    if (!form.riderList || !form.riderList->hasDifferentTypeOfRider()) mlog::info("Check for removable files");
+    if (!form.riderList || !form.riderList->hasDifferentTypeOfRider()) {
+        mlog::info("Check for removable files");
+        form.rideHistory.storagePage->checkForRemovableFiles();
+    }
 }
 
 void bindDeleteControls(WorkoutLibrary& library) {

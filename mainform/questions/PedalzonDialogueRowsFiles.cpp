@@ -6,6 +6,7 @@
 #include "core/FileLists.h"
 #include "core/FileUtilsPaths.h"
 #include "core/MyLog.h"
+#include "mainform/history/StorageFiles.h"
 #include "mainform/questions/DialogueInternal.h"
 #include "mainform/shell/PedalzonF.h"
 
@@ -53,7 +54,8 @@ void registerFileAnswers(TPedalzonF& form) {
     form.registerAnswer({63}, Answer::Yes, [&form](ui::Control*, int n) {
         if (!form.questions.modalResultObjectAs<TFileInfoList>(n)) return;
         std::unique_ptr<TFileInfoList> files = form.questions.takeModalResultObject<TFileInfoList>(68);
-        for (int i = 0; i < files->count(); ++i) deleteQuietly(files->items(i)->getFilename());
+        // Only files inside the storage folders and the program folder go.
+        storage::deleteInside(*files, {form.appPathRef, form.externalDevice1, form.externalDevice2, form.appPath});
     });
     form.registerAnswer({63}, Answer::No, [&form](ui::Control*, int) { form.questions.clearModalResultObject(42); });
     form.registerAnswer({106}, Answer::Yes, [&form](ui::Control*, int) { deleteH265Videos(form); });

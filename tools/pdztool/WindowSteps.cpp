@@ -409,6 +409,23 @@ const bool registered[] = {
     registerLine(stepLine({"check"}, 3, "check NAME on|off",
                           [](const Step& s, const Paths&) { need(isOneOf(s.words[2], {"on", "off"}), "check NAME on|off"); },
                           runCheck)),
+    // A check-box cell of a grid: clicked when its state differs, then its state checked.
+    registerLine(stepLine({"check"}, 5, "check GRID COL ROW on|off",
+                          [](const Step& s, const Paths&) {
+                              need(isCount(s.words[2]) && isCount(s.words[3]) && isOneOf(s.words[4], {"on", "off"}),
+                                   "check GRID COL ROW on|off");
+                          },
+                          [](Run& run, const Step& s) {
+                              ui::Grid& grid = run.findAs<ui::Grid>(s.words[1], "a grid");
+                              const int col = toInt(s.words[2]), row = toInt(s.words[3]);
+                              const bool want = s.words[4] == "on";
+                              const ui::GridCell* cell = grid.cellIf(col, row);
+                              if (!cell || !cell->checkBox) throw LineError("the cell holds no check box");
+                              if (cell->checked != want) run.clickCell(grid, col, row, ui::MouseButton::Left, false, {});
+                              cell = grid.cellIf(col, row);
+                              if (!cell || cell->checked != want)
+                                  throw LineError(std::string("the check box stayed ") + (want ? "off" : "on"));
+                          })),
     registerLine(stepLine({"drag"}, 0, "drag NAME DX DY",
                           [](const Step& s, const Paths&) {
                               need(s.words.size() == 4 && isInteger(s.words[2]) && isInteger(s.words[3]), "drag NAME DX DY");
