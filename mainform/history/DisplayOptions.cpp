@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/MyLog.h"
+#include "core/MyTranslate.h"
 #include "mainform/history/RideHistory.h"
 #include "mainform/history/RideHistoryResult.h"
 #include "mainform/shell/PedalzonF.h"
@@ -55,8 +56,19 @@ void ResultPage::attachDisplayOptions(bool attach) {
     }
 }
 
+void ResultPage::displayPaceOrWatt(bool isRun) {
+    if (auto* box = form_.findChildAs<ui::TextControl>("cbTrainingsDisplayInfo1"))
+        box->setText("  " + (isRun ? translation::get(1766, "Display Pace") : translation::get(1074, "Display Watt")));
+    if (auto* ftp = form_.findChildAs<ui::Edit>("eTrainingsFTP")) {
+        ftp->textPrompt = isRun ? translation::get(1761, "Pace") : translation::get(1087, "FTP");
+        ftp->repaint();
+    }
+}
+
 void ResultPage::bindDisplayOptions() {
     attachDisplayOptions(true);
+    // The power box and the threshold field read "Pace" while a run is shown.
+    form_.settingsHelp.displayPaceOrWatt = [this](bool isRun) { displayPaceOrWatt(isRun); };
     if (auto* choice = form_.findChildAs<ui::ComboBox>("cbTrainingsDisplayInfoY")) {
         choice->onClick = [this](ui::Control* s) { cbTrainingsDisplayInfoYClick(s); };
         choice->onPopup = [this](ui::Control* s) { cbTrainingsDisplayInfoYClick(s); };

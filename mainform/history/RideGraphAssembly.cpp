@@ -1,6 +1,7 @@
 #include "mainform/history/RideGraphAssembly.h"
 
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -8,11 +9,15 @@
 #include "core/MyLog.h"
 #include "core/PerformanceInfo.h"
 #include "core/StringUtilsDate.h"
+#include "forms/EmailUtils.h"
+#include "mainform/connections/Connections.h"
 #include "mainform/history/RideHistory.h"
 #include "mainform/history/RideHistoryResult.h"
 #include "mainform/history/RideStorage.h"
 #include "mainform/library/WorkoutLibrary.h"
 #include "mainform/questions/ModalContext.h"
+#include "mainform/settings/MailRequest.h"
+#include "mainform/settings/SettingsHelp.h"
 #include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
 #include "model/UpdateLists.h"
@@ -100,6 +105,39 @@ void ResultGraphs::leaveOffer(const TestEvaluation& eval, bool afterSave, int pl
     history_.storage->modalResultOffer = offer;
     mlog::info("create modalResultObject for Training as ftp is " + std::to_string(eval.estimate));
     mlog::info("ModalResultObject (" + std::to_string(placeLog) + ")");
+}
+
+void ResultGraphs::runInfoTextStep(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        infoTextFailed(e.what());
+    }
+}
+
+void ResultGraphs::infoTextFailed(const std::string& message) {
+    mlog::info("displayTrainingLevelRect(6): " + message);
+    mlog::info("ModalResultObject (27)");
+    // Only the offer goes; a pending upload question stays.
+    history_.storage->modalResultOffer.reset();
+    if (sentInfoTextMail_) return;
+    sentInfoTextMail_ = true;
+    const std::string support = TEMailUtils::settings.supportEmail;
+    if (support.empty() || !form_.settingsHelp.sendEmail) {
+        mlog::info("displayTrainingLevelRect: no report sent (no support address or mailer)");
+        return;
+    }
+    mainform::MailRequest mail;
+    mail.to = support;
+    mail.subject = "displayTrainingLevelRect (6)";
+    mail.htmlBody = message;
+    const std::string log = mlog::logFilePath();
+    std::error_code ec;
+    if (!log.empty() && std::filesystem::is_regular_file(log, ec)) mail.attachmentPaths.push_back(log);
+    mail.replyTo = form_.connections.getRider1OrDefaultEmail();
+    form_.settingsHelp.sendEmail(mail, [](bool ok, const std::string& error) {
+        if (!ok) mlog::info("displayTrainingLevelRect: report not sent " + error);
+    });
 }
 
 void ResultGraphs::displayTrainingRects(const std::shared_ptr<TTraining>& ride, bool afterSave) {
@@ -244,6 +282,8 @@ void ResultGraphs::render(const std::shared_ptr<TTraining>& ride, bool afterSave
         if (auto* leg = form_.findChildAs<ui::Label>("lLegInfo")) ls.legInfoFontSize = leg->effectiveFont().size;
         if (auto* nxt = form_.findChildAs<ui::Label>("lNextInfo")) ls.nextInfoFontSize = nxt->effectiveFont().size;
         auto labelText = [&](const char* name, const LevelTexts& t) {
+            // The share view renders the page for a picture: the labels keep their texts.
+            if (style.shareView) return;
             auto* label = form_.findChildAs<ui::Label>(name);
             if (!label) return;
             const float f = label->effectiveFont().size;
@@ -273,12 +313,14 @@ void ResultGraphs::render(const std::shared_ptr<TTraining>& ride, bool afterSave
             if (iWatt) iWatt->setBounds(iWatt->x, grid->y + grid->height - static_cast<float>(wh), iWatt->width, static_cast<float>(wh));
             LevelTexts t = levelTexts(*wl, nW, variant, copy->ftp);
             // The estimate and the offer go with the power texts; a pending upload stays.
-            if (eval.estimate > 0 && !pendingUpload()) {
-                appendEstimate(t, eval.estimate, run);
-                leaveOffer(eval, afterSave, run ? 24 : 25);
-            } else if (eval.estimate <= 0) {
-                clearOfferIfNoQuestion(26);
-            }
+            runInfoTextStep([&] {
+                if (eval.estimate > 0 && !pendingUpload()) {
+                    appendEstimate(t, eval.estimate, run);
+                    leaveOffer(eval, afterSave, run ? 24 : 25);
+                } else if (eval.estimate <= 0) {
+                    clearOfferIfNoQuestion(26);
+                }
+            });
             labelText("lTrainingsWattInfo", t);
         }
     } else if (afterSave) {

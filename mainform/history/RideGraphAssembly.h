@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "mainform/history/RideGraphs.h"
 #include "mainform/history/RideLevels.h"
@@ -41,17 +42,23 @@ public:
     // once when the running one ends.
     bool busy() const { return busy_; }
 
+    // Runs the estimate-and-offer step of the power info text. A failure there is logged, the
+    // offer is dropped and the support gets one report a run (log attached); the panel goes on.
+    void runInfoTextStep(const std::function<void()>& step);
+
 private:
     void render(const std::shared_ptr<TTraining>& ride, bool afterSave, int& step);
     void leaveOffer(const TestEvaluation& eval, bool afterSave, int placeLog);
     void clearOfferIfNoQuestion(int logNo);
     bool pendingUpload() const;
+    void infoTextFailed(const std::string& message);
 
     TPedalzonF& form_;
     RideHistory& history_;
     bool busy_ = false;
     std::shared_ptr<TTraining> pendingRide_;
     bool pendingAfterSave_ = false;
+    bool sentInfoTextMail_ = false;
 };
 
 }  // namespace mainform::results

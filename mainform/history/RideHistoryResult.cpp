@@ -11,8 +11,10 @@
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "core/Numbers.h"
+#include "core/PerformanceInfo.h"
 #include "core/StringUtilsDate.h"
 #include "ui/DrawUtils.h"
+#include "ui/TextMetrics.h"
 #include "mainform/history/RideGraphAssembly.h"
 #include "mainform/history/RideHistory.h"
 #include "mainform/history/RideResultTable.h"
@@ -26,6 +28,19 @@
 #include "ride/Training.h"
 
 namespace mainform::results {
+
+std::optional<float> cellFontSize(const std::string& text, float columnWidth, float inset, float size) {
+    const float room = columnWidth - 2 * inset;
+    ui::Font font;
+    font.size = size;
+    const float width = ui::TextMetrics::current().textWidth(text, font);
+    if (text.empty() || width <= room || room <= 0) return std::nullopt;
+    // Half points down to the size that fits; 6 keeps it legible.
+    float fitted = std::floor(size * room / width * 2) / 2;
+    font.size = fitted;
+    while (fitted > 6 && ui::TextMetrics::current().textWidth(text, font) > room) font.size = fitted -= 0.5f;
+    return std::max(6.0f, fitted);
+}
 
 bool writeTable(ui::Grid& grid, const ResultTable& table, TTrainingDisplayCache& cache, bool redisplay) {
     grid.fixedRows = 2;
@@ -44,7 +59,15 @@ bool writeTable(ui::Grid& grid, const ResultTable& table, TTrainingDisplayCache&
         if (row == 0 && !redisplay) continue;
         if (lapRow && row < firstLapRow) continue;
         const auto& cells = table.rows[static_cast<std::size_t>(row)];
-        for (int c = 0; c < table.colCount; ++c) grid.setCellText(c, row, cells[static_cast<std::size_t>(c)]);
+        for (int c = 0; c < table.colCount; ++c) {
+            const std::string& text = cells[static_cast<std::size_t>(c)];
+            grid.setCellText(c, row, text);
+            // Core values are written small; any other text too wide for its column shrinks.
+            const float size = c == table.coreCol && row > 0 ? kCoreFontSize : ui::Font{}.size;
+            std::optional<float> fitted = cellFontSize(text, grid.columnWidth(c), grid.textInset, size);
+            if (!fitted && size != ui::Font{}.size) fitted = size;
+            grid.cell(c, row).style.fontSize = fitted;
+        }
     }
     cache.lastRow = laps > 0 ? laps - 1 : 0;
     return redisplay;
@@ -172,6 +195,7 @@ void ResultPage::sendLogsOnce(const std::string& addOn) {
 void ResultPage::doDisplay(const std::shared_ptr<TTraining>& ride, bool redisplay, bool afterSave,
                            const std::string& callerTag, int& stage) {
     const std::int64_t startMs = core::Clock::tickMs();
+    const TDateTime startTime = core::Clock::now();
     const bool isRun = ride->sportType == "Run";
     if (isRun != lastRunDisplay) {
         lastRunDisplay = isRun;
@@ -259,6 +283,17 @@ void ResultPage::doDisplay(const std::shared_ptr<TTraining>& ride, bool redispla
     const int fit = static_cast<int>(grid->height / std::max(1.0f, grid->defaultRowHeight)) - 2;
     grid->topRow = std::max(2, table.rowCount - std::max(1, fit));
     grid->endUpdate();
+    // Every row in view: a swipe on the table switches pages; otherwise the table keeps it.
+    float rowsHeight = 0;
+    for (int row = 0; row < grid->rowCount(); ++row) rowsHeight += grid->rowHeight(row);
+    if (rowsHeight <= grid->height) {
+        TPedalzonF* form = &form_;
+        grid->onGesture = [form](ui::Control* sender, const ui::GestureInfo& info, bool& handled) {
+            form->tabControlGesture(sender, info, handled);
+        };
+    } else {
+        grid->onGesture = nullptr;
+    }
     if (ui::Control* csv = form_.findChild("exportTrainingCSVPopup")) csv->enabled = ride->started > 0;
 
     stage = 20;
@@ -273,9 +308,11 @@ void ResultPage::doDisplay(const std::shared_ptr<TTraining>& ride, bool redispla
         setImage(form_, "iTrainingsSave", "SaveD");
     }
     stage = 22;
-    mlog::debug("TrainingDisplay-Performance: " + std::string(redisplay ? "true" : "false") + " " +
-                std::to_string(table.lapCount) + " " +
-                TStringUtils::IntToStrFormated(core::Clock::tickMs() - startMs) + " (" + callerTag + ")");
+    if (mlog::debugLevel > 0)
+        mlog::debug("TrainingDisplay-Performance: " + std::string(redisplay ? "true" : "false") + " " +
+                    std::to_string(table.lapCount) + " " +
+                    TStringUtils::IntToStrFormated(core::Clock::tickMs() - startMs) + " (" + callerTag + ")");
+    if (form_.performanceInfo) form_.performanceInfo->addEntry("Display-Training", startTime, core::Clock::now());
 }
 
 void ResultPage::displayTrainingRects(const std::shared_ptr<TTraining>& ride) {

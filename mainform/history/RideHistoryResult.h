@@ -22,6 +22,12 @@ namespace mainform::results {
 
 struct ResultTable;
 
+// Font size of the core column's values.
+constexpr float kCoreFontSize = 8;
+// The font size that makes `text` fit a column `columnWidth` wide with `inset` on each side,
+// starting from `size`; none when it fits as it is.
+std::optional<float> cellFontSize(const std::string& text, float columnWidth, float inset, float size);
+
 // Writes the table into the grid. On a redisplay (or a changed column set) everything is
 // written; otherwise the header row and the lap rows before the cache's lastRow stay as they
 // are. True when the grid was rebuilt.
@@ -68,6 +74,8 @@ public:
     // Opens the options panel, or closes it when open.
     void cbTrainingsDisplayInfoYClick(ui::Control* sender);
     void rTrainingsDisplayInfoExitClick(ui::Control* sender);
+    // The captions of the power box and the threshold field for a run or another sport.
+    void displayPaceOrWatt(bool isRun);
     // A click on the header band or the graphs closes an open options panel.
     void iTrainingClick(ui::Control* sender);
     std::string lastDisplayTrainingInfo;

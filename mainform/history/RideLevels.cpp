@@ -231,8 +231,9 @@ void drawLevelPanel(ui::Canvas& canvas, float width, float height, const TLevelC
         const std::string name =
             shown > 3 ? std::string(variant == LevelVariant::HeartRate ? "B " : (variant == LevelVariant::Power ? "W " : "P "))
                       : std::string(variant == LevelVariant::HeartRate ? "BPM " : (variant == LevelVariant::Power ? "Watt " : "Pace "));
-        TDrawUtils::drawRotatedText(canvas, width - 30, y0 + h / 2 + 3, 0, 270, ui::kWhite, ui::TextAlign::Center,
-                                    ui::TextAlign::Center, name + std::to_string(i + 1));
+        // White would vanish on the light background: black there.
+        TDrawUtils::drawRotatedText(canvas, width - 30, y0 + h / 2 + 3, 0, 270, style.light ? ui::kBlack : ui::kWhite,
+                                    ui::TextAlign::Center, ui::TextAlign::Center, name + std::to_string(i + 1));
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "mainform/history/RideHistoryResult.h"
 #include "model/RiderList.h"
+#include "ride/Training.h"
 #include "tests/mainform/run/RunFixture.h"
 
 namespace runtest {
@@ -163,6 +164,23 @@ TEST_F(ResultDisplayOptionsTest, AChangedChoiceGoesToTheShownRidesRider) {
                   "true|true|false|true|true|true|true|true")
             << c.name;
         EXPECT_TRUE(box(2).enabled) << c.name;
+    }
+}
+
+TEST_F(ResultDisplayOptionsTest, ARunShownSwitchesThePowerCaptionsToPace) {
+    struct Case {
+        const char* sport;
+        const char* box;
+        const char* prompt;
+    };
+    // A run, a ride, and a run again: the captions follow each change of kind.
+    for (const Case c : {Case{"Run", "  Display Pace", "Pace"}, Case{"BIKE", "  Display Watt", "FTP"},
+                         Case{"Run", "  Display Pace", "Pace"}}) {
+        auto ride = std::make_shared<TTraining>(std::string());
+        ride->sportType = c.sport;
+        form->rideHistory.displayTraining(ride, true, false, false, "T");
+        EXPECT_EQ(box(1).text, c.box) << c.sport;
+        EXPECT_EQ(control<ui::Edit>("eTrainingsFTP").textPrompt, c.prompt) << c.sport;
     }
 }
 

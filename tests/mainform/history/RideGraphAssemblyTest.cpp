@@ -3,17 +3,26 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "mainform/history/RideGraphAssembly.h"
 #include "mainform/history/RideHistory.h"
+#include "mainform/history/RideHistoryResult.h"
 #include "mainform/history/RideStorage.h"
+#include "forms/EmailUtils.h"
+#include "mainform/settings/MailRequest.h"
+#include "mainform/library/WorkoutLibrary.h"
+#include "model/Exercises.h"
+#include "model/UpdateLists.h"
 #include "ride/Training.h"
 #include "ride/TrainingUpload.h"
 #include "ride/TrainingValues.h"
 #include "tests/mainform/shell/ShellFormFixture.h"
+#include "tests/support/TestSupport.h"
 #include "ui/BitmapUtils.h"
 
 namespace {
@@ -70,6 +79,24 @@ protected:
         t->bpm = withBpm ? 130 * 120 : 0;
         t->ended = 1;
         return t;
+    }
+
+    // Three power and three heart-rate levels, each planned for 40 s.
+    static void addLevels(TTraining& t) {
+        for (auto* list : {&t.targetBPMLevelCounterList, &t.targetWattLevelCounterList}) {
+            *list = std::make_unique<TLevelCounterList>();
+            for (int i = 0; i < 3; ++i) {
+                auto* c = new TLevelCounter();
+                c->maxPercentage = i == 2 ? 999 : 55 + 20 * i;
+                c->targetSeconds = 40;
+                c->longName = "Level" + std::to_string(i + 1);
+                c->shortName = "L" + std::to_string(i + 1);
+                (*list)->add(c);
+            }
+        }
+    }
+    std::string queued(const char* label) {
+        return form->updateLabelList->getCurrentText(&control<ui::Control>(label));
     }
 
     // Tops and heights of the panel backgrounds drawn into the main picture.
@@ -176,6 +203,106 @@ TEST_F(ResultGraphsTest, ATestRideLeavesItsOfferOnlyRightAfterSaving) {
             form->questions.clearModalResultObject(0);
         }
     }
+}
+
+TEST_F(ResultGraphsTest, TheShareViewLeavesTheInfoLabelsAlone) {
+    check(true, {1, 5});
+    form->updateLabelList = std::make_unique<TUpdateLabelList>();
+    for (const bool share : {false, true}) {
+        form->updateLabelList->addNewElement(&control<ui::Control>("lTrainingsWattInfo"), "before");
+        form->updateLabelList->addNewElement(&control<ui::Control>("lTrainingsBPMInfo"), "before");
+        form->rideHistory.resultPage->inStravaView = share;
+        auto t = ride(true);
+        t->ftp = 200;
+        t->maxBPM = 180;
+        addLevels(*t);
+        t->exerciseOriginalCode = "ftpfl";
+        t->max20MinWatt = 250;
+        form->rideHistory.resultGraphs->displayTrainingRects(t, false);
+        // The panels are painted either way.
+        EXPECT_NE(control<ui::Image>("iTrainingWatt").bitmap, nullptr);
+        if (share) {
+            EXPECT_EQ(queued("lTrainingsWattInfo"), "before");
+            EXPECT_EQ(queued("lTrainingsBPMInfo"), "before");
+        } else {
+            EXPECT_EQ(queued("lTrainingsWattInfo").rfind("Watt 1: ", 0), 0u) << queued("lTrainingsWattInfo");
+            EXPECT_NE(queued("lTrainingsWattInfo").find("~238 Watt"), std::string::npos);
+            EXPECT_EQ(queued("lTrainingsBPMInfo").rfind("BPM 1: ", 0), 0u);
+        }
+    }
+    form->rideHistory.resultPage->inStravaView = false;
+}
+
+TEST_F(ResultGraphsTest, AFailingInfoTextDropsTheOfferAndReportsOnce) {
+    std::vector<mainform::MailRequest> mails;
+    form->settingsHelp.sendEmail = [&mails](const mainform::MailRequest& mail,
+                                            std::function<void(bool, const std::string&)> done) {
+        mails.push_back(mail);
+        if (done) done(true, "");
+    };
+    const std::string support = TEMailUtils::settings.supportEmail;
+    TEMailUtils::settings.supportEmail = "support@example.org";
+    RideStorage& storage = *form->rideHistory.storage;
+    testsupport::LogCapture log;
+    for (int round = 0; round < 2; ++round) {
+        storage.modalResultOffer = RideStorage::ThresholdOffer{};
+        // The failure stays inside the step: the panel goes on.
+        EXPECT_NO_THROW(
+            form->rideHistory.resultGraphs->runInfoTextStep([] { throw std::runtime_error("no estimate"); }));
+        EXPECT_FALSE(storage.modalResultOffer.has_value()) << round;
+    }
+    const std::string lines = log.text();
+    EXPECT_NE(lines.find("displayTrainingLevelRect(6): no estimate"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("ModalResultObject (27)"), std::string::npos) << lines;
+    ASSERT_EQ(mails.size(), 1u);  // once a run
+    EXPECT_EQ(mails[0].to, "support@example.org");
+    EXPECT_EQ(mails[0].subject, "displayTrainingLevelRect (6)");
+    EXPECT_EQ(mails[0].htmlBody, "no estimate");
+    EXPECT_EQ(mails[0].replyTo, form->connections.getRider1OrDefaultEmail());
+
+    // A step that works leaves the offer it made and sends nothing.
+    storage.modalResultOffer.reset();
+    form->rideHistory.resultGraphs->runInfoTextStep([&] { storage.modalResultOffer = RideStorage::ThresholdOffer{}; });
+    EXPECT_TRUE(storage.modalResultOffer.has_value());
+    EXPECT_EQ(mails.size(), 1u);
+    TEMailUtils::settings.supportEmail = support;
+}
+
+TEST_F(ResultGraphsTest, TheCompressedViewDrawsPowerIntoTheWorkoutPanelOnly) {
+    check(false, {1, 2, 3, 4, 5, 6, 7});
+    control<ui::Control>("iExercise").setBounds(243, 2, 644, 160);
+    form->inCompressedView = true;
+    form->workoutRun.exerciseDurationPlanned = 300;
+    auto workout = std::make_shared<TExercise>();
+    workout->maxLevelRatioDisplay = 300;
+    form->workoutLibrary.exercise = workout;
+    auto t = ride(true);
+    t->rpm = 90 * 120;
+    addLevels(*t);
+    t->exerciseOriginalCode = "ftpfl";
+    t->max20MinWatt = 250;
+    RideStorage& storage = *form->rideHistory.storage;
+    storage.modalResultOffer.reset();
+    form->rideHistory.resultGraphs->displayTrainingRects(t, true);
+    form->inCompressedView = false;
+    // Only power's box stays enabled.
+    EXPECT_TRUE(control<ui::Control>("cbTrainingsDisplayInfo1").enabled);
+    for (int i = 2; i < 8; ++i)
+        EXPECT_FALSE(control<ui::Control>(("cbTrainingsDisplayInfo" + std::to_string(i)).c_str()).enabled) << i;
+    // One picture the workout panel's size; no level panels; the result graph untouched.
+    ASSERT_EQ(painted.size(), 1u);
+    EXPECT_EQ(painted[0].width, 644);
+    EXPECT_EQ(painted[0].height, 160);
+    EXPECT_NE(control<ui::Image>("iExercise").bitmap, nullptr);
+    EXPECT_EQ(control<ui::Image>("iTraining").bitmap, nullptr);
+    EXPECT_EQ(control<ui::Image>("iTrainingWatt").bitmap, nullptr);
+    // No panel background, no bpm curve, no texts: the power curve alone.
+    EXPECT_TRUE(painted[0].canvas->of(Op::Text).empty());
+    EXPECT_TRUE(painted[0].canvas->of(Op::FillRect).empty());
+    EXPECT_FALSE(painted[0].canvas->of(Op::Line).empty());
+    // Without the level panels the offer is left by the assembly itself.
+    ASSERT_TRUE(storage.modalResultOffer.has_value());
+    EXPECT_EQ(storage.modalResultOffer->value, 238);
 }
 
 }  // namespace

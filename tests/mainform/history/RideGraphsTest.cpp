@@ -271,6 +271,40 @@ TEST(RideGraphLabels, ShareViewShowsPerCentOfThreshold) {
     }
 }
 
+TEST(RideGraphCompressed, PowerOnlyOverThePlannedLengthWithPausesCutOut) {
+    // 40 s ridden of an 80 s workout, paused from 11 to 25 s; the scale tops at 300 W.
+    std::vector<E> entries;
+    for (int s = 1; s <= 40; ++s) entries.push_back({.ms = s * 1000, .watt = 150, .pause = s > 10 && s <= 25});
+    auto t = ride({entries}, 40000);
+    r::GraphStyle style;
+    style.compressed = true;
+    style.exerciseDurationPlanned = 80;
+    style.maxLevelRatioDisplay = 300;
+    ui::RecordingCanvas c;
+    r::displayTrainingRect(c, kW, *t, 0, kH, only(&r::GraphKinds::power), style);
+    // No background, boxes, legend, grid or axis: the curve alone on the see-through picture.
+    EXPECT_TRUE(c.of(Op::FillRect).empty());
+    EXPECT_TRUE(c.of(Op::Text).empty());
+    const auto lines = linesOf(c, kPowerCurve, ui::DashStyle::Solid);
+    ASSERT_EQ(lines.size(), c.of(Op::Line).size());
+    // The pause is cut out: 10 s joins 26 s 12.5 px further on, the curve ends at 25 s of riding.
+    ASSERT_EQ(lines.size(), 9u + 1u + 14u);
+    EXPECT_FLOAT_EQ(lines[9]->points[0].x, 10000 * kW / 80000);
+    EXPECT_FLOAT_EQ(lines[9]->points[1].x, 11000 * kW / 80000);
+    EXPECT_FLOAT_EQ(lines.back()->points[1].x, 25000 * kW / 80000);
+    // 150 W on the scale 0..300 with 10 lines of round(300 / 11) W.
+    EXPECT_FLOAT_EQ(lines[0]->points[0].y, kH * (300 - 150) / (11 * 27.0f));
+
+    // A ratio workout's scale is per cent of the threshold.
+    t->ftp = 200;
+    style.ratioExercise = true;
+    style.maxLevelRatioDisplay = 150;
+    ui::RecordingCanvas ratio;
+    r::displayTrainingRect(ratio, kW, *t, 0, kH, only(&r::GraphKinds::power), style);
+    ASSERT_FALSE(ratio.of(Op::Line).empty());
+    EXPECT_FLOAT_EQ(ratio.of(Op::Line)[0]->points[0].y, kH * (300 - 150) / (11 * 27.0f));
+}
+
 TEST(RideGraphFailure, ZeroDurationOrNoScaleDrawsNothingAndIsLogged) {
     testsupport::LogCapture log;
     auto t = ride({{{.ms = 1000, .watt = 100}}}, 0);

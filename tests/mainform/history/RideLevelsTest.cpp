@@ -124,6 +124,23 @@ TEST(RideLevelPanel, BarsTextsAndNames) {
         for (const auto* t : canvas.of(Op::Text)) name |= t->text == c.rotated;
         EXPECT_TRUE(name) << c.name;
     }
+    // The level numbers stand out from the panel's background on both palettes.
+    for (const bool light : {true, false}) {
+        auto list = levels({{55, 600, 300}, {75, 300, 0}, {999, 0, 0}});
+        ui::RecordingCanvas canvas;
+        r::LevelPanelStyle style;
+        style.light = light;
+        r::drawLevelPanel(canvas, 300, 240, *list, 3, r::LevelVariant::Power, style);
+        const ui::Color background = light ? ui::kWhite : 0xFF272727;
+        int numbers = 0;
+        for (const auto* t : canvas.of(Op::Text)) {
+            if (t->text.rfind("Watt ", 0) != 0) continue;
+            ++numbers;
+            EXPECT_NE(t->fill.color, background) << t->text << (light ? " light" : " dark");
+            EXPECT_EQ(t->fill.color, light ? ui::kBlack : ui::kWhite) << t->text;
+        }
+        EXPECT_EQ(numbers, 3) << (light ? "light" : "dark");
+    }
     // A level with target and actual time names both in its actual texts only.
     auto list = levels({{55, 600, 300}, {75, 0, 0}, {999, 0, 0}});
     ui::RecordingCanvas canvas;

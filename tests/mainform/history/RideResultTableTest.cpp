@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "core/Clock.h"
+#include "core/PerformanceInfo.h"
 #include "mainform/history/RideHistory.h"
 #include "mainform/history/RideHistoryResult.h"
 #include "mainform/history/RideResultTable.h"
@@ -137,6 +140,53 @@ TEST_F(ResultGridTest, ColumnsFollowBalanceCoreAndWeight) {
     }
 }
 
+TEST(ResultCellFont, ShrinksOnlyTextsWiderThanTheirColumn) {
+    // The test measurer: a character is half the font size wide.
+    struct Case {
+        const char* text;
+        float column;
+        float size;
+        std::optional<float> expected;
+    };
+    const Case cases[] = {
+        {"150-75\u066A", 68, 12, std::nullopt},  // 42 px in 62
+        {"1234567890\u066A", 68, 12, 11.0f},     // 66 px: 11 pt gives 60.5
+        {"12345678901234567890", 68, 12, 6.0f},   // never below 6
+        {"37,50/5,1", 35, 8, 6.0f},              // the core column at its own size
+        {"", 10, 12, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(r::cellFontSize(c.text, c.column, 3, c.size), c.expected) << c.text;
+}
+
+TEST_F(ResultGridTest, CoreCellsAreSmallAndWideCellsShrink) {
+    auto ride = std::make_shared<TTraining>(std::string());
+    ride->sportType = "BIKE";
+    addLaps(*ride, 0, 2);
+    ride->core = 3750;
+    ride->lapList->items(0)->core = 3750;
+    ui::Grid grid("g");
+    TTrainingDisplayCache cache;
+    cache.emptyCache();
+    r::ResultTable table = r::buildResultTable(*ride, nullptr, {});
+    ASSERT_EQ(table.coreCol, 6);
+    table.rows[3][2] = "1234567890\u066A";
+    r::writeTable(grid, table, cache, true);
+    EXPECT_FALSE(grid.cell(6, 0).style.fontSize.has_value());  // the header keeps its size
+    // Core cells start from the small size (and shrink further when that is still too wide).
+    for (int row : {1, 2}) {
+        ASSERT_TRUE(grid.cell(6, row).style.fontSize.has_value()) << row;
+        EXPECT_LE(*grid.cell(6, row).style.fontSize, r::kCoreFontSize) << row;
+    }
+    EXPECT_EQ(grid.cell(6, 3).style.fontSize, r::kCoreFontSize);  // a lap without core samples
+    EXPECT_EQ(grid.cell(2, 3).style.fontSize, 11.0f);
+    EXPECT_FALSE(grid.cell(2, 2).style.fontSize.has_value());
+
+    // The last lap written again with a text that fits takes the grid's size again.
+    table.rows[3][2] = "150";
+    r::writeTable(grid, table, cache, false);
+    EXPECT_FALSE(grid.cell(2, 3).style.fontSize.has_value());
+}
+
 TEST_F(ResultGridTest, ShownOnTheResultTab) {
     auto ride = std::make_shared<TTraining>(std::string());
     ride->sportType = "BIKE";
@@ -157,6 +207,46 @@ TEST_F(ResultGridTest, ShownOnTheResultTab) {
     EXPECT_EQ(grid.cellText(0, 4), "");
     form->rideHistory.displayTraining(ride, false, true, false, "T");
     EXPECT_EQ(grid.cellText(0, 4), "3");
+}
+
+TEST_F(ResultGridTest, ASwipeOnTheTableTurnsThePageOnlyWhileEveryRowIsInView) {
+    core::FakeClock clock;
+    form->showTabControl("player;gpx;trainings", "trainings", false);
+    control<ui::Control>("sgPlayFiles").visible = false;
+    const auto& grid = control<ui::Grid>("sgTrainingLaps");
+    struct Case {
+        int laps;
+        const char* after;
+    };
+    for (const Case c : {Case{2, "tiPlayer"}, Case{60, "tiTrainings"}}) {
+        form->TabControl->setActiveTab(&control<ui::TabItem>("tiTrainings"));
+        auto ride = std::make_shared<TTraining>(std::string());
+        ride->sportType = "BIKE";
+        addLaps(*ride, 0, c.laps);
+        form->rideHistory.loadedTraining = ride;
+        form->rideHistory.tiTrainingsClick(nullptr);
+        ASSERT_EQ(grid.rowCount(), c.laps + 5);
+        ASSERT_TRUE(grid.visible);
+        clock.advanceMs(1000);
+        const ui::RectF r = grid.absoluteRect();
+        ui::GestureInfo pan;
+        pan.id = ui::GestureInfo::Id::Pan;
+        pan.location = {r.left + r.width() / 2, r.top + r.height() / 2};
+        form->gesture(pan);
+        const ui::TabItem* active = form->TabControl->activeTab();
+        EXPECT_EQ(active ? active->name : std::string(), c.after) << c.laps << " laps";
+    }
+}
+
+TEST_F(ResultGridTest, EachDisplayIsTimedInThePerformanceReport) {
+    if (!form->performanceInfo) form->performanceInfo = std::make_unique<TPerformanceInfo>();
+    auto ride = std::make_shared<TTraining>(std::string());
+    ride->sportType = "BIKE";
+    addLaps(*ride, 0, 2);
+    const std::int64_t before = form->performanceInfo->entry("Display-Training").counter;
+    form->rideHistory.displayTraining(ride, true, true, false, "T");
+    form->rideHistory.displayTraining(ride, false, true, false, "T");
+    EXPECT_EQ(form->performanceInfo->entry("Display-Training").counter, before + 2);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include "core/Clock.h"
+#include "core/PerformanceInfo.h"
 #include "mainform/history/RideHistoryResult.h"
 #include "tests/mainform/run/RunFixture.h"
 #include "tests/mainform/shell/ShellFormFixture.h"
@@ -248,6 +250,37 @@ TEST_F(ResultSituationTest, ANarrowWindowFoldsTheLevelsFirstThenTheLaps) {
         EXPECT_LE(graph.x + graph.width, k.levels ? c("iTrainingBPM").x : tab) << k.room;
         EXPECT_FLOAT_EQ(c("iTrainingBPM").x, tab - 303);
     }
+}
+
+TEST_F(ResultSituationTest, AWindowNarrowedMidDisplayFoldsAndDisplaysAgain) {
+    // 900 wide with the level panels folded away: the plain table leaves 556 px to the graphs,
+    // the stored ride's balance and core columns only 473. The display's relayout folds the
+    // lap table, and the display the fold asks for runs once the running one is done.
+    form->TabControl->setSize(900, form->TabControl->height);
+    if (!form->rideHistory.resultPage->hideBPMWattRect) control<ui::Image>("iTrainingWattBPMFold").onClick(nullptr);
+    if (!lapsShown()) control<ui::Image>("iTrainingLapFold").onClick(nullptr);
+    c("sgTrainingLaps").setSize(344, c("sgTrainingLaps").height);
+    form->rideHistory.myResizeTrainings();
+    ASSERT_TRUE(lapsShown());
+    auto stored = std::make_shared<TTraining>(std::string("stored.pdzt"));
+    stored->sportType = "BIKE";
+    stored->isStored = true;
+    stored->started = core::Clock::now() - 0.01;
+    stored->durationNetto = stored->durationBrutto = 600000;
+    stored->watt = 180;
+    stored->balance = 100;
+    stored->core = 3720;
+    form->rideHistory.loadedTraining = stored;
+    if (!form->performanceInfo) form->performanceInfo = std::make_unique<TPerformanceInfo>();
+    const std::int64_t before = form->performanceInfo->entry("Display-Training").counter;
+    form->rideHistory.displayTraining(stored, true, false, false, "T");
+    EXPECT_FALSE(lapsShown());
+    EXPECT_FLOAT_EQ(c("sgTrainingLaps").width, 344 + 48 + 35);
+    EXPECT_EQ(form->performanceInfo->entry("Display-Training").counter, before + 2);
+    EXPECT_FALSE(form->rideHistory.resultPage->inDisplayTraining);
+    // The graphs take the lap table's place.
+    EXPECT_FLOAT_EQ(c("iTraining").x, c("sgTrainingLaps").x);
+    EXPECT_EQ(control<ui::Grid>("sgTrainingLaps").cellText(0, 1), "Total");
 }
 
 TEST_F(ResultSituationTest, HeightsSplitTheLevelPanelAndCentreTheFolds) {
