@@ -22,6 +22,7 @@
 #include "mainform/shell/Resources.h"
 #include "platform/Folders.h"
 #include "ui/App.h"
+#include "ui/ExceptionHandler.h"
 
 namespace fs = std::filesystem;
 
@@ -58,7 +59,11 @@ void setEnabled(ui::Control* control, bool enabled) {
 }  // namespace
 
 void initMail(TPedalzonF& form) {
-    supportState(form);
+    SupportState& state = supportState(form);
+    ui::setExceptionHandler([&form](ui::Control* sender, const std::exception& e) {
+        AppException(form, sender, e);
+    });
+    SupportState::exceptionHandlerOwner = &state;
     installHelp(form);
     installDebug(form);
     TEMailUtils::settings = MailSettings::load(mainform::resourcesDir() + "/defaults/mail.json",
@@ -96,6 +101,12 @@ SupportState::SupportState() : ui::Control("supportState", ui::Kind::Control) {
 }
 
 SupportState::~SupportState() {
+    alive.reset();
+    if (helpDownload.joinable()) helpDownload.join();
+    if (exceptionHandlerOwner == this) {
+        ui::setExceptionHandler(nullptr);
+        exceptionHandlerOwner = nullptr;
+    }
     TEMailUtils::reports = {};
     TEMailUtils::remoteLogsButton = TEMailUtils::remoteLogsLabel = nullptr;
     TEMailUtils::sendLogsButton = TEMailUtils::sendLogsLabel = nullptr;
