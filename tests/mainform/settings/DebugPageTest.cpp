@@ -97,6 +97,7 @@ TEST_F(DebugPageTest, ReplayVideoRestartsOnlyAPlayingPlayerAtItsPosition) {
         EXPECT_TRUE(center->calls.empty()) << "a stopped player stays as it is";
         EXPECT_FALSE(log.contains("Replay Video"));
     }
+    control<ui::CheckBox>("cbSync").setChecked(true);
     form->workoutEditor.playlistGrids->playList1.addEntry("a.mp3", 0, 300, 300);
     control<ui::Control>("btPause").enabled = true;
     form->media.syncExercise(true, false);

@@ -230,10 +230,10 @@ TEST_F(HelpPanelTest, HelpButtonChoiceAndReleaseNotes) {
     button.click();
     const std::string notes = fileText(mainform::resourcesDir() + "/docs/Pedalzon.txt");
     const std::string firstLine = notes.substr(0, notes.find('\n'));
-    ASSERT_TRUE(form->lQuestion);
-    std::string shown;
-    for (const std::string& line : form->lQuestion->lines) shown += line + "\n";
-    EXPECT_NE(shown.find(firstLine), std::string::npos) << shown;
+    const auto question = form->questions.takeQuestion();
+    ASSERT_TRUE(question.has_value());
+    EXPECT_EQ(question->yes, 90);
+    EXPECT_EQ(question->text.rfind(firstLine + "|", 0), 0u) << "lines joined by |: " << question->text;
     choose.setItemIndex(2);
     button.click();
     ASSERT_EQ(opened.size(), 1u);
