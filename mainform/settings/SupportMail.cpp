@@ -171,7 +171,8 @@ void zipFiles(const std::string& archive, const std::vector<std::string>& files)
             zip_discard(zip);
             throw std::runtime_error("cannot add " + name + ": " + message);
         }
-        zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
+        // The fastest deflate level: the logs compress well anyway and the UI thread waits.
+        zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
     }
     if (zip_close(zip) != 0) {
         const std::string message = zip_strerror(zip);
