@@ -1,4 +1,5 @@
 #include "ui/Control.h"
+#include "ui/ExceptionHandler.h"
 
 #include <algorithm>
 #include <cctype>
@@ -352,12 +353,33 @@ void Control::click() {
     if (isEnabledEffective()) fire(onClick);
 }
 
+namespace {
+ExceptionHandler& exceptionHandler() {
+    static ExceptionHandler handler;
+    return handler;
+}
+}  // namespace
+
+void setExceptionHandler(ExceptionHandler handler) { exceptionHandler() = std::move(handler); }
+
+bool hasExceptionHandler() { return static_cast<bool>(exceptionHandler()); }
+
 void Control::fire(const NotifyEvent& event) {
     if (!event) return;
     try {
         event(this);
     } catch (const std::exception& e) {
-        mlog::exception("Event of " + name, e);
+        const ExceptionHandler& handler = exceptionHandler();
+        if (!handler) {
+            mlog::exception("Event of " + name, e);
+            return;
+        }
+        try {
+            handler(this, e);
+        } catch (const std::exception& inner) {
+            mlog::exception("Event of " + name, e);
+            mlog::exception("Exception handler", inner);
+        }
     }
 }
 

@@ -141,6 +141,8 @@ public:
     mainform::Hook<void()> remoteVolumePlus10;
     // Restarts the course video at its position; countIt: a counted restart of the player tick.
     mainform::Hook<void(bool countIt)> replayImage;
+    // Restarts the main player at its position.
+    mainform::Hook<void(bool countIt)> replayVideo;
     // The centre's end of file (video: the training video), handed to the player.
     std::function<void(bool video)> onPlayerEnd;
 

@@ -377,6 +377,32 @@ void MediaPlayer::replayImage(bool countIt) {
     }
 }
 
+void MediaPlayer::replayVideo(bool countIt) {
+    media::IMediaCenter* c = center();
+    if (!c || !playing[0]) return;
+    const std::string file = c->getVideoFile();
+    const std::int64_t at = c->getVideoCurrentTime();
+    WorkoutRun& run = form.workoutRun;
+    mlog::info("Replay Video " + file +
+               (countIt ? " (" + std::to_string(run.replayCountVideo + 1) + ")" : std::string()));
+    c->clearVideoFile();
+    c->setVideoFileWithStart(file, media::mediaTimeToSeconds(at));
+    sameVideoMediaTime = 0;
+    c->playVideo();
+    if (form.media.displayVideo) {
+        c->setMediaControlMediaVideo();
+        const ui::TabItem* active = form.TabControl ? form.TabControl->activeTab() : nullptr;
+        if (active && active->name == "tiPlayer") c->showMediaControl();
+        c->stretchVideo(false);
+    }
+    if (countIt) {
+        ++run.replayCountVideo;
+        if (auto* button = form.findChildAs<ui::TextControl>("btDebugPlayVideo"))
+            button->setText("PL Video (" + std::to_string(run.restartCountVideo) + "/" +
+                            std::to_string(run.replayCountVideo) + ")");
+    }
+}
+
 void MediaPlayer::updatePositionDisplay() {
     TPlayList* entries = list(0);
     const std::int32_t index = form.media.mediaIndex;
@@ -679,6 +705,7 @@ void MediaPlayer::bind() {
     media.mapPlaylistToLegs = [this, self] { mapPlaylistToLegs(); };
     media.playerTimerTimer = [this, self](ui::Control* sender) { playerTimerTimer(sender); };
     media.replayImage = [this, self](bool countIt) { replayImage(countIt); };
+    media.replayVideo = [this, self](bool countIt) { replayVideo(countIt); };
     media.updateVolumeDisplay = [this, self] { updateVolumeDisplay(); };
     media.btPlayerAlarmClick = [this, self](ui::Control* sender) { btPlayerAlarmClick(sender); };
     media.btMicroClick = [this, self](ui::Control* sender) { btMicroClick(sender); };

@@ -47,6 +47,8 @@ public:
     void playerTimerTimer(ui::Control* sender);
     // Restarts the course video at its position (the tick when it stood still, the debug page).
     void replayImage(bool countIt);
+    // Restarts the training video or music at its position (the debug page).
+    void replayVideo(bool countIt);
 
     // ---- Workout and media positions
     void syncExercise(bool play, bool useCourse);

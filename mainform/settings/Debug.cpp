@@ -109,6 +109,10 @@ void installDebug(TPedalzonF& form) {
     form.settingsHelp.getVideoSettingsInfo = [&form] { getVideoSettingsInfo(form); };
     if (ui::Control* check = form.findChild("btDebugCheck"))
         check->onClick = [&form](ui::Control*) { btDebugCheckClick(form); };
+    if (ui::Control* video = form.findChild("btDebugPlayVideo"))
+        video->onClick = [&form](ui::Control*) { form.media.replayVideo(false); };
+    if (ui::Control* image = form.findChild("btDebugPlayImage"))
+        image->onClick = [&form](ui::Control*) { form.media.replayImage(false); };
 }
 
 }  // namespace mainform::support

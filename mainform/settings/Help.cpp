@@ -1,5 +1,6 @@
 // The help panel over the start page, its entries and the local help document.
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/FileUtilsPaths.h"
@@ -111,18 +112,46 @@ void btWizardHelpClick(TPedalzonF& form) {
     form.showPanel(f.pHelp);
 }
 
-// The local help: the program-data copy when one was downloaded, else ours.
-void btHelpLocaleClick(TPedalzonF& form) {
-    std::error_code ec;
-    std::string pdf = TFileUtils::adjustDir(form.appPathRef) + "Pedalzon.pdf";
-    if (form.appPathRef.empty() || !fs::is_regular_file(pdf, ec)) pdf = mainform::resourcesDir() + "/docs/Pedalzon.pdf";
-    form.settingsHelp.requestURLinDefaultBrowser(pdf);
+void btHelpChooseChange(TPedalzonF& form) {
+    auto* choose = form.findChildAs<ui::ComboBox>("btHelpChoose");
+    auto* button = form.findChildAs<ui::TextControl>("btHelp");
+    if (!choose || !button || choose->items.empty()) return;
+    button->setText(choose->items[static_cast<std::size_t>(std::max(choose->itemIndex(), 0))].text);
+}
+
+void btHelpClick(TPedalzonF& form) {
+    auto* choose = form.findChildAs<ui::ComboBox>("btHelpChoose");
+    switch (choose ? choose->itemIndex() : -1) {
+        case 1:
+            btHelpLocaleDblClick(form);
+            break;
+        case 2:
+            form.settingsHelp.requestURLinDefaultBrowser(
+                translation::get(1543, "https://www.pedalzon.example/pdf/Pedalzon_EN.pdf"));
+            break;
+        case 3:
+            updateDocs(form, true);
+            break;
+        default:
+            btHelpLocaleClick(form, form.findChild("btHelp"));
+            break;
+    }
 }
 
 void installHelp(TPedalzonF& form) {
+    if (auto* choose = form.findChildAs<ui::ComboBox>("btHelpChoose")) {
+        choose->onChange = [&form](ui::Control*) { btHelpChooseChange(form); };
+        // Opening the list with nothing chosen chooses the first entry.
+        choose->onClick = [choose](ui::Control*) {
+            if (choose->itemIndex() < 0 && choose->count() > 0) choose->setItemIndex(0);
+        };
+        btHelpChooseChange(form);
+    }
+    if (ui::Control* button = form.findChild("btHelp"))
+        button->onClick = [&form](ui::Control*) { btHelpClick(form); };
     SettingsHelp& help = form.settingsHelp;
     help.btWizardHelpClick = [&form](ui::Control*) { btWizardHelpClick(form); };
-    help.btHelpLocaleClick = [&form](ui::Control*) { btHelpLocaleClick(form); };
+    help.btHelpLocaleClick = [&form](ui::Control* sender) { btHelpLocaleClick(form, sender); };
     form.registerAnswer({73}, mainform::Answer::Yes, [&form](ui::Control*, int) { sendLogsAnswer(form, false); });
     form.registerAnswer({73}, mainform::Answer::OK, [&form](ui::Control*, int) { sendLogsAnswer(form, true); });
     form.registerAnswer({119}, mainform::Answer::Yes, [](ui::Control*, int) {});

@@ -22,6 +22,7 @@
 #include "mainform/shell/Resources.h"
 #include "platform/Folders.h"
 #include "ui/App.h"
+#include "ui/ExceptionHandler.h"
 
 namespace fs = std::filesystem;
 
@@ -58,7 +59,11 @@ void setEnabled(ui::Control* control, bool enabled) {
 }  // namespace
 
 void initMail(TPedalzonF& form) {
-    supportState(form);
+    SupportState& state = supportState(form);
+    ui::setExceptionHandler([&form](ui::Control* sender, const std::exception& e) {
+        AppException(form, sender, e);
+    });
+    SupportState::exceptionHandlerOwner = &state;
     installHelp(form);
     installDebug(form);
     TEMailUtils::settings = MailSettings::load(mainform::resourcesDir() + "/defaults/mail.json",
@@ -96,6 +101,12 @@ SupportState::SupportState() : ui::Control("supportState", ui::Kind::Control) {
 }
 
 SupportState::~SupportState() {
+    alive.reset();
+    if (helpDownload.joinable()) helpDownload.join();
+    if (exceptionHandlerOwner == this) {
+        ui::setExceptionHandler(nullptr);
+        exceptionHandlerOwner = nullptr;
+    }
     TEMailUtils::reports = {};
     TEMailUtils::remoteLogsButton = TEMailUtils::remoteLogsLabel = nullptr;
     TEMailUtils::sendLogsButton = TEMailUtils::sendLogsLabel = nullptr;
@@ -160,7 +171,8 @@ void zipFiles(const std::string& archive, const std::vector<std::string>& files)
             zip_discard(zip);
             throw std::runtime_error("cannot add " + name + ": " + message);
         }
-        zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
+        // The fastest deflate level: the logs compress well anyway and the UI thread waits.
+        zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
     }
     if (zip_close(zip) != 0) {
         const std::string message = zip_strerror(zip);

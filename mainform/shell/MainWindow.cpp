@@ -11,6 +11,7 @@
 #include "core/FormatSettings.h"
 #include "core/MyLog.h"
 #include "core/Numbers.h"
+#include "mainform/settings/SupportMail.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/Resources.h"
 #include "model/SpeedCalculator.h"
@@ -124,6 +125,10 @@ int runMainWindow(int& argc, char** argv) {
 
     // The Bluetooth LE backend; the start-up of the shell hands it to the BLE manager.
     mainForm->sensorIntake.bleCentral = makeBleCentral(argc, argv);
+    // "--maintainer-dir=FOLDER": the debug page's maintainer tool on that folder.
+    for (int i = 1; i < argc; ++i)
+        if (std::string arg = argv[i]; arg.rfind("--maintainer-dir=", 0) == 0)
+            mainform::support::setMaintainerFolder(*mainForm, arg.substr(17));
 
     // "--close-after SECONDS": the window closes that long after its start-up, the normal way.
     ui::Timer closeTimer("closeAfter");

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/PerformanceInfo.h"
+#include "mainform/editor/Playlists.h"
 #include "mainform/settings/SupportMail.h"
 #include "media/MediaCenter.h"
+#include "media/MediaTime.h"
+#include "media/PlayList.h"
+#include "tests/mainform/media/FakeMediaCenter.h"
 #include "tests/mainform/shell/ShellFormFixture.h"
 
 namespace {
@@ -62,6 +68,56 @@ TEST_F(DebugPageTest, DiagnosticLinesNeedInfoLoggingAndAPlayer) {
         mainform::support::getVideoSettingsInfo(*form);
         EXPECT_FALSE(log.contains("current Video-Settings")) << "no media centre";
     }
+}
+
+// A centre that remembers the training video's file.
+class FileCenter : public FakeMediaCenter {
+public:
+    std::string file;
+    bool setVideoFileWithStart(const std::string& f, double s) override {
+        file = f;
+        return FakeMediaCenter::setVideoFileWithStart(f, s);
+    }
+    void clearVideoFile() override {
+        file.clear();
+        FakeMediaCenter::clearVideoFile();
+    }
+    std::string getVideoFile() const override { return file; }
+};
+
+TEST_F(DebugPageTest, ReplayVideoRestartsOnlyAPlayingPlayerAtItsPosition) {
+    auto fake = std::make_unique<FileCenter>();
+    FileCenter* center = fake.get();
+    form->media.setMediaCenter(std::move(fake));
+    ui::Control& button = control<ui::Control>("btDebugPlayVideo");
+    center->calls.clear();
+    {
+        testsupport::LogCapture log;
+        button.onClick(&button);
+        EXPECT_TRUE(center->calls.empty()) << "a stopped player stays as it is";
+        EXPECT_FALSE(log.contains("Replay Video"));
+    }
+    control<ui::CheckBox>("cbSync").setChecked(true);
+    form->workoutEditor.playlistGrids->playList1.addEntry("a.mp3", 0, 300, 300);
+    control<ui::Control>("btPause").enabled = true;
+    form->media.syncExercise(true, false);
+    ASSERT_EQ(center->file, "a.mp3");
+    center->videoTime = 42 * media::kMediaTimePerSecond;
+    center->calls.clear();
+    testsupport::LogCapture log;
+    button.onClick(&button);
+    const std::vector<std::string> expected = {"clearVideoFile", "setVideoFileWithStart a.mp3 42", "playVideo"};
+    for (const std::string& call : expected)
+        EXPECT_NE(std::find(center->calls.begin(), center->calls.end(), call), center->calls.end()) << call;
+    const std::string text = log.text();
+    EXPECT_NE(text.find("Replay Video a.mp3\n"), std::string::npos) << "no count without countIt: " << text;
+    EXPECT_EQ(form->workoutRun.replayCountVideo, 0);
+    EXPECT_EQ(static_cast<ui::TextControl&>(button).text, "PL Video");
+
+    form->workoutRun.restartCountVideo = 3;
+    form->media.replayVideo(true);
+    EXPECT_TRUE(log.contains("Replay Video a.mp3 (1)"));
+    EXPECT_EQ(static_cast<ui::TextControl&>(button).text, "PL Video (3/1)");
 }
 
 }  // namespace
