@@ -27,6 +27,22 @@ std::string editText(const TPedalzonF& form, const char* name) {
     return edit ? edit->text : std::string();
 }
 
+// A pace "m:ss" as seconds; false for a text that is none.
+bool durationSeconds(const std::string& text, std::int32_t& out) {
+    try {
+        out = TStringUtils::getDurationSeconds(text);
+        return out >= 0;
+    } catch (const EConvertError&) {
+        return false;
+    }
+}
+
+// A pasted text passes no key filter: the ride keeps its value.
+void logKept(const char* field, const std::string& text, std::int32_t kept) {
+    mlog::info(std::string("btTrainingsSaveClick: ") + field + " \"" + text + "\" is no number, kept " +
+               std::to_string(kept));
+}
+
 }  // namespace
 
 void RideStorage::btTrainingsOpenClick(ui::Control*) {
@@ -65,17 +81,22 @@ void RideStorage::btTrainingsSaveClick(ui::Control* sender) {
         if (form.findChild("eTrainingsMaxBPM")) {
             const std::string bpm = editText(form, "eTrainingsMaxBPM");
             std::int32_t v = -1;
-            ride->maxBPM = bpm.empty() ? -1 : (core::tryStrToInt(bpm, v) ? v : ride->maxBPM);
+            if (bpm.empty())
+                ride->maxBPM = -1;
+            else if (core::tryStrToInt(bpm, v))
+                ride->maxBPM = v;
+            else
+                logKept("max BPM", bpm, ride->maxBPM);
         }
         if (form.findChild("eTrainingsFTP")) {
             const std::string ftp = editText(form, "eTrainingsFTP");
             std::int32_t v = -1;
             if (ftp.empty())
                 ride->ftp = -1;
-            else if (ftp.find(':') != std::string::npos)
-                ride->ftp = TStringUtils::getDurationSeconds(ftp);
-            else if (core::tryStrToInt(ftp, v))
+            else if (ftp.find(':') != std::string::npos ? durationSeconds(ftp, v) : core::tryStrToInt(ftp, v))
                 ride->ftp = v;
+            else
+                logKept("FTP", ftp, ride->ftp);
         }
     }
     auto* upload = form.findChild("btTrainingsUpload");

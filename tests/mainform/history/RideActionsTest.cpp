@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -10,8 +11,10 @@
 
 #include "core/FormatSettings.h"
 #include "mainform/courses/CourseMap.h"
+#include "mainform/courses/Courses.h"
 #include "mainform/display/RideDisplay.h"
 #include "mainform/history/RideHistoryActions.h"
+#include "mainform/history/RideHistoryResult.h"
 #include "mainform/history/RideStorage.h"
 #include "mainform/shell/ShellControls.h"
 #include "mainform/shell/Urls.h"
@@ -25,6 +28,7 @@
 #include "tests/ride/FitRideBuilder.h"
 #include "tests/support/FtpSink.h"
 #include "tests/support/TestSupport.h"
+#include "ui/FakeMapView.h"
 
 namespace fs = std::filesystem;
 namespace r = mainform::results;
@@ -358,6 +362,37 @@ TEST_F(RideActionsTest, RiderNameCommand) {
     EXPECT_EQ(ch, U':');
 }
 
+TEST_F(RideActionsTest, TheLapTablesRightClickOffersTheCsvExport) {
+    auto ride = storedRide("laps.pdzt", {});
+    ride->started = core::Clock::now();
+    form->rideHistory.loadedTraining = ride;
+    control<ui::RadioButton>("rbTrainingLoadedX").setChecked(true);
+    ui::PopupMenu* shown = nullptr;
+    ui::App::instance().hooks.popupMenu = [&](ui::PopupMenu& menu, ui::PointF) { shown = &menu; };
+    std::string asked;
+    ui::App::instance().hooks.saveDialog = [&](const ui::FileDialogOptions& o) -> std::optional<std::string> {
+        asked = o.fileName;
+        return rides + "laps.csv";
+    };
+    auto& laps = control<ui::Grid>("sgTrainingLaps");
+    ASSERT_TRUE(laps.onMouseDown);
+    // A left click opens nothing, nor does a right click while the export is off.
+    laps.onMouseDown(&laps, ui::MouseButton::Left, {}, 5, 5);
+    EXPECT_EQ(shown, nullptr);
+    control<ui::Control>("exportTrainingCSVPopup").enabled = false;
+    laps.onMouseDown(&laps, ui::MouseButton::Right, {}, 5, 5);
+    EXPECT_EQ(shown, nullptr);
+    control<ui::Control>("exportTrainingCSVPopup").enabled = true;
+    laps.onMouseDown(&laps, ui::MouseButton::Right, {}, 5, 5);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->items.size(), 1u);
+    EXPECT_EQ(shown->items[0].text, "Export CSV");
+    ASSERT_TRUE(shown->clickItem({0}));
+    EXPECT_EQ(asked, "laps.csv");
+    EXPECT_TRUE(exists(rides + "laps.csv"));
+    ui::App::instance().hooks.popupMenu = nullptr;
+}
+
 TEST(ShareLayout, ScalesTheShots) {
     struct Case {
         const char* name;
@@ -490,6 +525,83 @@ TEST_F(RideActionsTest, ShareWithoutServerTellsAndStillOpensTheShare) {
     actions().btTrainingsShareClick(form->findChild("btTrainingsShare"));
     EXPECT_TRUE(log.has("share: ride not stored"));
     EXPECT_TRUE(form->rideHistory.shareScreenshotFilename.empty());
+}
+
+TEST_F(RideActionsTest, ShareWithTheRideMapAddsTheMapShotThenAsksAndSaves) {
+    ui::FakeMapView* fake = nullptr;
+    ui::setMapViewFactory([&](ui::NativeView& view, const ui::MapOptions& options) -> std::unique_ptr<ui::MapView> {
+        auto made = std::make_unique<ui::FakeMapView>(view, options);
+        fake = made.get();
+        return made;
+    });
+    // A stored ride with the course it rode beside it.
+    auto ride = storedRide("mapshare.pdzt", {});
+    form->rideHistory.loadedTraining = ride;
+    form->rideDisplay.courseMap->currentTrainingFilename = ride->filename;
+    fs::copy_file(std::string(PEDALZON_TEST_DATA) + "/gpx/course_ride.gpx", rides + "mapshare.gpx");
+    form->rideDisplay.courses->readExerciseFromGPX(nullptr, {rides + "mapshare.gpx"}, false);
+    form->rideDisplay.courseMap->redisplayMap();
+    ASSERT_NE(fake, nullptr);
+    fake->initialise();
+    ASSERT_TRUE(form->rideDisplay.courseMap->downloadMapFinished);
+
+    actions().shot = [](ui::Control& c) {
+        if (c.name == "rExercise") return ui::Bitmap(900, 100, 0xFF101010);
+        if (c.name == "iTraining") return ui::Bitmap(600, 300, 0xFF202020);
+        return ui::Bitmap();
+    };
+    control<ui::Control>("iTrainingBPM").visible = false;
+    control<ui::Control>("iTrainingWatt").visible = false;
+    control<ui::Control>("rGPX").setSize(800, 400);
+    form->TabControl->setActiveTab(&control<ui::TabItem>("tiTrainings"));
+    control<ui::RadioButton>("rbTrainingLoadedX").setChecked(true);
+    // The course's reading and the tab switch show other rides: the stored one is chosen again.
+    form->rideHistory.loadedTraining = ride;
+    form->rideDisplay.courseMap->currentTrainingFilename = ride->filename;
+    actions().btTrainingsShareClick(form->findChild("btTrainingsShare"));
+    ASSERT_TRUE(form->rideHistory.shareScreenshot);
+    const int width = form->rideHistory.shareScreenshot->width();
+    const int height = form->rideHistory.shareScreenshot->height();
+    // The map tab is shown and the page's share view is already put back.
+    EXPECT_EQ(form->TabControl->activeTab()->name, "tiGPX");
+    EXPECT_FALSE(form->rideHistory.resultPage->inStravaView);
+    EXPECT_FALSE(form->questions.processShowQuestion());
+
+    // The map shot is asked for once the map had its time.
+    fake->calls.clear();
+    clock->advanceMs(2000);
+    form->rideDisplay.step27ShareScreenshot();
+    EXPECT_EQ(fake->count("requestScreenshot"), 0);
+    clock->advanceMs(1500);
+    form->rideDisplay.step27ShareScreenshot();
+    EXPECT_EQ(fake->count("requestScreenshot"), 1);
+    fake->answerScreenshot(ui::Bitmap(800, 400, 0xFF00FF00));
+    ASSERT_TRUE(form->rideHistory.shareScreenshot);
+    // The map's shot, scaled to the picture's width, fills the band kept for it at the bottom.
+    const int band = static_cast<int>(std::lround(400.0 * width / 800));
+    EXPECT_EQ(form->rideHistory.shareScreenshot->pixel(width / 2, height - 1), 0xFF00FF00u);
+    EXPECT_EQ(form->rideHistory.shareScreenshot->pixel(width / 2, height - band), 0xFF00FF00u);
+    EXPECT_EQ(form->rideHistory.shareScreenshot->pixel(width / 2, height - band - 1), 0xFF272727u);
+    EXPECT_EQ(form->TabControl->activeTab()->name, "tiTrainings");
+    ASSERT_TRUE(form->rideHistory.loadedTraining);
+    EXPECT_EQ(form->rideHistory.loadedTraining->filename, rides + "mapshare.pdzt");
+
+    form->configList.storeStringValue("ShareFtpHost", "");
+    const auto q = answer(mainform::Answer::Yes);
+    EXPECT_EQ(q.yes, 77);
+    const auto picture = ui::Bitmap::load(rides + "mapshare.jpeg");
+    ASSERT_TRUE(picture.has_value());
+    EXPECT_EQ(picture->width(), width);
+    EXPECT_GT(picture->height(), height);  // the title band on top
+    // The map's band is in the saved picture.
+    int greenRows = 0;
+    for (int y = 0; y < picture->height(); ++y) {
+        const ui::Color c = picture->pixel(width / 2, y);
+        if ((c >> 16 & 0xFF) < 0x30 && (c >> 8 & 0xFF) > 0xD0 && (c & 0xFF) < 0x30) ++greenRows;
+    }
+    EXPECT_GE(greenRows, band - 4);
+    EXPECT_FALSE(opened.empty());
+    ui::setMapViewFactory(nullptr);
 }
 
 }  // namespace

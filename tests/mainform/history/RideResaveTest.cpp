@@ -135,11 +135,20 @@ TEST_F(RideResave, ResultPageEditsGoIntoTheShownRide) {
         const char* ftp;
         std::int32_t maxBPM;
         std::int32_t ftpValue;
+        const char* log;  // the line for a pasted text that is no number, or ""
     };
-    for (const Case& c : {Case{"182", "4:30", 182, 270}, Case{"", "", -1, -1}, Case{"175", "240", 175, 240}}) {
+    // The ride holds max BPM 190 and FTP 250 before each save.
+    for (const Case& c : {Case{"182", "4:30", 182, 270, ""}, Case{"", "", -1, -1, ""}, Case{"175", "240", 175, 240, ""},
+                          Case{"18x", "240", 190, 240, "max BPM \"18x\" is no number, kept 190"},
+                          Case{"175", "4:3x", 175, 250, "FTP \"4:3x\" is no number, kept 250"},
+                          Case{"175", "4:", 175, 250, "FTP \"4:\" is no number, kept 250"},
+                          Case{"175", "two hundred", 175, 250, "FTP \"two hundred\" is no number, kept 250"}}) {
+        testsupport::LogCapture log;
         auto ride = rideOf(60000);
         ride->filename = rides + "r.pdzt";
         ride->isStored = true;
+        ride->maxBPM = 190;
+        ride->ftp = 250;
         form->rideHistory.loadedTraining = ride;
         control<ui::Edit>("eTrainingsExercise").text = "Renamed";
         bpm->text = c.bpm;
@@ -148,6 +157,11 @@ TEST_F(RideResave, ResultPageEditsGoIntoTheShownRide) {
         EXPECT_EQ(ride->exercise, "Renamed") << c.ftp;
         EXPECT_EQ(ride->maxBPM, c.maxBPM) << c.ftp;
         EXPECT_EQ(ride->ftp, c.ftpValue) << c.ftp;
+        const std::string lines = log.text();
+        if (*c.log)
+            EXPECT_NE(lines.find(std::string("btTrainingsSaveClick: ") + c.log), std::string::npos) << lines;
+        else
+            EXPECT_EQ(lines.find("is no number"), std::string::npos) << lines;
     }
 }
 

@@ -17,6 +17,8 @@
 #include "media/PlayList.h"
 #include "media/PlayListUtils.h"
 #include "model/Exercises.h"
+#include "model/GPX.h"
+#include "ride/Training.h"
 #include "tests/mainform/media/FakeMediaCenter.h"
 #include "tests/mainform/shell/ShellFormFixture.h"
 
@@ -105,6 +107,68 @@ TEST_F(PlayerTest, TheWorkoutTimePlacesTheEntryAndItsFilePosition) {
     form->media.syncExercise(true, false);
     EXPECT_TRUE(calls().empty());
     EXPECT_EQ(form->media.mediaIndex, 1);
+}
+
+TEST_F(PlayerTest, OnACourseTheRiddenDistanceGivesTheMediaTime) {
+    // A first sequence of 2 × (60 + 40) s, then a course of ten 10 m segments of 2 s each.
+    auto exercise = std::make_shared<TExercise>();
+    auto* first = new TSequence();
+    first->loops = 2;
+    for (int d : {60, 40}) {
+        auto* leg = new TLeg();
+        leg->duration = d;
+        first->legList.add(leg);
+    }
+    auto* course = new TSequence();
+    course->gpxList = std::make_unique<TGPXList>();
+    for (int i = 0; i < 10; ++i) {
+        auto* point = new TGPXData();
+        point->dist = 10;
+        point->sec = 2;
+        course->gpxList->add(point);
+    }
+    exercise->sequenceList.add(first);
+    exercise->sequenceList.add(course);
+    form->workoutLibrary.exercise = exercise;
+    WorkoutRun& run = form->workoutRun;
+    run.curSeqNr = 1;
+    run.curSeq = course;
+    auto rides = std::make_shared<TTraining>("r", "Rider", "", "", "", "", "", 190, 250, 75, 180, nullptr, true, nullptr);
+    run.trainingRider1.store(rides);
+    run.trainingRider2.store(rides);
+    list1().addEntry("a.mp3", 0, 150, 150);
+    list1().addEntry("b.mp3", 0, 100, 100);
+    running(true);
+    struct Case {
+        const char* name;
+        std::int32_t useOfGPXData;
+        bool useCourse;
+        double distance;  // metres ridden in the course
+        const char* opened;
+    };
+    const Case cases[] = {
+        {"inside the fourth segment", 1, true, 35, "setVideoFileWithStart b.mp3 58"},
+        {"second rider's ride", 2, true, 95, "setVideoFileWithStart b.mp3 70"},
+        {"past the course's end", 1, true, 500, "setVideoFileWithStart b.mp3 70"},
+        {"workout time asked for", 1, false, 35, "setVideoFileWithStart a.mp3 20"},
+        {"no course in use", 0, true, 35, "setVideoFileWithStart a.mp3 20"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run.useOfGPXData = c.useOfGPXData;
+        rides->distanceInSeq = c.distance;
+        at(20);
+        calls();
+        form->media.syncExercise(true, c.useCourse);
+        const auto seen = calls();
+        EXPECT_TRUE(called(seen, c.opened)) << (seen.empty() ? "" : seen.front());
+        EXPECT_TRUE(called(seen, "playVideo"));
+    }
+    run.curSeq = nullptr;
+    run.useOfGPXData = 0;
+    run.trainingRider1.store(nullptr);
+    run.trainingRider2.store(nullptr);
+    form->workoutLibrary.exercise.reset();
 }
 
 TEST_F(PlayerTest, StepsStopAtTheFirstAndEndAfterTheLast) {
