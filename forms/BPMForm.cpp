@@ -152,6 +152,7 @@ void TFBPM::processBPMForm(ui::Control*, bool rider1ActiveV, bool rider2ActiveV,
     sgBPM->fixedRows = 0;
     resetGrid(*sgBPM, sgBPM->colCount(), sgBPM->rowCount());
     sgBPM->background = ui::Fill{ui::BrushKind::Solid, 0xFF707070};
+    sgBPM->textInset = 3;
     if (forceBPM)
         heartRateTable();
     else
@@ -241,6 +242,8 @@ void TFBPM::powerRangesPage() {
     g.defaultColumnWidth = 72;
     resetGrid(g, cols, 10);
     g.fixedRows = 1;
+    // "105-120%" fits the 76-wide share columns.
+    g.textInset = 1;
     g.setPosition(5, panelBottom);
     if (tabHeight > 0) {
         g.height = tabHeight - g.y - 5;
@@ -398,6 +401,7 @@ void TFBPM::btBPMDIY1Click(ui::Control* sender) {
     if (!rider || !sgBPM) return;
     ui::Grid& g = *sgBPM;
     wrapColumn_ = -1;
+    g.textInset = 3;
     g.beginUpdate();
     g.fixedRows = 0;
     resetGrid(g, 6, 38);
@@ -449,6 +453,7 @@ void TFBPM::btBPMProfile1Click(ui::Control* sender) {
     if (!rider || !sgBPM) return;
     ui::Grid& g = *sgBPM;
     wrapColumn_ = 0;
+    g.textInset = 3;
     g.beginUpdate();
     g.fixedRows = 3;
     resetGrid(g, 5, 60);

@@ -160,7 +160,10 @@ void Zones::displayBPMTabImpl(ui::Control* sender) {
     ui::Control* page = sender == tab1 || sender == tab2 ? sender : form.TabControl ? form.TabControl->activeTab() : nullptr;
     if (page != tab1 && page != tab2) return;
     const bool table = page == tab2;
-    if (f.sgBPM) f.sgBPM->setParent(page);
+    // The grid and the heart-rate legend below it go with the page.
+    for (ui::Control* c : {static_cast<ui::Control*>(f.sgBPM), static_cast<ui::Control*>(f.lBPMZones1),
+                           static_cast<ui::Control*>(f.lBPMZones2)})
+        if (c) c->setParent(page);
     const auto* cb1 = dynamic_cast<const ui::CheckBox*>(form.findChild("cbConnectionsRider1"));
     const auto* cb2 = dynamic_cast<const ui::CheckBox*>(form.findChild("cbConnectionsRider2"));
     f.processBPMForm(sender, cb1 && cb1->isChecked(), cb2 && cb2->isChecked(), form.connections.rider1,

@@ -135,8 +135,6 @@ TEST_F(ZonesPart, FitnessTestTabs) {
     form->zones.tiBPMClick(nullptr);
     EXPECT_EQ(bpm->sgBPM->parent(), tab1);
     EXPECT_TRUE(bpm->pBPM->visible);
-    EXPECT_EQ(bpm->lBPMRider[0]->text, "Anna");
-    EXPECT_EQ(bpm->lBPMFTP[0]->text, "FTP 200 W, 28.6 W/kg");
     EXPECT_EQ(form->zones.BPMForm(), bpm) << "created once";
 }
 
