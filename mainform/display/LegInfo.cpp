@@ -230,6 +230,7 @@ void RideDisplay::displayLegInfo(std::int32_t seqNr, std::int32_t loopNr, std::i
         else if (run.isTargetDistance) time = TStringUtils::getDistanceStr(leg->targetMeter, fs);
         else if (!run.dynamicDurationDisplay) time = TStringUtils::getDurationStr(leg->duration, true);
         setText(control<ui::TextControl>("lTimeLeg"), time);
+        form.zones.tiBPMTextColor(true, leg->bpmMin, leg->bpmMax);
 
         // The ERG/SIM switches.
         std::int32_t slope = leg->levelResistance;

@@ -400,6 +400,9 @@ void RideStorage::thresholdAnswer(int r, bool apply) {
             rider->checkForNewRiderDetails(rider->getMaxBPM(0), modalResultOffer->value, rider->getWeight(0),
                                            rider->getHeight(0));
             mainform::results::applyOfferBests(*rider, modalResultOffer->values);
+            // The rider page shows the new threshold, so that saving it keeps it.
+            if (auto* ftp = control<ui::Edit>(r == 1 ? "eConnectionsFTP1" : "eConnectionsFTP2"))
+                ftp->setText(std::to_string(modalResultOffer->value));
             form.sensorIntake.enableConnectionsSave();
             form.connections.btConnectionsSaveClick(nullptr);
         }

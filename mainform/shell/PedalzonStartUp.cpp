@@ -146,6 +146,7 @@ void TPedalzonF::setDisplayTranslations() {
     ctx.metricUnits = metricSystem;
     ctx.eventInfo = activeEventInfo;
     ctx.programFolder = appPath;
+    ctx.translateBPMForm = [this] { zones.translateBPMForm(); };
     mainform::applyDisplayTranslations(*this, ctx);
 }
 

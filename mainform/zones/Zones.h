@@ -1,14 +1,15 @@
 #pragma once
-// Zones and fitness tests: the zones page (its form embedded into the tab on first use) and
-// the answers to the reset questions. The fitness-test form is absent until it is built; what
-// the shell calls of it are hooks until then.
+// Zones and fitness tests: the zones page and the fitness-test pages (each form embedded into
+// its tab on first use) and the answers to the reset questions.
 
+#include <cstdint>
 #include <memory>
 
 #include "mainform/shell/FormPart.h"
 
 class TRider;
 class TfZones;
+class TFBPM;
 class TZonesHost;
 
 class Zones : public mainform::FormPart {
@@ -39,11 +40,24 @@ public:
     // ---- Layout values
     // The fitness-test form takes the layout width.
     mainform::Hook<void(float xwidth)> setBPMFormWidth;
+    // A leg change: highlights the leg's heart-rate range on the heart-rate table (when the
+    // fitness-test form exists).
+    mainform::Hook<void(bool beginUpdate, std::int32_t bpmMin, std::int32_t bpmMax)> tiBPMTextColor;
+
+    // The translation pass: the fitness-test form's texts and hints, when it exists.
+    void translateBPMForm();
+    // The fitness-test form (null until one of its tabs is first opened).
+    TFBPM* BPMForm() const { return bpmForm_.get(); }
 
 private:
     void tiZonesClickImpl(ui::Control* sender);
     void answerReset(int followUp, bool takePlatform);
+    void displayBPMTabImpl(ui::Control* sender);
+    void setCaptions();
 
     std::unique_ptr<TZonesHost> host_;
     std::unique_ptr<TfZones> zonesForm_;
+    std::unique_ptr<TFBPM> bpmForm_;
+    // The small-text size the layout pass gave last (0: none yet).
+    float bpmFontSize_ = 0;
 };

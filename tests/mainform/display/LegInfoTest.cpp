@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "forms/BPMForm.h"
 #include "mainform/display/DisplayUnits.h"
 #include "ride/TrainingValues.h"
 #include "tests/mainform/run/RunFixture.h"
@@ -89,6 +90,23 @@ TEST_F(LegInfoTest, CurrentLegFillsTheCircleLabelsAndTheRaceEmptiesThem) {
     EXPECT_EQ(text("lWattLeg"), "");
     EXPECT_EQ(text("lTimeLeg"), "");
     EXPECT_EQ(text("lLegInfo"), "");
+}
+
+TEST_F(LegInfoTest, CurrentLegHighlightsItsHeartRateRangeOnTheTable) {
+    load(workout({{{{600, 75}, {300, 50}}}}));
+    run().InitExercise();
+    showCurrent();  // no fitness-test form yet: nothing to highlight
+    auto* table = form->findChildAs<ui::TabItem>("tiBPM2");
+    form->TabControl->setActiveTab(table);
+    form->zones.displayBPMTab(table);
+    ASSERT_TRUE(form->zones.BPMForm());
+    ui::Grid& grid = *form->zones.BPMForm()->sgBPM;
+    EXPECT_NE(grid.cell(1, 3).style.fontColor.value_or(0), 0xFFA95DE4u);
+    legOf(0, 0).bpmMin = 60;
+    legOf(0, 0).bpmMax = 70;
+    showCurrent();
+    for (int r = 1; r <= 11; ++r)
+        EXPECT_EQ(grid.cell(1, r).style.fontColor.value_or(0), r >= 3 && r <= 5 ? 0xFFA95DE4u : 0xFF000000u) << r;
 }
 
 TEST_F(LegInfoTest, DistanceModeReadsZeroWithoutARide) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "forms/BPMForm.h"
 #include "forms/ZonesForm.h"
 #include "mainform/connections/Connections.h"
 #include "mainform/display/RideDisplay.h"
@@ -95,6 +96,46 @@ TEST_F(ZonesPart, BothRidersOnTheTabAndTheResetQuestion) {
     ASSERT_TRUE(anna->pwrZones);
     EXPECT_EQ(text("lZonesWatt1_1"), "P1");
     EXPECT_EQ(text("eZonesWatt1_1"), "150");
+}
+
+TEST_F(ZonesPart, FitnessTestTabs) {
+    TRider* anna = addRider("Anna", 200);
+    form->connections.rider1 = anna;
+    control<ui::CheckBox>("cbConnectionsRider1").setChecked(true);
+    auto* tab1 = form->findChildAs<ui::TabItem>("tiBPM");
+    auto* tab2 = form->findChildAs<ui::TabItem>("tiBPM2");
+    ASSERT_TRUE(tab1 && tab2);
+    form->zones.updateBPMFormAvailability(true);
+    EXPECT_EQ(tab1->text, "Power-Profile(s)");
+    EXPECT_EQ(tab2->text, "BPM-Table");
+
+    // First visit on the heart-rate table: the form sits on tiBPM, its grid moves to tiBPM2.
+    form->TabControl->setActiveTab(tab2);
+    form->zones.tiBPMClick(tab2);
+    TFBPM* bpm = form->zones.BPMForm();
+    ASSERT_TRUE(bpm);
+    EXPECT_TRUE(tab1->isAncestorOf(bpm->pBPM));
+    EXPECT_EQ(bpm->sgBPM->parent(), tab2);
+    EXPECT_FALSE(bpm->pBPM->visible);
+    EXPECT_EQ(bpm->sgBPM->colCount(), 18) << "rider 1 ticked with a maximum heart rate";
+    EXPECT_EQ(bpm->sgBPM->cellText(1, 11), "180");
+    EXPECT_EQ(bpm->eFTP1, form->findChild("eConnectionsFTP1"));
+
+    // A leg change highlights its range.
+    form->zones.tiBPMTextColor(true, 60, 70);
+    EXPECT_EQ(bpm->sgBPM->cell(2, 3).style.fontColor.value_or(0), 0xFFA95DE4u);
+
+    // A click arriving while another tab is active changes nothing.
+    form->TabControl->setActiveTab(form->findChildAs<ui::TabItem>("tiZones"));
+    form->zones.tiBPMClick(tab1);
+    EXPECT_EQ(bpm->sgBPM->parent(), tab2);
+
+    // The page switch without a sender: the active tab decides.
+    form->TabControl->setActiveTab(tab1);
+    form->zones.tiBPMClick(nullptr);
+    EXPECT_EQ(bpm->sgBPM->parent(), tab1);
+    EXPECT_TRUE(bpm->pBPM->visible);
+    EXPECT_EQ(form->zones.BPMForm(), bpm) << "created once";
 }
 
 }  // namespace
