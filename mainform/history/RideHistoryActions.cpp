@@ -409,6 +409,9 @@ void RideActions::btTrainingsToDownloadClick(ui::Control*) {
     if (chosen.empty()) return;
     const std::string tcxTarget = withSlash(folderOf(chosen)) + replaceFirst(nameOf(ride->filename), ".pdzt", ".tcx");
     std::error_code ec;
+    // A fresh home may have no downloads folder yet.
+    fs::create_directories(folderOf(chosen), ec);
+    if (isFile(garmin)) fs::create_directories(downloads, ec);
     mlog::info("copy " + reworked + " to " + tcxTarget);
     const auto copy = [&ec](const std::string& from, const std::string& to) {
         if (from == to) return;

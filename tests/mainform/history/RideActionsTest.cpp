@@ -168,6 +168,16 @@ TEST_F(RideActionsTest, ToDownloadCopiesToTheChosenFolderAndTheGarminFileToDownl
     EXPECT_TRUE(exists(chosen + "ride.tcx"));
     EXPECT_TRUE(exists(ride->filename));
 
+    // A home without a downloads folder: the folder is made and the files land in it.
+    fs::remove_all(downloads);
+    ui::App::instance().hooks.saveDialog = [&](const ui::FileDialogOptions&) {
+        return std::optional<std::string>(downloads + "ride.fit");
+    };
+    actions().btTrainingsToDownloadClick(nullptr);
+    EXPECT_EQ(testsupport::readFile(downloads + "ride.fit"), "file.fit");
+    EXPECT_TRUE(exists(downloads + "ride.tcx"));
+    EXPECT_EQ(testsupport::readFile(downloads + "ride_garmin.fit"), "file_garmin.fit");
+
     // Cancelled: nothing is copied.
     fs::remove_all(chosen);
     fs::create_directories(chosen);
