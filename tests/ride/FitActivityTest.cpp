@@ -880,6 +880,23 @@ std::unique_ptr<TTraining> courseRideWithCarries() {
     return ride;
 }
 
+// Two hours at one entry a second: more records than one block of the message list holds.
+std::unique_ptr<TTraining> twoHoursOfSeconds() {
+    auto ride = makeRide("BIKE");
+    ride->ftp = 280;
+    std::int32_t t = 0;
+    for (int l = 0; l < 2; ++l) {
+        TLap& lap = addLap(*ride, t, 0);
+        addStretch(*ride, lap, t, 3600, 1000, [l](int i) {
+            return Entry{.distance = 8.0 + (i % 13) * 0.25,
+                         .watt = 150 + 30 * l + (i * 7) % 110,
+                         .rpm = 80 + i % 15,
+                         .bpm = 110 + (i / 60) % 50};
+        });
+    }
+    return ride;
+}
+
 std::string hexOf(const std::array<std::uint8_t, 32>& digest) {
     static const char* const digits = "0123456789abcdef";
     std::string out;
@@ -906,6 +923,8 @@ TEST(FitActivity, ExportOfFixedRidesKeepsItsBytes) {
          "5541a96face98a8c1e260df6108443e0cbdf8f1f749730796def27e5a3ca1c23"},
         {"ride with a pause and laps", rideWithPauseAndLaps,
          "ae77ff617bd94f134cc458fc368dff04480317a7217b3d8cb5a28c97f69799ff"},
+        {"two hours of seconds", twoHoursOfSeconds,
+         "7c32a2de699c84dec11db26a36bda17d13eae93263de0db0305ea7c4cbe89afd"},
         {"course ride with carries", courseRideWithCarries,
          "5bfee443be0c22cf01f051f32f19dd56a3e3d84afcf8e93aa73c5360b99f6398"},
     };
