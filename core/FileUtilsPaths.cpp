@@ -892,6 +892,19 @@ void TAtomicFileWriter::write(std::string_view bytes) {
     }
 }
 
+void TAtomicFileWriter::writeAt(std::uint64_t offset, std::string_view bytes) {
+    if (fd_ < 0) throw fileError("Cannot write file", target_, EBADF);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw fileError("Cannot write file", target_, errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
 void TAtomicFileWriter::commit(bool sync) {
     if (fd_ < 0) throw fileError("Cannot write file", target_, EBADF);
     if (sync && ::fsync(fd_) != 0) throw fileError("Cannot write file", target_, errno);

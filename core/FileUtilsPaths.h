@@ -36,6 +36,8 @@ public:
     TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
 
     void write(std::string_view bytes);
+    // Overwrites bytes already written, from `offset` on.
+    void writeAt(std::uint64_t offset, std::string_view bytes);
     // Closes the file and puts it in place of the target, keeping the mode of
     // a file it replaces; with `sync` the data reaches the disk first.
     void commit(bool sync = false);

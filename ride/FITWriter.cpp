@@ -1,5 +1,6 @@
 #include "ride/FITWriter.h"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -154,14 +155,6 @@ TFITUInt32 fitTime(TDateTime dateTime) {
     return field;
 }
 
-// Writes `bytes` as `target` through a temporary file beside it, synced before
-// it takes the target's place.
-void writeBytesReplacing(const std::string& target, const std::string& bytes) {
-    TAtomicFileWriter file(target);
-    file.write(bytes);
-    file.commit(true);
-}
-
 }  // namespace
 
 // ---- TFITWriter -------------------------------------------------------------------
@@ -175,14 +168,16 @@ std::uint16_t TFITWriter::crcOf(const void* bytes, std::size_t count, std::uint1
 }
 
 void TFITWriter::writeByte(std::uint8_t b) {
-    crc = crcUpdate(crc, &b, 1);
+    if (keepCrc) crc = crcUpdate(crc, &b, 1);
     bw->push_back(static_cast<char>(b));
+    if (sink && bw->size() >= sinkChunk) sink(*bw);
 }
 
 void TFITWriter::writeBytes(const void* bytes, std::size_t count) {
     const auto* p = static_cast<const std::uint8_t*>(bytes);
-    crc = crcUpdate(crc, p, count);
+    if (keepCrc) crc = crcUpdate(crc, p, count);
     bw->append(reinterpret_cast<const char*>(p), count);
+    if (sink && bw->size() >= sinkChunk) sink(*bw);
 }
 
 void TFITWriter::writeWordLE(std::uint16_t w) {
@@ -224,7 +219,7 @@ void TFITWriter::clearDefinitions() {
 
 std::int64_t TFITTool::convertDatetime(TDateTime dateTime) {
     if (!std::isfinite(dateTime) || dateTime < kMinDateTime || dateTime > kMaxDateTime) return -1;
-    const std::int64_t localMs = static_cast<std::int64_t>(std::nearbyint(dateTime * kMsPerDay));
+    const std::int64_t localMs = static_cast<std::int64_t>(fitRoundHalfEven(dateTime * kMsPerDay));
     const std::int64_t utcMs = localMs + static_cast<std::int64_t>(core::zuluTimeDifference()) * 60000;
     const std::int64_t epochMs = static_cast<std::int64_t>(fitEpoch) * kMsPerDay;
     const std::int64_t diff = utcMs >= epochMs ? utcMs - epochMs : epochMs - utcMs;
@@ -559,18 +554,40 @@ void TFITActivityMesg::write(TFITWriter& writer) {
     fields(DataWriter(writer, localNumber));
 }
 
+// ---- TFITMessageList --------------------------------------------------------------
+
+TFITRecordMesg& TFITMessageList::addRecord(TDateTime timestamp) {
+    if (recordBlocks_.empty() || recordBlocks_.back().size() == recordBlocks_.back().capacity()) {
+        recordBlocks_.emplace_back();
+        recordBlocks_.back().reserve(kRecordBlock);
+    }
+    TFITRecordMesg& record = recordBlocks_.back().emplace_back(timestamp);
+    order_.push_back(&record);
+    return record;
+}
+
+void TFITMessageList::reserveRecords(std::size_t count) {
+    if (!recordBlocks_.empty() && recordBlocks_.back().capacity() - recordBlocks_.back().size() >= count) return;
+    recordBlocks_.emplace_back();
+    recordBlocks_.back().reserve(std::max(count, kRecordBlock));
+}
+
+void TFITMessageList::clear() {
+    order_.clear();
+    owned_.clear();
+    recordBlocks_.clear();
+}
+
 // ---- TFITFile ---------------------------------------------------------------------
 
 TFITFile::TFITFile(std::string filename) : filename(std::move(filename)) {}
 
-std::string TFITFile::toBytes() {
+void TFITFile::checkComplete() const {
     if (!fitFileIdMesg || !fitSportMesg || !fitDeviceInfoMesg)
         throw std::logic_error("FIT file " + filename + ": file_id, sport and device_info must be set");
+}
 
-    std::string records;
-    // About the size of a record message each: spares the regrowth of long files.
-    records.reserve(fitMessages.count() * 48 + 1024);
-    TFITWriter writer(&records);  // fresh definition marks for this file
+void TFITFile::writeMessages(TFITWriter& writer) {
     fitFileIdMesg->writeDefinition(writer);
     fitFileIdMesg->write(writer);
     fitSportMesg->writeDefinition(writer);
@@ -581,22 +598,63 @@ std::string TFITFile::toBytes() {
     }
     fitDeviceInfoMesg->writeDefinition(writer);
     fitDeviceInfoMesg->write(writer);
-    for (const auto& message : fitMessages) {
+    for (TFITMessage* message : fitMessages) {
         message->writeDefinition(writer);
         message->write(writer);
     }
-    const std::uint16_t dataCrc = writer.crc;
-    if (records.size() > 0xFFFFFFFFu) throw std::length_error("FIT file " + filename + " is too large");
+}
 
-    std::string bytes;
-    bytes.reserve(TFITHeader::byteCount + records.size() + 2);
-    writer.bw = &bytes;
-    fitHeader.dataSize = static_cast<std::uint32_t>(records.size());
+std::string TFITFile::headerBytes(std::uint64_t recordBytes) {
+    if (recordBytes > 0xFFFFFFFFu) throw std::length_error("FIT file " + filename + " is too large");
+    std::string header;
+    TFITWriter writer(&header);
+    fitHeader.dataSize = static_cast<std::uint32_t>(recordBytes);
     fitHeader.write(writer);
-    bytes += records;
+    if (header.size() != TFITHeader::byteCount) throw std::logic_error("FIT header of an unexpected size");
+    return header;
+}
+
+std::string TFITFile::toBytes() {
+    checkComplete();
+    // The records follow room for the header, which is filled in once their size is
+    // known; their CRC is taken over the whole of them at the end.
+    std::string bytes;
+    // About the size of a record message each: spares the regrowth of long files.
+    bytes.reserve(TFITHeader::byteCount + fitMessages.count() * 48 + 1024);
+    bytes.resize(TFITHeader::byteCount);
+    TFITWriter writer(&bytes);  // fresh definition marks for this file
+    writer.keepCrc = false;
+    writeMessages(writer);
+    const std::size_t recordBytes = bytes.size() - TFITHeader::byteCount;
+    const std::uint16_t dataCrc = TFITWriter::crcOf(bytes.data() + TFITHeader::byteCount, recordBytes);
+    const std::string header = headerBytes(recordBytes);
+    std::copy(header.begin(), header.end(), bytes.begin());
     bytes.push_back(static_cast<char>(dataCrc & 0xFF));
     bytes.push_back(static_cast<char>(dataCrc >> 8));
     return bytes;
 }
 
-void TFITFile::writeFile() { writeBytesReplacing(filename, toBytes()); }
+void TFITFile::writeFile() {
+    checkComplete();
+    TAtomicFileWriter file(filename);
+    // Room for the header, written once the records' size is known.
+    file.write(std::string(TFITHeader::byteCount, '\0'));
+    std::uint64_t recordBytes = 0;
+    std::uint16_t dataCrc = 0;
+    std::string chunk;
+    chunk.reserve(TFITWriter::sinkChunk + 256);
+    TFITWriter writer(&chunk);  // fresh definition marks for this file
+    writer.keepCrc = false;
+    writer.sink = [&](std::string& bytes) {
+        dataCrc = TFITWriter::crcOf(bytes.data(), bytes.size(), dataCrc);
+        recordBytes += bytes.size();
+        file.write(bytes);
+        bytes.clear();
+    };
+    writeMessages(writer);
+    writer.sink(chunk);
+    const char crcBytes[2] = {static_cast<char>(dataCrc & 0xFF), static_cast<char>(dataCrc >> 8)};
+    file.write(std::string_view(crcBytes, 2));
+    file.writeAt(0, headerBytes(recordBytes));
+    file.commit(true);
+}

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -32,6 +33,14 @@ enum class TFITBaseType : std::uint8_t {
     UInt16z = 0x8B,
     UInt32z = 0x8C,
 };
+
+// `x` rounded to a whole number, halves to even. Adding and taking away 2^52 leaves
+// the whole number the default rounding picks; from 2^52 up a double has no fraction.
+inline double fitRoundHalfEven(double x) {
+    constexpr double kWhole = 4503599627370496.0;  // 2^52
+    if (!(std::fabs(x) < kWhole)) return x;
+    return x >= 0 ? (x + kWhole) - kWhole : (x - kWhole) + kWhole;
+}
 
 // One numeric field: the stored integer of type T and, for a value it cannot
 // hold, the invalid value of its base type. Floating-point values are rounded
@@ -67,8 +76,8 @@ public:
         constexpr auto hi = std::numeric_limits<T>::max();
         if constexpr (std::is_floating_point_v<V>) {
             if (!std::isfinite(v)) return Invalid;
-            const long double r = roundHalfEvenLD(static_cast<long double>(v));
-            if (r < static_cast<long double>(lo) || r > static_cast<long double>(hi)) return Invalid;
+            const double r = fitRoundHalfEven(static_cast<double>(v));
+            if (r < static_cast<double>(lo) || r > static_cast<double>(hi)) return Invalid;
             return static_cast<T>(r);
         } else if constexpr (std::is_signed_v<V>) {
             if (static_cast<std::int64_t>(v) < static_cast<std::int64_t>(lo)) return Invalid;
@@ -81,13 +90,6 @@ public:
     }
 
 private:
-    static long double roundHalfEvenLD(long double x) {
-        long double f = std::floor(x);
-        const long double diff = x - f;
-        if (diff > 0.5L || (diff == 0.5L && std::fmod(f, 2.0L) != 0.0L)) f += 1.0L;
-        return f;
-    }
-
     T value_ = Invalid;
 };
 
@@ -112,8 +114,15 @@ public:
 
     // Target of the bytes (not owned; may be swapped between writes).
     std::string* bw = nullptr;
-    // FIT CRC of every byte written since creation or since it was last set to 0.
+    // FIT CRC of every byte written since creation or since it was last set to 0,
+    // while `keepCrc` is on (a caller that takes the CRC of the whole target at once
+    // turns it off).
     std::uint16_t crc = 0;
+    bool keepCrc = true;
+    // When set, the target is handed over whenever it holds `sinkChunk` bytes or more;
+    // the sink takes the bytes and empties it.
+    std::function<void(std::string&)> sink;
+    static constexpr std::size_t sinkChunk = 64 * 1024;
 
     // Folds one byte into `crc`; writes nothing.
     void byteCRC(std::uint8_t b);
@@ -181,25 +190,6 @@ public:
     virtual void write(TFITWriter& writer) = 0;
     // The definition record, only when its kind is not yet defined in the file.
     virtual void writeDefinition(TFITWriter& writer) = 0;
-};
-
-// Owning list of messages in file order.
-class TFITMessageList {
-public:
-    template <class M>
-    M& add(std::unique_ptr<M> message) {
-        M& ref = *message;
-        items_.push_back(std::move(message));
-        return ref;
-    }
-    std::size_t count() const { return items_.size(); }
-    TFITMessage& operator[](std::size_t i) const { return *items_.at(i); }
-    void clear() { items_.clear(); }
-    auto begin() const { return items_.begin(); }
-    auto end() const { return items_.end(); }
-
-private:
-    std::vector<std::unique_ptr<TFITMessage>> items_;
 };
 
 class TFITFileIdMesg {
@@ -478,6 +468,36 @@ private:
     void fields(F&& f) const;
 };
 
+// Owning list of messages in file order. Record messages, one a second of a ride,
+// live in blocks of the list itself rather than one allocation each.
+class TFITMessageList {
+public:
+    template <class M>
+    M& add(std::unique_ptr<M> message) {
+        M& ref = *message;
+        order_.push_back(&ref);
+        owned_.push_back(std::move(message));
+        return ref;
+    }
+    TFITRecordMesg& addRecord(TDateTime timestamp);
+    // Room for `count` more records in one piece (a hint; more can be added).
+    void reserveRecords(std::size_t count);
+    std::size_t count() const { return order_.size(); }
+    TFITMessage& operator[](std::size_t i) const { return *order_.at(i); }
+    void clear();
+    // Over the messages as TFITMessage*.
+    auto begin() const { return order_.begin(); }
+    auto end() const { return order_.end(); }
+
+private:
+    static constexpr std::size_t kRecordBlock = 256;
+
+    std::vector<TFITMessage*> order_;
+    std::vector<std::unique_ptr<TFITMessage>> owned_;
+    // Each block keeps its capacity, so that no record moves.
+    std::vector<std::vector<TFITRecordMesg>> recordBlocks_;
+};
+
 // ---- The file ---------------------------------------------------------------------
 
 // One FIT file: header, file_id, sport, optional file_creator, device_info,
@@ -498,7 +518,14 @@ public:
     // The whole file's bytes: header, records, CRC. Throws std::logic_error when
     // file_id, sport or device_info is not set.
     std::string toBytes();
-    // Writes the file; throws std::runtime_error when it cannot be written
-    // (an existing file of that name is then left as it was).
+    // Writes the file through a buffer of its own; throws std::runtime_error when it
+    // cannot be written (an existing file of that name is then left as it was).
     void writeFile();
+
+private:
+    void checkComplete() const;
+    // The messages after the header, without CRC.
+    void writeMessages(TFITWriter& writer);
+    // The header of `recordBytes` record bytes.
+    std::string headerBytes(std::uint64_t recordBytes);
 };

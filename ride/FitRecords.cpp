@@ -30,10 +30,13 @@ std::int64_t entryEnd(const TTrainingValue& e) {
 // hold (or none at all) becomes its invalid value.
 template <class Field>
 void setRounded(Field& field, double value) {
-    if (std::isfinite(value) && std::fabs(value) < 9e15)
-        field = core::roundHalfEven(value);
-    else
-        field = value;
+    field = value;
+}
+
+// core::roundHalfEven with the usual case inline.
+std::int64_t roundWhole(double value) {
+    if (std::fabs(value) < 1e15) return static_cast<std::int64_t>(fitRoundHalfEven(value));
+    return core::roundHalfEven(value);
 }
 
 // Entries that make records: not targets, not pause markers.
@@ -63,14 +66,14 @@ std::optional<double> mixed(std::int32_t own, std::int32_t carried, bool withCar
 std::int32_t blended(std::int32_t carried, std::int32_t own, std::int64_t c, std::int64_t p) {
     const double total = static_cast<double>(c + p);
     if (carried < 1) return own;
-    if (own < 1) return static_cast<std::int32_t>(core::roundHalfEven(carried * (c / total)));
+    if (own < 1) return static_cast<std::int32_t>(roundWhole(carried * (c / total)));
     return static_cast<std::int32_t>(
-        core::roundHalfEven((carried * static_cast<double>(c) + own * static_cast<double>(p)) / total));
+        roundWhole((carried * static_cast<double>(c) + own * static_cast<double>(p)) / total));
 }
 
 // Right-pedal bit with 100 minus the left share (balance in half per cent).
 double recordBalance(double balance) {
-    return 228.0 - static_cast<double>(core::roundHalfEven(balance / 2.0));
+    return 228.0 - static_cast<double>(roundWhole(balance / 2.0));
 }
 
 std::string elevationText(const TTrainingGPXValue& p, const TFormatSettings& fs) {
@@ -97,6 +100,10 @@ TFitRecordStream::TFitRecordStream(TTraining& ride, TFITFile& file, bool ignoreR
       started_(ride.started),
       altitudeText_(std::move(gpxEle)) {
     prepareCourse();
+    // One record a second: room for them in one piece (capped against a broken duration).
+    if (ride.durationBrutto > 0)
+        file_.fitMessages.reserveRecords(
+            static_cast<std::size_t>(std::min<std::int64_t>(ride.durationBrutto / 1000 + 2, 7 * 24 * 3600)));
 }
 
 void TFitRecordStream::prepareCourse() {
@@ -256,8 +263,7 @@ void TFitRecordStream::flushTimerEvents(std::int64_t ms) {
 TFITRecordMesg& TFitRecordStream::newRecord(std::int64_t ms) {
     // Events up to the second before this record stand before it.
     flushTimerEvents(ms - 1);
-    return file_.fitMessages.add(
-        std::make_unique<TFITRecordMesg>(started_ + static_cast<double>(ms) / kMsPerDay));
+    return file_.fitMessages.addRecord(started_ + static_cast<double>(ms) / kMsPerDay);
 }
 
 void TFitRecordStream::makeStartRecord(const TPosition* position) {

@@ -1,6 +1,11 @@
 // FIT activity export of a 6-hour ride (one value entry every 3 s, six laps):
 // the whole export into a file, and the records and summaries built in memory.
 // A second ride follows a recorded course with one point a second.
+//
+// An export needs about a megabyte of records; where touching fresh memory is slow
+// (page faults in a virtual machine) the figure swings with what malloc gave back
+// between runs. For the export's own cost, run with malloc keeping its memory:
+//   GLIBC_TUNABLES=glibc.malloc.trim_threshold=1000000000:glibc.malloc.mmap_threshold=100000000
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 

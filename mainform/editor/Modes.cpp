@@ -160,10 +160,16 @@ void layoutEditorProMode(WorkoutEditor& ed) {
     type->setPosition(type->x, top);
     ui::Control* open = find("btEditorOpen");
     // The leg comment's label stands under the comment label: one width for both.
-    const ui::Control* legLabel = find("lEditorLegComment");
+    const auto* legLabel = dynamic_cast<const ui::TextControl*>(find("lEditorLegComment"));
     float labelWidth = 0;
     if (commentLabel) {
-        labelWidth = std::max(commentLabel->width, legLabel ? legLabel->width : 0.0f);
+        // Wide enough for the leg comment's caption with a gap before its field.
+        const float legWidth =
+            legLabel ? std::max(legLabel->width, ui::TextMetrics::current().textWidth(legLabel->text,
+                                                                                      legLabel->effectiveFont()) +
+                                                     2 * kGap)
+                     : 0.0f;
+        labelWidth = std::max(commentLabel->width, legWidth);
         commentLabel->visible = true;
         commentLabel->setBounds(rightOf(type) + kGap, top, labelWidth, commentLabel->height);
     }
@@ -301,7 +307,8 @@ void showLegEditDetails(WorkoutEditor& ed, bool show) {
             legComment->setBounds(comment->x, comment->y + comment->height + 2, comment->width, legComment->height);
             ui::Control* label = find("lEditorLegComment");
             ui::Control* commentLabel = find("lEditorComment");
-            if (label && commentLabel) label->setPosition(commentLabel->x, legComment->y + 3);
+            if (label && commentLabel)
+                label->setBounds(commentLabel->x, legComment->y + 3, commentLabel->width, label->height);
         }
     }
     ui::Control* grid = find("sgExercise");

@@ -240,6 +240,36 @@ void TPedalzonF::resizeFonts() {
         c->setSize(c->width, findChild("lRider1" + std::string(name))->height);
     }
 
+    // On a small window the tile's rows keep sizes one can read on screen (values
+    // 14 px, names, units and lap values 10 px); the rows then step by their own
+    // height (see arrangeRiderValueLabels).
+    const float valueFloor = 14 / scale;
+    const float unitFloor = 10 / scale;
+    for (const char* rider : {"lRider1", "lRider2"}) {
+        const std::string r = rider;
+        auto raise = [&](const std::string& name, float floor) {
+            ui::Control* c = findChild(name);
+            if (!c || fontSize(c) >= floor) return;
+            setFontSize(c, floor);
+            c->setSize(c->width, std::max(c->height, floor * 1.3f));
+        };
+        raise(r + "Name", unitFloor);
+        for (const char* n : {"2", "3", "4"}) {
+            raise(r + "Value" + n, valueFloor);
+            raise(r + "Type" + n, unitFloor);
+            raise(r + "Value" + n + "Lap", unitFloor);
+        }
+        raise(r + "Gear", unitFloor);
+        raise(r + "Info1", unitFloor);
+        // A row as high as its tallest label.
+        for (const char* n : {"2", "3", "4"}) {
+            const std::string names[] = {r + "Type" + n, r + "Value" + n, r + "Value" + n + "Lap"};
+            float h = 0;
+            for (const std::string& name : names) h = std::max(h, findChild(name)->height);
+            for (const std::string& name : names) findChild(name)->setSize(findChild(name)->width, h);
+        }
+    }
+
     if (run) {
         measure->textSettings.font.bold = false;
         for (const char* name : {"lRider1Value1", "lRider2Value1"}) {

@@ -194,6 +194,22 @@ void TPedalzonF::arrangeRiderValueLabels() {
     for (const char* name : {"Type1", "Value1", "Value1Lap"}) {
         setTop(("lRider2" + std::string(name)).c_str(), top(("lRider1" + std::string(name)).c_str()));
     }
+    // Rows taller than the ring's rows (the size floor of a small window) step by their
+    // own height from below the name.
+    for (const char* rider : {"1", "2"}) {
+        const std::string r = std::string("lRider") + rider;
+        const float step = findChild(r + "Value2")->height;
+        const float onScreen = fontSize(findChild(r + "Value2")) * layout->scaleX;
+        const bool floored = onScreen < 14.01f || fontSize(findChild(r + "Type2")) * layout->scaleX < 10.01f;
+        if (!floored || step <= top((r + "Type3").c_str()) - top((r + "Type2").c_str()) + 0.5f) continue;
+        const ui::Control* name = findChild(r + "Name");
+        float y = name->y + name->height;
+        for (const char* n : {"2", "3", "4"}) {
+            for (const std::string& label : {r + "Type" + n, r + "Value" + n, r + "Value" + n + "Lap"})
+                setTop(label.c_str(), y);
+            y += step;
+        }
+    }
 
     for (const char* rider : {"1", "2"}) {
         const std::string n = rider;

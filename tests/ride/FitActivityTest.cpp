@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Codecs.h"
 #include "core/FormatSettings.h"
 #include "core/Numbers.h"
 #include "ride/FitExport.h"
@@ -837,3 +839,101 @@ TEST(FitActivity, ReplacesAnExistingFileAndLogsItsSteps) {
 }
 
 }  // namespace
+
+// ---- Bytes kept ------------------------------------------------------------------------------
+
+// Entries of 1.5 s carried into the next second, a pause, laps, and a course of points
+// 1.3 s apart: every rounding and mixing path of the records.
+std::unique_ptr<TTraining> courseRideWithCarries() {
+    auto ride = makeRide("BIKE");
+    ride->ftp = 240;
+    std::int32_t t = 0;
+    TLap& first = addLap(*ride, t, 0);
+    addStretch(*ride, first, t, 60, 1500, [](int i) {
+        return Entry{.distance = 11.3 + (i % 4) * 0.7,
+                     .watt = 190 + (i * 17) % 70,
+                     .rpm = 84 + i % 9,
+                     .bpm = 125 + i % 21,
+                     .balance = 95 + i % 11,
+                     .core = 371 + i % 5,
+                     .smo2 = 600 + i % 33};
+    });
+    TLap& second = addLap(*ride, t, 0);
+    addEntry(second, {.start = t, .end = t, .watt = 260, .target = true, .reason = "Target"});
+    addStretch(*ride, second, t, 50, 1500, [](int i) {
+        return Entry{.distance = 12.1, .watt = 250 + i % 13, .rpm = 91, .bpm = 150 + i % 7, .balance = 99};
+    });
+    std::vector<fitride::Point> points;
+    double ele = 400;
+    for (int i = 0; i * 1300 <= t; ++i) {
+        ele += (i % 7) * 0.35 - 1.0;
+        points.push_back({.ms = 1300 * i,
+                          .lat = std::to_string(46.2 + i * 0.00011),
+                          .lon = std::to_string(7.3 + i * 0.00007),
+                          .eleStr = std::to_string(ele),
+                          .distance = i == 0 ? 0.0 : 9.5 + (i % 3),
+                          .power = 200 + i % 40,
+                          .cadence = 88,
+                          .heartrate = 140 + i % 9});
+    }
+    addCoursePart(*ride, points);
+    return ride;
+}
+
+// Two hours at one entry a second: more records than one block of the message list holds.
+std::unique_ptr<TTraining> twoHoursOfSeconds() {
+    auto ride = makeRide("BIKE");
+    ride->ftp = 280;
+    std::int32_t t = 0;
+    for (int l = 0; l < 2; ++l) {
+        TLap& lap = addLap(*ride, t, 0);
+        addStretch(*ride, lap, t, 3600, 1000, [l](int i) {
+            return Entry{.distance = 8.0 + (i % 13) * 0.25,
+                         .watt = 150 + 30 * l + (i * 7) % 110,
+                         .rpm = 80 + i % 15,
+                         .bpm = 110 + (i / 60) % 50};
+        });
+    }
+    return ride;
+}
+
+std::string hexOf(const std::array<std::uint8_t, 32>& digest) {
+    static const char* const digits = "0123456789abcdef";
+    std::string out;
+    for (std::uint8_t b : digest) {
+        out += digits[b >> 4];
+        out += digits[b & 0xF];
+    }
+    return out;
+}
+
+// The export of fixed rides gives the same bytes, whatever the writer's inner workings.
+TEST(FitActivity, ExportOfFixedRidesKeepsItsBytes) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<TTraining>()> build;
+        const char* sha256;
+    };
+    const std::vector<Case> cases = {
+        {"cycling with power", cyclingWithPower,
+         "267ad57809e995d0469fff51df0bb9b7512f2e420942ed4ffbe293d27e5ab359"},
+        {"cycling without power", cyclingWithoutPower,
+         "9fdb5155888d1c4d358635bb3a6c024adac2cc54314205bfb0396ceca13b70e6"},
+        {"run with pace", runWithPace,
+         "5541a96face98a8c1e260df6108443e0cbdf8f1f749730796def27e5a3ca1c23"},
+        {"ride with a pause and laps", rideWithPauseAndLaps,
+         "ae77ff617bd94f134cc458fc368dff04480317a7217b3d8cb5a28c97f69799ff"},
+        {"two hours of seconds", twoHoursOfSeconds,
+         "7c32a2de699c84dec11db26a36bda17d13eae93263de0db0305ea7c4cbe89afd"},
+        {"course ride with carries", courseRideWithCarries,
+         "5bfee443be0c22cf01f051f32f19dd56a3e3d84afcf8e93aa73c5360b99f6398"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZuluGuard zulu(-60);
+        testsupport::TempDir dir;
+        std::unique_ptr<TTraining> ride = c.build();
+        const Exported e = exportRide(*ride, dir, 0, false, false, "312.4");
+        EXPECT_EQ(hexOf(core::sha256(fittest::readBytes(e.path))), c.sha256);
+    }
+}

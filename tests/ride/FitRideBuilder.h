@@ -152,7 +152,7 @@ inline TTrainingGPXValueList& addCoursePart(TTraining& ride, const std::vector<P
 inline std::vector<const TFITRecordMesg*> recordsOf(const TFITFile& file) {
     std::vector<const TFITRecordMesg*> out;
     for (const auto& m : file.fitMessages)
-        if (const auto* r = dynamic_cast<const TFITRecordMesg*>(m.get())) out.push_back(r);
+        if (const auto* r = dynamic_cast<const TFITRecordMesg*>(m)) out.push_back(r);
     return out;
 }
 

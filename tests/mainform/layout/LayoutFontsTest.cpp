@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -181,19 +182,23 @@ TEST_F(Fonts, RidingLabelsDeriveFromTheLegInfo) {
         EXPECT_FLOAT_EQ(size("lRider1Value1"), l * (k.run ? 1.2f : 1.5f)) << label;
         EXPECT_FLOAT_EQ(size("lRider2Value1"), size("lRider1Value1"));
         EXPECT_EQ(control<ui::TextControl>("lRider1Value1").effectiveFont().bold, !k.run) << label;
-        EXPECT_FLOAT_EQ(size("lRider1Info1"), l * 1.5f * 0.6f);
-        EXPECT_FLOAT_EQ(size("lRider1Name"), size("lNextInfo"));
-        EXPECT_FLOAT_EQ(size("lRider1Type2"), l * (k.compressed ? 0.75f : 1.0f)) << label;
-        EXPECT_FLOAT_EQ(size("lNextWattType"), k.compressed ? size("lRider1Type2") : size("lNextWattLeg"));
+        // The tile's rows keep 10 px (names, units) and 14 px (values) on screen.
+        const float unitFloor = 10 / form->layout->scaleX, valueFloor = 14 / form->layout->scaleX;
+        const float type2 = l * (k.compressed ? 0.75f : 1.0f);
+        EXPECT_FLOAT_EQ(size("lRider1Info1"), std::max(l * 1.5f * 0.6f, unitFloor));
+        EXPECT_FLOAT_EQ(size("lRider1Name"), std::max(size("lNextInfo"), unitFloor));
+        EXPECT_FLOAT_EQ(size("lRider1Type2"), std::max(type2, unitFloor)) << label;
+        EXPECT_FLOAT_EQ(size("lNextWattType"), k.compressed ? type2 : size("lNextWattLeg"));
         EXPECT_FLOAT_EQ(size("lNextLegType"), size("lNextWattType"));
-        EXPECT_FLOAT_EQ(size("lRider1Value2Lap"), k.compressed ? l : size("lRider1Type2"));
+        EXPECT_FLOAT_EQ(size("lRider1Value2Lap"), std::max(k.compressed ? l : type2, unitFloor));
         EXPECT_FLOAT_EQ(size("lRider2Value4Lap"), size("lRider1Value2Lap"));
-        EXPECT_FLOAT_EQ(size("lRider2Gear"), size("lRider2Value2"));
-        EXPECT_FLOAT_EQ(size("lRider1Value2"), l * 1.5f);
+        EXPECT_FLOAT_EQ(size("lRider2Gear"), std::max(l * 1.5f, unitFloor));
+        EXPECT_FLOAT_EQ(size("lRider1Value2"), std::max(l * 1.5f, valueFloor));
         EXPECT_EQ(text("lRider1Value3Lap").empty(), !k.run) << label;
         const float rowHeight = c("lLegInfo").height * 1.2f;
-        for (const char* name : {"lRider1Value1", "lTimeLeg", "lNextInfo", "lRider1Type4", "lRider2Value3Lap"})
+        for (const char* name : {"lRider1Value1", "lTimeLeg", "lNextInfo"})
             EXPECT_FLOAT_EQ(c(name).height, rowHeight) << name;
+        for (const char* name : {"lRider1Type4", "lRider2Value3Lap"}) EXPECT_GE(c(name).height, rowHeight) << name;
     }
 }
 
@@ -237,5 +242,39 @@ TEST_F(Fonts, SlopeTextsFitTheTilesRingLabel) {
                     << name << " " << slope << " at " << k.width << (k.compressed ? " compressed" : "");
             }
         }
+    }
+}
+
+// On a small window the rider tile's values, names and units keep a readable size on
+// screen and their rows do not run into each other; a large window keeps the derived sizes.
+TEST_F(Fonts, RiderTileRowsKeepAReadableSizeOnSmallWindows) {
+    struct Case {
+        float width, height;
+        bool floored;
+    };
+    for (const Case& k : {Case{1024, 600, true}, Case{1920, 1080, false}}) {
+        SCOPED_TRACE(k.width);
+        sizeTo(k.width, k.height);
+        fullPass();
+        const float scale = form->layout->scaleX;
+        const float l = size("lLegInfo");
+        for (const char* rider : {"lRider1", "lRider2"}) {
+            const std::string r = rider;
+            for (const char* n : {"2", "3", "4"}) {
+                EXPECT_GE(size((r + "Value" + n).c_str()) * scale, 14 - 0.01f) << r << n;
+                EXPECT_GE(size((r + "Type" + n).c_str()) * scale, 10 - 0.01f) << r << n;
+                EXPECT_GE(size((r + "Value" + n + "Lap").c_str()) * scale, 10 - 0.01f) << r << n;
+            }
+            EXPECT_GE(size((r + "Name").c_str()) * scale, 10 - 0.01f);
+            // Rows from the name down do not overlap.
+            float bottom = c((r + "Name").c_str()).y + c((r + "Name").c_str()).height;
+            for (const char* n : {"2", "3", "4"}) {
+                const ui::Control& value = c((r + "Value" + n).c_str());
+                if (k.floored) EXPECT_GE(value.y + 0.01f, bottom) << r << n;
+                EXPECT_FLOAT_EQ(c((r + "Type" + n).c_str()).y, value.y);
+                bottom = value.y + value.height;
+            }
+        }
+        if (!k.floored) EXPECT_FLOAT_EQ(size("lRider1Value2"), l * 1.5f);
     }
 }
