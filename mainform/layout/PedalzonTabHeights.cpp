@@ -54,8 +54,11 @@ void TPedalzonF::setTabControlHeight(bool setPositionY) {
 
     const float workoutsY = pExercise->visible ? pExercise->y + pExercise->height : 0;
     pWorkouts->setBounds(pWorkouts->x, workoutsY, pWorkouts->width, xheight - workoutsY);
+    // The page panels stand below the riding panel as the workout list does; at the tab
+    // control's Y the riding panel would cover their top and leave a strip free at the bottom.
+    const float pagesY = pExercise->visible ? workoutsY : TabControl->y;
     for (ui::Control* page : {static_cast<ui::Control*>(tiDownload), static_cast<ui::Control*>(pDebug)})
-        page->setBounds(page->x, TabControl->y, page->width, xheight - pWorkouts->y);
+        page->setBounds(page->x, pagesY, page->width, xheight - pWorkouts->y);
     pMenu->setSize(std::max(xwidth / 8, 100.0f), xheight);
     pMenu->sendToBack();
 

@@ -68,6 +68,11 @@ TEST_F(TabHeightsTest, TabControlStandsBesideTheFoldedMenu) {
     layOut(1280, 800);
     EXPECT_FLOAT_EQ(form->pWorkouts->y, 227);
     EXPECT_FLOAT_EQ(form->pWorkouts->height, 800 - 227);
+    // The downloads and debug pages too: below the riding panel, down to the window's bottom.
+    for (const char* page : {"tiDownload", "pDebug"}) {
+        EXPECT_FLOAT_EQ(control<ui::Control>(page).y, 227) << page;
+        EXPECT_FLOAT_EQ(control<ui::Control>(page).height, 800 - 227) << page;
+    }
     EXPECT_EQ(form->playListOwner, -1);
 }
 
