@@ -104,6 +104,8 @@ public:
 
     // ---- Start page's download button
     void btWizardDownloadRider1TPClick(ui::Control* sender);
+    // Ticks the library rows of the rider's plan that are done: " (✔ day: short ride)".
+    void markPlanDone(TRider* rider);
 
 private:
     void bindControls();
@@ -113,5 +115,4 @@ private:
     // program's folders; false (logged) otherwise.
     bool writeContent(const std::string& storedName, const std::vector<std::string>& lines);
     void buildPicker(TRider* rider, std::int64_t chosen);
-    void markPlanDone(TRider* rider);
 };

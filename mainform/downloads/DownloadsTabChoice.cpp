@@ -310,7 +310,12 @@ void DownloadsTab::markPlanDone(TRider* rider) {
         std::string date;
         if (done->doneAt > 0) {
             date = TStringUtils::myDateToStr(done->doneAt, form.myFormatSettings);
-            if (date.find(year) != std::string::npos && date.size() >= 5) date.erase(date.size() - 5);
+            // This year's days go without the year (and its separator), wherever the format puts it.
+            const std::size_t at = date.find(year);
+            if (at == 0 && date.size() > 5)
+                date.erase(0, 5);
+            else if (at != std::string::npos && at >= 1 && at + 4 == date.size())
+                date.erase(at - 1);
         }
         text += date.empty() && duration.empty() ? " (✔)" : " (✔ " + date + duration + ")";
         grid->setCellText(0, r, text);

@@ -7,6 +7,7 @@
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "core/Numbers.h"
+#include "mainform/intake/Call.h"
 #include "mainform/intake/SensorIntake.h"
 #include "mainform/intake/Slots.h"
 #include "mainform/shell/PedalzonF.h"
@@ -70,14 +71,14 @@ void SensorIntake::antHeartRate() {
             const auto ride = form.workoutRun.ride(rider);
             TExercise* exercise = form.workoutLibrary.exercise.get();
             std::unique_ptr<TTrainingResult> result;
-            if (ride && ride->isStarted && ride->currentLap && exercise) result = ride->addBPM(now, hr);
+            if (ride && ride->isStarted && currentLapTargets(ride.get()).hasLap && exercise) result = ride->addBPM(now, hr);
             if (hr < 1) {
                 sensorintake::setUnknownCell(grid, 2);
                 continue;
             }
             grid.hasRow0Changes = true;
             if (result) {
-                const std::int32_t target = ride->currentLap ? ride->currentLap->targetBPM : 0;
+                const std::int32_t target = currentLapTargets(ride.get()).bpm;
                 form.connections.displaySensorValuePercent(grid, ride.get(), *result, 2, target, target);
                 result.reset();
                 if (exercise->bpmErg && !ride->isPause && form.workoutRun.bpmErgCheckDue(first ? 1 : 2, now)) {

@@ -18,6 +18,31 @@
 #include "sensors/BluetoothLERPM.h"
 #include "sensors/BluetoothLETrainer.h"
 
+// The current lap's targets, read under the ride's lock: a leg change replaces the lap on the
+// UI thread while the intake reads it on the sensor threads.
+struct LapTargets {
+    bool hasLap = false;
+    std::int32_t watt = 0;
+    std::int32_t wattRamp = 0;
+    std::int32_t wattAverage = 0;
+    std::int32_t bpm = 0;
+    std::int32_t rpm = 0;
+};
+inline LapTargets currentLapTargets(const TTraining* ride) {
+    LapTargets t;
+    if (!ride) return t;
+    auto guard = ride->lock();
+    if (const TLap* lap = ride->currentLap) {
+        t.hasLap = true;
+        t.watt = lap->targetWatt;
+        t.wattRamp = lap->targetWattRamp;
+        t.wattAverage = lap->targetWattAverage;
+        t.bpm = lap->targetBPM;
+        t.rpm = lap->targetRPM;
+    }
+    return t;
+}
+
 struct SensorIntake::Call {
     // Arguments.
     TDateTime date = 0;

@@ -205,7 +205,7 @@ void SensorIntake::treadmillDisplay(Call& call) {
     grid.hasRow0Changes = true;
     if (call.runResult) {
         TTraining* ride = call.ride[i].get();
-        const std::int32_t target = ride && ride->currentLap ? ride->currentLap->targetWatt : 0;
+        const std::int32_t target = currentLapTargets(ride).watt;
         form.connections.displaySensorValuePercent(grid, ride, *call.runResult, 0, target, target);
         call.runResult.reset();
         form.rideDisplay.checkRunDisplay(call.ride[i], grid, call.climb, i == 0 ? run.ftp1 : run.ftp2, i == 0 ? run.rider1 : run.rider2);

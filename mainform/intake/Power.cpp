@@ -177,14 +177,13 @@ void SensorIntake::powerDisplay(Call& call) {
         grid.hasRow0Changes = true;
         if (call.balance > 0) grid.balanceValue = call.balance;
         if (call.wattResult) {
-            const TLap* lap = ride ? ride->currentLap : nullptr;
-            const std::int32_t ramp = lap ? lap->targetWattRamp : 0;
-            const std::int32_t target = lap ? lap->targetWatt : 0;
+            const LapTargets lap = currentLapTargets(ride);
+            const std::int32_t ramp = lap.wattRamp;
+            const std::int32_t target = lap.watt;
             if (ramp < 1)
                 form.connections.displaySensorValuePercent(grid, ride, *call.wattResult, 0, target, target);
             else
-                form.connections.displaySensorValuePercent(grid, ride, *call.wattResult, 0, ramp,
-                                                           lap->targetWattAverage);
+                form.connections.displaySensorValuePercent(grid, ride, *call.wattResult, 0, ramp, lap.wattAverage);
             const bool autoPauseN = i == 0 ? run.autoPause1 : run.autoPause2;
             if (call.watt == 0 && !autoPauseN && !run.autoPauseForStart)
                 run.detectAutoPause(call.date, i == 0);
@@ -230,7 +229,7 @@ void SensorIntake::powerDisplay(Call& call) {
     if (!rpmSensor && (!power || !power->useCSPForRPM)) {
         if (call.rpmValue >= 0) {
             if (call.rpmResult) {
-                const std::int32_t target = ride && ride->currentLap ? ride->currentLap->targetRPM : 0;
+                const std::int32_t target = currentLapTargets(ride).rpm;
                 form.connections.displaySensorValuePercent(grid, ride, *call.rpmResult, 1, target, target);
                 call.rpmResult.reset();
             } else {

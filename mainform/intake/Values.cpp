@@ -157,7 +157,7 @@ void SensorIntake::heartRateDisplay(Call& call) {
     grid.hasRow0Changes = true;
     if (call.bpmResult) {
         TTraining* ride = call.ride[i].get();
-        const std::int32_t target = ride && ride->currentLap ? ride->currentLap->targetBPM : 0;
+        const std::int32_t target = currentLapTargets(ride).bpm;
         form.connections.displaySensorValuePercent(grid, ride, *call.bpmResult, 2, target, target);
         call.bpmResult.reset();
         TExercise* exercise = form.workoutLibrary.exercise.get();
@@ -181,7 +181,7 @@ void SensorIntake::cadenceDisplay(Call& call) {
         grid.hasRow0Changes = true;
         if (call.rpmResult) {
             TTraining* ride = call.ride[i].get();
-            const std::int32_t target = ride && ride->currentLap ? ride->currentLap->targetRPM : 0;
+            const std::int32_t target = currentLapTargets(ride).rpm;
             form.connections.displaySensorValuePercent(grid, ride, *call.rpmResult, 1, target, target);
             call.rpmResult.reset();
         } else {

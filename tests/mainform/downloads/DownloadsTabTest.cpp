@@ -13,6 +13,7 @@
 #include "core/Clock.h"
 #include "core/FileUtilsPaths.h"
 #include "core/FormatSettings.h"
+#include "core/StringUtilsDate.h"
 #include "mainform/downloads/DownloadsTab.h"
 #include "mainform/downloads/PlanDownloads.h"
 #include "mainform/editor/Playlists.h"
@@ -666,6 +667,52 @@ TEST_F(DownloadsTabTest, PickerOfAPlanRiderAndANewChoice) {
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(picker.items[0].text, " Base");
     EXPECT_EQ(picker.parent(), form->pWorkouts);
+}
+
+TEST_F(DownloadsTabTest, DonePlanWorkoutsAreTickedWithTheirDayAndAShortRide) {
+    core::FakeClock clock(core::encodeDateTime(2025, 3, 20, 12, 0, 0, 0));
+    TRider* anna = addRider("Anna", 4);
+    anna->riderPlan = std::make_unique<TRiderPlan>();
+    // Done this year, shorter than planned; done last year in full; marked by hand.
+    anna->riderPlan->addDoneExercise("c0", "", 3600, 1800, core::encodeDateTime(2025, 3, 14, 9, 0, 0, 0));
+    anna->riderPlan->addDoneExercise("c1", "", 3600, 3600, core::encodeDateTime(2024, 3, 14, 9, 0, 0, 0));
+    anna->riderPlan->addDoneExercise("c2", "", 3600, 0, 0);
+    anna->riderPlan->addDoneExercise("c4", "", 3600, 3600, core::encodeDateTime(2025, 3, 1, 9, 0, 0, 0));
+    auto& list = form->workoutLibrary.displayExerciseList;
+    for (const char* code : {"c0", "c1", "c2", "c3", "c4"}) {
+        auto* entry = new TDisplayExercise();
+        entry->code = code;
+        list.add(entry);
+    }
+    auto& exercises = control<ui::Grid>("sgExercises");
+    const int last = exercises.colCount() - 1;
+    exercises.setRowCount(6);
+    const std::string shortRide = TStringUtils::getDurationStr(1800);
+    // This year's day loses its year whether the format puts it last or first.
+    struct Case {
+        const char* format;
+        const char* separator;
+        std::string thisYear;
+        std::string lastYear;
+    } cases[] = {
+        {"dd.MM.yyyy", ".", "14.03", "14.03.2024"},
+        {"yyyy-MM-dd", "-", "03-14", "2024-03-14"},
+    };
+    for (const Case& c : cases) {
+        form->myFormatSettings.longDateFormat = form->myFormatSettings.shortDateFormat = c.format;
+        form->myFormatSettings.dateSeparator = c.separator;
+        const std::vector<std::string> names = {"Hill", "Tempo", "Easy", "Open", "Rest (✔)"};
+        for (int r = 1; r <= 5; ++r) {
+            exercises.setCellText(0, r, names[static_cast<std::size_t>(r - 1)]);
+            exercises.setCellText(last, r, std::to_string(r - 1));
+        }
+        tab().markPlanDone(anna);
+        EXPECT_EQ(exercises.cellText(0, 1), "Hill (✔ " + c.thisYear + ": " + shortRide + ")") << c.format;
+        EXPECT_EQ(exercises.cellText(0, 2), "Tempo (✔ " + c.lastYear + ")") << c.format;
+        EXPECT_EQ(exercises.cellText(0, 3), "Easy (✔)");
+        EXPECT_EQ(exercises.cellText(0, 4), "Open");      // not done
+        EXPECT_EQ(exercises.cellText(0, 5), "Rest (✔)");  // ticked before: left as it is
+    }
 }
 
 }  // namespace

@@ -224,8 +224,9 @@ TEST_F(FinalSurgeDownloadTest, WorkoutOfTheDayFetchesThePickedLink) {
     EXPECT_EQ(form->planDownloads.modalResultStringList,
               (std::map<std::string, std::string>{{picked, ""}}));
     EXPECT_TRUE(control<ui::Control>("iWizardWorkoutRider1").visible);
-    // The worker leaves the grid and the info line alone.
-    EXPECT_EQ(grid().rowCount(), 1);
+    // The worker leaves the grid in its first display (one column, two rows) and the info line alone.
+    EXPECT_EQ(grid().rowCount(), 2);
+    EXPECT_EQ(grid().colCount(), 1);
     EXPECT_EQ(info(), "");
 }
 

@@ -126,8 +126,9 @@ TEST_P(WorkoutOfTheDayPlatformsTest, WithLoginTheTileIsFilledOnTheUiThread) {
     } else {
         EXPECT_EQ(anna->workoutOfTheDay, nullptr);
     }
-    // The worker leaves the downloads grid alone.
-    EXPECT_EQ(grid().rowCount(), 1);
+    // The worker leaves the downloads grid in its first display: one column, two rows.
+    EXPECT_EQ(grid().rowCount(), 2);
+    EXPECT_EQ(grid().colCount(), 1);
 }
 
 // The watch the cases rely on sees a setter called from another thread, and only there.

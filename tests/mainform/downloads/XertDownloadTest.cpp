@@ -172,7 +172,9 @@ TEST_F(XertDownloadTest, WorkoutOfTheDayIsTheProposedOne) {
     EXPECT_EQ(anna->workoutOfTheDay, form->planDownloads.downloadedWorkoutOfTheDay[0].get());
     EXPECT_EQ(anna->workoutOfTheDay->name, "Tempo Builder");
     EXPECT_TRUE(control<ui::Control>("iWizardWorkoutRider1").visible);
-    EXPECT_EQ(grid().rowCount(), 1);
+    // The worker leaves the grid in its first display: one column, two rows.
+    EXPECT_EQ(grid().rowCount(), 2);
+    EXPECT_EQ(grid().colCount(), 1);
 }
 
 TEST_F(XertDownloadTest, WorkoutOfTheDayWithoutAProposal) {

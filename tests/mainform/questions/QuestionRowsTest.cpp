@@ -59,6 +59,8 @@ TEST_F(QuestionPanelFixture, H265VideosAreDeletedOnlyInsideTheProgramFolders) {
 
 TEST_F(QuestionPanelFixture, UnusedFilesAreDeletedOnYesAndKeptOnNo) {
     TempDir data("pedalzon-data");
+    // Only files inside the program-data folder (and the storage folders) are deleted.
+    form->appPathRef = data.dir();
     for (bool yes : {false, true}) {
         auto files = std::make_unique<TFileInfoList>();
         const std::string a = data.write("downloads/media/A.mp4", "a");
