@@ -419,12 +419,21 @@ void DownloadsTab::myResizeDownload() {
 void DownloadsTab::fitProgressBars() {
     ui::Control* gridPanel = form.findChild("pDownload2");
     if (!gridPanel) return;
-    // The bars take the panel's width right of "Check for Updates", so their texts fit.
+    // The Help button and its choice keep to the panel's right edge.
+    float right = gridPanel->width - 8;
+    ui::Control* help = form.findChild("btHelp");
+    ui::Control* choose = form.findChild("btHelpChoose");
+    if (help && choose && help->parent() == gridPanel && choose->parent() == gridPanel) {
+        choose->setPosition(right - choose->width, choose->y);
+        help->setPosition(choose->x - 4 - help->width, help->y);
+        if (help->visible) right = help->x - 8;
+    }
+    // The bars take the width between "Check for Updates" and Help, so their texts fit.
     for (const auto& [name, handler] : {std::pair{"pbDownloadAll", form.myDownloadAllHandler.get()},
                                         std::pair{"pbDownloadStep", form.myDownloadStepHandler.get()}}) {
         ui::Control* bar = form.findChild(name);
         if (!bar || bar->parent() != gridPanel) continue;
-        const float w = std::max(100.0f, gridPanel->width - bar->x - 8);
+        const float w = std::max(100.0f, right - bar->x);
         if (handler)
             handler->setWidthAndHeight(w, bar->height);
         else
