@@ -13,6 +13,7 @@
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "core/StringUtilsDate.h"
+#include "mainform/downloads/CallSteps.h"
 #include "mainform/downloads/DownloadOwnSteps.h"
 #include "mainform/downloads/PlanDownloads.h"
 #include "mainform/history/RideStorage.h"
@@ -79,24 +80,15 @@ std::string storedRefreshToken(TRider* rider, P platform) {
 
 }  // namespace
 
-// PlanDownloads.cpp: true the first time in a window's life.
-bool takeLogMailTurn();
-
 namespace {
 
 // One call's steps on the download part and its window.
-class OwnSteps {
+class OwnSteps : public CallSteps {
 public:
-    OwnSteps(PlanDownloads& downloads, std::shared_ptr<DownloadCall> call)
-        : d(downloads), form(downloads.form), call(std::move(call)) {}
+    using CallSteps::CallSteps;
     void run();
 
 private:
-    void onUi(const std::function<void()>& fn);
-    void setInfo(const std::string& text);
-    void saveConnections();
-    void sendLogs(const std::string& marker);
-    void restart();
     bool tokens(std::string& token);
     // Sends with its log line; a transport error is reported (the label in worker modes too
     // with labelEveryMode) and gives nothing.
@@ -110,57 +102,7 @@ private:
     void fetch(const std::string& token);
     int convertInto(TExercise& workout, const std::string& text, const std::string& fileName);
     void convert(const std::string& text, const std::string& fileName);
-
-    PlanDownloads& d;
-    TPedalzonF& form;
-    std::shared_ptr<DownloadCall> call;
 };
-
-void OwnSteps::onUi(const std::function<void()>& fn) {
-    ui::App& app = ui::App::instance();
-    if (app.isUiThread())
-        fn();
-    else if (form.contentCloud.workoutOfTheDayCutOff)
-        mlog::info("Download cut off: the window closes");
-    else
-        app.synchronize(fn);
-}
-
-void OwnSteps::setInfo(const std::string& text) {
-    assert(ui::App::instance().isUiThread());
-    if (form.myDownloadAllHandler)
-        form.myDownloadAllHandler->setInfo(text);
-    else if (auto* label = form.findChildAs<ui::TextControl>("lDownloadAll"))
-        label->setText(text);
-}
-
-void OwnSteps::saveConnections() {
-    onUi([this] { form.connections.btConnectionsSaveClick(nullptr); });
-}
-
-void OwnSteps::sendLogs(const std::string& marker) {
-    if (!takeLogMailTurn()) {
-        mlog::info("Logs sent already " + marker);
-        return;
-    }
-    onUi([this, marker] {
-        if (form.rideHistory.storage) form.rideHistory.storage->sendLogsAddOn = marker;
-        form.settingsHelp.btDownloadSendLogsClickInner(form.findChild("btHelpSendLogs"), false);
-    });
-}
-
-void OwnSteps::restart() {
-    if (call->restarts > 0) {
-        // A restarted call refused again goes no further: the login waits for the user.
-        if (call->interactive()) onUi([this] { setInfo(dl::kNewAuthorization.get()); });
-        return;
-    }
-    auto again = std::make_shared<DownloadCall>(*call);
-    again->authCode.clear();
-    again->restarts = call->restarts + 1;
-    again->helpList.clear();
-    d.run(again);
-}
 
 }  // namespace
 
