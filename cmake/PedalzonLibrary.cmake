@@ -30,9 +30,6 @@ function(pedalzon_test name dir)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE
-    PEDALZON_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
-    PEDALZON_BINARY_DIR="${PROJECT_BINARY_DIR}")
   set(environment "QT_QPA_PLATFORM=offscreen")
   set(media_properties)
   if(ARG_MEDIA)

@@ -13,6 +13,7 @@
 #include "ui/Control.h"
 #include "ui/qt/QtBackend.h"
 #include "ui/qt/map/LeafletMapView.h"
+#include "BuildPaths.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "core/ConfigUtils.h"
 #include "core/FormatSettings.h"
 #include "platform/InstanceLock.h"
+#include "BuildPaths.h"
 
 extern char** environ;
 

@@ -13,6 +13,7 @@
 #include "core/FormatSettings.h"
 #include "core/Numbers.h"
 #include "tests/support/TestSupport.h"
+#include "BuildPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -22,6 +22,7 @@
 #include "core/MyLog.h"
 #include "core/StringUtilsText.h"
 #include "tests/support/TestSupport.h"
+#include "BuildPaths.h"
 
 namespace {
 

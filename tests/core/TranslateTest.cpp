@@ -13,6 +13,7 @@
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "tests/support/TestSupport.h"
+#include "BuildPaths.h"
 
 namespace fs = std::filesystem;
 

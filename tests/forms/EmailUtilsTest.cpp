@@ -14,6 +14,7 @@
 #include "tests/support/TestSupport.h"
 #include "ui/App.h"
 #include "ui/Control.h"
+#include "BuildPaths.h"
 
 namespace fs = std::filesystem;
 using testsupport::SmtpSink;

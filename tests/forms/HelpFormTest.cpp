@@ -6,6 +6,7 @@
 
 #include "tests/support/TestSupport.h"
 #include "ui/App.h"
+#include "BuildPaths.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "tests/media/MediaFiles.h"
 #include "tests/support/TestSupport.h"
 #include "ui/App.h"
+#include "BuildPaths.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ui/Bitmap.h"
+#include "BuildPaths.h"
 
 namespace mediatest {
 

@@ -15,6 +15,7 @@
 #include "media/PlayListUtils.h"
 #include "model/Exercises.h"
 #include "tests/support/TestSupport.h"
+#include "BuildPaths.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "model/Exercises.h"
 #include "model/GPX.h"
 #include "model/SpeedCalculator.h"
+#include "BuildPaths.h"
 
 namespace {
 

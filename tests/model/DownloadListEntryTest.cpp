@@ -9,6 +9,7 @@
 #include "model/DownloadListEntry.h"
 #include "model/Exercises.h"
 #include "tests/support/TestSupport.h"
+#include "BuildPaths.h"
 
 namespace {
 

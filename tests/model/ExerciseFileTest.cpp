@@ -18,6 +18,7 @@
 #include "model/ExerciseFile.h"
 #include "model/Exercises.h"
 #include "tests/support/TestSupport.h"
+#include "BuildPaths.h"
 
 namespace {
 

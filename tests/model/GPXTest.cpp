@@ -22,6 +22,7 @@
 #include "model/SpeedCalculator.h"
 #include "core/StringUtilsText.h"
 #include "tests/support/TestSupport.h"
+#include "BuildPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -11,6 +11,7 @@
 #include "model/PlatformZones.h"
 #include "model/Rider.h"
 #include "tests/support/TestSupport.h"
+#include "BuildPaths.h"
 
 namespace {
 

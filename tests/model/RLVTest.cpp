@@ -9,6 +9,7 @@
 #include "core/Numbers.h"
 #include "model/GPX.h"
 #include "model/RLV.h"
+#include "BuildPaths.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "core/MyLog.h"
 #include "model/RiderList.h"
 #include "tests/support/TestSupport.h"
+#include "BuildPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -8,6 +8,7 @@
 #include "model/Rider.h"
 #include "model/WorkoutImport.h"
 #include "tests/support/TestSupport.h"
+#include "BuildPaths.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "model/Exercises.h"
 #include "model/WorkoutReaders.h"
 #include "tests/support/TestSupport.h"
+#include "BuildPaths.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "online/downloads/DownloadPlatforms.h"
 #include "online/downloads/PlannedWorkoutList.h"
 #include "tests/support/TestSupport.h"
+#include "BuildPaths.h"
 
 namespace {
 

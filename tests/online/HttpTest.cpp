@@ -14,6 +14,7 @@
 #include "core/Codecs.h"
 #include "online/Http.h"
 #include "tools/httpfake/HttpFake.h"
+#include "BuildPaths.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "online/oauth/OAuthPlatforms.h"
 #include "tests/support/TestSupport.h"
 #include "tools/httpfake/HttpFake.h"
+#include "BuildPaths.h"
 
 namespace {
 

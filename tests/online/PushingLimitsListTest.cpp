@@ -13,6 +13,7 @@
 #include "online/downloads/PlannedWorkoutList.h"
 #include "online/oauth/PlatformSettings.h"
 #include "tests/support/TestSupport.h"
+#include "BuildPaths.h"
 
 namespace {
 

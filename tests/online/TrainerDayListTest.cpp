@@ -12,6 +12,7 @@
 #include "online/downloads/PlannedWorkoutList.h"
 #include "online/oauth/PlatformSettings.h"
 #include "tests/support/TestSupport.h"
+#include "BuildPaths.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "tests/ride/FitReader.h"
 #include "tests/ride/GpsbabelRun.h"
 #include "tests/support/TestSupport.h"
+#include "BuildPaths.h"
 
 namespace {
 

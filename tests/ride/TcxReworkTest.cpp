@@ -15,6 +15,7 @@
 #include "ride/Training.h"
 #include "tests/ride/ExportTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "BuildPaths.h"
 
 namespace {
 

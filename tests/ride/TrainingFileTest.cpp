@@ -21,6 +21,7 @@
 #include "ride/WorkoutInfo.h"
 #include "tests/ride/RideLinksFake.h"
 #include "tests/support/TestSupport.h"
+#include "BuildPaths.h"
 
 namespace {
 

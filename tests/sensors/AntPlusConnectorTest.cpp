@@ -14,6 +14,7 @@
 #include "tests/support/TestSupport.h"
 #include "sensors/AntPlusConnector.h"
 #include "tests/fakes/antplus/FakeReceiver.h"
+#include "BuildPaths.h"
 
 namespace {
 

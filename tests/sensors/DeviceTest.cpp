@@ -14,6 +14,7 @@
 #include "tests/support/TestSupport.h"
 #include "model/RiderList.h"
 #include "sensors/Device.h"
+#include "BuildPaths.h"
 
 namespace {
 

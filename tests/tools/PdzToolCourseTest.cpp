@@ -9,6 +9,7 @@
 
 #include "ToolRun.h"
 #include "tests/support/TestSupport.h"
+#include "BuildPaths.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "tests/support/TestSupport.h"
 #include "tests/tools/ToolRun.h"
+#include "BuildPaths.h"
 
 namespace {
 

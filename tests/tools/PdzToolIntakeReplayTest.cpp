@@ -10,6 +10,7 @@
 
 #include "ToolRun.h"
 #include "tests/support/TestSupport.h"
+#include "BuildPaths.h"
 
 namespace {
 

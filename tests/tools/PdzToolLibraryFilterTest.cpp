@@ -9,6 +9,7 @@
 
 #include "tests/support/TestSupport.h"
 #include "tests/tools/ToolRun.h"
+#include "BuildPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/tools/ToolRun.h"
+#include "BuildPaths.h"
 
 extern char** environ;
 

@@ -9,6 +9,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/tools/ToolRun.h"
 #include "ui/Bitmap.h"
+#include "BuildPaths.h"
 
 namespace {
 

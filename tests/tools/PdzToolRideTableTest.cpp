@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/tools/ToolRun.h"
+#include "BuildPaths.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "tests/support/TestSupport.h"
 #include "tests/tools/ToolRun.h"
+#include "BuildPaths.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 
 #include "tests/support/TestSupport.h"
 #include "tests/tools/ToolRun.h"
+#include "BuildPaths.h"
 
 extern char** environ;
 

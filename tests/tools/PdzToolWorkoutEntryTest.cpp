@@ -7,6 +7,7 @@
 
 #include "tests/support/TestSupport.h"
 #include "tests/tools/ToolRun.h"
+#include "BuildPaths.h"
 
 TEST(PdzToolWorkoutEntry, PrintsTheEntryOfAPlanWorkout) {
     testsupport::TempDir root("pdztool-entry");

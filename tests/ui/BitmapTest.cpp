@@ -13,6 +13,7 @@
 #include "ui/BitmapUtils.h"
 #include "ui/Canvas.h"
 #include "ui/Style.h"
+#include "BuildPaths.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // Any single allocation over 256 MiB fails the run: a picture refused for its size must

@@ -5,6 +5,7 @@
 #include "ui/Canvas.h"
 #include "ui/Control.h"
 #include "ui/Style.h"
+#include "BuildPaths.h"
 
 namespace {
 

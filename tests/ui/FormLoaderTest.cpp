@@ -6,6 +6,7 @@
 #include "ui/App.h"
 #include "ui/FormLoader.h"
 #include "ui/Style.h"
+#include "BuildPaths.h"
 
 namespace {
 

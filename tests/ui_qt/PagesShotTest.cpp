@@ -14,6 +14,7 @@
 #include "ui/Style.h"
 #include "ui/qt/QtBackend.h"
 #include "ui/qt/QtCanvas.h"
+#include "BuildPaths.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "ui/App.h"
 #include "ui/qt/QtBackend.h"
 #include "ui/qt/QtCanvas.h"
+#include "BuildPaths.h"
 
 inline void ensureQtApp() {
     static int argc = 1;

@@ -22,6 +22,7 @@
 #include "model/UpdateLists.h"
 #include "ui/App.h"
 #include "ui/qt/QtCanvas.h"
+#include "BuildPaths.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "ui/Style.h"
 #include "ui/TextMetrics.h"
 #include "ui/qt/QtCanvas.h"
+#include "BuildPaths.h"
 
 namespace {
 

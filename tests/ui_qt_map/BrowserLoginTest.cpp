@@ -18,6 +18,7 @@
 #include "ui/App.h"
 #include "ui/qt/FormWidget.h"
 #include "ui/qt/web/BrowserView.h"
+#include "BuildPaths.h"
 
 namespace {
 

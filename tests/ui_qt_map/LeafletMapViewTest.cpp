@@ -21,6 +21,7 @@
 #include "ui/qt/QtBackend.h"
 #include "ui/qt/map/LeafletMapView.h"
 #include "ui/qt/web/BrowserView.h"
+#include "BuildPaths.h"
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include "ui/qt/FormWidget.h"
 #include "ui/qt/QtBackend.h"
 #include "ui/qt/map/LeafletMapView.h"
+#include "BuildPaths.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 
 #include "tests/support/SmtpSink.h"
 #include "tools/pdztool/WindowRun.h"
+#include "BuildPaths.h"
 
 namespace windowscenario {
 

@@ -10,6 +10,7 @@
 #include "core/FormatSettings.h"
 #include "mainform/connections/Connections.h"
 #include "tests/mainform/connections/ConnectionsFixture.h"
+#include "BuildPaths.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "model/SpeedCalculator.h"
 #include "tests/mainform/run/RunFixture.h"
 #include "tests/support/TestSupport.h"
+#include "BuildPaths.h"
 
 namespace {
 

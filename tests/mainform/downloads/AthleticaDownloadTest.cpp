@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/mainform/downloads/KeptDownloadFixture.h"
+#include "BuildPaths.h"
 
 namespace {
 

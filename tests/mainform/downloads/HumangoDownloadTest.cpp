@@ -10,6 +10,7 @@
 
 #include "core/StringUtilsDate.h"
 #include "tests/mainform/downloads/KeptDownloadFixture.h"
+#include "BuildPaths.h"
 
 namespace {
 

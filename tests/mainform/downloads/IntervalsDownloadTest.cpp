@@ -19,6 +19,7 @@
 #include "tests/support/TestSupport.h"
 #include "tools/httpfake/HttpFake.h"
 #include "ui/App.h"
+#include "BuildPaths.h"
 
 namespace {
 

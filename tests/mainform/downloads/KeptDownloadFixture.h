@@ -20,6 +20,7 @@
 #include "tests/support/TestSupport.h"
 #include "tools/httpfake/HttpFake.h"
 #include "ui/App.h"
+#include "BuildPaths.h"
 
 class KeptDownloadFixture : public ShellFormFixture {
 protected:

@@ -15,6 +15,7 @@
 #include "tests/support/TestSupport.h"
 #include "tools/httpfake/HttpFake.h"
 #include "ui/App.h"
+#include "BuildPaths.h"
 
 class OwnStepsFixture : public ShellFormFixture {
 protected:

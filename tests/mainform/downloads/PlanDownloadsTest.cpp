@@ -26,6 +26,7 @@
 #include "tests/support/TestSupport.h"
 #include "tools/httpfake/HttpFake.h"
 #include "ui/App.h"
+#include "BuildPaths.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "model/Exercises.h"
 #include "tests/mainform/shell/ShellFormFixture.h"
 #include "tests/tools/ToolRun.h"
+#include "BuildPaths.h"
 
 namespace {
 

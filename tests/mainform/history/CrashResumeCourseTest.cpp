@@ -12,6 +12,7 @@
 #include "model/GPX.h"
 #include "ride/TrainingValues.h"
 #include "tests/mainform/history/CrashResumeFixture.h"
+#include "BuildPaths.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "mainform/history/CrashResume.h"
 #include "ride/WorkoutInfo.h"
 #include "tests/mainform/run/RunFixture.h"
+#include "BuildPaths.h"
 
 namespace runtest {
 

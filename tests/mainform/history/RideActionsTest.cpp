@@ -29,6 +29,7 @@
 #include "tests/support/FtpSink.h"
 #include "tests/support/TestSupport.h"
 #include "ui/FakeMapView.h"
+#include "BuildPaths.h"
 
 namespace fs = std::filesystem;
 namespace r = mainform::results;

@@ -14,6 +14,7 @@
 #include "tests/mainform/run/RunFixture.h"
 #include "tests/support/TestSupport.h"
 #include "ui/Canvas.h"
+#include "BuildPaths.h"
 
 namespace fs = std::filesystem;
 

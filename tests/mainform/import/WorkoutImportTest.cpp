@@ -12,6 +12,7 @@
 #include "online/GroupSessionInfo.h"
 #include "tests/mainform/shell/ShellFormFixture.h"
 #include "tests/support/TestSupport.h"
+#include "BuildPaths.h"
 
 namespace fs = std::filesystem;
 

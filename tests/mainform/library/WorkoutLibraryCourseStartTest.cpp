@@ -11,6 +11,7 @@
 #include "media/PlayList.h"
 #include "model/GPX.h"
 #include "tests/mainform/library/WorkoutLibraryFixture.h"
+#include "BuildPaths.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "online/GroupSessionInfo.h"
 #include "tests/mainform/shell/ShellFormFixture.h"
 #include "tests/support/TestSupport.h"
+#include "BuildPaths.h"
 
 class WorkoutLibraryTest : public ShellFormFixture {
 protected:

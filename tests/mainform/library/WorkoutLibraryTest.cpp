@@ -11,6 +11,7 @@
 #include "online/GroupSessionInfo.h"
 #include "tests/mainform/library/WorkoutLibraryFixture.h"
 #include "tests/support/TestSupport.h"
+#include "BuildPaths.h"
 
 TEST_F(WorkoutLibraryTest, ReadsTheFoldersIntoTheGrid) {
     lib().readAllExercises(nullptr);

@@ -13,6 +13,7 @@
 #include "mainform/settings/SettingsSave.h"
 #include "mainform/shell/ShellControls.h"
 #include "tests/mainform/shell/StartUpFixture.h"
+#include "BuildPaths.h"
 
 namespace fs = std::filesystem;
 using testsupport::LogCapture;

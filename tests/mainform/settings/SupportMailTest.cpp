@@ -13,6 +13,7 @@
 #include "mainform/shell/PedalzonF.h"
 #include "tests/mainform/shell/ShellFormFixture.h"
 #include "tests/support/SmtpSink.h"
+#include "BuildPaths.h"
 
 namespace fs = std::filesystem;
 using testsupport::SmtpSink;

@@ -7,6 +7,7 @@
 
 #include "mainform/shell/PedalzonF.h"
 #include "tests/support/TestSupport.h"
+#include "BuildPaths.h"
 
 namespace fs = std::filesystem;
 using testsupport::EnvVar;

@@ -9,6 +9,7 @@
 #include "mainform/shell/PedalzonF.h"
 #include "ui/App.h"
 #include "ui/FormLoader.h"
+#include "BuildPaths.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "mainform/shell/PedalzonF.h"
 #include "ui/App.h"
 #include "ui/Style.h"
+#include "BuildPaths.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "mainform/shell/StatusForm.h"
 #include "model/Rider.h"
 #include "tests/mainform/shell/StartUpFixture.h"
+#include "BuildPaths.h"
 
 namespace fs = std::filesystem;
 using testsupport::EnvVar;

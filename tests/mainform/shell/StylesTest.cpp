@@ -16,6 +16,7 @@
 #include "sensors/MyBluetoothManager.h"
 #include "ui/App.h"
 #include "ui/Style.h"
+#include "BuildPaths.h"
 
 namespace fs = std::filesystem;
 
