@@ -151,7 +151,7 @@ void ContentCloud::fillDownloadGrid() {
         grid->setCellText(11, row, "");
         if (!o.image.empty()) {
             try {
-                if (ui::BitmapPtr picture = ui::TBitmapUtils::base64ToFNCBitmap(o.image)) grid->setCellBitmap(11, row, picture);
+                if (ui::BitmapPtr picture = TBitmapUtils::base64ToFNCBitmap(o.image)) grid->setCellBitmap(11, row, picture);
             } catch (const std::exception& e) {
                 mlog::info("No diagram for " + o.code + ": " + e.what());
             }

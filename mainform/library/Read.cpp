@@ -267,8 +267,8 @@ void WorkoutLibrary::addDownloadsToExercises() {
             mlog::info("Force download with next restart");
             cloud.programVersion.setCurrentDownloadVersion(0);
             form.configList.storeIntValue("DownloadVersion", 0);
-            configSaveEnabled(form, 1);
-            btConfigSaveClick(form, nullptr);
+            mainform::settings::configSaveEnabled(form, 1);
+            mainform::settings::btConfigSaveClick(form, nullptr);
         }
         try {
             list.workGroup();
