@@ -265,10 +265,15 @@ void WorkoutLibrary::addDownloadsToExercises() {
         list.doClearList();
         if (list.read(args) == -1) {
             mlog::info("Force download with next restart");
+            // Saved only when a version was set: a computer without any list saves nothing.
+            const bool stored = cloud.programVersion.currentDownloadVersion() != 0 ||
+                                form.configList.getIntValue("DownloadVersion", 0) != 0;
             cloud.programVersion.setCurrentDownloadVersion(0);
-            form.configList.storeIntValue("DownloadVersion", 0);
-            mainform::settings::configSaveEnabled(form, 1);
-            mainform::settings::btConfigSaveClick(form, nullptr);
+            if (stored) {
+                form.configList.storeIntValue("DownloadVersion", 0);
+                mainform::settings::configSaveEnabled(form, 1);
+                mainform::settings::btConfigSaveClick(form, nullptr);
+            }
         }
         try {
             list.workGroup();

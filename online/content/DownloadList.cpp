@@ -114,7 +114,8 @@ std::unordered_set<std::string> existingFiles(const TDownloadList::ReadArgs& a) 
             if (ec) throw std::runtime_error("Can´t list " + root + ": " + ec.message());
             std::error_code kind;
             if (!it->is_regular_file(kind)) continue;
-            std::string path = root + it->path().lexically_relative(root).generic_string();
+            // The listing's paths begin with the root as given (it ends with "/").
+            std::string path = it->path().string();
             if (!table.insert(path).second) mlog::info("Duplicate entry for: " + path);
         }
     }
