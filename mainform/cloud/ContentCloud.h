@@ -14,6 +14,7 @@
 #include "mainform/shell/FormPart.h"
 #include "online/content/DownloadInfo.h"
 #include "online/content/DownloadList.h"
+#include "online/content/DownloadProgress.h"
 #include "online/content/ProgramVersion.h"
 
 class TRider;
@@ -88,6 +89,12 @@ public:
     std::string chosenDownloadServer() const;
     // Loads the three installed versions from the settings.
     void loadVersionSettings();
+    // The download account of "DownloadServerUser" and "DownloadServerPassword" (defaults in
+    // defaults/downloads.json) with item 2 of "Download-Server" as its one server.
+    online::DownloadAccount downloadAccount() const;
+    // The receive progress of a download: the interval of "ShowDownloadDetails"; without a
+    // running thread's record the step bar and label are set on the UI thread.
+    std::unique_ptr<online::DownloadProgress> makeDownloadProgress();
 
     // ---- Prepared HTTP clients
     // Set by a prepared client's request error; its users clear it before a request.

@@ -11,7 +11,10 @@
 #include "mainform/downloads/DownloadsTab.h"
 #include "mainform/shell/MyProgressHandler.h"
 #include "mainform/shell/PedalzonF.h"
+#include "mainform/shell/Resources.h"
 #include "mainform/shell/ShellControls.h"
+#include "online/oauth/PlatformSettings.h"
+#include "ui/App.h"
 #include "ui/BitmapUtils.h"
 
 namespace {
@@ -46,6 +49,45 @@ void ContentCloud::loadVersionSettings() {
     programVersion.setCurrentStartPageVersion(number("StartPageVersion"));
     programVersion.setCurrentHelpVersion(number("HelpVersion"));
     programVersion.currentVersion = form.currentVersion;
+}
+
+online::DownloadAccount ContentCloud::downloadAccount() const {
+    static const std::map<std::string, std::string> defaults =
+        online::oauth::PlatformSettings::readDefaults(mainform::resourcesDir() + "/defaults/downloads.json");
+    const auto setting = [this](const std::string& key) {
+        const auto it = defaults.find(key);
+        return form.configList.getStringValue(key, it == defaults.end() ? std::string() : it->second, true);
+    };
+    online::DownloadAccount account;
+    account.user = setting("DownloadServerUser");
+    account.password = setting("DownloadServerPassword");
+    if (const auto* box = form.findChildAs<ui::ComboBox>("cbConfigDownloadURL"); box && box->count() > 1)
+        account.server = box->items[1].text;
+    return account;
+}
+
+std::unique_ptr<online::DownloadProgress> ContentCloud::makeDownloadProgress() {
+    auto progress = std::make_unique<online::DownloadProgress>();
+    try {
+        progress->showDownloadDetails = form.configList.getIntValue("ShowDownloadDetails", 5000);
+    } catch (const std::exception& e) {
+        mlog::info(std::string("ShowDownloadDetails ignored: ") + e.what());
+    }
+    progress->myFormatSettings = form.myFormatSettings;
+    progress->downloadInfo = downloadInfo;
+    if (const auto* label = form.findChildAs<ui::TextControl>("lDownloadStep")) progress->stepText = label->text;
+    TPedalzonF* owner = &form;
+    progress->setStepValue = [owner](std::int32_t percent) {
+        ui::App::instance().queue([owner, percent] {
+            if (owner->myDownloadStepHandler) owner->myDownloadStepHandler->setValue(percent);
+        });
+    };
+    progress->setStepText = [owner](const std::string& text) {
+        ui::App::instance().queue([owner, text] {
+            if (auto* label = owner->findChildAs<ui::TextControl>("lDownloadStep")) label->setText(text);
+        });
+    };
+    return progress;
 }
 
 std::string ContentCloud::downloadListFile() const {

@@ -553,7 +553,7 @@ bool equalsIgnoreCase(const std::string& a, const std::string& b) {
 void keepOwnDefaultsKeys(TConfigList& saved, const TConfigList& kept) {
     static const std::vector<std::string> keys = [] {
         std::vector<std::string> all;
-        for (const char* file : {"map.json", "platforms.json", "urls.json", "share.json"}) {
+        for (const char* file : {"map.json", "platforms.json", "urls.json", "share.json", "downloads.json"}) {
             for (const auto& entry : online::oauth::PlatformSettings::readDefaults(resourcesDir() + "/defaults/" + file))
                 all.push_back(entry.first);
         }
