@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/FormatSettings.h"
 #include "mainform/cloud/ContentCloud.h"
 #include "mainform/shell/PedalzonF.h"
 #include "model/DisplayExercises.h"
@@ -63,6 +64,9 @@ protected:
         form->programDataDirectory = data.dir();
         form->sportType = "Road";
         form->workoutLibrary.downloadWaitStepMs = 20;
+        form->myFormatSettings = core::fileFormatSettings();
+        // Every media kind listed (no stored filter would mean audio with video only).
+        control<ui::ComboBox>("btDownloadsUpdateFilter").setItemIndex(0);
     }
     void writeList(const std::vector<Offer>& offers) {
         writeZip(data.dir() + "downloads/Pedalzon.dlst.zip", listText(offers));
