@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cstdint>
+#include <functional>
 #include <stdexcept>
 
 #include "core/MergeSort.h"
 #include "core/MyLog.h"
+#include "core/Numbers.h"
 #include "model/RiderPlan.h"
 
 namespace {
@@ -46,6 +50,79 @@ std::int64_t TNecessaryFileList::getSize() const {
     std::int64_t size = 0;
     for (const TNecessaryFile* f : *this) size += std::max<std::int64_t>(0, f->filesize);
     return size;
+}
+
+int TNecessaryFileList::compareKind(const TNecessaryFile* a, const TNecessaryFile* b) {
+    const auto extension = [](const std::string& name) {
+        const std::size_t dot = name.rfind('.');
+        return dot == std::string::npos ? std::string() : lowerAscii(name.substr(dot));
+    };
+    const std::string ea = extension(a->originalFilename);
+    const std::string eb = extension(b->originalFilename);
+    const auto isImage = [](const std::string& e) {
+        return !e.empty() && std::string(".jpeg,.jpg,.png").find(e) != std::string::npos;
+    };
+    const std::function<bool(const std::string&)> kinds[] = {
+        [](const std::string& e) { return e == ".pdzx"; }, [](const std::string& e) { return e == ".pdzp"; },
+        [](const std::string& e) { return e == ".zip"; }, isImage,
+        [](const std::string& e) { return e == ".pdzf"; }};
+    for (const auto& kind : kinds) {
+        const bool ka = kind(ea), kb = kind(eb);
+        if (ka != kb) return ka ? -1 : 1;
+    }
+    return 0;
+}
+
+int TNecessaryFileList::compareInfo(const TNecessaryFile* a, const TNecessaryFile* b) {
+    if (const int c = a->group.compare(b->group)) return c < 0 ? -1 : 1;
+    if (const int c = a->info.compare(b->info)) return c < 0 ? -1 : 1;
+    return 0;
+}
+
+void TNecessaryFileList::sort(const Compare& compare) { core::mergeSort(*this, compare); }
+
+TNecessaryFile* TNecessaryFile::create(const std::string& filename, const std::string& ftpFilename,
+                                       const std::string& originalFilename, const std::string& filesize,
+                                       const std::string& lastUpdate, std::int32_t duration,
+                                       const TFormatSettings& myFormatSettings) {
+    auto file = std::make_unique<TNecessaryFile>();
+    file->filename = filename;
+    file->ftpFilename = ftpFilename;
+    file->originalFilename = originalFilename;
+    if (filesize.empty()) {
+        file->filesize = -1;
+    } else {
+        std::string digits;
+        for (char c : filesize)
+            if (c != '.') digits += c;
+        file->filesize = core::strToInt64(digits);
+    }
+    if (lastUpdate.size() == 16) {
+        TFormatSettings fs = myFormatSettings;
+        fs.shortDateFormat = "YYYY-MM-DD";
+        fs.dateSeparator = "-";
+        fs.timeSeparator = ":";
+        file->lastUpdate = core::strToDateTime(lastUpdate, fs);
+    }
+    file->duration = duration;
+    return file.release();
+}
+
+std::int32_t TDownloadExercise::getDuration() {
+    if (code != "video" && code != "music" && code != "metro") return duration;
+    std::int64_t sum = 0;
+    for (const TNecessaryFile* f : necessaryFileList)
+        if (f->duration > 0) sum += f->duration;
+    return static_cast<std::int32_t>(std::min<std::int64_t>(sum, INT32_MAX));
+}
+
+std::int64_t TDownloadExercise::getFileSize() const { return necessaryFileList.getSize(); }
+
+TDateTime TDownloadExercise::getLastUpdate() const {
+    if (uploaded > 0) return uploaded;
+    TDateTime latest = 0;
+    for (const TNecessaryFile* f : necessaryFileList) latest = std::max(latest, f->lastUpdate);
+    return latest;
 }
 
 TDownloadExercise::TDownloadExercise() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/Clock.h"
+#include "core/FormatSettings.h"
 #include "model/Exercises.h"
 
 class TRiderPlan;
@@ -32,6 +33,14 @@ public:
     std::int64_t filesize = 0;
     TDateTime lastUpdate = 0;
     std::int32_t duration = -1;
+
+    // From the download list's texts: the size with "." as thousands separator (empty: -1),
+    // the last update as "YYYY-MM-DD hh:mm" (any other length: 0). A size that is no whole
+    // number or a 16-character text that is no date throws EConvertError.
+    static TNecessaryFile* create(const std::string& filename, const std::string& ftpFilename,
+                                  const std::string& originalFilename, const std::string& filesize,
+                                  const std::string& lastUpdate, std::int32_t duration,
+                                  const TFormatSettings& myFormatSettings);
 };
 
 class TNecessaryFileList : public core::ObjectList<TNecessaryFile> {
@@ -41,13 +50,27 @@ public:
     void removeFile(const std::string& filename);
     // Sum of the file sizes (sizes below 0 count as 0).
     std::int64_t getSize() const;
+
+    // By kind of file (workout, playlist, zip, image, media list first, in this order).
+    static int compareKind(const TNecessaryFile* a, const TNecessaryFile* b);
+    // By group, then info (exact texts).
+    static int compareInfo(const TNecessaryFile* a, const TNecessaryFile* b);
+    Compare Comparer = compareKind;
+    Compare ComparerInfo = compareInfo;
+    void sort(const Compare& compare);
 };
 
 // A workout offered by the download list (data only here).
 class TDownloadExercise : public TDisplayExerciseBase {
 public:
     TDownloadExercise();
-    std::int32_t getDuration() override { return duration; }
+    // A media collection ("video", "music", "metro"): its files' durations above 0 summed;
+    // any other offer: duration.
+    std::int32_t getDuration() override;
+    // Bytes still to fetch (sizes above 0).
+    std::int64_t getFileSize() const;
+    // uploaded when set, else the latest last update of the files; 0 for none.
+    TDateTime getLastUpdate() const;
 
     std::string pdzxFilename;
     std::string pdzpFilename;

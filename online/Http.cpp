@@ -264,7 +264,7 @@ HttpResponse Http::send(const HttpRequest& request) const {
             throw HttpError("More than " + std::to_string(options.maxRedirects) + " redirects");
         if (!parseUrl(hop.location)) throw HttpError("Redirect to an address that is not http or https");
         // Credentials stay with the origin they were given for.
-        if (originOf(hop.location) != origin) withCredentials = false;
+        if (current.basicAuthFirstHopOnly || originOf(hop.location) != origin) withCredentials = false;
         const int status = hop.response.status;
         if (status == 303 || ((status == 301 || status == 302) && current.method == "POST")) {
             current.method = "GET";

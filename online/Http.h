@@ -49,6 +49,8 @@ struct HttpRequest {
     std::vector<MultipartPart> parts;  // Multipart
     // HTTP Basic credentials, sent with the first request (not only after a challenge).
     std::optional<std::pair<std::string, std::string>> basicAuth;
+    // The credentials go with the first request only, never after a redirect.
+    bool basicAuthFirstHopOnly = false;
 
     // The first header of that name (letter case ignored), else nothing.
     std::optional<std::string> header(const std::string& name) const;

@@ -33,4 +33,6 @@ PreparedClient setupDownloadHttpClient(const std::string& proxySetting) {
 
 PreparedClient setupShortHttpClient(const std::string& proxySetting) { return prepared(30000, 30000, proxySetting); }
 
+PreparedClient setupQuickHttpClient(const std::string& proxySetting) { return prepared(2000, 5000, proxySetting); }
+
 }  // namespace online

@@ -18,6 +18,8 @@ struct PreparedClient {
 PreparedClient setupDownloadHttpClient(const std::string& proxySetting);
 // Connection and answer 30 s.
 PreparedClient setupShortHttpClient(const std::string& proxySetting);
+// Connection 2 s, answer 5 s (preview pictures).
+PreparedClient setupQuickHttpClient(const std::string& proxySetting);
 
 // The proxy of a "host:port" text into the options: the host before the first ":", the rest
 // a whole number (else EConvertError). An empty text leaves no proxy.

@@ -20,6 +20,11 @@ void ContentCloud::downloadRequestError(const std::string& message) {
 }
 
 void ContentCloud::bindControls() {
+    if (!displayDownloadList) displayDownloadList = [this] { displayDownloadListImpl(); };
+    programVersion.currentVersion = form.currentVersion;
+    programVersion.translationsLoaded = true;
+    if (auto* types = form.findChildAs<ui::ComboBox>("btDownloadExerciseTypeList"); types && types->count() == 0)
+        for (const std::string& item : TDownloadList::exerciseTypeItems()) types->addItem(item);
     readWorkoutOfTheDay = [this](bool isRider1, TRider* rider) { readWorkoutOfTheDayImpl(isRider1, rider); };
     updateWizardPlatformDownload = [this](TRider* rider, bool isRider1) {
         updateWizardPlatformDownloadImpl(rider, isRider1);

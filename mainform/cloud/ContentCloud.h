@@ -5,12 +5,17 @@
 
 #include <atomic>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "mainform/shell/FormPart.h"
+#include "online/content/DownloadInfo.h"
+#include "online/content/DownloadList.h"
+#include "online/content/DownloadProgress.h"
+#include "online/content/ProgramVersion.h"
 
 class TRider;
 class TTraining;
@@ -57,6 +62,40 @@ public:
     mainform::Hook<void(TRider* rider, bool isRider1)> updateWizardPlatformDownload;
     mainform::Hook<void()> displayDownloadList;
 
+    // ---- The download list and its page
+    // The offers read for the downloads page or for the workout library.
+    TDownloadList DownloadList;
+    // Published and installed versions (version file, "DownloadVersion" ...).
+    TProgramVersion programVersion;
+    // Progress record of the running download thread; null when none (UI thread).
+    std::shared_ptr<TDownloadInfo> downloadInfo;
+    // Deletes the shared workout of the cloud listing's row.
+    mainform::Hook<void(const std::string& id, int row)> deleteCloudData;
+    // Fetches the free-media list again (updates the download-times table).
+    mainform::Hook<void(std::map<std::string, std::string>& downloadTimes)> downloadFreeMediaPdzf;
+    // The shared-workout download of the cloud key.
+    mainform::Hook<void(ui::Control* sender)> btDownloadsDownloadFromCloudClick;
+    // Rebuilds the grid from the list on disk and writes the summary.
+    void displayDownloadListImpl();
+    void initDownloadGridHeader();
+    void fillDownloadGrid();
+    // The stored media filter ("DownloadFilter").
+    int getDownloadFilter(bool flag);
+    // The arguments both readers of the list on disk share.
+    TDownloadList::ReadArgs downloadReadArgs();
+    // The list file "Pedalzon.dlst.zip" of the program-data folder's "downloads" folder.
+    std::string downloadListFile() const;
+    // The download server of the "Download-Server" setting: empty for the default one.
+    std::string chosenDownloadServer() const;
+    // Loads the three installed versions from the settings.
+    void loadVersionSettings();
+    // The download account of "DownloadServerUser" and "DownloadServerPassword" (defaults in
+    // defaults/downloads.json) with item 2 of "Download-Server" as its one server.
+    online::DownloadAccount downloadAccount() const;
+    // The receive progress of a download: the interval of "ShowDownloadDetails"; without a
+    // running thread's record the step bar and label are set on the UI thread.
+    std::unique_ptr<online::DownloadProgress> makeDownloadProgress();
+
     // ---- Prepared HTTP clients
     // Set by a prepared client's request error; its users clear it before a request.
     std::atomic<bool> httpRequestHasError{false};
@@ -87,6 +126,8 @@ private:
         std::thread thread;
         std::atomic<bool> done{false};
     };
+    // The summary last appended to the overall bar's text.
+    std::string downloadSummary_;
     mutable std::mutex workersMutex_;
     std::list<Worker> workers_;
 };

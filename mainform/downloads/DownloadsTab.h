@@ -37,15 +37,12 @@ public:
     // Makes the window's tab and fills the downloads part's hooks and the tab's control events.
     static void bind(TPedalzonF& form);
 
-    // ---- The content download list and its downloads (of the content cloud)
-    // The entries behind the grid's "DW" and "CODE" rows.
-    std::vector<std::shared_ptr<TDownloadExercise>> downloadList;
+    // ---- Downloads of the content cloud's offers (its DownloadList is behind the grid's
+    // "DW" and "CODE" rows)
     // Downloads an entry's files (reload: the workout is read from the files).
     mainform::Hook<void(const TNecessaryFileList& files, TDownloadExercise* entry, bool reload,
                         bool requestDownloadList)>
         downloadFiles;
-    // Deletes the shared workout of the cloud listing's row.
-    mainform::Hook<void(const std::string& id, int row)> deleteCloudData;
 
     // ---- Grid state
     // Set until the first list replaces the grid's initial state.

@@ -56,7 +56,7 @@ void DownloadsTab::sgDownloadsCellClick(ui::Grid* grid, int col, int row) {
     const bool full = fullFeatureSet();
     if (tag == "DW" && (col == n - 3 || (!full && col == n - 4))) {
         const int index = toInt(grid->cellText(n - 1, row), -1);
-        auto& list = downloadList;
+        auto& list = form.contentCloud.DownloadList.downloadExerciseList;
         if (index >= 0 && index < static_cast<int>(list.size()) && list[index] &&
             !list[index]->workoutfilename.empty()) {
             RideDisplay& rd = form.rideDisplay;
@@ -146,7 +146,7 @@ void DownloadsTab::clickAction(int col, int row) {
     }
     if (tag == "INFO") {
         if (col == 6) {
-            deleteCloudData(grid->cellText(0, row), row);
+            form.contentCloud.deleteCloudData(grid->cellText(0, row), row);
             return;
         }
         if (col == 7) {
@@ -158,7 +158,7 @@ void DownloadsTab::clickAction(int col, int row) {
     }
     grid->selectRow(row);
     const int index = toInt(grid->cellText(n - 1, row), -1);
-    auto& list = downloadList;
+    auto& list = form.contentCloud.DownloadList.downloadExerciseList;
     additionalDownloaded = 0;
     if (index < 0 || index >= static_cast<int>(list.size()) || !list[index]) return;
     TDownloadExercise& entry = *list[index];

@@ -2,8 +2,6 @@
 // WorkoutLibrary::showOfferPicture starts a fetch from the info rows.
 #include "mainform/library/Picture.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -11,6 +9,8 @@
 #include <vector>
 
 #include "core/MyLog.h"
+#include "online/Http.h"
+#include "online/HttpClients.h"
 #include "mainform/library/WorkoutLibrary.h"
 #include "mainform/shell/PedalzonF.h"
 #include "ui/App.h"
@@ -25,20 +25,6 @@ void replaceFirst(std::string& text, const std::string& from, const std::string&
 }
 
 bool startsWith(const std::string& text, const std::string& head) { return text.compare(0, head.size(), head) == 0; }
-
-std::size_t collect(char* data, std::size_t size, std::size_t n, void* target) {
-    static_cast<std::string*>(target)->append(data, size * n);
-    return size * n;
-}
-
-int progress(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto* flag = static_cast<const std::atomic<bool>*>(stop);
-    return flag && flag->load() ? 1 : 0;
-}
-
-struct CurlGlobal {
-    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-};
 
 }  // namespace
 
@@ -56,41 +42,24 @@ std::string offerPictureAddress(const std::string& storedName, const std::string
 }
 
 bool fetchQuick(const std::string& address, std::string& body, std::string& error, const std::atomic<bool>* stop) {
-    static CurlGlobal global;
     body.clear();
-    std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
-    if (!curl) {
-        error = "no http client";
+    online::PreparedClient prepared = online::setupQuickHttpClient("");
+    // Pictures only: at most 20 MB, no redirect followed.
+    prepared.options.maxBodyBytes = 20u * 1024 * 1024;
+    prepared.options.maxRedirects = 0;
+    prepared.options.progress = [stop](std::int64_t, std::int64_t) { return !(stop && stop->load()); };
+    try {
+        const online::HttpResponse answer = online::Http(prepared.options).get(address);
+        if (answer.status != 200) {
+            error = "HTTP " + std::to_string(answer.status);
+            return false;
+        }
+        body = answer.body;
+        return true;
+    } catch (const std::exception& e) {
+        error = e.what();
         return false;
     }
-    CURL* c = curl.get();
-    curl_easy_setopt(c, CURLOPT_URL, address.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, 2000L);
-    // Connecting included: 2000 ms to connect, then 5000 ms to answer.
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, 7000L);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, progress);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(stop));
-    // Pictures only: at most 20 MB.
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(20) * 1024 * 1024);
-    const CURLcode result = curl_easy_perform(c);
-    if (result != CURLE_OK) {
-        error = curl_easy_strerror(result);
-        return false;
-    }
-    long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    if (status != 200) {
-        error = "HTTP " + std::to_string(status);
-        return false;
-    }
-    return true;
 }
 
 PictureThreads::PictureThreads() : alive_(std::make_shared<std::atomic<bool>>(true)) {}

@@ -1,5 +1,8 @@
 // Reading the workout library from its folders.
+#include <chrono>
 #include <filesystem>
+#include <map>
+#include <thread>
 #include <system_error>
 
 #include "core/FileLists.h"
@@ -8,7 +11,9 @@
 #include "forms/EmailUtils.h"
 #include "core/MyTranslate.h"
 #include "core/StringUtilsDate.h"
+#include "mainform/downloads/DownloadsTab.h"
 #include "mainform/library/WorkoutLibrary.h"
+#include "mainform/settings/SettingsSave.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/ShellControls.h"
 #include "mainform/shell/StatusForm.h"
@@ -236,7 +241,55 @@ void WorkoutLibrary::readExercises(const std::string& folderIn, bool first, bool
 }
 
 void WorkoutLibrary::addDownloadsToExercises() {
-    // The content download list adds its offers here once it lands.
+    ContentCloud& cloud = form.contentCloud;
+    try {
+        mlog::info("addDownloadsToExercises");
+        // The update check may be storing a newer list right now.
+        if (cloud.programVersion.currentDownloadVersion() < cloud.programVersion.downloadVersion()) {
+            for (int i = 0; i < 11; ++i) {
+                mlog::info("Wait for newer dlst-download");
+                std::this_thread::sleep_for(std::chrono::milliseconds(downloadWaitStepMs));
+                if (cloud.programVersion.downloadVersionsEqual()) break;
+            }
+        }
+        std::map<std::string, std::string> times = DownloadsTab::of(form).readDownloadTimes();
+        const auto freeMedia = times.find("{programData}\\downloads\\media\\freeMedia\\freeMedia.pdzf");
+        if (freeMedia != times.end() && freeMedia->second < "2023-02-21 00:00") cloud.downloadFreeMediaPdzf(times);
+        TDownloadList::ReadArgs args = cloud.downloadReadArgs();
+        args.downloadedFiles = &times;
+        args.filterMode = 0;
+        const auto* types = control<ui::ComboBox>("btDownloadExerciseTypeList");
+        args.exerciseMode = types && types->itemIndex() >= 0 ? types->itemIndex() : 1;
+        args.clearList = false;
+        TDownloadList& list = cloud.DownloadList;
+        list.doClearList();
+        if (list.read(args) == -1) {
+            mlog::info("Force download with next restart");
+            // Saved only when a version was set: a computer without any list saves nothing.
+            const bool stored = cloud.programVersion.currentDownloadVersion() != 0 ||
+                                form.configList.getIntValue("DownloadVersion", 0) != 0;
+            cloud.programVersion.setCurrentDownloadVersion(0);
+            if (stored) {
+                form.configList.storeIntValue("DownloadVersion", 0);
+                mainform::settings::configSaveEnabled(form, 1);
+                mainform::settings::btConfigSaveClick(form, nullptr);
+            }
+        }
+        try {
+            list.workGroup();
+        } catch (const std::exception& e) {
+            mlog::info(std::string("downloadList.workGroup: ") + e.what());
+            sendErrorReport("downloadList.workGroup", e.what());
+        }
+        mlog::info("add " + std::to_string(list.downloadExerciseList.size()) + " new downloads");
+        for (const std::shared_ptr<TDownloadExercise>& offer : list.downloadExerciseList)
+            if (offer->code != "metro" && offer->code != "music" && offer->code != "video")
+                displayExerciseList.addEntry(offer);
+        list.doClearList();
+    } catch (const std::exception& e) {
+        mlog::info(std::string("addDownloadsToExercises: ") + e.what());
+        sendErrorReport("addDownloadsToExercises", e.what());
+    }
 }
 
 void WorkoutLibrary::readWorkoutOfTheDay(bool firstRider, TRider* rider) {

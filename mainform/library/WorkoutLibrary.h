@@ -113,8 +113,10 @@ public:
     int getVisibleRiderCount() const;
 
     void doReadAllExercises(TStatusF* statusForm);
-    // Offers of the content download list (none until the download list lands).
+    // Hands the download list's workout offers to the display groups; waits (11 steps) for a
+    // newer list the update check is storing.
     void addDownloadsToExercises();
+    int downloadWaitStepMs = 500;
     void readWorkoutOfTheDay(bool firstRider, TRider* rider);
     // One error report per run; without a support address only logged.
     void sendErrorReport(const std::string& subject, const std::string& message);

@@ -89,9 +89,13 @@ SettingsKey keptAlways(const char* key, bool def) {
                   fixed(boolText(def)));
 }
 
-// A version never goes down through a save.
-SettingsKey keptVersion(const char* key) {
-    return always(key, KeyKind::Integer, [key](TPedalzonF&, const KeptValues& k) { return std::to_string(std::max(k.integer(key, 0), 0)); },
+// The installed version of the content cloud's record; a value stored in the settings since
+// (the help update stores its own) is not lost.
+SettingsKey keptVersion(const char* key, int (TProgramVersion::*current)() const) {
+    return always(key, KeyKind::Integer,
+                  [key, current](TPedalzonF& f, const KeptValues& k) {
+                      return std::to_string(std::max({(f.contentCloud.programVersion.*current)(), k.integer(key, 0), 0}));
+                  },
                   fixed("0"));
 }
 
@@ -153,9 +157,9 @@ std::vector<SettingsKey> makeKeys() {
         const auto* box = f.findChildAs<ui::ComboBox>("cbConfigVideoChecks");
         return box && box->count() > 0 ? box->items[0].text : std::string();
     }));
-    keys.push_back(keptVersion("HelpVersion"));
-    keys.push_back(keptVersion("DownloadVersion"));
-    keys.push_back(keptVersion("StartPageVersion"));
+    keys.push_back(keptVersion("HelpVersion", &TProgramVersion::currentHelpVersion));
+    keys.push_back(keptVersion("DownloadVersion", &TProgramVersion::currentDownloadVersion));
+    keys.push_back(keptVersion("StartPageVersion", &TProgramVersion::currentStartPageVersion));
     keys.push_back(keptAlways("InitBrowserFavorits", false));
     keys.push_back(keptAlways("FirstFeedback", false));
     keys.push_back(always("BLEMaxWait", K::Integer, [](F& f, const Kept&) { return std::to_string(std::max(comboIndex(f, "cbConfigBLEWait"), 0)); },
@@ -549,7 +553,7 @@ bool equalsIgnoreCase(const std::string& a, const std::string& b) {
 void keepOwnDefaultsKeys(TConfigList& saved, const TConfigList& kept) {
     static const std::vector<std::string> keys = [] {
         std::vector<std::string> all;
-        for (const char* file : {"map.json", "platforms.json", "urls.json", "share.json"}) {
+        for (const char* file : {"map.json", "platforms.json", "urls.json", "share.json", "downloads.json"}) {
             for (const auto& entry : online::oauth::PlatformSettings::readDefaults(resourcesDir() + "/defaults/" + file))
                 all.push_back(entry.first);
         }

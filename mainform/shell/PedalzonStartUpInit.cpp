@@ -285,6 +285,7 @@ void TPedalzonF::initTool() {
     } catch (const std::exception& e) {
         mlog::info(std::string("DownloadDevice settings ignored: ") + e.what());
     }
+    contentCloud.loadVersionSettings();
     alarmOn = setting.boolean("AlarmOn");
     doneFileMigration = setting.boolean("FileMigration2210");
     if (!doneFileMigration && contentCloud.migrateFilenames().value_or(false)) {

@@ -406,7 +406,7 @@ TEST_F(DownloadsClickTest, DownloadListEntryOnDiskOpensIt) {
     auto entry = std::make_shared<TDownloadExercise>();
     entry->workoutfilename = "/data/w.pdzx";
     entry->sportType = "Bike";
-    tab().downloadList = {entry};
+    form->contentCloud.DownloadList.downloadExerciseList.assign(1, entry);
     std::vector<std::string> row(16, "");
     row[0] = "Entry";
     row[15] = "0";
@@ -427,7 +427,7 @@ TEST_F(DownloadsClickTest, CodeRowJumpsToTheLibraryWorkout) {
     exercises.setCellText(0, 2, "Other");
     exercises.setCellText(codeCol, 2, "abcd");
     auto entry = std::make_shared<TDownloadExercise>();
-    tab().downloadList = {entry};
+    form->contentCloud.DownloadList.downloadExerciseList.assign(1, entry);
     setFullFeatureSet(true);
     for (const char* code : {"zzz", "abc"}) {
         std::vector<std::string> row(16, "");
@@ -452,7 +452,7 @@ TEST_F(DownloadsClickTest, CodeRowJumpsToTheLibraryWorkout) {
 TEST_F(DownloadsClickTest, ContentDownloadsRefusedWhileBusy) {
     auto entry = std::make_shared<TDownloadExercise>();
     entry->name = "Entry";
-    tab().downloadList = {entry};
+    form->contentCloud.DownloadList.downloadExerciseList.assign(1, entry);
     std::vector<std::string> row(16, "");
     row[15] = "0";
     fill("DW", 16, {std::vector<std::string>(16, "h"), row}, 1000);
