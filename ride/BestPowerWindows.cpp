@@ -118,6 +118,10 @@ bool TBestPowerWindows::unchanged(const TLapList& laps) const {
         auto guard = t.list->lock();
         const int n = t.list->count();
         if (i + 1 < taken_.size() ? n != t.count : n < t.count) return false;
+        // The merge's index moved back over entries taken as final: they may change.
+        if (i + 1 == taken_.size() && i + 1 == static_cast<std::size_t>(laps.count()) &&
+            t.list->nextToCombineIndex < t.count)
+            return false;
         const TTrainingValue* v = t.count > 0 ? t.list->items(t.count - 1) : nullptr;
         if (v != t.last) return false;
         if (v && (v->milliseconds != t.lastMs || v->millisecondsEnd != t.lastEnd || v->watt != t.lastWatt ||
