@@ -9,6 +9,7 @@
 #include "model/Exercises.h"
 #include "model/Rider.h"
 #include "ui/FormLoader.h"
+#include "ui/TextMetrics.h"
 
 namespace {
 
@@ -58,6 +59,23 @@ void resetGrid(ui::Grid& g, int cols, int rows) {
     for (int c = 0; c < cols; ++c) g.setColumnWidth(c, -1);
     for (int r = 0; r < rows; ++r) g.setRowHeight(r, -1);
     g.topRow = g.fixedRows;
+}
+
+// A text larger than its cell shrinks in half steps, not below 6, until it fits the cell's
+// height (a wrapped text with all its lines): the profile's chart rows are 15 high and the
+// range table's rows shrink with the window.
+void fitFontToCell(const ui::Grid& g, int col, int row, ui::CellLayout& layout) {
+    const ui::GridCell* cell = g.cellIf(col, row);
+    if (!cell || cell->text.empty() || cell->colSpan < 1 || cell->rowSpan < 1) return;
+    float width = -2 * g.textInset, height = 0;
+    for (int c = col; c < col + cell->colSpan; ++c) width += g.columnWidth(c);
+    for (int r = row; r < row + cell->rowSpan; ++r) height += g.rowHeight(r);
+    if (width <= 0 || height <= 0) return;
+    const ui::TextMetrics& m = ui::TextMetrics::current();
+    auto needed = [&] {
+        return layout.wordWrap ? m.wrappedHeight(cell->text, layout.font, width) : m.lineHeight(layout.font);
+    };
+    while (layout.font.size > 6 && needed() > height) layout.font.size = std::max(6.0f, layout.font.size - 0.5f);
 }
 
 }  // namespace
@@ -591,7 +609,7 @@ void TFBPM::setFontSize(float size) {
     if (lBPMZones2) lBPMZones2->textSettings.font.size = 12;
 }
 
-void TFBPM::sgBPMGetCellLayout(int col, int, ui::CellLayout& layout, unsigned state) {
+void TFBPM::sgBPMGetCellLayout(int col, int row, ui::CellLayout& layout, unsigned state) {
     layout.stroke.thickness = 0;
     const bool fixed = state & ui::CellFixed;
     const ui::Fill head{ui::BrushKind::Gradient, 0xFF41484F, 0xFF343638};
@@ -600,6 +618,7 @@ void TFBPM::sgBPMGetCellLayout(int col, int, ui::CellLayout& layout, unsigned st
         layout.font.size = 16;
         layout.fontColor = 0xFFFFFFFF;
         if (fixed) layout.fill = head;
+        if (sgBPM) fitFontToCell(*sgBPM, col, row, layout);
         return;
     }
     if (fixed) {

@@ -4,6 +4,7 @@
 
 #include "model/Exercises.h"
 #include "model/Rider.h"
+#include "ride/BestPowerWindows.h"
 
 // ---- TLap -------------------------------------------------------------------
 
@@ -175,6 +176,7 @@ TTraining::TTraining(const std::string& pfilename) {
 }
 
 TTraining::~TTraining() {
+    TBestPowerWindows::forget(this);
     exerciseDoneList.reset();
     distanceToAdd.reset();
     powerValueList.reset();

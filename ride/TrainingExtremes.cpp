@@ -12,6 +12,7 @@
 
 #include "core/MyLog.h"
 #include "core/Numbers.h"
+#include "ride/BestPowerWindows.h"
 #include "ride/Training.h"
 #include "ride/TrainingEntries.h"
 
@@ -138,47 +139,6 @@ private:
     double best_ = 0.0;
 };
 
-// ---- Window scan of getMaxWattMin ------------------------------------------------
-
-// An entry of the scan: target entries are left out, pause entries split the scan.
-struct ScanEntry {
-    std::int64_t ms;   // start, ride time
-    std::int64_t end;  // end, never before the start
-    std::int32_t watt;
-};
-
-// The best of the windows over the entries: a window opens at an entry that
-// holds power (above 0 W) and ends at the first entry, itself included, whose
-// end lies at least `millis` after the opening entry's start; its value is the
-// rounded mean of the watts of its entries as they stand. So entries that hold
-// power over the window's length always give a window, whatever their number
-// (a single long entry too). 0 when there is none.
-std::int32_t windowScan(const std::vector<ScanEntry>& e, std::int32_t millis) {
-    const auto n = static_cast<std::int64_t>(e.size());
-    std::vector<std::int64_t> sums(n + 1, 0);
-    for (std::int64_t i = 0; i < n; ++i) sums[i + 1] = sums[i] + e[i].watt;
-    bool sorted = true;
-    for (std::int64_t i = 1; i < n && sorted; ++i)
-        sorted = e[i].ms >= e[i - 1].ms && e[i].end >= e[i - 1].end;
-    std::int32_t result = 0;
-    std::int64_t k = 0;
-    for (std::int64_t j = 0; j < n; ++j) {
-        if (e[j].watt <= 0) continue;
-        const std::int64_t reach = e[j].ms + millis;
-        // In order, the end of the next opening's window lies no earlier.
-        if (!sorted || k < j) k = j;
-        while (k < n && e[k].end < reach) ++k;
-        if (k >= n) {
-            if (sorted) break;  // no later opening completes either
-            continue;
-        }
-        const std::int32_t mean = ride_detail::roundClamped(static_cast<double>(sums[k + 1] - sums[j]) /
-                                                            static_cast<double>(k - j + 1));
-        result = std::max(result, mean);
-    }
-    return result;
-}
-
 }  // namespace
 
 // ---- TLap -------------------------------------------------------------------------
@@ -303,20 +263,8 @@ std::int32_t TTraining::getMaxWattMin(std::int32_t millis) const {
         return powerAllValueList->getValueForTime(millis);
     if (!lapList || lapList->count() == 0) return -1;
 
-    // A window never spans a pause: the entries between two pause entries are scanned apart.
-    std::int32_t result = 0;
-    std::vector<ScanEntry> entries;
-    ride_detail::forEachRideEntry(lapList.get(), "getMaxWattMin", [&](const TTrainingValue& v) {
-        if (v.isPause) {
-            result = std::max(result, windowScan(entries, millis));
-            entries.clear();
-            return;
-        }
-        if (v.isTarget) return;
-        entries.push_back(
-            {v.milliseconds, std::max<std::int64_t>(v.milliseconds, v.millisecondsEnd), v.watt});
-    });
-    result = std::max(result, windowScan(entries, millis));
+    // A window never spans a pause; the scan is kept from the last call.
+    const std::int32_t result = TBestPowerWindows::of(*this).best(*lapList, millis);
     mlog::info("Result " + std::to_string(result));
     return result;
 }

@@ -1,6 +1,8 @@
 #include "ui/DrawUtils.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstddef>
 
 using ui::TextAlign;
 
@@ -26,6 +28,15 @@ void drawAligned(ui::Canvas& canvas, float x, float y, float w, float maxWidth, 
 
 }  // namespace
 
+namespace {
+
+std::atomic<TDrawUtils::LineBatcher>& lineBatcherSlot() {
+    static std::atomic<TDrawUtils::LineBatcher> slot{nullptr};
+    return slot;
+}
+
+}  // namespace
+
 void TDrawUtils::drawLine(ui::Canvas& canvas, float x1, float y1, float x2, float y2, float thickness,
                           ui::Color color, ui::DashStyle dash, bool withGlow) {
     canvas.stroke.kind = ui::BrushKind::Solid;
@@ -34,6 +45,21 @@ void TDrawUtils::drawLine(ui::Canvas& canvas, float x1, float y1, float x2, floa
     canvas.stroke.thickness = withGlow ? thickness * 2 : thickness;
     canvas.drawLine({x1, y1}, {x2, y2}, 1.0f);
 }
+
+void TDrawUtils::drawLines(ui::Canvas& canvas, const std::vector<ui::PointF>& ends, float thickness,
+                           ui::Color color, ui::DashStyle dash, bool withGlow) {
+    canvas.stroke.kind = ui::BrushKind::Solid;
+    canvas.stroke.color = color;
+    canvas.stroke.dash = dash;
+    canvas.stroke.thickness = withGlow ? thickness * 2 : thickness;
+    const LineBatcher batcher = lineBatcherSlot().load();
+    if (batcher && batcher(canvas, ends, 1.0f)) return;
+    for (std::size_t i = 0; i + 1 < ends.size(); i += 2) canvas.drawLine(ends[i], ends[i + 1], 1.0f);
+}
+
+void TDrawUtils::setLineBatcher(LineBatcher batcher) { lineBatcherSlot().store(batcher); }
+
+TDrawUtils::LineBatcher TDrawUtils::lineBatcher() { return lineBatcherSlot().load(); }
 
 void TDrawUtils::drawRect(ui::Canvas& canvas, float x, float y, float w, float h, ui::Color color,
                           ui::Color fillColor, ui::DashStyle dash) {

@@ -3,6 +3,7 @@
 // rectangles, aligned, wrapped and rotated text.
 
 #include <string>
+#include <vector>
 
 #include "ui/Canvas.h"
 
@@ -10,6 +11,14 @@ class TDrawUtils {
 public:
     static void drawLine(ui::Canvas& canvas, float x1, float y1, float x2, float y2, float thickness,
                          ui::Color color, ui::DashStyle dash, bool withGlow);
+    // Separate lines in one call, each as drawLine draws it: `ends` holds two points per line.
+    static void drawLines(ui::Canvas& canvas, const std::vector<ui::PointF>& ends, float thickness,
+                          ui::Color color, ui::DashStyle dash, bool withGlow);
+    // What draws a batch of lines on a canvas that can take it whole (the Qt back end sets it);
+    // it returns false for a canvas it does not know, whose lines are then drawn one by one.
+    using LineBatcher = bool (*)(ui::Canvas& canvas, const std::vector<ui::PointF>& ends, float opacity);
+    static void setLineBatcher(LineBatcher batcher);
+    static LineBatcher lineBatcher();
     static void drawRect(ui::Canvas& canvas, float x, float y, float w, float h, ui::Color color,
                          ui::Color fillColor, ui::DashStyle dash);
     // Text aligned to the point (x, y); w = -1 takes the measured width.

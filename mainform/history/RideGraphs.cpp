@@ -275,6 +275,8 @@ void curve(Panel& p, const KindInfo& k, bool throughPauses) {
     float px = 0, py = 0;
     double lastTime = 0;
     const float thickness = 1;
+    // The segments go to the canvas in one call.
+    std::vector<ui::PointF> ends;
     forEachEntry(p.ride, [&](const TLap&, const TTrainingValue& v, bool) {
         if (p.style.compressed && k.kind == Kind::Power && v.isPause && !v.isTarget) {
             p.offset += v.milliseconds - lastTime;
@@ -287,13 +289,16 @@ void curve(Panel& p, const KindInfo& k, bool throughPauses) {
         if (k.kind == Kind::Power) value = std::clamp(value, k.scale.lower, k.scale.upper);
         lastTime = v.milliseconds;
         const float x = p.x(v.milliseconds), y = p.y(k, value);
-        if (have && px > 0 && x > px && x - px < p.gapLimit)
-            TDrawUtils::drawLine(p.canvas, px, py, x, y, thickness, k.curve, ui::DashStyle::Solid,
-                                 p.style.lineImprovement);
+        if (have && px > 0 && x > px && x - px < p.gapLimit) {
+            ends.push_back({px, py});
+            ends.push_back({x, y});
+        }
         have = true;
         px = x;
         py = y;
     });
+    if (!ends.empty())
+        TDrawUtils::drawLines(p.canvas, ends, thickness, k.curve, ui::DashStyle::Solid, p.style.lineImprovement);
 }
 
 void pauseBoxes(Panel& p) {

@@ -367,16 +367,19 @@ void myResizeTrainings(TPedalzonF& form) {
     ui::Control* bpm = form.findChild("iTrainingBPM");
     ui::Control* watt = form.findChild("iTrainingWatt");
     ui::Control* rightFold = form.findChild("rTrainingWattBPMFold");
+    // The fold strip keeps the right edge to itself: the level panels end left of it, so
+    // that it covers none of their level names.
+    const float levelsX = tabWidth - 303 - (rightFold ? rightFold->width + 2 : 0);
     const auto placeGraphs = [&] {
         ui::Control* graph = form.findChild("iTraining");
         if (graph && grid) {
             const float x = grid->visible ? grid->x + grid->width + 3 : grid->x;
-            const float right = shown(bpm) ? tabWidth - 306 : tabWidth - (rightFold ? rightFold->width + 4 : 4);
+            const float right = shown(bpm) ? levelsX - 3 : tabWidth - (rightFold ? rightFold->width + 4 : 4);
             graph->setBounds(x, graph->y, std::max(0.0f, right - x), graph->height);
         }
     };
     for (ui::Control* c : {bpm, watt})
-        if (c) c->setBounds(tabWidth - 303, c->y, 300, c->height);
+        if (c) c->setBounds(levelsX, c->y, 300, c->height);
     if (rightFold) rightFold->setPosition(tabWidth - rightFold->width - 2, rightFold->y);
     placeGraphs();
 

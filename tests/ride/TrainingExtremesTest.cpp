@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/Numbers.h"
+#include "ride/BestPowerWindows.h"
 #include "ride/Training.h"
 #include "tests/ride/RideEntries.h"
 #include "tests/support/TestSupport.h"
@@ -457,6 +458,99 @@ TEST(MaxWattMinTest, ScanAgreesWithThePlainWalk) {
         for (std::int32_t millis : {1000, 3000, 5000, 10000, 20000}) {
             ASSERT_EQ(ride->getMaxWattMin(millis), plainWindowScan(*ride, millis))
                 << "round " << round << " millis " << millis;
+        }
+    }
+}
+
+// A running ride grown call by call: the windows kept between calls equal a
+// fresh walk after appends, new laps, pauses, the merge's changes at the end,
+// and changes inside the entries already taken.
+TEST(MaxWattMinTest, KeptWindowsFollowARunningRide) {
+    enum Op { Append, NewLap, Pause, MergeMoves, MergeChangesTail, DeleteTaken, EditTaken, TargetInFront, NewLapList };
+    const std::vector<std::int32_t> lengths = {1000, 3000, 5000, 10000, 20000};
+    std::mt19937 rng(11);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        auto ride = newRide();
+        ride->started = ridetest::kRideStart;
+        ride->powerAllValueList->clear();
+        std::int32_t ms = 0;
+        auto entry = [&](bool pause) {
+            Entry e{.ms = ms, .end = ms + static_cast<std::int32_t>(rng() % 1500), .pause = pause};
+            e.watt = rng() % 9 == 0 ? 0 : static_cast<std::int32_t>(100 + rng() % 300);
+            ms += 300 + static_cast<std::int32_t>(rng() % 1200);
+            return e;
+        };
+        auto anyTaken = [&]() -> std::pair<TLap*, int> {
+            TLap* lap = ride->lapList->items(static_cast<int>(rng() % ride->lapList->count()));
+            const int n = lap->trainingValueList->count();
+            return {lap, n == 0 ? -1 : static_cast<int>(rng() % n)};
+        };
+        for (int step = 0; step < 160; ++step) {
+            const unsigned pick = rng() % 100;
+            const Op op = pick < 60   ? Append
+                          : pick < 66 ? NewLap
+                          : pick < 70 ? Pause
+                          : pick < 80 ? MergeMoves
+                          : pick < 88 ? MergeChangesTail
+                          : pick < 92 ? DeleteTaken
+                          : pick < 96 ? EditTaken
+                          : pick < 99 ? TargetInFront
+                                      : NewLapList;
+            TTrainingValueList& list = *ride->currentLap->trainingValueList;
+            switch (op) {
+                case Append:
+                    for (unsigned i = rng() % 4; i-- > 0;) addEntry(*ride->currentLap, entry(false));
+                    break;
+                case NewLap:
+                    list.nextToCombineIndex = list.count();
+                    addLap(*ride, ms);
+                    break;
+                case Pause:
+                    addEntry(*ride->currentLap, entry(true));
+                    addEntry(*ride->currentLap, entry(true));
+                    break;
+                case MergeMoves:
+                    list.nextToCombineIndex = list.count() == 0 ? 0 : static_cast<int>(rng() % (list.count() + 1));
+                    break;
+                case MergeChangesTail:
+                    // The merge works on the entries from its index on: values change, entries go.
+                    if (list.nextToCombineIndex < list.count()) {
+                        TTrainingValue* head = list.items(list.nextToCombineIndex);
+                        head->watt = static_cast<std::int32_t>(100 + rng() % 300);
+                        head->millisecondsEnd += 700;
+                        if (list.count() > list.nextToCombineIndex + 1) list.deleteAt(list.count() - 1);
+                    }
+                    break;
+                case DeleteTaken: {
+                    auto [lap, i] = anyTaken();
+                    if (i >= 0) {
+                        lap->trainingValueList->deleteAt(i);
+                        auto& next = lap->trainingValueList->nextToCombineIndex;
+                        if (next > i) --next;
+                    }
+                    break;
+                }
+                case EditTaken: {
+                    auto [lap, i] = anyTaken();
+                    if (i >= 0) {
+                        lap->trainingValueList->items(i)->watt += 250;
+                        TBestPowerWindows::entriesEdited(*ride);
+                    }
+                    break;
+                }
+                case TargetInFront:
+                    ride->addTargets(list, ms, 140, 200, -1, 90, 0, 60000, -1);
+                    break;
+                case NewLapList:
+                    ride->lapList = std::make_unique<TLapList>();
+                    addLap(*ride, ms);
+                    addEntry(*ride->currentLap, entry(false));
+                    break;
+            }
+            for (std::int32_t millis : lengths)
+                ASSERT_EQ(ride->getMaxWattMin(millis), plainWindowScan(*ride, millis))
+                    << "step " << step << " op " << op << " millis " << millis;
         }
     }
 }

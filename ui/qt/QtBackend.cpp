@@ -27,6 +27,7 @@
 #include "core/MyLog.h"
 #include "ui/App.h"
 #include "ui/BitmapUtils.h"
+#include "ui/DrawUtils.h"
 #include "ui/Style.h"
 #include "ui/qt/DefaultFont.h"
 #include "ui/qt/FormWidget.h"
@@ -451,6 +452,12 @@ void installHooks() {
     TBitmapUtils::setEncoder(encodeImage);
     TBitmapUtils::setRenderer([](Control& c) { return renderControl(c); });
     TBitmapUtils::setPainter(paintBitmap);
+    TDrawUtils::setLineBatcher([](Canvas& canvas, const std::vector<PointF>& ends, float opacity) {
+        auto* qt = dynamic_cast<QtCanvas*>(&canvas);
+        if (!qt) return false;
+        qt->drawLines(ends, opacity);
+        return true;
+    });
 
     if (!modifierFilter) {
         modifierFilter = new ModifierFilter(qApp);

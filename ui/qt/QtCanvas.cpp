@@ -248,6 +248,28 @@ void QtCanvas::drawLine(PointF from, PointF to, float opacity) {
     painter_.drawLine(QPointF(from.x, from.y), QPointF(to.x, to.y));
 }
 
+void QtCanvas::drawLines(const std::vector<PointF>& ends, float opacity) {
+    if (!stroke.visible() || opacity <= 0 || ends.size() < 2) return;
+    applyMatrix();
+    painter_.setOpacity(opacity);
+    usePen();
+    // A solid pen of at most one device pixel draws each line of a batch on its own, as one
+    // call per line does; other pens stroke a batch as one path, so they go line by line.
+    const QTransform& t = painter_.deviceTransform();
+    const bool thin = stroke.dash == DashStyle::Solid && stroke.thickness <= 1 &&
+                      t.type() <= QTransform::TxTranslate;
+    const std::size_t n = ends.size() / 2;
+    if (!thin) {
+        for (std::size_t i = 0; i < n; ++i)
+            painter_.drawLine(QPointF(ends[2 * i].x, ends[2 * i].y), QPointF(ends[2 * i + 1].x, ends[2 * i + 1].y));
+        return;
+    }
+    lineBuffer_.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        lineBuffer_[i] = QLineF(ends[2 * i].x, ends[2 * i].y, ends[2 * i + 1].x, ends[2 * i + 1].y);
+    painter_.drawLines(lineBuffer_.data(), static_cast<int>(n));
+}
+
 void QtCanvas::fillRect(const RectF& r, float xRadius, float yRadius, unsigned corners, float opacity) {
     if (fill.kind == BrushKind::None || opacity <= 0 || r.isEmpty()) return;
     applyMatrix();

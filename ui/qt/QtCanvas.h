@@ -4,10 +4,12 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QLineF>
 #include <QPainter>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "ui/Canvas.h"
 #include "ui/TextMetrics.h"
@@ -45,6 +47,8 @@ public:
     explicit QtCanvas(QPainter& painter, const QTransform& base = QTransform());
 
     void drawLine(PointF from, PointF to, float opacity = 1) override;
+    // Separate lines, each drawn as drawLine draws it: `ends` holds two points per line.
+    void drawLines(const std::vector<PointF>& ends, float opacity = 1);
     void fillRect(const RectF& r, float xRadius, float yRadius, unsigned corners, float opacity) override;
     void drawRect(const RectF& r, float xRadius, float yRadius, unsigned corners, float opacity) override;
     void fillEllipse(const RectF& r, float opacity) override;
@@ -74,6 +78,7 @@ private:
 
     QPainter& painter_;
     QTransform base_;
+    std::vector<QLineF> lineBuffer_;
     Matrix appliedMatrix_;
     bool matrixApplied_ = false;
     Font appliedFont_;

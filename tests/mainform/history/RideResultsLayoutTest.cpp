@@ -248,7 +248,10 @@ TEST_F(ResultSituationTest, ANarrowWindowFoldsTheLevelsFirstThenTheLaps) {
         const ui::Control& laps = c("sgTrainingLaps");
         EXPECT_FLOAT_EQ(graph.x, k.laps ? laps.x + laps.width + 3 : laps.x) << k.room;
         EXPECT_LE(graph.x + graph.width, k.levels ? c("iTrainingBPM").x : tab) << k.room;
-        EXPECT_FLOAT_EQ(c("iTrainingBPM").x, tab - 303);
+        // The level panels end left of the fold strip at the right edge.
+        const ui::Control& fold = c("rTrainingWattBPMFold");
+        EXPECT_FLOAT_EQ(c("iTrainingBPM").x + c("iTrainingBPM").width + 3, fold.x);
+        EXPECT_FLOAT_EQ(fold.x + fold.width + 2, tab);
     }
 }
 

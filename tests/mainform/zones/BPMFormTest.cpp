@@ -8,6 +8,7 @@
 #include "mainform/shell/Resources.h"
 #include "model/Exercises.h"
 #include "model/Rider.h"
+#include "ui/TextMetrics.h"
 
 namespace {
 
@@ -241,6 +242,59 @@ TEST_F(BPMPage, Profile) {
     for (int r = 3; r < 60; ++r) both += marked(1, r);
     EXPECT_EQ(both, 2);
     for (int r = 3; r < 60; ++r) EXPECT_FALSE(marked(2, r)) << r;
+}
+
+// Every text of the power-ranges page and of the profile fits its cell's height, wrapped
+// texts with all their lines, on a large and on a small window; the font is 16 where the
+// room allows it.
+TEST_F(BPMPage, TextsFitTheirCells) {
+    r1.gender = "M";
+    r2.gender = "F";
+    r1.checkForNewRiderDetails(190, 250, 700, 1800);
+    r2.checkForNewRiderDetails(180, 220, 600, 1700);
+    r1.best5sec = 1100;
+    struct Case {
+        const char* name;
+        bool profile;
+        float width, height;
+        int col, row;  // a cell that keeps 16
+    };
+    const Case cases[] = {
+        {"ranges 1280x800", false, 1100, 650, 4, 7},
+        {"ranges 1024x600", false, 850, 450, 0, 1},
+        {"profile 1280x800", true, 1100, 650, 1, 1},
+        {"profile 1024x600", true, 850, 450, 1, 1},
+    };
+    const ui::TextMetrics& m = ui::TextMetrics::current();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ranges(&r1, &r2, c.width, c.height);
+        if (c.profile) form->btBPMProfile[0]->onClick(form->btBPMProfile[0]);
+        const ui::Grid& g = grid();
+        int checked = 0;
+        for (int r = 0; r < g.rowCount(); ++r)
+            for (int col = 0; col < g.colCount(); ++col) {
+                const ui::GridCell* cell = g.cellIf(col, r);
+                if (!cell || cell->text.empty() || cell->colSpan < 1 || cell->rowSpan < 1) continue;
+                float w = -2 * g.textInset, h = 0;
+                for (int k = col; k < col + cell->colSpan; ++k) w += g.columnWidth(k);
+                for (int k = r; k < r + cell->rowSpan; ++k) h += g.rowHeight(k);
+                const ui::CellLayout l = g.cellLayout(col, r);
+                const float need = l.wordWrap ? m.wrappedHeight(cell->text, l.font, w) : m.lineHeight(l.font);
+                EXPECT_LE(need, h) << col << "/" << r << " " << cell->text << " at " << l.font.size;
+                EXPECT_GE(l.font.size, 6);
+                ++checked;
+            }
+        EXPECT_GT(checked, 40);
+        EXPECT_FLOAT_EQ(g.cellLayout(c.col, c.row).font.size, 16) << g.cellText(c.col, c.row);
+    }
+    // The sprint range's name wraps into two lines in the two-rider table.
+    ranges(&r1, &r2, 1100, 650);
+    EXPECT_EQ(grid().cellText(4, 7), "Neuromuscular power/Sprint");
+    const ui::CellLayout l = grid().cellLayout(4, 7);
+    EXPECT_TRUE(l.wordWrap);
+    EXPECT_GT(m.wrappedHeight("Neuromuscular power/Sprint", l.font, grid().columnWidth(4) - 2 * grid().textInset),
+              m.lineHeight(l.font));
 }
 
 TEST_F(BPMPage, HoverLook) {

@@ -101,6 +101,9 @@ TEST_F(ZonesPart, BothRidersOnTheTabAndTheResetQuestion) {
 TEST_F(ZonesPart, FitnessTestTabs) {
     TRider* anna = addRider("Anna", 200);
     form->connections.rider1 = anna;
+    // The rider page shows its rider, as in the window: the tick arms "Save Connections",
+    // which the next tab change runs, and the save takes the name from the page.
+    control<ui::Edit>("eConnectionsRider1").setText("Anna");
     control<ui::CheckBox>("cbConnectionsRider1").setChecked(true);
     auto* tab1 = form->findChildAs<ui::TabItem>("tiBPM");
     auto* tab2 = form->findChildAs<ui::TabItem>("tiBPM2");
@@ -135,6 +138,8 @@ TEST_F(ZonesPart, FitnessTestTabs) {
     form->zones.tiBPMClick(nullptr);
     EXPECT_EQ(bpm->sgBPM->parent(), tab1);
     EXPECT_TRUE(bpm->pBPM->visible);
+    EXPECT_EQ(bpm->lBPMRider[0]->text, "Anna");
+    EXPECT_EQ(anna->name, "Anna");
     EXPECT_EQ(form->zones.BPMForm(), bpm) << "created once";
 }
 
