@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QWidget>
 #include <filesystem>
 #include <fstream>
@@ -219,6 +220,45 @@ TEST_F(QtBackendTest, PaintDrawsOntoAFreeBitmapAntialiased) {
             if (g > 0x10 && g < 0xF0) partial = true;
         }
     EXPECT_TRUE(partial);
+}
+
+// The drawing goes back into the bitmap's own pixels: the same pixels as painting a
+// premultiplied copy and reading it back, over opaque, clear and half-clear grounds, and a
+// new content stamp, so that copies scaled from the old pixels are not taken for the new.
+TEST_F(QtBackendTest, PaintWritesTheDrawingBackAsAFreshPicture) {
+    const auto draw = [](ui::Canvas& c) {
+        TDrawUtils::drawRect(c, 4, 4, 30, 20, 0x80FF0000, 0xC00000FF, ui::DashStyle::Solid);
+        TDrawUtils::drawLine(c, 2, 30, 45, 3, 2, 0xA0FFFFFF, ui::DashStyle::Solid, false);
+    };
+    struct Case {
+        const char* name;
+        ui::Color ground;
+    };
+    for (const Case& k : {Case{"opaque", 0xFF204060u}, Case{"clear", 0x00000000u}, Case{"half clear", 0x80406080u}}) {
+        SCOPED_TRACE(k.name);
+        ui::Bitmap b(48, 32, k.ground);
+        b.setPixel(0, 0, 0x40FFFF00);
+        const ui::Bitmap before = b;
+        const std::uint64_t stampBefore = b.stamp();
+
+        QImage expected = ui::qt::wrapBitmap(b).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setRenderHint(QPainter::TextAntialiasing, true);
+            ui::qt::QtCanvas canvas(painter);
+            draw(canvas);
+        }
+        const ui::Bitmap reference = ui::qt::toBitmap(expected);
+
+        TBitmapUtils::paint(b, draw);
+        ASSERT_EQ(b.width(), 48);
+        ASSERT_EQ(b.height(), 32);
+        EXPECT_EQ(b, reference);
+        EXPECT_NE(b.stamp(), stampBefore);
+        EXPECT_NE(b, before);
+        EXPECT_EQ(before.pixel(20, 10), k.ground);  // a copy taken before keeps its pixels
+    }
 }
 
 TEST_F(QtBackendTest, Base64ToBitmap) {

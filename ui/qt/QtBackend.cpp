@@ -18,11 +18,13 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "core/MyLog.h"
 #include "ui/App.h"
@@ -183,9 +185,14 @@ std::vector<std::uint8_t> encodeImage(const Bitmap& bitmap, const std::string& e
     return std::vector<std::uint8_t>(data.begin(), data.end());
 }
 
-// Paints on a copy of the bitmap's pixels, antialiased, and writes them back.
+// Paints on a copy of the bitmap's pixels, antialiased, and writes them back into the
+// bitmap's own storage (converted in place: no further picture-sized buffer).
 void paintBitmap(Bitmap& bitmap, const std::function<void(Canvas&)>& draw) {
     QImage img = wrapBitmap(bitmap).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (img.isNull()) {
+        bitmap = Bitmap();
+        return;
+    }
     {
         QPainter painter(&img);
         painter.setRenderHint(QPainter::Antialiasing, true);
@@ -193,7 +200,13 @@ void paintBitmap(Bitmap& bitmap, const std::function<void(Canvas&)>& draw) {
         QtCanvas canvas(painter);
         draw(canvas);
     }
-    bitmap = toBitmap(img);
+    img.convertTo(QImage::Format_ARGB32);
+    std::vector<Color>& out = bitmap.pixels();  // marks the content changed
+    const int w = img.width();
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        std::copy(row, row + w, out.begin() + static_cast<std::ptrdiff_t>(y) * w);
+    }
 }
 
 void fillMenu(QMenu& menu, std::vector<MenuItem>& items) {
