@@ -96,7 +96,7 @@ struct Panel {
     float sideShift = 0;
     float labelFont = 12;
     int n = 0;
-    std::vector<KindInfo> kinds;  // legend order
+    std::vector<KindInfo> kinds{};  // legend order
     bool withHsi = false;
 
     const KindInfo* find(Kind k) const {

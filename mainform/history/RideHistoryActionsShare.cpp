@@ -61,12 +61,6 @@ void drawAt(ui::Bitmap& dst, const ui::Bitmap& src, int x, int y) {
     }
 }
 
-ui::Bitmap scaledWidth(const ui::Bitmap& b, int width) {
-    if (b.isEmpty() || width <= 0) return {};
-    if (width == b.width()) return b;
-    return b.scaled(width, scaledTo(b.height(), static_cast<double>(width) / b.width()));
-}
-
 ui::Bitmap scaledTo(const ui::Bitmap& b, int width, int height) {
     if (b.isEmpty() || width <= 0 || height <= 0) return {};
     if (width == b.width() && height == b.height()) return b;

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "core/FileLists.h"
 #include "core/FileUtilsPaths.h"
@@ -71,8 +73,16 @@ void splitName(const std::string& name, std::string& base, std::string& ext) {
     }
 }
 
-void sortByFullPath(TFileInfoList& files) {
-    files.sort([](const TFileInfo* a, const TFileInfo* b) { return a->getFilename().compare(b->getFilename()); });
+// The files in full-path order (plain character order), each full name built once.
+std::vector<const TFileInfo*> inFullPathOrder(const TFileInfoList& files) {
+    std::vector<std::pair<std::string, const TFileInfo*>> keyed;
+    keyed.reserve(static_cast<std::size_t>(files.count()));
+    for (const TFileInfo* file : files) keyed.emplace_back(file->getFilename(), file);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<const TFileInfo*> ordered;
+    ordered.reserve(keyed.size());
+    for (const auto& entry : keyed) ordered.push_back(entry.second);
+    return ordered;
 }
 
 void progressAt(const std::function<void(int, int)>& progress, int position, int total) {
@@ -137,8 +147,7 @@ void listStorageFiles(TFileInfoList& files, const StorageFolders& f) {
         if (!isDir(*root)) continue;
         TFileInfoList tree;
         TFileUtils::getFileList(tree, *root, "*.*", false);
-        sortByFullPath(tree);
-        for (const TFileInfo* file : tree) files.add(new TFileInfo(*file));
+        for (const TFileInfo* file : inFullPathOrder(tree)) files.add(new TFileInfo(*file));
     }
 }
 
@@ -226,9 +235,8 @@ std::vector<std::string> copyCandidates(const std::string& source, const std::st
                                         const std::string& language) {
     TFileInfoList tree;
     if (isDir(source)) TFileUtils::getFileList(tree, source, "*.*", false);
-    sortByFullPath(tree);
     std::vector<std::string> files;
-    for (const TFileInfo* file : tree) {
+    for (const TFileInfo* file : inFullPathOrder(tree)) {
         const std::string full = file->getFilename();
         if (leftOutOfCopy(full, language) || exists(targetName(full, source, target))) continue;
         files.push_back(full);
@@ -314,8 +322,7 @@ void addLyrics(std::vector<std::string>& list, const std::string& full) {
     TFileInfoList found;
     const std::string folder = TFileUtils::getPath(full);
     if (isDir(folder)) TFileUtils::getFileList(found, folder, pattern, true);
-    sortByFullPath(found);
-    for (const TFileInfo* file : found) TStringUtils::addNew(list, file->getFilename());
+    for (const TFileInfo* file : inFullPathOrder(found)) TStringUtils::addNew(list, file->getFilename());
 }
 
 // The known-media lists of a media file's folder, else of its parent folder.
@@ -325,8 +332,7 @@ void addKnownMedia(std::vector<std::string>& list, const std::string& full) {
         TFileInfoList found;
         if (isDir(folder)) TFileUtils::getFileList(found, folder, "*.pdzf", true);
         if (!found.empty()) {
-            sortByFullPath(found);
-            for (const TFileInfo* file : found) TStringUtils::addNew(list, file->getFilename());
+            for (const TFileInfo* file : inFullPathOrder(found)) TStringUtils::addNew(list, file->getFilename());
             return;
         }
         const std::string trimmed = folder.substr(0, folder.size() - 1);

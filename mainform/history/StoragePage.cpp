@@ -128,6 +128,8 @@ void StoragePage::bindControls() {
             layout.font.size = 13;
         };
         grid->onCanSortColumn = [](ui::Grid* g, int col, bool& allow) { allow = col > 0 && col < g->colCount() - 1; };
+        grid->onNeedFilterDropDown = [this](ui::Grid*, int col) { return sgStorageFilesNeedFilterDropDown(col); };
+        grid->onFilterDropDown = [this](ui::Grid*, int col) { showStorageFilesFilterDropDown(col); };
     }
     auto bindClick = [this](const char* name, std::function<void(ui::Control*)> handler) {
         if (auto* c = control<ui::Control>(name)) c->onClick = std::move(handler);
@@ -201,6 +203,7 @@ void StoragePage::tiStorageClick(ui::Control*) {
         sgStorageApplyStyleLookup();
         for (const char* name : {"btStorageProcessCopy", "btStorageProcessMove"})
             if (auto* c = control<ui::Control>(name)) c->enabled = false;
+        startFilesListing({});
         if (ui::Grid* list = files()) {
             list->clearRows();
             list->setRowCount(1);
@@ -404,7 +407,16 @@ void StoragePage::sgStorageFilesApplyStyleLookup() {
     std::vector<float> w(n, 0);
     w[0] = 30;
     w[n - 1] = 0;
-    for (int c = 1; c < n - 1; ++c) w[c] = fittedWidth(*grid, c, 13) + 10;
+    for (int c = 1; c < n - 1; ++c) {
+        w[c] = fittedWidth(*grid, c, 13) + 10;
+        // A header offering a drop-down keeps its text clear of the zone's arrow.
+        if (grid->hasDropDownZone(c)) {
+            ui::Font font;
+            font.size = 13;
+            const float header = ui::TextMetrics::current().textWidth(grid->cellText(c, 0), font) + 2 * grid->textInset;
+            w[c] = std::max(w[c], std::ceil(header + ui::Grid::kDropDownZone));
+        }
+    }
     float sum = 0;
     for (float v : w) sum += v;
     const float rest = grid->width - form.getScrollBarWidth() - 3 - sum;

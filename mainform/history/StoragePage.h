@@ -4,6 +4,7 @@
 // moving and deleting the ticked files. The file work itself lives in StorageFiles.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,14 @@ public:
     void sgStorageCellButtonClick(int col, int row);
     void sgStorageFilesCellCheckBoxClick(int col, int row);
     void btStorageProcessMoveClick(ui::Control* sender);
+    // Header drop-downs of the file list: the columns offering one, the values offered
+    // ("(All)" first, then the column's texts in the grid's sort order) and the filter a
+    // chosen value becomes (nothing: the column's filter goes). The filter stays while the
+    // same listing is repeated; rows it hides are neither ticked by group rows nor processed.
+    bool sgStorageFilesNeedFilterDropDown(int col) const;
+    std::vector<std::string> sgStorageFilesFilterValues(int col) const;
+    void sgStorageFilesFilterSelect(int col, const std::optional<std::string>& value);
+    bool showStorageFilesFilterDropDown(int col);
     // After a library workout was deleted: offers its now unused download files.
     void checkForRemovableFiles();
 
@@ -63,4 +72,10 @@ private:
     bool isActive() const;
     std::string modeTag() const;
     void registerAnswers();
+    // Called by a listing before it fills the file list: a listing of another kind, source
+    // or target drops the filter.
+    void startFilesListing(const std::string& key);
+    // Called after the fill: the kept filter hides its rows again.
+    void reapplyFilesFilter();
+    std::string filesListingKey_;
 };

@@ -153,6 +153,7 @@ void StoragePage::btStorageCleanUpClick(ui::Control*) {
             setLabel(progressText(position, total));
             TPedalzonF::processMessages();
         });
+    startFilesListing("delete");
     grid->beginUpdate();
     grid->clearRows();
     grid->setColCount(7);
@@ -187,6 +188,7 @@ void StoragePage::btStorageCleanUpClick(ui::Control*) {
         grid->setCellText(6, r, row.fullName());
         ++r;
     }
+    reapplyFilesFilter();
     copy->enabled = true;
     if (move) move->enabled = true;
     grid->endUpdate();
@@ -251,6 +253,7 @@ void StoragePage::sgStorageCellButtonClick(int col, int row) {
                          translation::get(1058, "of") + " " + TStringUtils::IntToStrFormated(n));
                 TPedalzonF::processMessages();
             });
+        startFilesListing("copy\n" + storageSourceDir + "\n" + storageTargetDir);
         list->beginUpdate();
         list->clearRows();
         list->setColCount(6);
@@ -270,6 +273,7 @@ void StoragePage::sgStorageCellButtonClick(int col, int row) {
             list->setCellText(5, r, row.fullName);
             ++r;
         }
+        reapplyFilesFilter();
         copy->enabled = true;
         if (move) move->enabled = true;
         list->endUpdate();
@@ -285,11 +289,14 @@ void StoragePage::sgStorageFilesCellCheckBoxClick(int col, int row) {
     const int last = list->colCount() - 1;
     const bool state = list->cell(0, row).checked;
     list->beginUpdate();
+    // Rows a filter hides are left as they are.
     if (row == 1 && list->cellText(1, 1) == ".") {
-        for (int r = 2; r < list->rowCount(); ++r) list->cell(0, r).checked = state;
+        for (int r = 2; r < list->rowCount(); ++r)
+            if (!list->isRowHidden(r)) list->cell(0, r).checked = state;
     } else if (list->cellText(last, row).empty()) {
         const std::string head = list->cellText(1, row);
         for (int r = row + 1; r < list->rowCount() && !head.empty(); ++r) {
+            if (list->isRowHidden(r)) continue;
             if (list->cellText(1, r).rfind(head, 0) != 0) break;
             list->cell(0, r).checked = state;
         }
@@ -315,7 +322,9 @@ void StoragePage::btStorageProcessMoveClick(ui::Control* sender) {
                                                           : storage::Operation::Copy;
     const int last = list->colCount() - 1;
     std::vector<storage::ListedRow> rows;
+    // The rows shown: what a filter hides is not processed.
     for (int r = 1; r < list->rowCount(); ++r) {
+        if (list->isRowHidden(r)) continue;
         const ui::GridCell* box = list->cellIf(0, r);
         rows.push_back({box && box->checked, list->cellText(1, r), list->cellText(3, r), list->cellText(last, r)});
     }

@@ -224,6 +224,12 @@ void TPedalzonF::resizeFonts() {
     }
     set({"lRider2Gear"}, size("lRider2Value2"));
     set({"lNextTimeType", "lNextLegType"}, size("lNextWattType"));
+    // The upcoming segment's texts keep the size the leg ring's texts are given room for on
+    // a small window (10 px on screen; see resizeRiderArea).
+    const float ringTextFloor = 10 / scale;
+    for (const char* name : {"lNextInfo", "lNextLegInfo", "lNextWattLeg", "lNextTimeLeg", "lNextLegType",
+                             "lNextWattType", "lNextTimeType"})
+        if (size(name) < ringTextFloor) set({name}, ringTextFloor);
 
     const float rowHeight = value1->height;
     for (const char* name : {"lRider1Type1", "lRider1Value1Lap", "lRider1Info1", "lRider2Value1", "lRider2Type1",

@@ -8,6 +8,7 @@
 #include "core/MyLog.h"
 #include "mainform/layout/LayoutSupport.h"
 #include "mainform/shell/PedalzonF.h"
+#include "ui/TextMetrics.h"
 
 using namespace mainform::layout;
 
@@ -15,6 +16,9 @@ namespace {
 
 constexpr float kMinDiagramHeight = 143;
 constexpr float kMinGridHeight = 113;
+// The smallest size, in pixels on screen, of the texts inside the leg ring.
+constexpr float kRingTextOnScreen = 10;
+constexpr const char* kRingMeasureText = "200%-1000W";
 
 struct RingSet {
     ui::ProgressRing* out;
@@ -59,6 +63,22 @@ void placeRings(const RingSet& r, float size, float gap) {
     }
 }
 
+// The tile height whose ring holds the leg ring's widest text ("200%-1000W", bold) at the
+// smallest size read on screen: on a small or zoomed-out window the tiles grow for it. The
+// leg ring takes the tile ring's size, its band the inner ring's thickness and margin.
+float ringTileHeight(const TPedalzonF& form, const RingSet& rings, float ringShare) {
+    const auto* legInfo = find<ui::TextControl>(form, "lLegInfo");
+    if (!legInfo || form.layout->scaleX <= 0) return 0;
+    ui::Font font = legInfo->effectiveFont();
+    font.bold = true;
+    font.size = kRingTextOnScreen / form.layout->scaleX;
+    const float text = ui::TextMetrics::current().textWidth(kRingMeasureText, font);
+    const float band = rings.in->thickness + rings.in->margin - rings.out->margin;
+    // The leg info's sizes step down by 2 %: one step of slack keeps the last step above the floor.
+    const float ring = text / 0.98f + 2 * band + 1;
+    return std::ceil(ring / ringShare);
+}
+
 }  // namespace
 
 void TPedalzonF::resizeRiderArea() {
@@ -71,6 +91,24 @@ void TPedalzonF::resizeRiderArea() {
     auto* pRider2 = findChild("pRider2");
     auto* rRider1 = findChild("rRider1");
     auto* rRider2 = findChild("rRider2");
+
+    // Ring thickness changes only with the view.
+    const RingSet r1 = ringsOf(*this, "1");
+    const RingSet r2 = ringsOf(*this, "2");
+    const bool phone = settingsHelp.isPhoneMode;
+    struct Thickness {
+        float out, in, inMargin, pause;
+    };
+    std::optional<Thickness> change;
+    if (inCompressedView && r1.out->thickness < 4) change = phone ? Thickness{5, 8, 13, 50} : Thickness{8, 14, 18, 50};
+    if (!inCompressedView && r1.out->thickness > 3) change = phone ? Thickness{3, 5, 10, 30} : Thickness{3, 8, 11, 30};
+    if (change) {
+        r1.out->thickness = change->out;
+        r1.in->thickness = change->in;
+        r1.in->margin = change->inMargin;
+        r1.pause->setSize(r1.pause->width, change->pause);
+    }
+    const float ringShare = phone ? 0.75f : 0.7f;
 
     const float candidate = static_cast<float>(core::roundHalfEven(clientHeight() / 5));
     if (inCompressedView) {
@@ -88,7 +126,7 @@ void TPedalzonF::resizeRiderArea() {
         rGPXZoom->setPosition(rGPXZoom->x, rExercise->y);
     } else {
         if (rExerciseHeightOld < 1 || std::fabs(candidate - rExerciseHeightOld) > 100) {
-            rExerciseHeight = std::max(candidate, kMinDiagramHeight);
+            rExerciseHeight = std::max({candidate, kMinDiagramHeight, ringTileHeight(*this, r1, ringShare)});
             mlog::info("rExerciseHeight=" + num(rExerciseHeight));
             float diagram = rExerciseHeight;
             if (btReconnectSome->visible) diagram -= btReconnectSome->height;
@@ -118,23 +156,6 @@ void TPedalzonF::resizeRiderArea() {
                            rExercise->y + (rExercise->height - countdown->height) / 2);
     rideDisplay.setRGPXZoomSize(true);
 
-    // Ring thickness changes only with the view.
-    const RingSet r1 = ringsOf(*this, "1");
-    const RingSet r2 = ringsOf(*this, "2");
-    const bool phone = settingsHelp.isPhoneMode;
-    struct Thickness {
-        float out, in, inMargin, pause;
-    };
-    std::optional<Thickness> change;
-    if (inCompressedView && r1.out->thickness < 4) change = phone ? Thickness{5, 8, 13, 50} : Thickness{8, 14, 18, 50};
-    if (!inCompressedView && r1.out->thickness > 3) change = phone ? Thickness{3, 5, 10, 30} : Thickness{3, 8, 11, 30};
-    if (change) {
-        r1.out->thickness = change->out;
-        r1.in->thickness = change->in;
-        r1.in->margin = change->inMargin;
-        r1.pause->setSize(r1.pause->width, change->pause);
-    }
-
     rideDisplay.rearrangeRiderGridLabels(workoutRun.riderGrid1, 1);
     rideDisplay.rearrangeRiderGridLabels(workoutRun.riderGrid2, 2);
 
@@ -159,9 +180,8 @@ void TPedalzonF::resizeRiderArea() {
     r2.ftp->unfinishedThickness = r1.ftp->unfinishedThickness;
     r2.ftp->margin = r1.ftp->margin;
 
-    float ringSize = 0.7f * rRider1->height;
+    float ringSize = ringShare * rRider1->height;
     if (inCompressedView) ringSize = std::min(0.8f * rRider1->height, 0.5f * rRider1->width);
-    else if (phone) ringSize = 0.75f * rRider1->height;
     const float ringGap = inCompressedView ? 10 : 2;
     placeRings(r1, ringSize, ringGap);
     placeRings(r2, ringSize, ringGap);

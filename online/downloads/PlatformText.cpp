@@ -33,7 +33,7 @@ std::string isoDay(TDateTime day) { return core::formatDateTime("yyyy-mm-dd", da
 
 std::vector<std::string> arrayObjects(const std::string& text, const std::string& first) {
     std::vector<std::size_t> starts;
-    for (const std::string cut : {"[" + first, "," + first})
+    for (const std::string& cut : {"[" + first, "," + first})
         for (std::size_t at = text.find(cut); at != std::string::npos; at = text.find(cut, at + 1))
             starts.push_back(at + 1);
     std::sort(starts.begin(), starts.end());

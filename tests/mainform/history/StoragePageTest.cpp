@@ -224,3 +224,117 @@ TEST_F(StoragePageTest, AfterALibraryDeletionUnusedDownloadsAreOfferedAndGoOnYes
     EXPECT_FALSE(form->questions.takeQuestion());
     EXPECT_NE(log.text().find("Check for removable files: nothing to delete"), std::string::npos);
 }
+
+TEST_F(StoragePageTest, HeaderDropDownsFilterTheCleanUpListAndHiddenRowsAreNotDeleted) {
+    const std::string video = ref.write("downloads/media/Old.mp4", "old");
+    const std::string clip = ref.write("downloads/video/Clip.mp4", "clip");
+    const std::string picture = ref.write("downloads/images/Old.jpg", "jpg");
+    auto missing = std::make_shared<TExercise>();
+    missing->code = "c2";
+    missing->filename = ref.file("downloads/exercises/Gone.pdzx");
+    missing->startImage = ref.file("images/gone.jpg");
+    form->workoutLibrary.displayExerciseList.addEntry(missing);
+    page().tiStorageClick(nullptr);
+    // No listing yet: no column offers values.
+    for (int col = 0; col < list().colCount(); ++col) EXPECT_FALSE(page().sgStorageFilesNeedFilterDropDown(col)) << col;
+    page().btStorageCleanUpClick(nullptr);
+    ASSERT_EQ(list().rowCount(), 5);
+    // Neither the check boxes nor the hidden full name offer values.
+    const bool offers[] = {false, true, true, true, true, true, false};
+    for (int col = 0; col < 7; ++col) {
+        EXPECT_EQ(page().sgStorageFilesNeedFilterDropDown(col), offers[col]) << col;
+        EXPECT_EQ(list().hasDropDownZone(col), offers[col]) << col;
+    }
+    struct Offer {
+        int col;
+        std::vector<std::string> values;
+    };
+    const Offer values[] = {
+        {3, {"(All)", "jpg", "mp4"}},
+        {5, {"(All)", "not found (" + missing->filename + ")", "not used"}},
+        {2, {"(All)", "Clip", "gone", "Old"}},
+        {0, {}},
+        {6, {}},
+    };
+    for (const Offer& o : values) EXPECT_EQ(page().sgStorageFilesFilterValues(o.col), o.values) << o.col;
+    // The arrow's zone leaves room for the header text.
+    for (int col = 1; col <= 5; ++col) EXPECT_GT(list().columnWidth(col), ui::Grid::kDropDownZone + 20) << col;
+
+    // "mp4" through the drop-down that a click at the header's right edge opens.
+    const ui::RectF typeHeader = list().cellRect(3, 0);
+    ASSERT_FALSE(typeHeader.isEmpty());
+    list().clickAt({typeHeader.right - 4, typeHeader.top + 4});
+    auto* menu = list().findChildAs<ui::PopupMenu>("sgStorageFilesFilterDropDown");
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->items.size(), 3u);
+    ASSERT_TRUE(menu->clickItem({2}));
+    EXPECT_EQ(list().visibleRowCount(), 3);
+    for (int r = 1; r < list().rowCount(); ++r) EXPECT_EQ(list().isRowHidden(r), list().cellText(3, r) != "mp4") << r;
+
+    // Every box ticked, the hidden picture's too: only what is shown goes.
+    for (int r = 1; r < list().rowCount(); ++r)
+        if (list().cell(0, r).checkBox) list().cell(0, r).checked = true;
+    page().btStorageProcessMoveClick(&control<ui::Control>("btStorageProcessCopy"));
+    EXPECT_EQ(label(), "2 files deleted.");
+    EXPECT_FALSE(fs::exists(video));
+    EXPECT_FALSE(fs::exists(clip));
+    EXPECT_TRUE(fs::exists(picture));
+    // The repeated check keeps the filter: nothing of type mp4 is left to show.
+    ASSERT_EQ(list().rowCount(), 3);
+    EXPECT_EQ(list().visibleRowCount(), 1);
+    // "(All)" shows every row again.
+    page().sgStorageFilesFilterSelect(3, std::nullopt);
+    EXPECT_EQ(list().visibleRowCount(), 3);
+    EXPECT_FALSE(list().filterActive());
+
+    // A filter of the check does not carry over into a copy listing.
+    page().sgStorageFilesFilterSelect(5, "not used");
+    EXPECT_EQ(list().visibleRowCount(), 2);
+    testsupport::TempDir stick{"storage-filter-stick"};
+    stick.write("Pedalzon/downloads/media/Song.mp3", "s");
+    form->externalDevice1 = stick.dir() + "Pedalzon/";
+    page().tiStorageClick(nullptr);
+    page().btStorageCleanUpClick(nullptr);
+    EXPECT_TRUE(list().filter.empty());
+    page().sgStorageFilesFilterSelect(3, "jpg");
+    page().sgStorageCellClick(6, 2);
+    EXPECT_TRUE(list().filter.empty());
+    EXPECT_EQ(list().visibleRowCount(), list().rowCount());
+}
+
+TEST_F(StoragePageTest, GroupRowsOfAFilteredCopyListingTickOnlyTheRowsShown) {
+    testsupport::TempDir stick{"storage-filter-copy"};
+    for (const char* f : {"downloads/exercises/Ride.pdzp", "downloads/exercises/Ride.pdzx", "downloads/media/Song.mp3",
+                          "downloads/media/Tune.mp3", "downloads/media/Clip.mp4"})
+        stick.write(std::string("Pedalzon/") + f, f);
+    form->externalDevice1 = stick.dir() + "Pedalzon/";
+    page().tiStorageClick(nullptr);
+    page().sgStorageCellClick(6, 2);
+    EXPECT_EQ(page().sgStorageFilesFilterValues(3), (std::vector<std::string>{"(All)", "mp3", "mp4", "pdzx+pdzp"}));
+    int mediaRow = -1;
+    std::vector<int> mediaFiles;
+    for (int r = 1; r < list().rowCount(); ++r) {
+        if (list().cellText(1, r) != "downloads/media/") continue;
+        if (list().cellText(5, r).empty()) mediaRow = r;
+        else mediaFiles.push_back(r);
+    }
+    ASSERT_GT(mediaRow, 0);
+    ASSERT_EQ(mediaFiles.size(), 3u);
+    // Only the folder rows shown: the media folder's tick leaves its hidden files alone,
+    // and nothing is copied.
+    page().sgStorageFilesFilterSelect(2, "All in Dir");
+    ASSERT_FALSE(list().isRowHidden(mediaRow));
+    for (int r : mediaFiles) ASSERT_TRUE(list().isRowHidden(r));
+    tick(mediaRow);
+    for (int r : mediaFiles) EXPECT_FALSE(list().cell(0, r).checked) << r;
+    page().btStorageProcessMoveClick(&control<ui::Control>("btStorageProcessCopy"));
+    EXPECT_EQ(label(), "0 files copied.");
+    EXPECT_FALSE(fs::exists(ref.dir() + "downloads/media/Song.mp3"));
+    // The same listing came again and keeps the filter; "(All)" shows every row, and the
+    // folder's tick now reaches its files.
+    EXPECT_TRUE(list().isRowHidden(mediaFiles.front()));
+    page().sgStorageFilesFilterSelect(2, std::nullopt);
+    ASSERT_EQ(list().visibleRowCount(), list().rowCount());
+    tick(mediaRow);
+    for (int r : mediaFiles) EXPECT_TRUE(list().cell(0, r).checked) << r;
+}

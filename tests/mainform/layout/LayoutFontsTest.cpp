@@ -175,9 +175,12 @@ TEST_F(Fonts, RidingLabelsDeriveFromTheLegInfo) {
         const float l = size("lLegInfo");
         const std::string label = k.sport ? k.sport : "none";
         EXPECT_FLOAT_EQ(size("lWattLeg"), l) << label;
-        EXPECT_FLOAT_EQ(size("lNextWattLeg"), l * (k.run ? 0.8f : 1.0f)) << label;
+        // The upcoming segment's texts keep 10 px on screen.
+        const auto ringFloored = [this](float v) { return std::max(v, 10 / form->layout->scaleX); };
+        const float nextWatt = l * (k.run ? 0.8f : 1.0f);
+        EXPECT_FLOAT_EQ(size("lNextWattLeg"), ringFloored(nextWatt)) << label;
         EXPECT_FLOAT_EQ(size("lNextLegInfo"), size("lNextWattLeg"));
-        EXPECT_FLOAT_EQ(size("lNextInfo"), size("lNextWattLeg") * (k.gpx ? 1.0f : 0.8f)) << label;
+        EXPECT_FLOAT_EQ(size("lNextInfo"), ringFloored(nextWatt * (k.gpx ? 1.0f : 0.8f))) << label;
         EXPECT_FLOAT_EQ(size("lResTimeLeg"), l);
         EXPECT_FLOAT_EQ(size("lRider1Value1"), l * (k.run ? 1.2f : 1.5f)) << label;
         EXPECT_FLOAT_EQ(size("lRider2Value1"), size("lRider1Value1"));
@@ -188,7 +191,7 @@ TEST_F(Fonts, RidingLabelsDeriveFromTheLegInfo) {
         EXPECT_FLOAT_EQ(size("lRider1Info1"), std::max(l * 1.5f * 0.6f, unitFloor));
         EXPECT_FLOAT_EQ(size("lRider1Name"), std::max(size("lNextInfo"), unitFloor));
         EXPECT_FLOAT_EQ(size("lRider1Type2"), std::max(type2, unitFloor)) << label;
-        EXPECT_FLOAT_EQ(size("lNextWattType"), k.compressed ? type2 : size("lNextWattLeg"));
+        EXPECT_FLOAT_EQ(size("lNextWattType"), ringFloored(k.compressed ? type2 : nextWatt));
         EXPECT_FLOAT_EQ(size("lNextLegType"), size("lNextWattType"));
         EXPECT_FLOAT_EQ(size("lRider1Value2Lap"), std::max(k.compressed ? l : type2, unitFloor));
         EXPECT_FLOAT_EQ(size("lRider2Value4Lap"), size("lRider1Value2Lap"));
@@ -270,11 +273,51 @@ TEST_F(Fonts, RiderTileRowsKeepAReadableSizeOnSmallWindows) {
             float bottom = c((r + "Name").c_str()).y + c((r + "Name").c_str()).height;
             for (const char* n : {"2", "3", "4"}) {
                 const ui::Control& value = c((r + "Value" + n).c_str());
-                if (k.floored) EXPECT_GE(value.y + 0.01f, bottom) << r << n;
+                if (k.floored) {
+                    EXPECT_GE(value.y + 0.01f, bottom) << r << n;
+                }
                 EXPECT_FLOAT_EQ(c((r + "Type" + n).c_str()).y, value.y);
                 bottom = value.y + value.height;
             }
         }
-        if (!k.floored) EXPECT_FLOAT_EQ(size("lRider1Value2"), l * 1.5f);
+        if (!k.floored) {
+            EXPECT_FLOAT_EQ(size("lRider1Value2"), l * 1.5f);
+        }
+    }
+}
+
+// The texts inside the leg ring and of the upcoming segment keep 10 px on screen: on a small,
+// zoomed-out window the tiles grow until the ring holds "200%-1000W" at that size; a large
+// window keeps the tile height of the window's height alone.
+TEST_F(Fonts, RingTextsKeepAReadableSizeOnSmallWindows) {
+    struct Case {
+        float width, height, zoom;
+        bool grown;
+    };
+    const ui::TextMetrics& metrics = ui::TextMetrics::current();
+    for (const Case& k : {Case{1024, 600, 70, true}, Case{1280, 800, 90, false}, Case{1920, 1080, 100, false}}) {
+        SCOPED_TRACE(k.width);
+        control<ui::TrackBar>("tbConfigScale").setValue(k.zoom);
+        form->SetScaleValue();
+        sizeTo(k.width, k.height);
+        form->rExerciseHeightOld = 0;
+        fullPass();
+        const float scale = form->layout->scaleX;
+        ASSERT_FLOAT_EQ(scale, k.zoom / 100);
+        const float byHeight = std::max(std::round(form->clientHeight() / 5), 143.f);
+        if (k.grown) {
+            EXPECT_GT(form->rExerciseHeight, byHeight);
+        } else {
+            EXPECT_FLOAT_EQ(form->rExerciseHeight, byHeight);
+        }
+        for (const char* name : {"lLegInfo", "lWattLeg", "lTimeLeg", "lNextInfo", "lNextLegInfo", "lNextWattLeg",
+                                 "lNextTimeLeg", "lNextLegType", "lNextWattType", "lNextTimeType"})
+            EXPECT_GE(size(name) * scale, 10 - 0.01f) << name;
+        // The widest leg text still fits inside the ring's band.
+        const auto& ring = control<ui::ProgressRing>("pOut");
+        ui::Font font = control<ui::TextControl>("lLegInfo").effectiveFont();
+        EXPECT_LE(metrics.textWidth("200%-1000W", font), ring.width - 2 * ring.thickness);
+        EXPECT_FLOAT_EQ(ring.width, c("pRider1Out").width);
+        EXPECT_FLOAT_EQ(c("pRider1Out").width, 0.7f * c("rRider1").height);
     }
 }
