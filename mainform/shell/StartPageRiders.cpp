@@ -51,7 +51,7 @@ namespace mainform::startpage {
 
 void bindControls(TPedalzonF& form) {
     for (const char* name : {"btWizardConfigureRider1", "btWizardConfigureRider2", "btWizardCreateNewRider1",
-                             "btWizardCreateNewRider2", "iWizardCreateFirstRider"})
+                             "btWizardCreateNewRider2"})
         if (ui::Control* c = form.findChild(name))
             c->onClick = [&form](ui::Control* s) { form.settingsHelp.btWizardConfigureRiderClick(s); };
     form.settingsHelp.btActivateRiderClick = [&form](ui::Control* s) { btActivateRiderClick(form, s); };
