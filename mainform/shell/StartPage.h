@@ -45,6 +45,9 @@ bool isWebAddress(const std::string& link);
 // ---- Buttons
 void btWizardOpenWeekExerciseXClick(TPedalzonF& form, ui::Control* sender);
 void openLastExercise(TPedalzonF& form, bool withCourse);
+// The leg a stored course position lies in: the first whose end lies beyond the seconds, and
+// the seconds left in it; -1 when the position is past the last leg.
+int legAtCourseSeconds(const std::vector<double>& legDurations, double courseSeconds, double& rest);
 void btWizardStructuredExercisesClick(TPedalzonF& form, ui::Control* sender);
 void btWizardTutorialClick(TPedalzonF& form, ui::Control* sender);
 // Question 104's text for the stored course workout and the last workout.

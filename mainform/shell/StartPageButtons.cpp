@@ -312,6 +312,19 @@ void btWizardOpenWeekExerciseXClick(TPedalzonF& form, ui::Control* sender) {
     form.hideHourglass();
 }
 
+int legAtCourseSeconds(const std::vector<double>& legDurations, double courseSeconds, double& rest) {
+    double sum = 0;
+    for (std::size_t i = 0; i < legDurations.size(); ++i) {
+        sum += legDurations[i];
+        // A position on a leg's end goes on in the next leg.
+        if (sum > courseSeconds) {
+            rest = sum - courseSeconds;
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
 void openLastExercise(TPedalzonF& form, bool withCourse) {
     WorkoutRun& run = form.workoutRun;
     WorkoutLibrary& library = form.workoutLibrary;
@@ -351,20 +364,18 @@ void openLastExercise(TPedalzonF& form, bool withCourse) {
         }
         run.exerciseDurationGonePlanned = gone;
         if (run.curSeqNr == run.skipCurSeqNr && run.curSeq) {
-            double sum = 0;
-            for (int i = 0; i < run.curSeq->legList.count(); ++i) {
+            std::vector<double> durations;
+            for (int i = 0; i < run.curSeq->legList.count(); ++i) durations.push_back(run.curSeq->legList.items(i)->duration);
+            double rest = 0;
+            if (const int i = legAtCourseSeconds(durations, courseSeconds, rest); i >= 0) {
                 TLeg* leg = run.curSeq->legList.items(i);
-                sum += leg->duration;
-                if (sum > courseSeconds) {
-                    run.curLegNr = i;
-                    run.curLeg = leg;
-                    run.legDuration = leg->duration;
-                    run.legDurationRest = sum - courseSeconds;
-                    run.legDurationGone = leg->duration - run.legDurationRest;
-                    run.legDurationGoneReal = leg->duration - run.legDurationRest;
-                    run.diffLegGone = run.legDurationGone;
-                    break;
-                }
+                run.curLegNr = i;
+                run.curLeg = leg;
+                run.legDuration = leg->duration;
+                run.legDurationRest = rest;
+                run.legDurationGone = leg->duration - rest;
+                run.legDurationGoneReal = leg->duration - rest;
+                run.diffLegGone = run.legDurationGone;
             }
             run.inSkipSeq = true;
             run.nextSkipSeq = false;

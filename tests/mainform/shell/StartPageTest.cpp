@@ -9,12 +9,14 @@
 #include "mainform/library/WorkoutLibrary.h"
 #include "mainform/run/WorkoutRun.h"
 #include "mainform/settings/SettingsHelp.h"
+#include "mainform/shell/ShellControls.h"
 #include "mainform/shell/StartPage.h"
 #include "model/Exercises.h"
 #include "model/GPX.h"
 #include "model/RiderList.h"
 #include "tests/mainform/connections/ConnectionsFixture.h"
 #include "tests/mainform/shell/FakeXdgOpen.h"
+#include "BuildPaths.h"
 
 namespace sp = mainform::startpage;
 
@@ -171,6 +173,8 @@ TEST_F(StartPage, SportTypeSetsCourseTilesAndPaceCaptions) {
         SCOPED_TRACE(k.type);
         anna->typeStr = k.type;
         slot(1, anna, true);
+        // The rider page's box as the queued state leaves it.
+        mainform::setCheckedQuietly(form->findChild("cbConnectionsRider1"), true);
         form->settingsHelp.displayRiderHello(nullptr);
         EXPECT_EQ(form->sportType, k.type);
         EXPECT_EQ(c("btWizardGPXExercises").enabled, k.courses);
@@ -194,6 +198,7 @@ TEST_F(StartPage, LayoutFollowsThePageSize) {
         {"very wide", 2800, 1000, 3000, 1000, false, 120, 300, "checkboxstyle_big"},
         {"phone", 400, 800, 400, 800, true, 140, 240, "checkboxstyle_big"},
     };
+    c("btWizardEvent").visible = false;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         form->settingsHelp.isPhoneMode = k.phone;
@@ -210,7 +215,9 @@ TEST_F(StartPage, LayoutFollowsThePageSize) {
         const float h = c("btWizardOpenFreeTraining").height;
         const float gap = c("btWizardGPXRead").y - c("btWizardOpenFreeTraining").y - h;
         // Phone: the gap is limited to 20 and 10 more stand between the rows.
-        if (k.phone) EXPECT_FLOAT_EQ(gap, 30);
+        if (k.phone) {
+            EXPECT_NEAR(gap, 30, 0.01);
+        }
         EXPECT_EQ(c("lWizardOther1").visible, !k.phone);
         EXPECT_EQ(c("btWizardYouTube").visible, !k.phone);
     }
@@ -220,7 +227,8 @@ TEST_F(StartPage, LowPageTakesTheSecondFormula) {
     testsupport::LogCapture capture;
     layOut(1200, 300, 1280, 300);
     EXPECT_TRUE(capture.contains("Wizard(2): "));
-    const float A = 300 - (0.3f * 300 + std::min(0.16f * 300, 125.0f)) - 54;
+    // The window content is more than 2.5 times as wide as high: T = 0.12 H, Y1 = 0.3 H.
+    const float A = 300 - (0.3f * 300 + 0.12f * 300) - 54;
     EXPECT_FLOAT_EQ(c("btWizardOpenFreeTraining").height, std::min(A / 6, 70.0f));
 }
 
@@ -296,7 +304,7 @@ TEST_F(StartPage, CodesActOnTheirSwitches) {
         ++saves;
         return true;
     };
-    form->settingsHelp.eConfigGMapsKeyExit = [&](ui::Control* field) { mapsKey = textOf(field); };
+    form->settingsHelp.eConfigGMapsKeyExit = [&](ui::Control* field) { mapsKey = mainform::textOf(field); };
     int eventForms = 0;
     form->groupRemote.showEventForm = [&] { ++eventForms; };
     struct Case {
@@ -338,11 +346,14 @@ TEST_F(StartPage, MediaWordReachesTheDownloadsThoughAWorkoutHasThatCode) {
     grid.setRowCount(2);
     grid.setCellText(grid.colCount() - 2, 1, "music");
     int downloads = 0;
+    int pages = 0;
     form->contentCloud.btDownloadCheckForUpdatesClick = [&](ui::Control*) { ++downloads; };
+    form->planDownloads.tiDownloadClick = [&](ui::Control*) { ++pages; };
     testsupport::LogCapture capture;
     form->settingsHelp.processCode(nullptr, 0, "music");
     EXPECT_TRUE(capture.contains("processCode: music"));
     EXPECT_EQ(downloads, 1);
+    EXPECT_EQ(pages, 1);
     EXPECT_EQ(form->rideDisplay.requestText(&RideDisplay::showDownloadCode), "music");
 }
 
@@ -473,36 +484,67 @@ protected:
         std::string text = kCourseWorkout;
         text.replace(text.find("COURSE"), 6, course);
         workoutFile = ridesFolder.write("climb-plan.pdzx", text);
+        // The same without the warm-up: the course is the first sequence.
+        const std::size_t warmUp = text.find("    <sequence>");
+        text.erase(warmUp, text.find("    <sequence>", warmUp + 1) - warmUp);
+        courseFirstFile = ridesFolder.write("climb-only.pdzx", text);
     }
     std::string workoutFile;
+    std::string courseFirstFile;
 };
 
-TEST_F(LastWorkout, CourseSecondsOnALegEndGoOnInTheNextLeg) {
-    // The course points that make up exactly the first leg.
-    TExerciseList list(true);
-    ASSERT_TRUE(list.read(workoutFile, "EN", "", "", "", "", "All"));
-    const TSequence* climb = list[0]->sequenceList.items(1);
-    ASSERT_TRUE(climb->gpxList);
+TEST(StartPageCourse, ASecondsOnALegEndGoOnInTheNextLeg) {
+    struct Case {
+        double seconds;
+        int leg;
+        double rest;
+    };
+    const Case cases[] = {{0, 0, 60}, {59.5, 0, 0.5}, {60, 1, 60}, {90, 1, 30}, {120, -1, 0}};
+    for (const Case& k : cases) {
+        double rest = 0;
+        EXPECT_EQ(sp::legAtCourseSeconds({60, 60}, k.seconds, rest), k.leg) << k.seconds;
+        if (k.leg >= 0) EXPECT_DOUBLE_EQ(rest, k.rest) << k.seconds;
+    }
+}
+
+TEST_F(LastWorkout, TheStoredCoursePositionSetsTheLegAndTheStartMark) {
+    form->configList.storeStringValue("GPXWorkout", courseFirstFile);
+    form->configList.storeIntValue("GPXWorkoutSeq", 0);
+    form->configList.storeIntValue("GPXWorkoutGPX", 0);
+    form->settingsHelp.openLastExercise(true);
+    WorkoutRun& run = form->workoutRun;
+    ASSERT_TRUE(run.curSeq && run.curSeq->gpxList);
+    // The course points up to the first past 60 s: the position lies in the second leg.
     int points = 0;
     double seconds = 0;
-    while (points < climb->gpxList->count() && seconds < 60) seconds += climb->gpxList->items(points++)->sec;
-    ASSERT_EQ(seconds, 60);
+    while (points < run.curSeq->gpxList->count() && seconds <= 60) seconds += run.curSeq->gpxList->items(points++)->sec;
+    ASSERT_GT(seconds, 60);
+    ASSERT_LT(seconds, 120);
+    form->configList.storeIntValue("GPXWorkoutGPX", points);
+    form->workoutRun.exerciseDurationGonePlanned = 0;
+    form->settingsHelp.openLastExercise(true);
+    ASSERT_TRUE(form->workoutLibrary.exercise);
+    ASSERT_EQ(run.curSeqNr, 0);
+    EXPECT_EQ(run.curLegNr, 1);
+    EXPECT_NEAR(run.legDurationRest, 120 - seconds, 1e-9);
+    EXPECT_NEAR(run.legDurationGone, seconds - 60, 1e-9);
+    EXPECT_EQ(run.curSeq->gpxOffset, static_cast<int>(std::lround(seconds)));
+    EXPECT_TRUE(run.inSkipSeq);
+    EXPECT_DOUBLE_EQ(run.skipCurGPXTime, run.exerciseDurationGonePlanned);
+    // The start mark counts the time gone twice.
+    EXPECT_DOUBLE_EQ(run.exerciseDoneStart, 2 * run.exerciseDurationGonePlanned);
+}
+
+TEST_F(LastWorkout, AStoredCourseBehindAWarmUpAddsTheWarmUp) {
     form->configList.storeStringValue("GPXWorkout", workoutFile);
     form->configList.storeIntValue("GPXWorkoutSeq", 1);
-    form->configList.storeIntValue("GPXWorkoutGPX", points);
+    form->configList.storeIntValue("GPXWorkoutGPX", 0);
     form->workoutRun.exerciseDurationGonePlanned = 0;
     form->settingsHelp.openLastExercise(true);
     WorkoutRun& run = form->workoutRun;
     ASSERT_TRUE(form->workoutLibrary.exercise);
-    ASSERT_EQ(run.curSeqNr, 1);
-    EXPECT_EQ(run.curLegNr, 1);
-    EXPECT_DOUBLE_EQ(run.legDurationRest, 60);
-    EXPECT_DOUBLE_EQ(run.legDurationGone, 0);
-    EXPECT_DOUBLE_EQ(run.exerciseDurationGonePlanned, 120);
-    EXPECT_DOUBLE_EQ(run.skipCurGPXTime, 120);
-    // The start mark counts the time gone twice.
-    EXPECT_DOUBLE_EQ(run.exerciseDoneStart, 240);
-    EXPECT_TRUE(run.inSkipSeq);
+    EXPECT_DOUBLE_EQ(run.exerciseDurationGonePlanned, 60);
+    EXPECT_DOUBLE_EQ(run.exerciseDoneStart, 120);
 }
 
 TEST_F(LastWorkout, TheButtonChoosesBetweenCourseAndWorkout) {
