@@ -121,7 +121,15 @@ void openFreeTraining(TPedalzonF& form, ui::Grid& grid) {
         }
     }
     applyFilter(form, grid);
-    grid.selectRow(grid.rowCount() - 1);
+    // The last row the filter left.
+    int last = -1;
+    for (int r = grid.rowCount() - 1; r >= std::max(1, grid.fixedRows) && last < 0; --r)
+        if (!grid.isRowHidden(r)) last = r;
+    if (last < 0) {
+        form.hideHourglass();
+        return;
+    }
+    grid.selectRow(last);
     workoutlibrary::sgExercisesDblClickInner(library, form.findChild("btWizardOpenFreeTraining"), false, false);
     form.showActionArea("trainings");
     form.rideHistory.tiTrainingsClick(form.findChild("btWizardOpenFreeTraining"));
