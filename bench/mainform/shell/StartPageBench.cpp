@@ -34,6 +34,10 @@ std::unique_ptr<TPedalzonF> greetedWindow() {
     form->workoutRun.rider2 = addRider(*form, "Bob");
     form->enableCheckBoxList->addNewElementStatus(form->findChild("cbConnectionsRider1"), true);
     form->enableCheckBoxList->addNewElementStatus(form->findChild("cbConnectionsRider2"), true);
+    // The rider page's name fields, as it shows the slot riders.
+    for (const char* field : {"eConnectionsRider1", "eConnectionsRider2"})
+        if (auto* name = form->findChildAs<ui::TextControl>(field))
+            name->setText(field[17] == '1' ? "Anna" : "Bob");
     form->pWizard->setBounds(160, 0, 1120, 800);
     form->xwidth = 1280;
     form->xheight = 800;
@@ -50,8 +54,10 @@ void BM_NewWindowToGreetedStartPage(benchmark::State& state) {
     for (auto _ : state) {
         auto form = greetedWindow();
         const auto* hello = form->findChildAs<ui::TextControl>("lWizardHelloActiveRider");
-        if (!hello || hello->text != "Hello Anna and Bob, what is your next step?")
-            state.SkipWithError("the page did not greet both riders");
+        if (!hello || hello->text != "Hello Anna and Bob, what is your next step?") {
+            state.SkipWithError(("the page did not greet both riders: " + (hello ? hello->text : "")).c_str());
+            break;
+        }
         state.PauseTiming();
         form.reset();
         state.ResumeTiming();
