@@ -108,21 +108,6 @@ CrashResume::CrashResume(TPedalzonF& form) : form(form), run(form.workoutRun) {}
 void CrashResume::bind(TPedalzonF& form) {
     TPedalzonF* f = &form;
     form.workoutRun.resetWizardOpenLast = [f] { CrashResume(*f).resetWizardOpenLast(); };
-    // The start page's greeting looks for journals after it greeted.
-    std::function<void(ui::Control*)> hello = form.settingsHelp.displayRiderHello;
-    form.settingsHelp.displayRiderHello = [f, hello](ui::Control* sender) {
-        if (hello) hello(sender);
-        CrashResume(*f).checkForCrashFiles();
-    };
-    if (ui::Control* button = form.findChild("btWizardOpenLast")) {
-        auto before = button->onClick;
-        button->onClick = [f, before](ui::Control* sender) {
-            if (sender && sender->tagString == kCrashTag)
-                CrashResume(*f).openCrashFiles();
-            else if (before)
-                before(sender);
-        };
-    }
 }
 
 std::string CrashResume::unbracedJournal(const std::string& path) {

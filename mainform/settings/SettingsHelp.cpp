@@ -1,7 +1,6 @@
 #include "mainform/settings/SettingsHelp.h"
 
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "core/MyLog.h"
@@ -73,24 +72,6 @@ SettingsHelp::SettingsHelp(TPedalzonF& owner) : FormPart(owner) {
     btWizardConfigureRiderClick = [this](ui::Control* sender) {
         mainform::startpage::btWizardConfigureRiderClick(form, sender);
     };
-    // ---- Start page layout: its size record. The first layout, and any that finds the page
-    // moved or resized, greets the riders again.
-    myResizeWizard = [this, lastSize = std::make_shared<std::string>()](bool force) {
-        ui::Control* page = form.pWizard;
-        if (!page) return;
-        if (!force && !page->visible) {
-            form.needResizeWizard = true;
-            return;
-        }
-        std::ostringstream size;
-        size << page->width << "*" << page->height << " " << page->x << "x" << page->y;
-        mlog::info("MyResizeWizard " + size.str());
-        form.needResizeWizard = false;
-        if (size.str() != *lastSize) {
-            displayRiderHello(nullptr);
-            *lastSize = size.str();
-        }
-    };
 }
 
 void SettingsHelp::bindControls() {
@@ -119,6 +100,6 @@ void SettingsHelp::bindControls() {
 }
 
 void SettingsHelp::requestURLinDefaultBrowser(const std::string& url) {
-    mlog::info("requestURLinDefaultBrowser: " + url);
+    mlog::info("Open-URL: " + url);
     platform::Shell::open(url, [](const std::string& line) { mlog::error(line); });
 }

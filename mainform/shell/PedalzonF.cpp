@@ -17,6 +17,7 @@
 #include "ride/TrainingUpload.h"
 #include "sensors/AntPlusConnector.h"
 #include "sensors/Device.h"
+#include "mainform/shell/StartPage.h"
 #include "ui/App.h"
 #include "ui/FormLoader.h"
 
@@ -64,6 +65,7 @@ TPedalzonF::TPedalzonF(const std::string& formFile) : ui::Form("TPedalzonF") {
     };
     bindPages();
     bindDisplayHandlers();
+    mainform::startpage::bindStartPage(*this);
     FormCreate();
 }
 

@@ -288,6 +288,4 @@ void TPedalzonF::bindPages() {
     // Operations of other parts that are built here.
     media.arrangePlayFileGrids = [this] { arrangePlayFileGrids(); };
     workoutLibrary.getScrollBarWidth = [this] { return getScrollBarWidth(); };
-    // The start page's own click comes with the start page; until then it shows the page.
-    settingsHelp.tiWizardClick = [this](ui::Control*) { showPanel(pWizard); };
 }

@@ -12,6 +12,8 @@
 #include "core/FormatSettings.h"
 #include "tests/mainform/history/CrashResumeFixture.h"
 #include "tests/ride/FitRideBuilder.h"
+#include "mainform/shell/ShellControls.h"
+#include "model/RiderList.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -26,8 +28,12 @@ TEST_F(CrashResumeTest, TheStartPageOffersTheJournalOfAnActiveRiderOnly) {
     EXPECT_EQ(openLast().text, "Last workout");
     EXPECT_TRUE(openLast().tagString.empty());
 
+    // Rider 1 active: the greeting (it needs the riders' list) ticks the tile's box and then
+    // looks for journals.
+    if (!form->riderList) form->riderList = std::make_unique<TRiderList>();
     startCheck(1).setChecked(true);
-    form->settingsHelp.displayRiderHello(nullptr);  // the greeting looks for journals
+    mainform::setCheckedQuietly(form->findChild("cbConnectionsRider1"), true);
+    form->settingsHelp.displayRiderHello(nullptr);
     EXPECT_EQ(openLast().text, "Continue last workout");
     EXPECT_EQ(openLast().tagString, "CRASH");
     EXPECT_EQ(openLast().styleLookup(), "ButtonCStyle_Pink");

@@ -1,0 +1,28 @@
+#pragma once
+// What the start page keeps between its calls: the icon rows, the size of the last layout and
+// the start picture's link. One per main window, made when the page is bound.
+
+#include <string>
+
+#include "mainform/shell/Hook.h"
+#include "mainform/shell/StartPage.h"
+
+namespace mainform::startpage {
+
+struct StartPageState {
+    TRiderSelector riderSelector1;
+    TRiderSelector riderSelector2;
+    // The page's size and place at the last layout.
+    std::string oldCompleteTabSize;
+    // The link of the start page shown in iWizardPic.
+    std::string iWizardPicLink;
+    // Leaves the event the window takes part in; filled by the event form.
+    mainform::Hook<void()> leaveEvent;
+};
+
+// The window's start-page state; a window never bound gets an empty one of its own.
+StartPageState& state(TPedalzonF& form);
+// An icon row of two or more icons stands where the invitation line would.
+bool selectorRowsShown(TPedalzonF& form);
+
+}  // namespace mainform::startpage
