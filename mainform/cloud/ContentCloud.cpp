@@ -9,7 +9,7 @@
 #include "online/downloads/DownloadPlatforms.h"
 #include "ui/App.h"
 
-ContentCloud::ContentCloud(TPedalzonF& owner) : FormPart(owner) {}
+ContentCloud::ContentCloud(TPedalzonF& owner) : FormPart(owner) { makeCloudComponents(); }
 
 ContentCloud::~ContentCloud() { stopWorkoutOfTheDayThreads(); }
 
@@ -20,6 +20,7 @@ void ContentCloud::downloadRequestError(const std::string& message) {
 }
 
 void ContentCloud::bindControls() {
+    bindCloudHooks();
     readWorkoutOfTheDay = [this](bool isRider1, TRider* rider) { readWorkoutOfTheDayImpl(isRider1, rider); };
     updateWizardPlatformDownload = [this](TRider* rider, bool isRider1) {
         updateWizardPlatformDownloadImpl(rider, isRider1);

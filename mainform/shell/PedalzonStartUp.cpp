@@ -458,6 +458,7 @@ void TPedalzonF::FormActivate() {
     setCheckedQuietly(findChild("cbConfigOSFullscreen"), setting.boolean("OSFullScreen"));
     mlog::info("soon ready");
     lastRiderWriteMonth = setting.integer("LastRiderWriteMonth");
+    contentCloud.startUpRiderSync();
     media.foldPlayerMediaList(this, true);
     if (ui::Control* save = findChild("btConfigSave")) save->enabled = false;
     {
