@@ -17,6 +17,8 @@ public:
     // Stops the server of `dir` (the one started here, or an earlier one).
     static bool stop(const std::string& dir);
     ~PgTestServer();
+    // Leaves the server running past this object.
+    void detach() { running_ = false; }
 
     const std::string& error() const { return error_; }
     const std::string& dir() const { return dir_; }
