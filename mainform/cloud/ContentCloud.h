@@ -10,9 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "mainform/cloud/MyCloudHelper.h"
 #include "mainform/shell/FormPart.h"
-#include "online/cloud/CloudDataStore.h"
 
 class TRider;
 class TTraining;
@@ -34,39 +32,6 @@ public:
     mainform::Hook<void()> syncDownloadProgress;
 
     // ---- Cloud
-    // The data-store components and the gateway that drives them (made with the part).
-    std::unique_ptr<online::cloud::TCloudDataStore> csEventTables, csSessionTable, csZivoderDS, csRiderDS;
-    std::unique_ptr<TMyCloudHelper> myCloudHelper;
-    // Rider-table answers.
-    void csRiderDSAccessDenied(online::cloud::TCloudDataStore& sender, const online::cloud::CloudResult& result);
-    void csRiderDSRequestTestTokensResult(online::cloud::TCloudDataStore& sender,
-                                          const online::cloud::CloudResult& result);
-    void csRiderDSConnected(online::cloud::TCloudDataStore& sender);
-    void csRiderDSGetMetaData(online::cloud::TCloudDataStore& sender, const online::cloud::CloudResult& result);
-    void csRiderDSQuery(online::cloud::TCloudDataStore& sender, const online::cloud::CloudResult& result);
-    void csRiderDSInsert(online::cloud::TCloudDataStore& sender, const online::cloud::CloudResult& result);
-    void csRiderDSUpdateAll(online::cloud::TCloudDataStore& sender, const online::cloud::CloudResult& result);
-    // Workout-store answers (leaderboard, tokens).
-    void csZivoderDSAccessDenied(online::cloud::TCloudDataStore& sender, const online::cloud::CloudResult& result);
-    void csZivoderDSRequestTestTokensResult(online::cloud::TCloudDataStore& sender,
-                                            const online::cloud::CloudResult& result);
-    void csZivoderDSConnected(online::cloud::TCloudDataStore& sender);
-    void csZivoderDSGetMetaData(online::cloud::TCloudDataStore& sender, const online::cloud::CloudResult& result);
-    void csZivoderDSInsert(online::cloud::TCloudDataStore& sender, const online::cloud::CloudResult& result);
-    void makeCloudComponents();
-    void bindCloudHooks();
-    // Runs the next queued profile write, or what follows the writes.
-    void processRiderInfo();
-    // The monthly profile write, else the sync, once after the settings are read.
-    void startUpRiderSync();
-    // Queues a profile write for every rider marked for sending and writes the queue.
-    void checkSendRiderXMLImpl();
-    // Writes one rider's profile, or every rider's.
-    void sendRiderXMLImpl(TRider* rider);
-    // Applies the sync query's rows to the local riders.
-    void applyRiderSync(const std::vector<online::cloud::CloudRow>& rows);
-    // The month step after a rider-table write: a new month is stored in the settings.
-    void riderWriteMonthStep();
     mainform::Hook<std::string()> getOSLanguage;
     mainform::Hook<void()> checkSendRiderXML;
     mainform::Hook<void(ui::Control* sender)> sendRiderXML;
@@ -74,6 +39,7 @@ public:
     mainform::Hook<void(bool isRider1, TRider* rider)> readWorkoutOfTheDay;
     mainform::Hook<void(TRider* rider, bool flag)> showProfileSync;
     mainform::Hook<void(const std::string& email, bool flag)> syncRiderInfo;
+    mainform::Hook<void()> processDeleteRider;
     // Queues the ride's leaderboard entry (the rider, the ride, the e-mail, its GPX file).
     mainform::Hook<void(TRider* rider, const std::shared_ptr<TTraining>& ride, const std::string& email,
                         const std::string& gpxFile)>

@@ -1,6 +1,8 @@
 // The cloud components of the window: rider profiles and the leaderboard, their answers.
 
 #include <filesystem>
+#include <map>
+#include <mutex>
 
 #include "core/Clock.h"
 #include "core/Crypt.h"
@@ -8,6 +10,7 @@
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "core/StringUtilsDate.h"
+#include "mainform/cloud/CloudStorePart.h"
 #include "mainform/cloud/ContentCloud.h"
 #include "mainform/settings/SettingsSave.h"
 #include "mainform/shell/PedalzonF.h"
@@ -34,7 +37,7 @@ std::string nowMinutes() {
 
 }  // namespace
 
-void ContentCloud::makeCloudComponents() {
+CloudStorePart::CloudStorePart(TPedalzonF& owner) : form(owner) {
     auto post = [](std::function<void()> fn) { ui::App::instance().queue(std::move(fn)); };
     auto onUi = [] { return ui::App::instance().isUiThread(); };
     csEventTables = std::make_unique<Sender>("csEventTables", post, onUi);
@@ -61,12 +64,13 @@ void ContentCloud::makeCloudComponents() {
     z.OnInsert = [this](Sender& s, const Result& x) { csZivoderDSInsert(s, x); };
 }
 
-void ContentCloud::bindCloudHooks() {
-    getOSLanguage = [] { return ::getOSLanguage(); };
-    checkSendRiderXML = [this] { checkSendRiderXMLImpl(); };
-    sendRiderXML = [this](ui::Control*) { sendRiderXMLImpl(nullptr); };
-    syncRiderInfo = [this](const std::string& email, bool initial) { myCloudHelper->syncRiderInfo(email, initial); };
-    writeLeaderboardEntry = [this](TRider* rider, const std::shared_ptr<TTraining>& ride, const std::string& email,
+void CloudStorePart::bindHooks() {
+    ContentCloud& c = form.contentCloud;
+    c.getOSLanguage = [] { return ::getOSLanguage(); };
+    c.checkSendRiderXML = [this] { checkSendRiderXMLImpl(); };
+    c.sendRiderXML = [this](ui::Control*) { sendRiderXMLImpl(nullptr); };
+    c.syncRiderInfo = [this](const std::string& email, bool initial) { myCloudHelper->syncRiderInfo(email, initial); };
+    c.writeLeaderboardEntry = [this](TRider* rider, const std::shared_ptr<TTraining>& ride, const std::string& email,
                                    const std::string& gpx) { myCloudHelper->writeLeaderboardEntry(rider, ride, email, gpx); };
     form.workoutRun.processDeleteRider = [this](const std::string& dbID) {
         myCloudHelper->deleteRiderID = dbID;
@@ -76,7 +80,7 @@ void ContentCloud::bindCloudHooks() {
 
 // ---- Profile writes
 
-void ContentCloud::sendRiderXMLImpl(TRider* only) {
+void CloudStorePart::sendRiderXMLImpl(TRider* only) {
     if (!form.riderList) return;
     TMyCloudHelper& h = *myCloudHelper;
     const bool idle = h.riderInfoList.empty();
@@ -94,7 +98,7 @@ void ContentCloud::sendRiderXMLImpl(TRider* only) {
     if (idle && !h.riderInfoList.empty()) processRiderInfo();
 }
 
-void ContentCloud::checkSendRiderXMLImpl() {
+void CloudStorePart::checkSendRiderXMLImpl() {
     if (!form.riderList) return;
     for (int i = 0; i < form.riderList->count(); ++i) {
         TRider* rider = form.riderList->items(i);
@@ -102,7 +106,7 @@ void ContentCloud::checkSendRiderXMLImpl() {
     }
 }
 
-void ContentCloud::processRiderInfo() {
+void CloudStorePart::processRiderInfo() {
     TMyCloudHelper& h = *myCloudHelper;
     if (h.riderInfoList.empty()) {
         if (h.syncRiderInfoAfterWrite) {
@@ -137,7 +141,7 @@ void ContentCloud::processRiderInfo() {
     });
 }
 
-void ContentCloud::riderWriteMonthStep() {
+void CloudStorePart::riderWriteMonthStep() {
     const int month = currentMonth();
     if (month == form.lastRiderWriteMonth) return;
     form.lastRiderWriteMonth = month;
@@ -148,7 +152,7 @@ void ContentCloud::riderWriteMonthStep() {
     }
 }
 
-void ContentCloud::startUpRiderSync() {
+void CloudStorePart::startUpRiderSync() {
     TMyCloudHelper& h = *myCloudHelper;
     if (currentMonth() != form.lastRiderWriteMonth) {
         mlog::info("Need to refresh RiderInfo");
@@ -162,15 +166,15 @@ void ContentCloud::startUpRiderSync() {
 
 // ---- Rider-table answers
 
-void ContentCloud::csRiderDSAccessDenied(Sender&, const Result& result) {
+void CloudStorePart::csRiderDSAccessDenied(Sender&, const Result& result) {
     mlog::info("csRiderDS accessDenied: " + result.resultString);
 }
 
-void ContentCloud::csRiderDSRequestTestTokensResult(Sender&, const Result& result) {
+void CloudStorePart::csRiderDSRequestTestTokensResult(Sender&, const Result& result) {
     mlog::info("csRiderTableRequestTestTokensResult not successful: " + result.resultString);
 }
 
-void ContentCloud::csRiderDSConnected(Sender& sender) {
+void CloudStorePart::csRiderDSConnected(Sender& sender) {
     mlog::info("Connected csRiderTable: done");
     myCloudHelper->connectedRiderDS = true;
     sender.Table = "PedalzonRider";
@@ -181,7 +185,7 @@ void ContentCloud::csRiderDSConnected(Sender& sender) {
     sender.GetMetaData();
 }
 
-void ContentCloud::csRiderDSGetMetaData(Sender& sender, const Result& result) {
+void CloudStorePart::csRiderDSGetMetaData(Sender& sender, const Result& result) {
     TMyCloudHelper& h = *myCloudHelper;
     if (!result.success) {
         mlog::info("csRiderTableRequestTestTokensResult not successful: " + result.resultString);
@@ -195,7 +199,7 @@ void ContentCloud::csRiderDSGetMetaData(Sender& sender, const Result& result) {
     }
 }
 
-void ContentCloud::csRiderDSQuery(Sender& sender, const Result& result) {
+void CloudStorePart::csRiderDSQuery(Sender& sender, const Result& result) {
     TMyCloudHelper& h = *myCloudHelper;
     if (h.curRiderDSTable == TCSRiderDSTable::SYNC_RIDER) {
         if (!result.success) {
@@ -231,7 +235,7 @@ void ContentCloud::csRiderDSQuery(Sender& sender, const Result& result) {
     }
 }
 
-void ContentCloud::csRiderDSInsert(Sender& sender, const Result& result) {
+void CloudStorePart::csRiderDSInsert(Sender& sender, const Result& result) {
     TMyCloudHelper& h = *myCloudHelper;
     riderWriteMonthStep();
     if (result.success) {
@@ -252,7 +256,7 @@ void ContentCloud::csRiderDSInsert(Sender& sender, const Result& result) {
     processRiderInfo();
 }
 
-void ContentCloud::csRiderDSUpdateAll(Sender&, const Result& result) {
+void CloudStorePart::csRiderDSUpdateAll(Sender&, const Result& result) {
     TMyCloudHelper& h = *myCloudHelper;
     if (h.curRiderDSTable == TCSRiderDSTable::UPDATE_SYNC || h.curRiderDSTable == TCSRiderDSTable::INITIAL_CREATE) {
         if (!result.success) mlog::info("csRider-Sync-Update not successful: " + result.resultString);
@@ -263,7 +267,7 @@ void ContentCloud::csRiderDSUpdateAll(Sender&, const Result& result) {
     processRiderInfo();
 }
 
-void ContentCloud::applyRiderSync(const std::vector<oc::CloudRow>& rows) {
+void CloudStorePart::applyRiderSync(const std::vector<oc::CloudRow>& rows) {
     if (!form.riderList) return;
     bool changed = false;
     // Rows that refuse synchronisation leave every local rider's links.
@@ -297,12 +301,12 @@ void ContentCloud::applyRiderSync(const std::vector<oc::CloudRow>& rows) {
 
 // ---- Workout-store answers
 
-void ContentCloud::csZivoderDSAccessDenied(Sender&, const Result& result) {
+void CloudStorePart::csZivoderDSAccessDenied(Sender&, const Result& result) {
     mlog::info("csZivoderDS accessDenied: " + result.resultString);
     if (myCloudHelper->curZivoderDSTable == TCSZivoderDSTable::LEADERBOARD_INSERT) myCloudHelper->leaderboardInFlight = false;
 }
 
-void ContentCloud::csZivoderDSRequestTestTokensResult(Sender&, const Result& result) {
+void CloudStorePart::csZivoderDSRequestTestTokensResult(Sender&, const Result& result) {
     mlog::info("csZivoderDSRequestTestTokensResult not successful: " + result.resultString);
     if (myCloudHelper->curZivoderDSTable == TCSZivoderDSTable::LEADERBOARD_INSERT) {
         myCloudHelper->leaderboardInFlight = false;
@@ -312,7 +316,7 @@ void ContentCloud::csZivoderDSRequestTestTokensResult(Sender&, const Result& res
     }
 }
 
-void ContentCloud::csZivoderDSConnected(Sender& sender) {
+void CloudStorePart::csZivoderDSConnected(Sender& sender) {
     mlog::info("Connected csZivoderDS: done");
     TMyCloudHelper& h = *myCloudHelper;
     h.connectedZivoderDS = true;
@@ -338,7 +342,7 @@ void ContentCloud::csZivoderDSConnected(Sender& sender) {
     sender.GetMetaData();
 }
 
-void ContentCloud::csZivoderDSGetMetaData(Sender&, const Result& result) {
+void CloudStorePart::csZivoderDSGetMetaData(Sender&, const Result& result) {
     TMyCloudHelper& h = *myCloudHelper;
     if (!result.success) {
         mlog::info("csZivoderDS GetMetaData not successful: " + result.resultString);
@@ -353,7 +357,7 @@ void ContentCloud::csZivoderDSGetMetaData(Sender&, const Result& result) {
     if (h.curZivoderDSTable == TCSZivoderDSTable::LEADERBOARD_INSERT) h.insertLeaderboardEntry();
 }
 
-void ContentCloud::csZivoderDSInsert(Sender&, const Result& result) {
+void CloudStorePart::csZivoderDSInsert(Sender&, const Result& result) {
     TMyCloudHelper& h = *myCloudHelper;
     if (h.curZivoderDSTable != TCSZivoderDSTable::LEADERBOARD_INSERT || h.leaderboardList.empty()) return;
     const TLeaderboardEntry entry = h.leaderboardList.front();
@@ -408,4 +412,39 @@ void ContentCloud::csZivoderDSInsert(Sender&, const Result& result) {
     }
     h.leaderboardInFlight = false;
     if (!h.leaderboardList.empty()) h.insertLeaderboardEntry();
+}
+
+// ---- One part per window
+
+namespace {
+
+std::mutex partsMutex;
+std::map<const ContentCloud*, std::unique_ptr<CloudStorePart>>& parts() {
+    static std::map<const ContentCloud*, std::unique_ptr<CloudStorePart>> all;
+    return all;
+}
+
+}  // namespace
+
+CloudStorePart& cloudStore(const ContentCloud& content) {
+    std::lock_guard lock(partsMutex);
+    return *parts().at(&content);
+}
+
+void makeCloudStore(ContentCloud& content, TPedalzonF& form) {
+    auto part = std::make_unique<CloudStorePart>(form);
+    std::lock_guard lock(partsMutex);
+    parts()[&content] = std::move(part);
+}
+
+void dropCloudStore(const ContentCloud& content) {
+    std::unique_ptr<CloudStorePart> part;
+    {
+        std::lock_guard lock(partsMutex);
+        auto it = parts().find(&content);
+        if (it == parts().end()) return;
+        part = std::move(it->second);
+        parts().erase(it);
+    }
+    part.reset();
 }

@@ -62,7 +62,9 @@ oc::CloudStoreConfig TMyCloudHelper::storeConfig() const {
     oc::CloudStoreConfig c;
     c.kind = s.getStringValue("CloudStore", "sqlite");
     std::string file = s.getStringValue("CloudSQLiteFile", "");
-    if (file.empty()) file = (std::filesystem::path(mainForm.appPathRef) / "PedalzonCloud.db").string();
+    // Beside the program data; never in the working folder.
+    if (file.empty() && !mainForm.appPathRef.empty())
+        file = (std::filesystem::path(mainForm.appPathRef) / "PedalzonCloud.db").string();
     c.sqliteFile = file;
     c.user = s.getStringValue("CloudUser", c.kind == "sqlite" ? oc::systemUserName() : std::string());
     c.host = s.getStringValue("CloudHost", "");

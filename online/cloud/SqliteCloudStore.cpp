@@ -53,7 +53,7 @@ sqlite3* openFile(const std::string& file, std::chrono::milliseconds busy, std::
     }
     sqlite3_busy_timeout(db, static_cast<int>(busy.count()));
     char* msg = nullptr;
-    const std::string schema = "PRAGMA journal_mode=WAL;\n" + cloudSchema("sqlite");
+    const std::string schema = "PRAGMA journal_mode=WAL;\nPRAGMA synchronous=NORMAL;\n" + cloudSchema("sqlite");
     if (sqlite3_exec(db, schema.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
         const int code = sqlite3_errcode(db);
         error = (code == SQLITE_BUSY || code == SQLITE_LOCKED) ? "timeout" : (msg ? msg : "schema failed");
@@ -111,6 +111,10 @@ public:
 
     ConnectResult connect(std::string& error) override {
         if (db_) return ConnectResult::connected;
+        if (config_.sqliteFile.empty()) {
+            error = "no cloud store file";
+            return ConnectResult::failed;
+        }
         db_ = openFile(config_.sqliteFile, config_.busyWait, error);
         return db_ ? ConnectResult::connected : ConnectResult::failed;
     }

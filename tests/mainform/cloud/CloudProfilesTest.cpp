@@ -13,6 +13,7 @@
 
 #include "core/Crypt.h"
 #include "core/FormatSettings.h"
+#include "mainform/cloud/CloudStorePart.h"
 #include "mainform/cloud/ContentCloud.h"
 #include "online/cloud/CloudStore.h"
 #include "ride/Training.h"
@@ -49,7 +50,7 @@ protected:
     }
     // Serves the components' answers until all are answered.
     void pump() {
-        ContentCloud& c = form->contentCloud;
+        CloudStorePart& c = cloudStore(form->contentCloud);
         auto waitAll = [&c] {
             for (auto* s : {c.csEventTables.get(), c.csSessionTable.get(), c.csZivoderDS.get(), c.csRiderDS.get()})
                 s->waitIdle();
@@ -126,6 +127,27 @@ TEST_F(CloudProfiles, ProfilesAreInsertedThenUpdatedAndDeleted) {
     for (const std::string& line : log.lines()) EXPECT_EQ(line.find("example.org"), std::string::npos) << line;
 }
 
+TEST_F(CloudProfiles, SyncDropsLinksThatRefuseSync) {
+    // Rows of the same person written on another computer.
+    const std::string email = Crypt::encrypt("anna@example.org", Crypt::kProfileKey);
+    std::string error;
+    ASSERT_EQ(oc::loadCloudCsv(dbFile,
+                               "table,owner,email,riderId,allowSync,linkedRiderId\n"
+                               "PedalzonRider,anna," + email + ",{other},false,{other}\n"
+                               "PedalzonRider,anna," + email + ",{third},true,{third}\n"
+                               "PedalzonRider,bob," + email + ",{bobs},false,{bobs}\n",
+                               error),
+              3)
+        << error;
+    riders[0].syncRider = "{rider-1},{other},{third}";
+    riders[1].syncRider = "{other}";
+    form->contentCloud.syncRiderInfo(" ANNA@example.org", false);
+    pump();
+    EXPECT_TRUE(log.has("Sync RiderInfo: 2"));  // bob's row is not anna's to read
+    EXPECT_EQ(riders[0].syncRider, "{rider-1},{third}");
+    EXPECT_EQ(riders[1].syncRider, "");
+}
+
 TEST_F(CloudProfiles, StartUpRefreshesOncePerMonth) {
     struct Case {
         const char* name;
@@ -143,7 +165,7 @@ TEST_F(CloudProfiles, StartUpRefreshesOncePerMonth) {
         log.clear();
         form->lastRiderWriteMonth = c.lastMonth;
         form->syncRiderInfo = c.sync;
-        form->contentCloud.startUpRiderSync();
+        cloudStore(form->contentCloud).startUpRiderSync();
         pump();
         EXPECT_EQ(log.has("Need to refresh RiderInfo"), c.refreshed);
         EXPECT_EQ(log.has("Start syncRiderInfo"), c.sync);
@@ -172,9 +194,9 @@ TEST_F(CloudProfiles, LeaderboardResultsAreMarkedAndMailedInOrder) {
     form->contentCloud.writeLeaderboardEntry(&riders[0], first, "anna@example.org", home.file("a.gpx"));
     form->contentCloud.writeLeaderboardEntry(&riders[0], second, "anna@example.org", home.file("b.gpx"));
     // A later request on the same component changes its state before the answers arrive.
-    TMyCloudHelper& h = *form->contentCloud.myCloudHelper;
+    TMyCloudHelper& h = *cloudStore(form->contentCloud).myCloudHelper;
     h.curZivoderDSTable = TCSZivoderDSTable::READ_TOKEN;
-    form->contentCloud.csZivoderDS->Query({}, {});
+    cloudStore(form->contentCloud).csZivoderDS->Query({}, {});
     pump();
     const auto stored = rows("PedalzonLeaderboard");
     ASSERT_EQ(stored.size(), 2u);
