@@ -53,6 +53,19 @@ public:
     void sendRiderXMLImpl(TRider* rider);
     // Applies the sync query's rows to the local riders' links.
     void applyRiderSync(const std::vector<online::cloud::CloudRow>& rows);
+    // ---- Platform tokens
+    // Riders whose e-mail is verified, each e-mail once (compared in lower case when asked).
+    std::vector<TRider*> tokenRiders(bool lowerCase) const;
+    void writePlatformTokens();
+    void writePlatformTokensAfterRead();
+    void readPlatformTokens();
+    void readPlatformTokensAfterRead(const std::vector<online::cloud::CloudRow>& rows);
+    // Token rows waiting to be written (lines of one row each), and the rows the token query found.
+    std::vector<std::vector<std::string>> platformTokenList;
+    std::vector<online::cloud::CloudRow> tokenRows;
+    void csZivoderDSQuery(online::cloud::TCloudDataStore& sender, const online::cloud::CloudResult& result);
+    void csZivoderDSUpdateAll(online::cloud::TCloudDataStore& sender, const online::cloud::CloudResult& result);
+
     // The month step after a rider-table write: a new month is stored in the settings.
     void riderWriteMonthStep();
 };

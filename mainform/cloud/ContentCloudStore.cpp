@@ -62,6 +62,8 @@ CloudStorePart::CloudStorePart(TPedalzonF& owner) : form(owner) {
     z.OnConnected = [this](Sender& s) { csZivoderDSConnected(s); };
     z.OnGetMetaData = [this](Sender& s, const Result& x) { csZivoderDSGetMetaData(s, x); };
     z.OnInsert = [this](Sender& s, const Result& x) { csZivoderDSInsert(s, x); };
+    z.OnQuery = [this](Sender& s, const Result& x) { csZivoderDSQuery(s, x); };
+    z.OnUpdateAll = [this](Sender& s, const Result& x) { csZivoderDSUpdateAll(s, x); };
 }
 
 void CloudStorePart::bindHooks() {
@@ -70,6 +72,8 @@ void CloudStorePart::bindHooks() {
     c.checkSendRiderXML = [this] { checkSendRiderXMLImpl(); };
     c.sendRiderXML = [this](ui::Control*) { sendRiderXMLImpl(nullptr); };
     c.syncRiderInfo = [this](const std::string& email, bool initial) { myCloudHelper->syncRiderInfo(email, initial); };
+    c.readCloudPlatformTokens = [this] { readPlatformTokens(); };
+    form.connections.writePlatformTokens = [this] { writePlatformTokens(); };
     c.writeLeaderboardEntry = [this](TRider* rider, const std::shared_ptr<TTraining>& ride, const std::string& email,
                                    const std::string& gpx) { myCloudHelper->writeLeaderboardEntry(rider, ride, email, gpx); };
     form.workoutRun.processDeleteRider = [this](const std::string& dbID) {
@@ -355,10 +359,48 @@ void CloudStorePart::csZivoderDSGetMetaData(Sender&, const Result& result) {
         return;
     }
     if (h.curZivoderDSTable == TCSZivoderDSTable::LEADERBOARD_INSERT) h.insertLeaderboardEntry();
+    if (h.curZivoderDSTable == TCSZivoderDSTable::WRITE_TOKEN || h.curZivoderDSTable == TCSZivoderDSTable::READ_TOKEN)
+        csZivoderDS->Query(h.csZivoderDSFilter, {});
+}
+
+void CloudStorePart::csZivoderDSQuery(Sender& sender, const Result& result) {
+    TMyCloudHelper& h = *myCloudHelper;
+    if (h.curZivoderDSTable == TCSZivoderDSTable::WRITE_TOKEN) {
+        if (!result.success) {
+            mlog::info("csZivoderDS-query for Write-Token failed: " + result.resultString);
+            return;
+        }
+        tokenRows = sender.Entities;
+        writePlatformTokensAfterRead();
+    } else if (h.curZivoderDSTable == TCSZivoderDSTable::READ_TOKEN) {
+        if (!result.success) {
+            mlog::info("csZivoderDS-query for Read-Token failed: " + result.resultString);
+            return;
+        }
+        readPlatformTokensAfterRead(sender.Entities);
+        form.sensorIntake.enableConnectionsSave();
+    }
+}
+
+void CloudStorePart::csZivoderDSUpdateAll(Sender&, const Result& result) {
+    if (myCloudHelper->curZivoderDSTable != TCSZivoderDSTable::WRITE_TOKEN) return;
+    if (!result.success) {
+        mlog::info("Can´t update PedalzonPlatformTokens: " + result.resultString);
+        return;
+    }
+    writePlatformTokensAfterRead();
 }
 
 void CloudStorePart::csZivoderDSInsert(Sender&, const Result& result) {
     TMyCloudHelper& h = *myCloudHelper;
+    if (h.curZivoderDSTable == TCSZivoderDSTable::WRITE_TOKEN) {
+        if (!result.success) {
+            mlog::info("Can´t insert PedalzonPlatformTokens");
+            return;
+        }
+        writePlatformTokensAfterRead();
+        return;
+    }
     if (h.curZivoderDSTable != TCSZivoderDSTable::LEADERBOARD_INSERT || h.leaderboardList.empty()) return;
     const TLeaderboardEntry entry = h.leaderboardList.front();
     h.leaderboardList.pop_front();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/Crypt.h"
+#include "model/PlatformTokens.h"
 #include "core/FormatSettings.h"
 #include "mainform/cloud/CloudStorePart.h"
 #include "mainform/cloud/ContentCloud.h"
@@ -146,6 +147,65 @@ TEST_F(CloudProfiles, SyncDropsLinksThatRefuseSync) {
     EXPECT_TRUE(log.has("Sync RiderInfo: 2"));  // bob's row is not anna's to read
     EXPECT_EQ(riders[0].syncRider, "{rider-1},{third}");
     EXPECT_EQ(riders[1].syncRider, "");
+}
+
+TEST_F(CloudProfiles, PlatformTokensRoundTrip) {
+    CloudStorePart& part = cloudStore(form->contentCloud);
+    riders[0].email = "anna@example.org";
+    riders[0].verifiedEmail = Crypt::encrypt("anna@example.org", Crypt::kTokenKey);
+    riders[1].email = "eve@example.org";  // not verified: never written nor read
+    const TDateTime expiry = core::Clock::now() + 1.0;
+    int n = 0;
+    for (const TPlatformTokenInfo& info : platformTokenTable()) {
+        if (info.platform == ETokenPlatform::TodaysPlan) continue;
+        ++n;
+        auto ref = riders[0].tokens();
+        TPlatformTokenBlock* t = ref.operator->();
+        t->*(info.refreshToken) = "refresh-" + std::string(info.platformName);
+        t->*(info.bearer) = "bearer-" + std::string(info.platformName);
+        t->*(info.lifetime) = expiry;
+        if (info.extraId) t->*(info.extraId) = "id-" + std::string(info.platformName);
+    }
+    ASSERT_EQ(n, 19);
+    part.writePlatformTokens();
+    pump();
+    auto stored = rows("PedalzonPlatformTokens");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].value("email"), riders[0].verifiedEmail);
+    EXPECT_EQ(stored[0].values.size(), 20u);
+    // Secrets are stored scrambled.
+    for (const auto& [column, value] : stored[0].values) {
+        EXPECT_EQ(value.find("refresh-"), std::string::npos) << column;
+        if (column != "email") EXPECT_NE(value.find('|'), std::string::npos) << column;
+    }
+    // Written again: the row is updated, not doubled.
+    part.writePlatformTokens();
+    pump();
+    EXPECT_EQ(rows("PedalzonPlatformTokens").size(), 1u);
+
+    // Another installation of the same person reads them back.
+    for (const TPlatformTokenInfo& info : platformTokenTable()) {
+        auto ref = riders[0].tokens();
+        TPlatformTokenBlock* t = ref.operator->();
+        t->*(info.refreshToken) = "";
+        t->*(info.bearer) = "";
+        t->*(info.lifetime) = 0;
+        if (info.extraId) t->*(info.extraId) = "";
+    }
+    form->contentCloud.readCloudPlatformTokens();
+    pump();
+    for (const TPlatformTokenInfo& info : platformTokenTable()) {
+        if (info.platform == ETokenPlatform::TodaysPlan) continue;
+        SCOPED_TRACE(info.platformName);
+        auto ref = riders[0].tokens();
+        TPlatformTokenBlock* t = ref.operator->();
+        EXPECT_EQ(t->*(info.refreshToken), "refresh-" + std::string(info.platformName));
+        EXPECT_EQ(t->*(info.bearer), "bearer-" + std::string(info.platformName));
+        EXPECT_NEAR(t->*(info.lifetime), expiry, 1.0 / 86400);
+        if (info.extraId) EXPECT_EQ(t->*(info.extraId), "id-" + std::string(info.platformName));
+    }
+    EXPECT_TRUE(log.has("Finished Read Platform Tokens"));
+    for (const std::string& line : log.lines()) EXPECT_EQ(line.find("refresh-"), std::string::npos) << line;
 }
 
 TEST_F(CloudProfiles, StartUpRefreshesOncePerMonth) {
