@@ -488,5 +488,10 @@ void dropCloudStore(const ContentCloud& content) {
         part = std::move(it->second);
         parts().erase(it);
     }
+    // The components' workers may still read the gateway's settings: they end first.
+    part->csEventTables.reset();
+    part->csSessionTable.reset();
+    part->csZivoderDS.reset();
+    part->csRiderDS.reset();
     part.reset();
 }
