@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
-#include <unordered_map>
 
 #include "ride/Training.h"
 #include "ride/TrainingEntries.h"
@@ -20,39 +18,16 @@ struct LaterReach {
     }
 };
 
-// The kept windows of every ride that asked; the map's lock guards the map only, each
-// ride's windows are guarded by the ride's lock.
-struct Kept {
-    std::mutex mutex;
-    std::unordered_map<const TTraining*, std::unique_ptr<TBestPowerWindows>> rides;
-};
-
-Kept& kept() {
-    static Kept* k = new Kept();  // never destroyed: rides may end after static destruction began
-    return *k;
-}
-
 }  // namespace
 
 TBestPowerWindows& TBestPowerWindows::of(const TTraining& ride) {
-    Kept& k = kept();
-    std::lock_guard<std::mutex> guard(k.mutex);
-    auto& w = k.rides[&ride];
-    if (!w) w = std::make_unique<TBestPowerWindows>();
-    return *w;
+    if (!ride.bestPowerWindows) ride.bestPowerWindows = std::make_unique<TBestPowerWindows>();
+    return *ride.bestPowerWindows;
 }
 
 void TBestPowerWindows::entriesEdited(const TTraining& ride) {
     auto rideGuard = ride.lock();
-    Kept& k = kept();
-    std::lock_guard<std::mutex> guard(k.mutex);
-    if (auto it = k.rides.find(&ride); it != k.rides.end()) it->second->clear();
-}
-
-void TBestPowerWindows::forget(const TTraining* ride) {
-    Kept& k = kept();
-    std::lock_guard<std::mutex> guard(k.mutex);
-    k.rides.erase(ride);
+    if (ride.bestPowerWindows) ride.bestPowerWindows->clear();
 }
 
 void TBestPowerWindows::Window::add(const Entry& e) {

@@ -56,13 +56,11 @@ public:
     // Forgets everything kept (entries were changed in place).
     void clear();
 
-    // The windows kept for a ride, made on first use; the caller holds the ride's lock.
+    // The windows kept with a ride, made on first use; the caller holds the ride's lock.
     static TBestPowerWindows& of(const TTraining& ride);
     // Drops what is kept for the ride: code that changes entries in place calls it (the
     // appends, the merge's changes at the end, removals and insertions are noticed anyway).
     static void entriesEdited(const TTraining& ride);
-    // Called by the ride's destructor.
-    static void forget(const TTraining* ride);
 
 private:
     // What was taken of one lap, to see at the next call whether it is unchanged.

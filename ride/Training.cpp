@@ -176,7 +176,6 @@ TTraining::TTraining(const std::string& pfilename) {
 }
 
 TTraining::~TTraining() {
-    TBestPowerWindows::forget(this);
     exerciseDoneList.reset();
     distanceToAdd.reset();
     powerValueList.reset();

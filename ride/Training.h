@@ -20,6 +20,7 @@
 #include "ride/PowerValues.h"
 #include "ride/TrainingValues.h"
 
+class TBestPowerWindows;
 class TExercise;
 class TRider;
 class TRiderGrid;
@@ -524,6 +525,8 @@ public:
     std::int32_t max8MinWatt = 0;
     std::int32_t max60MinWatt = 0;
     std::int32_t max90MinWatt = 0;
+    // Best-power windows kept between the extremes' calls while the ride runs (under the ride's lock).
+    mutable std::unique_ptr<TBestPowerWindows> bestPowerWindows;
     double distance = 0;
     // Distance within the current course part; the course step reads it on the service thread.
     std::atomic<double> distanceInSeq{0};

@@ -1,4 +1,5 @@
 #include "mainform/cloud/ContentCloud.h"
+#include "mainform/cloud/CloudStorePart.h"
 
 #include <chrono>
 
@@ -9,9 +10,12 @@
 #include "online/downloads/DownloadPlatforms.h"
 #include "ui/App.h"
 
-ContentCloud::ContentCloud(TPedalzonF& owner) : FormPart(owner) {}
+ContentCloud::ContentCloud(TPedalzonF& owner) : FormPart(owner) { makeCloudStore(*this, owner); }
 
-ContentCloud::~ContentCloud() { stopWorkoutOfTheDayThreads(); }
+ContentCloud::~ContentCloud() {
+    stopWorkoutOfTheDayThreads();
+    dropCloudStore(*this);
+}
 
 void ContentCloud::downloadRequestError(const std::string& message) {
     mlog::info("Error during download: " + message);
@@ -25,6 +29,7 @@ void ContentCloud::bindControls() {
     programVersion.translationsLoaded = true;
     if (auto* types = form.findChildAs<ui::ComboBox>("btDownloadExerciseTypeList"); types && types->count() == 0)
         for (const std::string& item : TDownloadList::exerciseTypeItems()) types->addItem(item);
+    cloudStore(*this).bindHooks();
     readWorkoutOfTheDay = [this](bool isRider1, TRider* rider) { readWorkoutOfTheDayImpl(isRider1, rider); };
     updateWizardPlatformDownload = [this](TRider* rider, bool isRider1) {
         updateWizardPlatformDownloadImpl(rider, isRider1);

@@ -17,6 +17,7 @@
 #include "online/content/DownloadProgress.h"
 #include "online/content/ProgramVersion.h"
 
+class CloudStorePart;
 class TRider;
 class TTraining;
 
@@ -44,12 +45,13 @@ public:
     mainform::Hook<void(bool isRider1, TRider* rider)> readWorkoutOfTheDay;
     mainform::Hook<void(TRider* rider, bool flag)> showProfileSync;
     mainform::Hook<void(const std::string& email, bool flag)> syncRiderInfo;
-    mainform::Hook<void()> processDeleteRider;
     // Queues the ride's leaderboard entry (the rider, the ride, the e-mail, its GPX file).
     mainform::Hook<void(TRider* rider, const std::shared_ptr<TTraining>& ride, const std::string& email,
                         const std::string& gpxFile)>
         writeLeaderboardEntry;
     mainform::Hook<void(int index)> dbSessionUpdateEntry;
+    // The cloud store's components, their gateway and answer handlers.
+    std::unique_ptr<CloudStorePart> cloudStorePart;
 
     // ---- Read and set by the question panel's answers
     // The workout of a finished content download, offered for opening.

@@ -82,6 +82,8 @@ public:
 
     // ---- Called by the run's stop in a race
     mainform::Hook<void()> showEventForm;
+    // Leaves the event this computer takes part in.
+    mainform::Hook<void()> leaveEvent;
     // This computer has a lane in the race's current run.
     mainform::Hook<bool()> myRunHasLane;
     // This computer organises the race.

@@ -1,4 +1,5 @@
 #include "mainform/settings/SettingsHelp.h"
+#include "mainform/shell/StartPageState.h"
 
 #include <memory>
 #include <string>
@@ -11,6 +12,8 @@
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/StartPageRiders.h"
 #include "platform/Shell.h"
+
+SettingsHelp::~SettingsHelp() = default;
 
 SettingsHelp::SettingsHelp(TPedalzonF& owner) : FormPart(owner) {
     // The side-menu operations run on the menu once it exists.

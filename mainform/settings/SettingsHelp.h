@@ -13,9 +13,14 @@
 #include "mainform/settings/MailRequest.h"
 #include "mainform/shell/MyMenuItemList.h"
 
+namespace mainform::startpage {
+struct StartPageState;
+}
+
 class SettingsHelp : public mainform::FormPart {
 public:
     explicit SettingsHelp(TPedalzonF& form);
+    ~SettingsHelp() override;
     void bindControls() override;
 
     // Opens the address in the desktop's default browser (xdg-open); failures are logged.
@@ -155,4 +160,7 @@ public:
     mainform::Hook<void(ui::Control* sender)> btHelpLocaleClick;
     // The side menu's clock shows the new minute.
     mainform::Hook<void()> updateTime;
+
+    // What the start page keeps between its calls (made on first use).
+    std::unique_ptr<mainform::startpage::StartPageState> startPageState;
 };

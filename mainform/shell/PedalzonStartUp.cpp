@@ -11,6 +11,7 @@
 #include "core/MyTranslate.h"
 #include "core/StartUp.h"
 #include "core/StringUtilsSystem.h"
+#include "mainform/cloud/CloudStorePart.h"
 #include "mainform/display/DisplayTranslations.h"
 #include "mainform/settings/SettingsSave.h"
 #include "mainform/shell/PedalzonBleForm.h"
@@ -458,6 +459,7 @@ void TPedalzonF::FormActivate() {
     setCheckedQuietly(findChild("cbConfigOSFullscreen"), setting.boolean("OSFullScreen"));
     mlog::info("soon ready");
     lastRiderWriteMonth = setting.integer("LastRiderWriteMonth");
+    cloudStore(contentCloud).startUpRiderSync();
     media.foldPlayerMediaList(this, true);
     if (ui::Control* save = findChild("btConfigSave")) save->enabled = false;
     {

@@ -2,7 +2,6 @@
 
 #include "mainform/shell/StartPage.h"
 
-#include <map>
 #include <memory>
 #include <string>
 
@@ -21,23 +20,11 @@
 #include "mainform/shell/ShellControls.h"
 #include "mainform/shell/StartPageRiders.h"
 #include "mainform/shell/StartPageState.h"
+#include "online/content/DownloadList.h"
 
 namespace mainform::startpage {
 
 namespace {
-
-std::map<const TPedalzonF*, StartPageState*>& registry() {
-    static std::map<const TPedalzonF*, StartPageState*> states;
-    return states;
-}
-
-// Owned by a hook of the window, so it goes with the window's parts, before its controls.
-struct StateAnchor {
-    const TPedalzonF* form;
-    std::unique_ptr<StartPageState> state = std::make_unique<StartPageState>();
-    explicit StateAnchor(const TPedalzonF* f) : form(f) { registry()[f] = state.get(); }
-    ~StateAnchor() { registry().erase(form); }
-};
 
 void onClick(TPedalzonF& form, const char* name, ui::NotifyEvent handler) {
     if (ui::Control* c = form.findChild(name)) c->onClick = std::move(handler);
@@ -66,29 +53,21 @@ void hover(TPedalzonF& form, const char* name, const std::string& bitmap) {
 void fillDownloadTypeList(TPedalzonF& form) {
     auto* list = form.findChildAs<ui::ComboBox>("btDownloadExerciseTypeList");
     if (!list || list->count() >= 52) return;
-    const char* firsts[] = {"All Exercise-Types", "Common Exercises", "GPX-Exercises"};
-    for (int i = list->count(); i < 3; ++i) list->addItem(firsts[i]);
-    while (list->count() > 3) list->items.pop_back();
-    for (const char* type : {"MTB", "Road", "Triathlon", "Rower", "Swim", "Kayak", "Ski"})
-        for (const char* level : {"-Beginner", "-Beginner (Short)", "-Beginner (Mid)", "-Advanced",
-                                  "-Advanced (Short)", "-Advanced (Mid)", "-Advanced (Long)"})
-            list->addItem(std::string(type) + level);
+    list->items.clear();
+    for (const std::string& item : TDownloadList::exerciseTypeItems()) list->addItem(item);
 }
 
 }  // namespace
 
 StartPageState& state(TPedalzonF& form) {
-    auto& states = registry();
-    if (auto it = states.find(&form); it != states.end()) return *it->second;
-    // A window whose start page was never bound (the page's functions used alone).
-    static StartPageState unbound;
-    return unbound;
+    auto& kept = form.settingsHelp.startPageState;
+    if (!kept) kept = std::make_unique<StartPageState>();
+    return *kept;
 }
 
 void bindStartPage(TPedalzonF& form) {
-    auto anchor = std::make_shared<StateAnchor>(&form);
     SettingsHelp& help = form.settingsHelp;
-    help.myResizeWizard = [&form, anchor](bool force) { myResizeWizard(form, force); };
+    help.myResizeWizard = [&form](bool force) { myResizeWizard(form, force); };
     help.tiWizardClick = [&form](ui::Control* sender) { tiWizardClick(form, sender); };
     help.rearrangeWizardButtons = [&form] { rearrangeWizardButtons(form); };
     help.arrangeWizardRider = [&form](bool isRider1) { arrangeWizardRider(form, isRider1 ? 1 : 2); };
@@ -150,7 +129,7 @@ void bindStartPage(TPedalzonF& form) {
             form.groupRemote.showEventForm();
     });
     onClick(form, "btWizardEventLeave", [&form](ui::Control*) {
-        if (!state(form).leaveEvent()) mlog::info("leaveEvent: the event form is not there");
+        if (!form.groupRemote.leaveEvent()) mlog::info("leaveEvent: the event form is not there");
     });
     onClick(form, "iWizardCreateFirstRider",
             [&form](ui::Control* s) { form.connections.inputFirstUserProfile(s); });

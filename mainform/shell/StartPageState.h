@@ -16,11 +16,9 @@ struct StartPageState {
     std::string oldCompleteTabSize;
     // The link of the start page shown in iWizardPic.
     std::string iWizardPicLink;
-    // Leaves the event the window takes part in; filled by the event form.
-    mainform::Hook<void()> leaveEvent;
 };
 
-// The window's start-page state; a window never bound gets an empty one of its own.
+// The window's start-page state, made on first use.
 StartPageState& state(TPedalzonF& form);
 // An icon row of two or more icons stands where the invitation line would.
 bool selectorRowsShown(TPedalzonF& form);

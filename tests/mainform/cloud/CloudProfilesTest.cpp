@@ -1,0 +1,292 @@
+// The window's cloud gateway on a temporary SQLite store: rider profile writes (insert, then
+// update by the kept row id), deletes, the monthly refresh, and leaderboard results that
+// mark and mail the ride even when a later request changed the component's state.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/Crypt.h"
+#include "model/PlatformTokens.h"
+#include "core/FormatSettings.h"
+#include "mainform/cloud/CloudStorePart.h"
+#include "mainform/cloud/ContentCloud.h"
+#include "online/cloud/CloudStore.h"
+#include "ride/Training.h"
+#include "tests/mainform/run/RunFixture.h"
+#include "tests/ride/FitRideBuilder.h"
+#include "tests/support/TestSupport.h"
+
+namespace runtest {
+namespace {
+
+namespace oc = online::cloud;
+
+class CloudProfiles : public RunFixture {
+protected:
+    void SetUp() override {
+        RunFixture::SetUp();
+        form->appPathRef = home.dir();
+        dbFile = home.file("Documents/PedalzonCloud.db");
+        form->configList.storeStringValue("CloudSQLiteFile", dbFile);
+        form->configList.storeStringValue("CloudUser", "anna");
+        form->configList.storeStringValue("InstallationId", "a1b2c3d4e5f6");
+        form->settingsHelp.toolEmailAddress = " Anna@Example.org ";
+        form->riderList = std::make_unique<TRiderList>(false);
+        form->riderList->add(&riders[0]);
+        form->riderList->add(&riders[1]);
+        form->settingsHelp.sendEmail = [this](const mainform::MailRequest& m, std::function<void(bool, const std::string&)> done) {
+            mails.push_back(m);
+            done(true, "");
+        };
+    }
+    void TearDown() override {
+        form->riderList.reset();
+        RunFixture::TearDown();
+    }
+    // Serves the components' answers until all are answered.
+    void pump() {
+        CloudStorePart& c = cloudStore(form->contentCloud);
+        auto waitAll = [&c] {
+            for (auto* s : {c.csEventTables.get(), c.csSessionTable.get(), c.csZivoderDS.get(), c.csRiderDS.get()})
+                s->waitIdle();
+        };
+        for (int i = 0; i < 500; ++i) {
+            waitAll();
+            if (ui::App::instance().runPending() > 0) continue;
+            waitAll();
+            if (ui::App::instance().runPending() == 0) return;
+        }
+        ADD_FAILURE() << "the cloud answers did not end";
+    }
+    std::vector<oc::CloudRow> rows(const std::string& table, const std::string& user = "anna") {
+        oc::CloudStoreConfig c;
+        c.sqliteFile = dbFile;
+        c.user = user;
+        auto s = oc::makeCloudStore(c);
+        std::string error;
+        EXPECT_EQ(s->connect(error), oc::ConnectResult::connected) << error;
+        std::vector<oc::CloudRow> out;
+        EXPECT_TRUE(s->query(table, {}, {}, out).success);
+        return out;
+    }
+    testsupport::TempDir home{"pedalzon-cloudform"};
+    std::string dbFile;
+    std::vector<mainform::MailRequest> mails;
+    Log log;
+};
+
+TEST_F(CloudProfiles, ProfilesAreInsertedThenUpdatedAndDeleted) {
+    form->contentCloud.sendRiderXML(nullptr);
+    pump();
+    auto stored = rows("PedalzonRider");
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].value("riderId"), "{rider-1}");
+    EXPECT_EQ(Crypt::decrypt(stored[0].value("email"), Crypt::kProfileKey), "anna@example.org");
+    EXPECT_EQ(stored[0].value("computerId").substr(stored[0].value("computerId").size() - 7), "-a1b2c3");
+    EXPECT_EQ(stored[0].value("allowSync"), "");  // the lookup writes seven columns
+    EXPECT_EQ(riders[0].dbID, std::to_string(stored[0].id));
+    EXPECT_EQ(riders[1].dbID, std::to_string(stored[1].id));
+    EXPECT_TRUE(log.has("csRiderDSInsert (2)"));
+    EXPECT_TRUE(log.has("csRiderDSInsert (1)"));
+    struct stat st {};
+    ASSERT_EQ(::stat(dbFile.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A rider with a row id is written by one update of all ten columns.
+    riders[0].name = "Renamed";
+    riders[0].sendRiderXML = true;
+    form->contentCloud.checkSendRiderXML();
+    pump();
+    stored = rows("PedalzonRider");
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_NE(stored[0].value("riderInfo").find("Renamed"), std::string::npos);
+    EXPECT_EQ(stored[0].value("allowSync"), "true");
+    EXPECT_FALSE(riders[0].sendRiderXML);
+    EXPECT_TRUE(log.has("processRiderInfo Update-Rider (1)"));
+
+    // A row the rider kept but the store lost: the update fails, the queue goes on.
+    riders[1].dbID = "987654321012";
+    form->contentCloud.sendRiderXML(nullptr);
+    pump();
+    EXPECT_TRUE(log.has("csRider-Update not successful"));
+
+    // Deleting a rider removes its row.
+    form->workoutRun.processDeleteRider(riders[0].dbID);
+    pump();
+    stored = rows("PedalzonRider");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].value("riderId"), "{rider-2}");
+    // Another login's store shows none of these rows.
+    EXPECT_TRUE(rows("PedalzonRider", "bob").empty());
+    // No log line holds the e-mail address.
+    for (const std::string& line : log.lines()) EXPECT_EQ(line.find("example.org"), std::string::npos) << line;
+}
+
+TEST_F(CloudProfiles, SyncDropsLinksThatRefuseSync) {
+    // Rows of the same person written on another computer.
+    const std::string email = Crypt::encrypt("anna@example.org", Crypt::kProfileKey);
+    std::string error;
+    ASSERT_EQ(oc::loadCloudCsv(dbFile,
+                               "table,owner,email,riderId,allowSync,linkedRiderId\n"
+                               "PedalzonRider,anna," + email + ",{other},false,{other}\n"
+                               "PedalzonRider,anna," + email + ",{third},true,{third}\n"
+                               "PedalzonRider,bob," + email + ",{bobs},false,{bobs}\n",
+                               error),
+              3)
+        << error;
+    riders[0].syncRider = "{rider-1},{other},{third}";
+    riders[1].syncRider = "{other}";
+    form->contentCloud.syncRiderInfo(" ANNA@example.org", false);
+    pump();
+    EXPECT_TRUE(log.has("Sync RiderInfo: 2"));  // bob's row is not anna's to read
+    EXPECT_EQ(riders[0].syncRider, "{rider-1},{third}");
+    EXPECT_EQ(riders[1].syncRider, "");
+}
+
+TEST_F(CloudProfiles, PlatformTokensRoundTrip) {
+    CloudStorePart& part = cloudStore(form->contentCloud);
+    riders[0].email = "anna@example.org";
+    riders[0].verifiedEmail = Crypt::encrypt("anna@example.org", Crypt::kTokenKey);
+    riders[1].email = "eve@example.org";  // not verified: never written nor read
+    const TDateTime expiry = core::Clock::now() + 1.0;
+    int n = 0;
+    for (const TPlatformTokenInfo& info : platformTokenTable()) {
+        if (info.platform == ETokenPlatform::TodaysPlan) continue;
+        ++n;
+        auto ref = riders[0].tokens();
+        TPlatformTokenBlock* t = ref.operator->();
+        t->*(info.refreshToken) = "refresh-" + std::string(info.platformName);
+        t->*(info.bearer) = "bearer-" + std::string(info.platformName);
+        t->*(info.lifetime) = expiry;
+        if (info.extraId) t->*(info.extraId) = "id-" + std::string(info.platformName);
+    }
+    ASSERT_EQ(n, 19);
+    part.writePlatformTokens();
+    pump();
+    auto stored = rows("PedalzonPlatformTokens");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].value("email"), riders[0].verifiedEmail);
+    EXPECT_EQ(stored[0].values.size(), 20u);
+    // Secrets are stored scrambled.
+    for (const auto& [column, value] : stored[0].values) {
+        EXPECT_EQ(value.find("refresh-"), std::string::npos) << column;
+        if (column != "email") EXPECT_NE(value.find('|'), std::string::npos) << column;
+    }
+    // Written again: the row is updated, not doubled.
+    part.writePlatformTokens();
+    pump();
+    EXPECT_EQ(rows("PedalzonPlatformTokens").size(), 1u);
+
+    // Another installation of the same person reads them back.
+    for (const TPlatformTokenInfo& info : platformTokenTable()) {
+        auto ref = riders[0].tokens();
+        TPlatformTokenBlock* t = ref.operator->();
+        t->*(info.refreshToken) = "";
+        t->*(info.bearer) = "";
+        t->*(info.lifetime) = 0;
+        if (info.extraId) t->*(info.extraId) = "";
+    }
+    form->contentCloud.readCloudPlatformTokens();
+    pump();
+    for (const TPlatformTokenInfo& info : platformTokenTable()) {
+        if (info.platform == ETokenPlatform::TodaysPlan) continue;
+        SCOPED_TRACE(info.platformName);
+        auto ref = riders[0].tokens();
+        TPlatformTokenBlock* t = ref.operator->();
+        EXPECT_EQ(t->*(info.refreshToken), "refresh-" + std::string(info.platformName));
+        EXPECT_EQ(t->*(info.bearer), "bearer-" + std::string(info.platformName));
+        EXPECT_NEAR(t->*(info.lifetime), expiry, 1.0 / 86400);
+        if (info.extraId) EXPECT_EQ(t->*(info.extraId), "id-" + std::string(info.platformName));
+    }
+    EXPECT_TRUE(log.has("Finished Read Platform Tokens"));
+    for (const std::string& line : log.lines()) EXPECT_EQ(line.find("refresh-"), std::string::npos) << line;
+}
+
+TEST_F(CloudProfiles, StartUpRefreshesOncePerMonth) {
+    struct Case {
+        const char* name;
+        int lastMonth;  // the clock stands in this month
+        bool sync;
+        bool refreshed;
+    };
+    int y = 0, m = 0, d = 0;
+    core::decodeDate(core::Clock::now(), y, m, d);
+    const Case cases[] = {{"new month", m == 1 ? 12 : m - 1, false, true},
+                          {"same month", m, false, false},
+                          {"same month, sync on", m, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        form->lastRiderWriteMonth = c.lastMonth;
+        form->syncRiderInfo = c.sync;
+        cloudStore(form->contentCloud).startUpRiderSync();
+        pump();
+        EXPECT_EQ(log.has("Need to refresh RiderInfo"), c.refreshed);
+        EXPECT_EQ(log.has("Start syncRiderInfo"), c.sync);
+        EXPECT_EQ(form->lastRiderWriteMonth, m);
+    }
+}
+
+TEST_F(CloudProfiles, LeaderboardResultsAreMarkedAndMailedInOrder) {
+    auto rideOf = [this](const std::string& event, std::int64_t netto, std::int64_t brutto) {
+        std::shared_ptr<TTraining> r = fitride::makeRide("BIKE");
+        r->riderID = riders[0].riderID;
+        r->leaderboard = event;
+        r->sendResultTo = "results@example.org";
+        r->exercise = "Hill";
+        r->durationNetto = netto;
+        r->durationBrutto = brutto;
+        r->minGPXRatio = -1;
+        r->maxGPXRatio = -1;
+        r->filename = home.file("ride-" + event + ".pdzt");
+        return r;
+    };
+    riders[0].gender = "F";
+    riders[0].name = "Anna";
+    auto first = rideOf("Spring", 3725400, 3725400);
+    auto second = rideOf("Summer", 3725400, 3800000);
+    form->contentCloud.writeLeaderboardEntry(&riders[0], first, "anna@example.org", home.file("a.gpx"));
+    form->contentCloud.writeLeaderboardEntry(&riders[0], second, "anna@example.org", home.file("b.gpx"));
+    // A later request on the same component changes its state before the answers arrive.
+    TMyCloudHelper& h = *cloudStore(form->contentCloud).myCloudHelper;
+    h.curZivoderDSTable = TCSZivoderDSTable::READ_TOKEN;
+    cloudStore(form->contentCloud).csZivoderDS->Query({}, {});
+    pump();
+    const auto stored = rows("PedalzonLeaderboard");
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].value("event"), "Spring");
+    EXPECT_EQ(stored[1].value("event"), "Summer");
+    EXPECT_EQ(stored[0].value("minRatio"), "-1");
+    EXPECT_EQ(stored[0].value("nettoDuration"), "3725400");
+    EXPECT_EQ(first->uploadedToPlatform & 2, 2);
+    EXPECT_EQ(second->uploadedToPlatform & 2, 2);
+    ASSERT_EQ(mails.size(), 2u);
+    EXPECT_EQ(mails[0].to, "results@example.org");
+    EXPECT_EQ(mails[0].replyTo, "anna@example.org");
+    EXPECT_EQ(mails[0].attachmentPaths, std::vector<std::string>{home.file("a.gpx")});
+    EXPECT_EQ(mails[0].htmlBody.find('/', mails[0].htmlBody.find("needs")), std::string::npos);
+    EXPECT_NE(mails[1].htmlBody.find('/', mails[1].htmlBody.find("needs")), std::string::npos);
+    EXPECT_TRUE(h.leaderboardList.empty());
+    EXPECT_FALSE(h.leaderboardInFlight);
+
+    // A ride freed before its turn is dropped; an entry without a receiver is stored, not mailed.
+    auto gone = rideOf("Gone", 1000, 1000);
+    auto silent = rideOf("Silent", 1000, 1000);
+    silent->sendResultTo.clear();
+    form->contentCloud.writeLeaderboardEntry(&riders[0], silent, "anna@example.org", home.file("c.gpx"));
+    form->contentCloud.writeLeaderboardEntry(&riders[0], gone, "anna@example.org", home.file("d.gpx"));
+    gone.reset();
+    pump();
+    EXPECT_EQ(rows("PedalzonLeaderboard").size(), 3u);
+    EXPECT_EQ(mails.size(), 2u);
+    EXPECT_EQ(silent->uploadedToPlatform & 2, 2);
+}
+
+}  // namespace
+}  // namespace runtest
