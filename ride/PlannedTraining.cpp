@@ -8,6 +8,7 @@
 #include "core/Numbers.h"
 #include "model/Exercises.h"
 #include "model/Rider.h"
+#include "ride/BestPowerWindows.h"
 #include "ride/Training.h"
 
 namespace {

@@ -109,10 +109,16 @@ void GearShiftUnit::pressRight() {
 
 void GearShiftUnit::onTick(int64_t, Link& link) {
     if (gearChanged_ && subscribedLocked(kGearService, kGearPosition)) {
-        Bytes data = {0x00, 0x00, 0x00, front_, frontPositions_, rear_, rearPositions_};
-        data.resize(13, 0);
-        putU16(data, frontPattern_);
-        putU16(data, rearPattern_);
+        // Gears and positions at 3-6, the two shift patterns (little-endian) at 13 and 15.
+        Bytes data(17, 0);
+        data[3] = front_;
+        data[4] = frontPositions_;
+        data[5] = rear_;
+        data[6] = rearPositions_;
+        data[13] = static_cast<uint8_t>(frontPattern_);
+        data[14] = static_cast<uint8_t>(frontPattern_ >> 8);
+        data[15] = static_cast<uint8_t>(rearPattern_);
+        data[16] = static_cast<uint8_t>(rearPattern_ >> 8);
         notifyLocked(link, kGearService, kGearPosition, data);
         gearChanged_ = false;
     }
