@@ -11,7 +11,6 @@
 #include "core/MyTranslate.h"
 #include "core/StartUp.h"
 #include "core/StringUtilsSystem.h"
-#include "mainform/cloud/CloudStorePart.h"
 #include "mainform/display/DisplayTranslations.h"
 #include "mainform/settings/SettingsSave.h"
 #include "mainform/shell/PedalzonBleForm.h"
@@ -459,7 +458,6 @@ void TPedalzonF::FormActivate() {
     setCheckedQuietly(findChild("cbConfigOSFullscreen"), setting.boolean("OSFullScreen"));
     mlog::info("soon ready");
     lastRiderWriteMonth = setting.integer("LastRiderWriteMonth");
-    cloudStore(contentCloud).startUpRiderSync();
     media.foldPlayerMediaList(this, true);
     if (ui::Control* save = findChild("btConfigSave")) save->enabled = false;
     {

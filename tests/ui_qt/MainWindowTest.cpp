@@ -31,6 +31,7 @@ TEST(MainWindowTest, StartsShowsStartPageAndEndsWhenClosed) {
     testsupport::EnvVar data("XDG_DATA_HOME", std::nullopt);
     ui::Bitmap shot;
     std::string helloText;
+    ui::RectF helloRect;
     QImage windowImage;
     int formCount = 0;
     // Once the start-up has finished: take the window's picture, then close it like the user would.
@@ -49,7 +50,9 @@ TEST(MainWindowTest, StartsShowsStartPageAndEndsWhenClosed) {
         if (form->questions.processShowQuestion()) return;
         poll.stop();
         formCount = static_cast<int>(ui::App::instance().forms().size());
-        helloText = dynamic_cast<ui::TextControl*>(form->findChild("lWizardHelloActiveRider"))->text;
+        auto* hello = dynamic_cast<ui::TextControl*>(form->findChild("lWizardHelloActiveRider"));
+        helloText = hello->text;
+        helloRect = hello->absoluteRect();
         shot = ui::qt::renderControl(*form);
         windowImage = ui::qt::formWidget(*form)->grab().toImage();
         ui::qt::formWidget(*form)->close();
@@ -72,7 +75,9 @@ TEST(MainWindowTest, StartsShowsStartPageAndEndsWhenClosed) {
     EXPECT_EQ(shot.pixel(150, 700) & 0x00FFFFFF, 0x272727u);
     EXPECT_EQ(shot.pixel(700, 600) & 0x00FFFFFF, 0x272727u);
     // The greeting over the start picture and the selected menu entry's icon are drawn.
-    EXPECT_GT(shareNear(shot, 216, 42, 664, 76, 0xFFFFFFFF, 50), 0.02);
+    EXPECT_GT(shareNear(shot, static_cast<int>(helloRect.left), static_cast<int>(helloRect.top),
+                        static_cast<int>(helloRect.right), static_cast<int>(helloRect.bottom), 0xFFFFFFFF, 50),
+              0.005);  // the text spans a small part of the page-wide label
     EXPECT_GT(shareNear(shot, 16, 36, 44, 64, 0xFFDF2D8E, 50), 0.1);
     // The window shows the same picture.
     ASSERT_FALSE(windowImage.isNull());

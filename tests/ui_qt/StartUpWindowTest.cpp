@@ -37,6 +37,7 @@ TEST(StartUpWindowTest, AfterTheStartThePagesAreFree) {
     bool statusGone = false;
     bool layoutEnabled = false;
     std::vector<int> answered;
+    ui::RectF hello;  // the greeting's place
     QTimer poll;
     poll.setInterval(50);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -58,6 +59,7 @@ TEST(StartUpWindowTest, AfterTheStartThePagesAreFree) {
         statusGone = form->findChild("pbStatus") == nullptr && form->findChild("lStatus") == nullptr;
         layoutEnabled = form->layout->enabled;
         shot = ui::qt::renderControl(*form);
+        hello = form->findChild("lWizardHelloActiveRider")->absoluteRect();
         form->close();
     });
     poll.start();
@@ -75,7 +77,8 @@ TEST(StartUpWindowTest, AfterTheStartThePagesAreFree) {
     EXPECT_EQ(shot.pixel(700, 640) & 0x00FFFFFF, 0x272727u);
     EXPECT_LT(shareNear(shot, 160, 0, 1280, 800, 0xFF000000, 4), 0.2);
     // The greeting over the start picture and the selected entry of the side menu.
-    EXPECT_GT(shareNear(shot, 216, 42, 664, 76, 0xFFFFFFFF, 50), 0.02);
+    EXPECT_GT(shareNear(shot, int(hello.left), int(hello.top), int(hello.right), int(hello.bottom), 0xFFFFFFFF, 50),
+              0.005);  // the text spans a small part of the page-wide label
     EXPECT_GT(shareNear(shot, 16, 36, 44, 64, 0xFFDF2D8E, 50), 0.1);
     if (const char* out = std::getenv("PEDALZON_STARTUP_SHOT")) ui::qt::wrapBitmap(shot).save(out);
 

@@ -49,7 +49,10 @@ TEST(StyleLook, StartPageAndSideMenuInTheDarkAndTheLightStyle) {
     // An empty spot of the start page, the side menu's empty rows between its entries.
     EXPECT_EQ(dark.pixel(700, 640), 0xFF272727u);
     EXPECT_EQ(dark.pixel(80, 500), 0xFF272727u);
-    EXPECT_GT(shareNear(dark, 216, 42, 664, 76, 0xFFFFFFFF, 50), 0.02);  // greeting over the start picture
+    // The greeting.
+    const ui::RectF hello = form.findChild("lWizardHelloActiveRider")->absoluteRect();
+    EXPECT_GT(shareNear(dark, int(hello.left), int(hello.top), int(hello.right), int(hello.bottom), 0xFFFFFFFF, 50),
+              0.005);  // the text spans a small part of the page-wide label
     // The caption of an entry not selected.
     const ui::RectF darkEntry = form.findChild("menuWorkoutsLabel")->absoluteRect();
     EXPECT_GT(shareNear(dark, int(darkEntry.left), int(darkEntry.top), int(darkEntry.right), int(darkEntry.bottom),
@@ -67,7 +70,8 @@ TEST(StyleLook, StartPageAndSideMenuInTheDarkAndTheLightStyle) {
     EXPECT_EQ(dynamic_cast<ui::Shape*>(form.findChild("pWizard"))->fill.color, 0xFFE0E0E0u);
     EXPECT_EQ(bright.pixel(700, 640), 0xFFE0E0E0u);
     EXPECT_EQ(bright.pixel(80, 500), 0xFFE0E0E0u);
-    EXPECT_GT(shareNear(bright, 216, 42, 664, 76, 0xFFFFFFFF, 50), 0.02);
+    EXPECT_GT(shareNear(bright, int(hello.left), int(hello.top), int(hello.right), int(hello.bottom), 0xFFFFFFFF, 50),
+              0.005);  // the text spans a small part of the page-wide label
     // The caption's label spans the row; its text covers a small part of it.
     const ui::RectF entry = form.findChild("menuWorkoutsLabel")->absoluteRect();
     EXPECT_GT(shareNear(bright, int(entry.left), int(entry.top), int(entry.right), int(entry.bottom), 0xFF000000, 40),

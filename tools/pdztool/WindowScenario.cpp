@@ -244,7 +244,7 @@ std::vector<Step> readScenario(std::istream& in, const Paths& paths, const Value
     std::vector<Step> steps;
     std::set<std::string> named;
     bool stepSeen = false;
-    bool headSeen = false;
+    bool headSeen = false;  // a head line other than the seeds
     const Line* previous = nullptr;
     // While checking, a named value (a server's address) stands in with a port not yet known.
     const ValueLookup known = [&](const std::string& name) -> std::optional<std::string> {
@@ -287,9 +287,10 @@ std::vector<Step> readScenario(std::istream& in, const Paths& paths, const Value
         if (previous && previous->closes && !line.opens) fail("the window was closed before (only a restart may follow)");
         if (line.place == Place::Head && stepSeen) fail("a head line after the first step");
         step.head = line.place == Place::Head || (line.place == Place::Both && !stepSeen);
+        // Seeds come first; several are copied one over the other in their order.
         if (line.first && headSeen) fail("must come before the other head lines");
-        if (step.head) headSeen = true;
-        else stepSeen = true;
+        if (!step.head) stepSeen = true;
+        else if (!line.first) headSeen = true;
         if (step.head ? !line.runHead : !line.run) fail(step.head ? "runs only after the start" : "runs only before the start");
         try {
             const Step checked = expanded(step, known);

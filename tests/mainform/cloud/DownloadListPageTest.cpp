@@ -16,6 +16,8 @@
 #include "model/DisplayExercises.h"
 #include "tests/mainform/shell/ShellFormFixture.h"
 #include "tests/support/TestSupport.h"
+#include "ui/Bitmap.h"
+#include "ui/Style.h"
 #include "ui/TextMetrics.h"
 
 namespace {
@@ -55,10 +57,14 @@ class DownloadListPage : public ShellFormFixture {
 protected:
     testsupport::TempDir data{"pedalzon-data"};
     testsupport::LogCapture log;
+    // The grid's pictures, whatever the shared book holds in this process.
+    ui::ImageBook images;
 
     void SetUp() override {
         ui::TextMetrics::setCurrent(std::make_shared<ui::FakeTextMetrics>());
         ShellFormFixture::SetUp();
+        for (const char* name : {"Download", "WorkoutInfo"}) images.add(name, std::make_shared<ui::Bitmap>(4, 4));
+        form->bitmapContainer = &images;
         form->appPath = data.dir() + "app/";
         form->appPathRef = data.dir();
         form->programDataDirectory = data.dir();

@@ -15,6 +15,9 @@ protected:
         PagesFixture::SetUp();
         // The dark scheme, as the window's styles set it at the start.
         menu().setDarkMode(true);
+        // The start page's layout centres the logo on its code field; the menu alone starts at
+        // the top.
+        menu().startY = 0;
     }
     void TearDown() override {
         PagesFixture::TearDown();

@@ -348,6 +348,7 @@ TEST_F(UploadsTest, NoKeepsTheQueueAndAJobWithoutRideEnds) {
 TEST_F(UploadsTest, LeaderboardEntryGoesThroughTheCloudHook) {
     ride->leaderboard = "weekly";
     // Without the cloud store's entry there is nothing to upload to.
+    form->contentCloud.writeLeaderboardEntry = nullptr;
     queue(ride, 2);
     tick();
     EXPECT_FALSE(form->uploads.startUploadTraining);
