@@ -188,7 +188,7 @@ void bindStartPage(TPedalzonF& form) {
     for (const char* name : {"iWizardWorkoutChoose1", "iWizardWorkoutChoose2"})
         onClick(form, name, [&form](ui::Control* s) { iWizardWorkoutChoose2Click(form, s); });
     for (int n = 1; n <= 2; ++n)
-        for (const std::string name : {"iWizardWorkoutRider" + std::to_string(n), "iWizardWorkoutRider" + std::to_string(n) + "X"})
+        for (const std::string& name : {"iWizardWorkoutRider" + std::to_string(n), "iWizardWorkoutRider" + std::to_string(n) + "X"})
             onClick(form, name.c_str(), [&form, n](ui::Control*) {
                 iWizardWorkoutChoose2Click(form, form.findChild("iWizardWorkoutChoose" + std::to_string(n)));
             });

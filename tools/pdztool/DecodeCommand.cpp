@@ -239,7 +239,9 @@ int runDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
     std::string wheel;
     bool bkool = false;
     std::vector<Notification> sequence;
-    std::optional<std::int64_t> pendingTime;
+    // The time given for the next notification, if any.
+    std::int64_t pendingMs = 0;
+    bool hasPending = false;
     std::int64_t nextMs = 0;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -248,11 +250,13 @@ int runDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
         } else if (a == "--bkool" && *kind == Kind::Power) {
             bkool = true;
         } else if (!a.empty() && a[0] == '@') {
-            pendingTime = parseTime(a);
-            if (!pendingTime) {
+            const auto time = parseTime(a);
+            if (!time) {
                 err << "bad time: " << a << "\n";
                 return usage(err);
             }
+            pendingMs = *time;
+            hasPending = true;
         } else if (!a.empty() && a[0] == '-' && a.size() > 1 && a[1] == '-') {
             err << "unknown option: " << a << "\n";
             return usage(err);
@@ -262,13 +266,13 @@ int runDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
                 err << "bad notification: " << a << "\n";
                 return usage(err);
             }
-            const std::int64_t ms = pendingTime.value_or(nextMs);
+            const std::int64_t ms = hasPending ? pendingMs : nextMs;
             sequence.push_back({ms, std::move(*bytes)});
             nextMs = ms + 1000;
-            pendingTime.reset();
+            hasPending = false;
         }
     }
-    if (pendingTime) {
+    if (hasPending) {
         err << "time without a notification\n";
         return usage(err);
     }
