@@ -4,8 +4,11 @@
 
 #include "core/MyLog.h"
 #include "mainform/history/RideStorage.h"
+#include "mainform/library/Sort.h"
 #include "mainform/shell/MyProgressHandler.h"
 #include "mainform/shell/PedalzonF.h"
+#include "model/Exercises.h"
+#include "model/Rider.h"
 #include "online/downloads/DownloadPlatforms.h"
 #include "ui/App.h"
 
@@ -58,4 +61,43 @@ void CallSteps::restart() {
     again->restarts = call->restarts + 1;
     again->helpList.clear();
     d.run(again);
+}
+
+void CallSteps::openConverted(std::int32_t platformSource, const std::function<int(TExercise&)>& import) {
+    TRider* rider = call->rider;
+    if (call->interactive()) {
+        form.showHourglass();
+        form.workoutLibrary.freeExercise();
+        form.workoutLibrary.exercise = std::make_shared<TExercise>();
+        TExercise& workout = *form.workoutLibrary.exercise;
+        workout.platformSource = platformSource;
+        const int result = import(workout);
+        if (TExercise* open = form.workoutLibrary.exercise.get()) {
+            open->sportType = rider->typeStr;
+            if (result == 0 && open == &workout) {
+                form.workoutImport.selectEditorMaxRatio(workout, -1);
+                form.workoutRun.displayInitExercise(true, false, false);
+                form.showExercise(nullptr);
+            }
+        }
+        form.hideHourglass();
+        return;
+    }
+    onUi([&] {
+        const int index = riderIndex();
+        if (call->listed) form.workoutImport.importExerciseDate = call->listed->workoutDay;
+        d.freeDownloadedWorkoutOfTheDay(index, rider);
+        auto workout = std::make_shared<TExercise>();
+        workout->platformSource = platformSource;
+        d.downloadedWorkoutOfTheDay[index] = workout;
+        rider->workoutOfTheDay = workout.get();
+        const int result = import(*workout);
+        if (result == 0)
+            workout->sportType = rider->typeStr;
+        else if (result == 1)
+            rider->workoutOfTheDay = form.workoutLibrary.exercise.get();
+        else
+            rider->workoutOfTheDay = workoutlibrary::getSelectedDisplayExercise(form.workoutLibrary).get();
+        if (result >= 0 && result <= 2) form.contentCloud.readWorkoutOfTheDay(index == 0, rider);
+    });
 }

@@ -3,12 +3,14 @@
 // thread, the info line, Save Connections, the read-error mail and the one repetition of a
 // refused call.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "mainform/downloads/PlanDownloads.h"
 
+class TExercise;
 class TPedalzonF;
 
 class CallSteps {
@@ -26,6 +28,9 @@ protected:
     void sendLogs(const std::string& marker);
     // Calls again without the code; a repeated call refused again ends there.
     void restart();
+    // Opens a downloaded workout through `import` (0 read, 1 and 2 kept, below 0 failed): in the
+    // window when the call is interactive, else as the rider's workout of the day.
+    void openConverted(std::int32_t platformSource, const std::function<int(TExercise&)>& import);
     int riderIndex() const { return call->fromWizard == 3 || call->fromWizard == 5 ? 1 : 0; }
 
     PlanDownloads& d;

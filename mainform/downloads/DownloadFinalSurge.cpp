@@ -275,41 +275,7 @@ void FinalSurgeSteps::convert(const std::string& fileName, const std::string& te
                                                                             form.workoutImport.importContext())
                                             : -1;
     };
-    if (call->interactive()) {
-        form.showHourglass();
-        form.workoutLibrary.freeExercise();
-        form.workoutLibrary.exercise = std::make_shared<TExercise>();
-        TExercise& workout = *form.workoutLibrary.exercise;
-        workout.platformSource = static_cast<std::int32_t>(p.bit);
-        const int result = import(workout);
-        if (TExercise* open = form.workoutLibrary.exercise.get()) {
-            open->sportType = rider->typeStr;
-            if (result == 0 && open == &workout) {
-                form.workoutImport.selectEditorMaxRatio(workout, -1);
-                form.workoutRun.displayInitExercise(true, false, false);
-                form.showExercise(nullptr);
-            }
-        }
-        form.hideHourglass();
-        return;
-    }
-    onUi([&] {
-        const int index = riderIndex();
-        if (call->listed) form.workoutImport.importExerciseDate = call->listed->workoutDay;
-        d.freeDownloadedWorkoutOfTheDay(index, rider);
-        auto workout = std::make_shared<TExercise>();
-        workout->platformSource = static_cast<std::int32_t>(p.bit);
-        d.downloadedWorkoutOfTheDay[index] = workout;
-        rider->workoutOfTheDay = workout.get();
-        const int result = import(*workout);
-        if (result == 0)
-            workout->sportType = rider->typeStr;
-        else if (result == 1)
-            rider->workoutOfTheDay = form.workoutLibrary.exercise.get();
-        else
-            rider->workoutOfTheDay = workoutlibrary::getSelectedDisplayExercise(form.workoutLibrary).get();
-        if (result >= 0 && result <= 2) form.contentCloud.readWorkoutOfTheDay(index == 0, rider);
-    });
+    openConverted(static_cast<std::int32_t>(p.bit), import);
 }
 
 void FinalSurgeSteps::openFromLibrary() {
