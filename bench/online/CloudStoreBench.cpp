@@ -53,11 +53,8 @@ void requests(benchmark::State& state, oc::ICloudStore& s) {
     }
 }
 
-void BM_SqliteRequest(benchmark::State& state) {
-    const std::string dir = tempDir("pedalzon-bench-cloud");
-    oc::CloudStoreConfig c;
-    c.sqliteFile = dir + "/PedalzonCloud.db";
-    c.user = "alice";
+// Connects a store of that configuration, fills it and times the requests.
+void connectFillAndRequest(benchmark::State& state, const oc::CloudStoreConfig& c) {
     auto s = oc::makeCloudStore(c);
     std::string error;
     if (s->connect(error) != oc::ConnectResult::connected) {
@@ -66,7 +63,14 @@ void BM_SqliteRequest(benchmark::State& state) {
     }
     fill(*s);
     requests(state, *s);
-    s.reset();
+}
+
+void BM_SqliteRequest(benchmark::State& state) {
+    const std::string dir = tempDir("pedalzon-bench-cloud");
+    oc::CloudStoreConfig c;
+    c.sqliteFile = dir + "/PedalzonCloud.db";
+    c.user = "alice";
+    connectFillAndRequest(state, c);
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_SqliteRequest)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -85,15 +89,7 @@ void BM_PostgresRequest(benchmark::State& state) {
     oc::CloudStoreConfig c;
     oc::parseStoreUri(server.uri("alice"), c);
     c.password = oc::PgTestServer::passwordOf("alice");
-    auto s = oc::makeCloudStore(c);
-    std::string error;
-    if (s->connect(error) != oc::ConnectResult::connected) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    fill(*s);
-    requests(state, *s);
-    s.reset();
+    connectFillAndRequest(state, c);
     oc::PgTestServer::stop(server.dir());
     server.detach();
     std::filesystem::remove_all(dir);
