@@ -267,7 +267,20 @@ void QtCanvas::drawLines(const std::vector<PointF>& ends, float opacity) {
     lineBuffer_.resize(n);
     for (std::size_t i = 0; i < n; ++i)
         lineBuffer_[i] = QLineF(ends[2 * i].x, ends[2 * i].y, ends[2 * i + 1].x, ends[2 * i + 1].y);
+    // Under a rectangular clip the raster engine blends a pen of exactly one device pixel
+    // straight into a premultiplied image; without one it queues every line's pixels for the
+    // general span filler, which costs several times as much (and hands long lines to its
+    // thread pool). Both give the same pixels, so an unclipped painter is clipped to its
+    // whole device for the batch.
+    QPaintDevice* device = painter_.device();
+    const bool clipToDevice = stroke.thickness == 1 && !painter_.hasClipping() && device;
+    if (clipToDevice) {
+        painter_.save();
+        const QRectF whole(0, 0, device->width(), device->height());
+        painter_.setClipRect(t.inverted().mapRect(whole).toAlignedRect().adjusted(-1, -1, 1, 1));
+    }
     painter_.drawLines(lineBuffer_.data(), static_cast<int>(n));
+    if (clipToDevice) painter_.restore();
 }
 
 void QtCanvas::fillRect(const RectF& r, float xRadius, float yRadius, unsigned corners, float opacity) {
