@@ -139,9 +139,9 @@ TEST(ResultGraphLines, ABatchOfCurveSegmentsPaintsThePixelsOfSingleLines) {
     }
 }
 
-// Lines of every direction and length, below a pixel and across the image's edges, through
-// the canvas: one batch equals one call per line, also under a clip the painter had already
-// and with the painter moved.
+// Lines of every direction and length, below a pixel and across the image's edges, loose and
+// continuing one another, through the canvas: one batch equals one call per line, also under a
+// clip the painter had already and with the painter moved.
 TEST(ResultGraphLines, ThinLineBatchesEqualSingleCalls) {
     ensureQtApp();
     std::mt19937 rng(3);
@@ -154,6 +154,21 @@ TEST(ResultGraphLines, ThinLineBatchesEqualSingleCalls) {
         const float dy = static_cast<float>(static_cast<int>(rng() % 21) - 10) / 10.0f * len;
         ends.push_back({x, y});
         ends.push_back({x + dx, y + dy});
+    }
+    // Lines that continue one another, as curves give them: a walk with steps below a pixel
+    // and across many, a step of no length, a return to the walk's start and breaks.
+    ui::PointF at{200, 150};
+    const ui::PointF walkStart = at;
+    for (int i = 0; i < 3000; ++i) {
+        ui::PointF next{at.x + static_cast<float>(rng() % 50) / 40.0f - 0.6f,
+                        at.y + static_cast<float>(static_cast<int>(rng() % 61) - 30) / (i % 2 ? 3.0f : 0.7f)};
+        if (i % 500 == 7) next = at;
+        if (i == 1200) next = walkStart;
+        if (i % 700 == 300) at = {at.x + 3, at.y};  // a gap
+        ends.push_back(at);
+        ends.push_back(next);
+        at = next;
+        if (at.x < 0 || at.x > 400 || at.y < -20 || at.y > 320) at = walkStart;
     }
     ends.push_back({1, 1});  // an odd last point draws nothing
     // The painter's own clip before the canvas takes it.
