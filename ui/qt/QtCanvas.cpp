@@ -267,14 +267,14 @@ void QtCanvas::drawLines(const std::vector<PointF>& ends, float opacity) {
     // Under a rectangular clip the raster engine blends a pen of exactly one device pixel
     // straight into a premultiplied image; without one it queues every line's pixels for the
     // general span filler, which costs several times as much (and hands long lines to its
-    // thread pool). Both give the same pixels, so an unclipped painter is clipped to its
-    // whole device for the batch.
-    QPaintDevice* device = painter_.device();
-    const bool clipToDevice = stroke.thickness == 1 && !painter_.hasClipping() && device;
+    // thread pool). Both give the same pixels, so an unclipped painter gets a clip far beyond
+    // its device for the batch, which the engine narrows to the device (and a window's own clip).
+    const bool clipToDevice = stroke.thickness == 1 && !painter_.hasClipping();
     if (clipToDevice) {
         painter_.save();
-        const QRectF whole(0, 0, device->width(), device->height());
-        painter_.setClipRect(t.inverted().mapRect(whole).toAlignedRect().adjusted(-1, -1, 1, 1));
+        constexpr int kFar = 1 << 22;
+        const QPointF origin = t.inverted().map(QPointF(0, 0));
+        painter_.setClipRect(QRect(static_cast<int>(origin.x()) - kFar, static_cast<int>(origin.y()) - kFar, 2 * kFar, 2 * kFar));
     }
     // Lines that continue one another go as one open polyline: the stroker draws each of its
     // segments as it draws that line alone but blends once per polyline instead of once per
