@@ -72,6 +72,7 @@ void BM_ResultGraphCombinedFiveKindsSixHours1200x600(benchmark::State& state) {
         benchmark::DoNotOptimize(bitmap.pixel(600, 300));
     }
 }
-BENCHMARK(BM_ResultGraphCombinedFiveKindsSixHours1200x600)->Unit(benchmark::kMillisecond);
+// The processor time of every thread: the toolkit may hand parts of the painting to its pool.
+BENCHMARK(BM_ResultGraphCombinedFiveKindsSixHours1200x600)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace

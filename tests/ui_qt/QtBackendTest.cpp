@@ -233,11 +233,22 @@ TEST_F(QtBackendTest, PaintWritesTheDrawingBackAsAFreshPicture) {
     struct Case {
         const char* name;
         ui::Color ground;
+        bool mixed;  // every alpha with changing colours, and clear pixels that keep a colour
     };
-    for (const Case& k : {Case{"opaque", 0xFF204060u}, Case{"clear", 0x00000000u}, Case{"half clear", 0x80406080u}}) {
+    for (const Case& k : {Case{"opaque", 0xFF204060u, false}, Case{"clear", 0x00000000u, false},
+                          Case{"half clear", 0x80406080u, false}, Case{"every alpha", 0xFF000000u, true}}) {
         SCOPED_TRACE(k.name);
         ui::Bitmap b(48, 32, k.ground);
         b.setPixel(0, 0, 0x40FFFF00);
+        if (k.mixed) {
+            // Rows 0-5 hold the 256 alpha values; the rest alternate opaque, clear with a
+            // colour and plain clear rows, so that rows without half-clear pixels occur too.
+            for (int i = 0; i < 256; ++i)
+                b.setPixel(i % 48, i / 48, static_cast<ui::Color>(i) << 24 | static_cast<ui::Color>(i * 2654435761u & 0xFFFFFF));
+            for (int y = 6; y < 32; ++y)
+                for (int x = 0; x < 48; ++x)
+                    b.setPixel(x, y, y % 3 == 0 ? 0xFF000000u | (x * 5u << 8) : (y % 3 == 1 ? 0x00FFFFFFu : 0u));
+        }
         const ui::Bitmap before = b;
         const std::uint64_t stampBefore = b.stamp();
 
@@ -257,7 +268,7 @@ TEST_F(QtBackendTest, PaintWritesTheDrawingBackAsAFreshPicture) {
         EXPECT_EQ(b, reference);
         EXPECT_NE(b.stamp(), stampBefore);
         EXPECT_NE(b, before);
-        EXPECT_EQ(before.pixel(20, 10), k.ground);  // a copy taken before keeps its pixels
+        EXPECT_EQ(before.pixel(20, 10), k.mixed ? 0x00FFFFFFu : k.ground);  // a copy taken before keeps its pixels
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 #include <QTransform>
 #include <cstring>
 #include <memory>
@@ -138,8 +139,9 @@ TEST(ResultGraphLines, ABatchOfCurveSegmentsPaintsThePixelsOfSingleLines) {
     }
 }
 
-// Lines of every direction and length, below a pixel and across the image, through the
-// canvas: one batch equals one call per line.
+// Lines of every direction and length, below a pixel and across the image's edges, loose and
+// continuing one another, through the canvas: one batch equals one call per line, also under a
+// clip the painter had already and with the painter moved.
 TEST(ResultGraphLines, ThinLineBatchesEqualSingleCalls) {
     ensureQtApp();
     std::mt19937 rng(3);
@@ -153,13 +155,32 @@ TEST(ResultGraphLines, ThinLineBatchesEqualSingleCalls) {
         ends.push_back({x, y});
         ends.push_back({x + dx, y + dy});
     }
+    // Lines that continue one another, as curves give them: a walk with steps below a pixel
+    // and across many, a step of no length, a return to the walk's start and breaks.
+    ui::PointF at{200, 150};
+    const ui::PointF walkStart = at;
+    for (int i = 0; i < 3000; ++i) {
+        ui::PointF next{at.x + static_cast<float>(rng() % 50) / 40.0f - 0.6f,
+                        at.y + static_cast<float>(static_cast<int>(rng() % 61) - 30) / (i % 2 ? 3.0f : 0.7f)};
+        if (i % 500 == 7) next = at;
+        if (i == 1200) next = walkStart;
+        if (i % 700 == 300) at = {at.x + 3, at.y};  // a gap
+        ends.push_back(at);
+        ends.push_back(next);
+        at = next;
+        if (at.x < 0 || at.x > 400 || at.y < -20 || at.y > 320) at = walkStart;
+    }
     ends.push_back({1, 1});  // an odd last point draws nothing
+    // The painter's own clip before the canvas takes it.
+    enum class Clip { None, Rect, Region };
     struct Case {
         const char* name;
         float thickness;
         ui::DashStyle dash;
         ui::Color color;
         float opacity;
+        Clip clip = Clip::None;
+        QPointF shift{};  // painter translation
     };
     const Case cases[] = {
         {"1 px opaque", 1, ui::DashStyle::Solid, 0xFF3F9AD8, 1},
@@ -168,6 +189,9 @@ TEST(ResultGraphLines, ThinLineBatchesEqualSingleCalls) {
         {"hairline", 0.5f, ui::DashStyle::Solid, 0xFF008000, 1},
         {"2 px", 2, ui::DashStyle::Solid, 0xFF8B0000, 1},
         {"dashed", 1, ui::DashStyle::Dash, 0xFF006400, 1},
+        {"1 px, painter moved by a fraction", 1, ui::DashStyle::Solid, 0xFF3F9AD8, 1, Clip::None, {-20.25, 7.5}},
+        {"1 px translucent, painter clipped to a rectangle", 1, ui::DashStyle::Solid, 0x80F0CA34, 1, Clip::Rect},
+        {"1 px, painter clipped to two rectangles", 1, ui::DashStyle::Solid, 0xFF3F9AD8, 1, Clip::Region, {3, -4}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,6 +200,10 @@ TEST(ResultGraphLines, ThinLineBatchesEqualSingleCalls) {
             img.fill(0);
             QPainter painter(&img);
             painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.translate(c.shift);
+            if (c.clip == Clip::Rect) painter.setClipRect(QRect(30, 20, 300, 250));
+            if (c.clip == Clip::Region)
+                painter.setClipRegion(QRegion(10, 10, 150, 280) + QRegion(200, 40, 190, 120));
             ui::qt::QtCanvas canvas(painter);
             canvas.stroke.kind = ui::BrushKind::Solid;
             canvas.stroke.color = c.color;

@@ -185,28 +185,47 @@ std::vector<std::uint8_t> encodeImage(const Bitmap& bitmap, const std::string& e
     return std::vector<std::uint8_t>(data.begin(), data.end());
 }
 
-// Paints on a copy of the bitmap's pixels, antialiased, and writes them back into the
-// bitmap's own storage (converted in place: no further picture-sized buffer).
-void paintBitmap(Bitmap& bitmap, const std::function<void(Canvas&)>& draw) {
-    QImage img = wrapBitmap(bitmap).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (img.isNull()) {
-        bitmap = Bitmap();
-        return;
+// Converts the pixels between straight and premultiplied alpha in place. Clear and opaque
+// pixels are the same in both forms but for a clear pixel's colour, which goes; a row with
+// any other pixel is converted by the toolkit itself, so that the result is that of
+// converting the whole picture.
+void convertAlphaRows(std::vector<Color>& pixels, int width, int height, QImage::Format from, QImage::Format to) {
+    for (int y = 0; y < height; ++y) {
+        Color* row = pixels.data() + static_cast<std::ptrdiff_t>(y) * width;
+        // Branch-free, so that the compiler checks several pixels at a time.
+        Color partial = 0, colouredClear = 0;
+        for (int x = 0; x < width; ++x) {
+            const Color p = row[x];
+            partial |= ((p >> 24) + 1) & 0xFE;                       // alpha 1..254
+            colouredClear |= static_cast<Color>(p - 1 < 0x00FFFFFFu);  // alpha 0, colour not 0
+        }
+        if (colouredClear)
+            for (int x = 0; x < width; ++x)
+                if (row[x] >> 24 == 0) row[x] = 0;
+        if (!partial) continue;
+        const QImage converted =
+            QImage(reinterpret_cast<const uchar*>(row), width, 1, width * 4, from).convertToFormat(to);
+        const auto* out = reinterpret_cast<const QRgb*>(converted.constScanLine(0));
+        std::copy(out, out + width, row);
     }
+}
+
+// Paints antialiased straight onto the bitmap's own pixels, premultiplied for the painting.
+// The drawing must not change the bitmap itself.
+void paintBitmap(Bitmap& bitmap, const std::function<void(Canvas&)>& draw) {
+    const int w = bitmap.width(), h = bitmap.height();
+    if (w <= 0 || h <= 0) return;
+    std::vector<Color>& pixels = bitmap.pixels();  // marks the content changed
+    convertAlphaRows(pixels, w, h, QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied);
     {
+        QImage img(reinterpret_cast<uchar*>(pixels.data()), w, h, w * 4, QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&img);
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setRenderHint(QPainter::TextAntialiasing, true);
         QtCanvas canvas(painter);
         draw(canvas);
     }
-    img.convertTo(QImage::Format_ARGB32);
-    std::vector<Color>& out = bitmap.pixels();  // marks the content changed
-    const int w = img.width();
-    for (int y = 0; y < img.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-        std::copy(row, row + w, out.begin() + static_cast<std::ptrdiff_t>(y) * w);
-    }
+    convertAlphaRows(pixels, w, h, QImage::Format_ARGB32_Premultiplied, QImage::Format_ARGB32);
 }
 
 void fillMenu(QMenu& menu, std::vector<MenuItem>& items) {

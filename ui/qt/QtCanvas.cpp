@@ -264,10 +264,49 @@ void QtCanvas::drawLines(const std::vector<PointF>& ends, float opacity) {
             painter_.drawLine(QPointF(ends[2 * i].x, ends[2 * i].y), QPointF(ends[2 * i + 1].x, ends[2 * i + 1].y));
         return;
     }
-    lineBuffer_.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        lineBuffer_[i] = QLineF(ends[2 * i].x, ends[2 * i].y, ends[2 * i + 1].x, ends[2 * i + 1].y);
-    painter_.drawLines(lineBuffer_.data(), static_cast<int>(n));
+    // Under a rectangular clip the raster engine blends a pen of exactly one device pixel
+    // straight into a premultiplied image; without one it queues every line's pixels for the
+    // general span filler, which costs several times as much (and hands long lines to its
+    // thread pool). Both give the same pixels, so an unclipped painter gets a clip far beyond
+    // its device for the batch, which the engine narrows to the device (and a window's own clip).
+    const bool clipToDevice = stroke.thickness == 1 && !painter_.hasClipping();
+    if (clipToDevice) {
+        painter_.save();
+        constexpr int kFar = 1 << 22;
+        const QPointF origin = t.inverted().map(QPointF(0, 0));
+        painter_.setClipRect(QRect(static_cast<int>(origin.x()) - kFar, static_cast<int>(origin.y()) - kFar, 2 * kFar, 2 * kFar));
+    }
+    // Lines that continue one another go as one open polyline: the stroker draws each of its
+    // segments as it draws that line alone but blends once per polyline instead of once per
+    // line. A line of no length (a dot when alone) and one that would close the polyline on
+    // its start are left out of polylines. The order of the lines is kept.
+    auto same = [](PointF a, PointF b) { return a.x == b.x && a.y == b.y; };
+    lineBuffer_.clear();
+    auto flushLines = [&] {
+        if (!lineBuffer_.empty()) painter_.drawLines(lineBuffer_.data(), static_cast<int>(lineBuffer_.size()));
+        lineBuffer_.clear();
+    };
+    for (std::size_t i = 0; i < n;) {
+        const PointF start = ends[2 * i];
+        std::size_t j = i + 1;  // the chain is lines i .. j - 1
+        if (!same(start, ends[2 * i + 1]))
+            while (j < n && same(ends[2 * j], ends[2 * j - 1]) && !same(ends[2 * j], ends[2 * j + 1]) &&
+                   !same(ends[2 * j + 1], start))
+                ++j;
+        if (j == i + 1) {
+            lineBuffer_.emplace_back(start.x, start.y, ends[2 * i + 1].x, ends[2 * i + 1].y);
+            ++i;
+            continue;
+        }
+        flushLines();
+        pointBuffer_.clear();
+        pointBuffer_.emplace_back(start.x, start.y);
+        for (std::size_t k = i; k < j; ++k) pointBuffer_.emplace_back(ends[2 * k + 1].x, ends[2 * k + 1].y);
+        painter_.drawPolyline(pointBuffer_.data(), static_cast<int>(pointBuffer_.size()));
+        i = j;
+    }
+    flushLines();
+    if (clipToDevice) painter_.restore();
 }
 
 void QtCanvas::fillRect(const RectF& r, float xRadius, float yRadius, unsigned corners, float opacity) {

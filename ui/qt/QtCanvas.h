@@ -79,6 +79,7 @@ private:
     QPainter& painter_;
     QTransform base_;
     std::vector<QLineF> lineBuffer_;
+    std::vector<QPointF> pointBuffer_;
     Matrix appliedMatrix_;
     bool matrixApplied_ = false;
     Font appliedFont_;
