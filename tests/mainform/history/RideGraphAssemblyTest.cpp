@@ -268,6 +268,27 @@ TEST_F(ResultGraphsTest, AFailingInfoTextDropsTheOfferAndReportsOnce) {
     TEMailUtils::settings.supportEmail = support;
 }
 
+TEST_F(ResultGraphsTest, TheRidingRefreshInTheCompressedViewDrawsTheCurveAndLeavesTheTable) {
+    check(false, {1});
+    control<ui::Control>("iExercise").setBounds(243, 2, 644, 160);
+    form->inCompressedView = true;
+    form->workoutRun.exerciseDurationPlanned = 300;
+    auto workout = std::make_shared<TExercise>();
+    workout->maxLevelRatioDisplay = 300;
+    form->workoutLibrary.exercise = workout;
+    auto t = ride(true);
+    t->started = 46000;  // a running ride; one not started shows nothing in this view
+    auto& grid = control<ui::Grid>("sgTrainingLaps");
+    const int rows = grid.rowCount();
+    form->rideHistory.resultPage->displayTraining(t, false, true, false, "I");
+    form->inCompressedView = false;
+    EXPECT_NE(control<ui::Image>("iExercise").bitmap, nullptr) << "no curve in the workout panel";
+    EXPECT_EQ(control<ui::Image>("iTraining").bitmap, nullptr);
+    EXPECT_EQ(grid.rowCount(), rows) << "the hidden table was written";
+    ASSERT_FALSE(painted.empty());
+    for (const auto& p : painted) EXPECT_EQ(p.width, 644);
+}
+
 TEST_F(ResultGraphsTest, TheCompressedViewDrawsPowerIntoTheWorkoutPanelOnly) {
     check(false, {1, 2, 3, 4, 5, 6, 7});
     control<ui::Control>("iExercise").setBounds(243, 2, 644, 160);
