@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <string>
 
 #include "core/AvoidDoubleStart.h"
@@ -12,8 +13,7 @@
 #include "mainform/shell/MainWindow.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/Resources.h"
-#include "ui/qt/map/LeafletMapView.h"
-#include "ui/qt/web/BrowserView.h"
+#include "ui/qt/WebViewsOnFirstUse.h"
 
 namespace {
 
@@ -23,6 +23,12 @@ bool windowWanted(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--no-window") == 0) return false;
     return true;
+}
+
+bool checkWebViewsWanted(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--check-web-views") == 0) return true;
+    return false;
 }
 
 // A desktop to show a message box on (not the offscreen or minimal platform).
@@ -48,16 +54,23 @@ int runProgram(int argc, char** argv) {
     core::StartUp::setCurrent(std::move(start));
     if (!windowWanted(argc, argv)) return 0;
 
+    // The course map and the in-window browser come with their module when first shown.
+    ui::qt::WebViewsSetup web;
+    web.map.pageDir = mainform::resourcesDir() + "/map";
+    web.map.iconDir = mainform::resourcesDir() + "/images/map";
+    web.map.cacheDir = core::StartUp::current().appPathRef + "mapcache";
+    web.map.userAgent = std::string("Pedalzon/") + PEDALZON_VERSION;
+    web.browser.userAgent = web.map.userAgent;
+    const std::string module = (std::filesystem::path(core::StartUp::current().appPathOrg) / "pedalzon_web.so").string();
+    const bool webViews = ui::qt::installWebViewsOnFirstUse(module, web);
+    if (checkWebViewsWanted(argc, argv)) {
+        // "--check-web-views": whether the module loads into this program; nothing else runs.
+        const bool loaded = webViews && ui::qt::loadWebViewsNow();
+        std::printf("web views: %s\n", loaded ? "loaded" : "not loaded");
+        return loaded ? 0 : 1;
+    }
+
     core::initSystemCritical();
-    // The course map's scheme is known before the application object exists.
-    ui::qt::registerMapScheme();
-    ui::qt::LeafletSetup map;
-    map.pageDir = mainform::resourcesDir() + "/map";
-    map.iconDir = mainform::resourcesDir() + "/images/map";
-    map.cacheDir = core::StartUp::current().appPathRef + "mapcache";
-    map.userAgent = std::string("Pedalzon/") + PEDALZON_VERSION;
-    ui::qt::installLeafletMaps(map);
-    ui::qt::installBrowserViews({map.userAgent});
     const int code = runMainWindow(argc, argv);
     core::finalizeSystemCritical();
     return code;

@@ -75,4 +75,58 @@ void BM_ResultGraphCombinedFiveKindsSixHours1200x600(benchmark::State& state) {
 // The processor time of every thread: the toolkit may hand parts of the painting to its pool.
 BENCHMARK(BM_ResultGraphCombinedFiveKindsSixHours1200x600)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
+// The riding view's power curve of a one-hour workout, 1600 x 200, refreshed after five more
+// seconds of riding at minute 50: drawn whole (range 0) or by what the five seconds add (1).
+void BM_CompressedGraphRefreshAtMinute50(benchmark::State& state) {
+    bench::ensureApp();
+    const bool pieces = state.range(0) == 1;
+    auto ride = std::make_unique<TTraining>(std::string());
+    ride->sportType = "BIKE";
+    ride->lapList = std::make_unique<TLapList>();
+    auto* lap = new TLap(0, 0);
+    ride->lapList->add(lap);
+    auto add = [&](int s) {
+        auto* v = new TTrainingValue();
+        v->toDisplay = true;
+        v->milliseconds = s * 1000;
+        v->millisecondsEnd = s * 1000 + 999;
+        v->watt = 140 + (s * 37) % 160;
+        lap->trainingValueList->add(v);
+        ride->durationNetto = ride->durationBrutto = static_cast<std::int64_t>(s + 1) * 1000;
+    };
+    int second = 0;
+    for (; second < 50 * 60; ++second) add(second);
+    mainform::results::GraphStyle style;
+    style.compressed = true;
+    style.gridStandardColor = 0xFF272727;
+    style.exerciseDurationPlanned = 3600;
+    style.maxLevelRatioDisplay = 400;
+    mainform::results::CompressedGraph graph;
+    graph.picture(*ride, 1600, 200, style);
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Ten minutes of refreshes at most, then the same minute again.
+        if (second >= 60 * 60) {
+            lap->trainingValueList->clear();
+            for (second = 0; second < 50 * 60; ++second) add(second);
+            graph.reset();
+            graph.picture(*ride, 1600, 200, style);
+        }
+        for (int i = 0; i < 5; ++i) add(second++);
+        state.ResumeTiming();
+        if (pieces) {
+            benchmark::DoNotOptimize(graph.picture(*ride, 1600, 200, style).pixel(800, 100));
+        } else {
+            ui::Bitmap bitmap(1600, 200, 0x00000000);
+            TBitmapUtils::paint(bitmap, [&](ui::Canvas& canvas) {
+                mainform::results::GraphKinds power;
+                power.power = true;
+                mainform::results::displayTrainingRect(canvas, 1600, *ride, 0, 200, power, style);
+            });
+            benchmark::DoNotOptimize(bitmap.pixel(800, 100));
+        }
+    }
+}
+BENCHMARK(BM_CompressedGraphRefreshAtMinute50)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -246,24 +246,29 @@ void ResultGraphs::render(const std::shared_ptr<TTraining>& ride, bool afterSave
     ui::Bitmap main(w, h, 0x00000000);
     const TTraining& c = *copy;
     std::exception_ptr failed;
-    TBitmapUtils::paint(main, [&](ui::Canvas& canvas) {
-        try {
-            if (!compressed && layout.combined) {
-                if (layout.shown.count() > 0)
-                    displayTrainingRect(canvas, static_cast<float>(w), c, 0, static_cast<float>(h), layout.shown, style);
-                return;
+    if (compressed) {
+        // The riding view's curve grows by what came since the last refresh.
+        if (layout.shown.power) main = compressedGraph_.picture(c, w, h, style);
+    } else {
+        TBitmapUtils::paint(main, [&](ui::Canvas& canvas) {
+            try {
+                if (layout.combined) {
+                    if (layout.shown.count() > 0)
+                        displayTrainingRect(canvas, static_cast<float>(w), c, 0, static_cast<float>(h), layout.shown, style);
+                    return;
+                }
+                const auto panels = stackedPanels(layout.shown);
+                const int k = static_cast<int>(panels.size());
+                if (k == 0) return;
+                const float ph = (static_cast<float>(h) - 3.0f * static_cast<float>(k - 1)) / static_cast<float>(k);
+                for (int i = 0; i < k; ++i)
+                    displayTrainingRect(canvas, static_cast<float>(w), c, static_cast<float>(i) * (ph + 3), ph,
+                                        panels[static_cast<std::size_t>(i)], style);
+            } catch (...) {
+                failed = std::current_exception();
             }
-            const auto panels = stackedPanels(layout.shown);
-            const int k = static_cast<int>(panels.size());
-            if (k == 0) return;
-            const float ph = (static_cast<float>(h) - 3.0f * static_cast<float>(k - 1)) / static_cast<float>(k);
-            for (int i = 0; i < k; ++i)
-                displayTrainingRect(canvas, static_cast<float>(w), c, static_cast<float>(i) * (ph + 3), ph,
-                                    panels[static_cast<std::size_t>(i)], style);
-        } catch (...) {
-            failed = std::current_exception();
-        }
-    });
+        });
+    }
     if (failed) std::rethrow_exception(failed);
 
     step = 9;

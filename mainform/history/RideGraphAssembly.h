@@ -59,6 +59,7 @@ private:
     std::shared_ptr<TTraining> pendingRide_;
     bool pendingAfterSave_ = false;
     bool sentInfoTextMail_ = false;
+    CompressedGraph compressedGraph_;
 };
 
 }  // namespace mainform::results

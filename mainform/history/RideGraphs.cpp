@@ -1,5 +1,6 @@
 #include "mainform/history/RideGraphs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include "core/StringUtilsDate.h"
 #include "ride/Training.h"
 #include "ride/TrainingValues.h"
+#include "ui/BitmapUtils.h"
 #include "ui/DrawUtils.h"
 
 namespace mainform::results {
@@ -270,12 +272,11 @@ void targetSteps(Panel& p, int& step) {
     drawUpTo(p.width);
 }
 
-void curve(Panel& p, const KindInfo& k, bool throughPauses) {
+// The curve's segments as pairs of line ends, in drawing order.
+std::vector<ui::PointF> curveEnds(Panel& p, const KindInfo& k, bool throughPauses) {
     bool have = false;
     float px = 0, py = 0;
     double lastTime = 0;
-    const float thickness = 1;
-    // The segments go to the canvas in one call.
     std::vector<ui::PointF> ends;
     forEachEntry(p.ride, [&](const TLap&, const TTrainingValue& v, bool) {
         if (p.style.compressed && k.kind == Kind::Power && v.isPause && !v.isTarget) {
@@ -297,8 +298,16 @@ void curve(Panel& p, const KindInfo& k, bool throughPauses) {
         px = x;
         py = y;
     });
+    return ends;
+}
+
+constexpr float kCurveThickness = 1;
+
+void curve(Panel& p, const KindInfo& k, bool throughPauses) {
+    // The segments go to the canvas in one call.
+    const std::vector<ui::PointF> ends = curveEnds(p, k, throughPauses);
     if (!ends.empty())
-        TDrawUtils::drawLines(p.canvas, ends, thickness, k.curve, ui::DashStyle::Solid, p.style.lineImprovement);
+        TDrawUtils::drawLines(p.canvas, ends, kCurveThickness, k.curve, ui::DashStyle::Solid, p.style.lineImprovement);
 }
 
 void pauseBoxes(Panel& p) {
@@ -511,6 +520,74 @@ void displayTrainingRect(ui::Canvas& canvas, float width, const TTraining& ride,
         fail(e);
         throw;
     }
+}
+
+namespace {
+
+// The compressed view's power curve: its segments and colour; throws as displayTrainingRect does.
+std::vector<ui::PointF> compressedEnds(const TTraining& ride, float width, float height, const GraphStyle& style,
+                                       ui::Color& color) {
+    ui::RecordingCanvas unused;
+    Panel p{unused, width, ride, 0, height, style};
+    int step = 1;
+    try {
+        GraphKinds power;
+        power.power = true;
+        setup(p, power);
+        step = 6;
+        const KindInfo* info = p.find(Kind::Power);
+        if (!info) return {};
+        color = info->curve;
+        return curveEnds(p, *info, false);
+    } catch (const std::exception& e) {
+        mlog::error("displayTrainingRect-Error: " + std::to_string(step) + " " + e.what());
+        throw;
+    }
+}
+
+void drawEnds(ui::Bitmap& bitmap, const std::vector<ui::PointF>& ends, std::size_t from, std::size_t to,
+              ui::Color color, bool lineImprovement) {
+    if (to <= from) return;
+    const std::vector<ui::PointF> part(ends.begin() + static_cast<std::ptrdiff_t>(from),
+                                       ends.begin() + static_cast<std::ptrdiff_t>(to));
+    TBitmapUtils::paint(bitmap, [&](ui::Canvas& canvas) {
+        TDrawUtils::drawLines(canvas, part, kCurveThickness, color, ui::DashStyle::Solid, lineImprovement);
+    });
+}
+
+}  // namespace
+
+ui::Bitmap CompressedGraph::picture(const TTraining& ride, int width, int height, const GraphStyle& style) {
+    ui::Color color = 0;
+    const std::vector<ui::PointF> ends =
+        compressedEnds(ride, static_cast<float>(width), static_cast<float>(height), style, color);
+    // The newest segment ends at a value that may still be averaged; it is drawn on a copy.
+    const std::size_t settled = ends.size() >= 2 ? ends.size() - 2 : 0;
+    const bool sameLook = width == width_ && height == height_ && color == color_ &&
+                          style.lineImprovement == lineImprovement_ && !kept_.isEmpty();
+    const bool extends = sameLook && keptEnds_.size() <= settled &&
+                         std::equal(keptEnds_.begin(), keptEnds_.end(), ends.begin(),
+                                    [](ui::PointF a, ui::PointF b) { return a.x == b.x && a.y == b.y; });
+    if (!extends) {
+        ++fullDrawings_;
+        kept_ = ui::Bitmap(width, height, 0x00000000);
+        keptEnds_.clear();
+        width_ = width;
+        height_ = height;
+        color_ = color;
+        lineImprovement_ = style.lineImprovement;
+    }
+    drawEnds(kept_, ends, keptEnds_.size(), settled, color, style.lineImprovement);
+    keptEnds_.assign(ends.begin(), ends.begin() + static_cast<std::ptrdiff_t>(settled));
+    ui::Bitmap shown = kept_;
+    drawEnds(shown, ends, settled, ends.size(), color, style.lineImprovement);
+    return shown;
+}
+
+void CompressedGraph::reset() {
+    kept_ = ui::Bitmap();
+    keptEnds_.clear();
+    width_ = height_ = 0;
 }
 
 }  // namespace mainform::results

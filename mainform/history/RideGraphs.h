@@ -4,7 +4,10 @@
 
 #include <string>
 
+#include <vector>
+
 #include "core/FormatSettings.h"
+#include "ui/Bitmap.h"
 #include "ui/Canvas.h"
 
 class TTraining;
@@ -42,6 +45,26 @@ struct GraphStyle {
 // background. A duration or scale step of 0 is such a failure (nothing is drawn).
 void displayTrainingRect(ui::Canvas& canvas, float width, const TTraining& ride, float top, float height,
                          const GraphKinds& kinds, const GraphStyle& style);
+
+// The compressed view's power curve kept from one refresh to the next: a refresh that only
+// adds values draws the segments they add onto the kept picture; any other change (size, scale,
+// length of the workout, pauses, another ride) draws it whole. The pixels are those of
+// displayTrainingRect on a clear bitmap of that size.
+class CompressedGraph {
+public:
+    ui::Bitmap picture(const TTraining& ride, int width, int height, const GraphStyle& style);
+    void reset();
+    // How often the curve was drawn from its start.
+    int fullDrawings() const { return fullDrawings_; }
+
+private:
+    ui::Bitmap kept_;                  // the settled segments
+    std::vector<ui::PointF> keptEnds_;  // their line ends
+    int width_ = 0, height_ = 0;
+    ui::Color color_ = 0;
+    bool lineImprovement_ = false;
+    int fullDrawings_ = 0;
+};
 
 // x positions of the legend texts of k kinds in a panel `width` wide.
 std::vector<float> legendPositions(int k, float width);

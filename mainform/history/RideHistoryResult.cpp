@@ -203,7 +203,12 @@ void ResultPage::doDisplay(const std::shared_ptr<TTraining>& ride, bool redispla
     }
     stage = 4;
     if (form_.rideDisplay.courseMap) form_.rideDisplay.courseMap->currentTrainingFilename = ride->filename;
-    if (form_.inCompressedView) return;
+    if (form_.inCompressedView) {
+        // The riding view shows the power curve only: straight on to the graphs.
+        stage = 20;
+        drawGraphs(ride, afterSave);
+        return;
+    }
 
     auto* grid = form_.findChildAs<ui::Grid>("sgTrainingLaps");
     if (!grid) return;
@@ -297,10 +302,7 @@ void ResultPage::doDisplay(const std::shared_ptr<TTraining>& ride, bool redispla
     if (ui::Control* csv = form_.findChild("exportTrainingCSVPopup")) csv->enabled = ride->started > 0;
 
     stage = 20;
-    if (afterSave && history_.resultGraphs)
-        history_.resultGraphs->displayTrainingRects(ride, true);
-    else
-        displayTrainingRects(ride);
+    drawGraphs(ride, afterSave);
 
     stage = 21;
     if (!form_.inCompressedView && (!ride->isStopped || ride->isStored)) {
@@ -313,6 +315,13 @@ void ResultPage::doDisplay(const std::shared_ptr<TTraining>& ride, bool redispla
                     std::to_string(table.lapCount) + " " +
                     TStringUtils::IntToStrFormated(core::Clock::tickMs() - startMs) + " (" + callerTag + ")");
     if (form_.performanceInfo) form_.performanceInfo->addEntry("Display-Training", startTime, core::Clock::now());
+}
+
+void ResultPage::drawGraphs(const std::shared_ptr<TTraining>& ride, bool afterSave) {
+    if (afterSave && history_.resultGraphs)
+        history_.resultGraphs->displayTrainingRects(ride, true);
+    else
+        displayTrainingRects(ride);
 }
 
 void ResultPage::displayTrainingRects(const std::shared_ptr<TTraining>& ride) {

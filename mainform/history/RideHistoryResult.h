@@ -98,6 +98,8 @@ private:
     void doDisplay(const std::shared_ptr<TTraining>& ride, bool redisplay, bool afterSave,
                    const std::string& callerTag, int& stage);
     void displayTrainingRects(const std::shared_ptr<TTraining>& ride);
+    // The graphs of the shown ride; right after a save they may leave the threshold offer.
+    void drawGraphs(const std::shared_ptr<TTraining>& ride, bool afterSave);
     void sendLogsOnce(const std::string& addOn);
     void showEmptyPage();
     void bindDisplayOptions();

@@ -65,7 +65,7 @@ protected:
     void TearDown() override { fs::remove_all(base_); }
 
     // Runs the program and waits for it; its output goes outside the tree.
-    RunResult start() {
+    RunResult start(std::string option = "--no-window") {
         std::vector<std::string> env;
         for (char** e = environ; *e != nullptr; ++e) {
             std::string v = *e;
@@ -86,8 +86,7 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         std::string exe = PEDALZON_EXE;
-        std::string noWindow = "--no-window";
-        char* argv[] = {exe.data(), noWindow.data(), nullptr};
+        char* argv[] = {exe.data(), option.data(), nullptr};
         pid_t pid = -1;
         RunResult run;
         int rc = ::posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
@@ -153,6 +152,17 @@ TEST_F(StartTest, SecondStartEndsAtOnceAndTouchesNothing) {
     EXPECT_EQ(snapshot(), before);
     EXPECT_FALSE(fs::exists(root_ + "data"));
     EXPECT_TRUE(running.held());
+}
+
+TEST_F(StartTest, TheWebEngineComesWithItsModuleNotWithTheProgram) {
+    // The program itself does not need the web engine's libraries to start...
+    const std::string program = readAll(PEDALZON_EXE);
+    ASSERT_FALSE(program.empty());
+    EXPECT_EQ(program.find("libQt6WebEngine"), std::string::npos);
+    // ...and the module beside it loads into it, everything it calls found.
+    RunResult run = start("--check-web-views");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "web views: loaded\n");
 }
 
 TEST_F(StartTest, StartWritesTheLogInTheDocumentsFolderByDefault) {

@@ -268,6 +268,27 @@ TEST_F(ResultGraphsTest, AFailingInfoTextDropsTheOfferAndReportsOnce) {
     TEMailUtils::settings.supportEmail = support;
 }
 
+TEST_F(ResultGraphsTest, TheRidingRefreshInTheCompressedViewDrawsTheCurveAndLeavesTheTable) {
+    check(false, {1});
+    control<ui::Control>("iExercise").setBounds(243, 2, 644, 160);
+    form->inCompressedView = true;
+    form->workoutRun.exerciseDurationPlanned = 300;
+    auto workout = std::make_shared<TExercise>();
+    workout->maxLevelRatioDisplay = 300;
+    form->workoutLibrary.exercise = workout;
+    auto t = ride(true);
+    t->started = 46000;  // a running ride; one not started shows nothing in this view
+    auto& grid = control<ui::Grid>("sgTrainingLaps");
+    const int rows = grid.rowCount();
+    form->rideHistory.resultPage->displayTraining(t, false, true, false, "I");
+    form->inCompressedView = false;
+    EXPECT_NE(control<ui::Image>("iExercise").bitmap, nullptr) << "no curve in the workout panel";
+    EXPECT_EQ(control<ui::Image>("iTraining").bitmap, nullptr);
+    EXPECT_EQ(grid.rowCount(), rows) << "the hidden table was written";
+    ASSERT_FALSE(painted.empty());
+    for (const auto& p : painted) EXPECT_EQ(p.width, 644);
+}
+
 TEST_F(ResultGraphsTest, TheCompressedViewDrawsPowerIntoTheWorkoutPanelOnly) {
     check(false, {1, 2, 3, 4, 5, 6, 7});
     control<ui::Control>("iExercise").setBounds(243, 2, 644, 160);
@@ -289,16 +310,19 @@ TEST_F(ResultGraphsTest, TheCompressedViewDrawsPowerIntoTheWorkoutPanelOnly) {
     EXPECT_TRUE(control<ui::Control>("cbTrainingsDisplayInfo1").enabled);
     for (int i = 2; i < 8; ++i)
         EXPECT_FALSE(control<ui::Control>(("cbTrainingsDisplayInfo" + std::to_string(i)).c_str()).enabled) << i;
-    // One picture the workout panel's size; no level panels; the result graph untouched.
-    ASSERT_EQ(painted.size(), 1u);
-    EXPECT_EQ(painted[0].width, 644);
-    EXPECT_EQ(painted[0].height, 160);
+    // Pictures of the workout panel's size only (the settled curve and its newest segment); no
+    // level panels; the result graph untouched.
+    ASSERT_FALSE(painted.empty());
+    for (const auto& p : painted) {
+        EXPECT_EQ(p.width, 644);
+        EXPECT_EQ(p.height, 160);
+        EXPECT_TRUE(p.canvas->of(Op::Text).empty());
+        EXPECT_TRUE(p.canvas->of(Op::FillRect).empty());
+    }
     EXPECT_NE(control<ui::Image>("iExercise").bitmap, nullptr);
     EXPECT_EQ(control<ui::Image>("iTraining").bitmap, nullptr);
     EXPECT_EQ(control<ui::Image>("iTrainingWatt").bitmap, nullptr);
     // No panel background, no bpm curve, no texts: the power curve alone.
-    EXPECT_TRUE(painted[0].canvas->of(Op::Text).empty());
-    EXPECT_TRUE(painted[0].canvas->of(Op::FillRect).empty());
     EXPECT_FALSE(painted[0].canvas->of(Op::Line).empty());
     // Without the level panels the offer is left by the assembly itself.
     ASSERT_TRUE(storage.modalResultOffer.has_value());

@@ -24,7 +24,7 @@ struct LeafletSetup {
     std::vector<std::string> extraHosts;
 };
 
-// Registers the "pdzmap" scheme; must run before the application object exists.
+// Registers the "pdzmap" scheme; must run before the first web engine object exists.
 void registerMapScheme();
 // The map view factory (web maps) and the native view factory of maps.
 void installLeafletMaps(const LeafletSetup& setup);
