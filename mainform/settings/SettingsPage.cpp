@@ -71,10 +71,9 @@ const std::vector<Simple>& simpleHandlers() {
         {"cbConfigAutomatedSendLogs", Event::Change, nullptr, 1, When::User},
         {"cbConfigBLEWait", Event::Change,
          [](TPedalzonF& f, ui::Control*) {
+             // Each entry allows 20 more of the service's 50-ms waits for a write's result.
              const auto* box = f.findChildAs<ui::ComboBox>("cbConfigBLEWait");
-             // A write waits in steps of the service's 50 ms; the entry counts 20 ms.
-             const int ms = std::max(box ? box->itemIndex() : 0, 0) * 20;
-             bleMaxWaitSteps = ms / 50 + (ms % 50 != 0 ? 1 : 0);
+             bleMaxWaitSteps = std::max(box ? box->itemIndex() : 0, 0) * 20;
          },
          1, When::User},
         {"cbConfigBrowser", Event::Change, nullptr, 1, When::UserAfterStart},
@@ -109,8 +108,6 @@ const std::vector<Simple>& simpleHandlers() {
         {"cbConfigTrainingDisplay", Event::Click,
          [](TPedalzonF& f, ui::Control*) { f.trainingLineImprovement = checked(f, "cbConfigTrainingDisplay"); }, 1,
          When::Always},
-        {"cbConfigWidthFix", Event::Change, [](TPedalzonF& f, ui::Control*) { f.processFormResize = true; }, 1,
-         When::User},
         {"cbConfigShowDownloadDetails", Event::Change,
          [](TPedalzonF& f, ui::Control*) {
              const auto* box = f.findChildAs<ui::ComboBox>("cbConfigShowDownloadDetails");
