@@ -92,17 +92,6 @@ public:
     mainform::Hook<void(ui::Control* sender)> pVideoDblClick;
     mainform::Hook<void(ui::Control* sender)> applyDynamicVideoSpeed;
     mainform::Hook<void(ui::Control* sender)> btMicroClick;
-    // The settings page's Audio page: the pass-through and the recording devices.
-    mainform::Hook<bool()> initMicroPlayback;
-    mainform::Hook<bool()> initMicroRecording;
-    // The level 0 to 1 of a recording input (-1: the master level); false when not set.
-    mainform::Hook<bool(int input, double level)> setRecordingLevel;
-    // The list position of the system's default output device.
-    mainform::Hook<int()> defaultAudioDevice;
-    // Forgets the known media files and their lengths.
-    mainform::Hook<void()> clearKnownMediaFiles;
-    // The chosen microphone source of this run (not stored).
-    int microSourceIndex = 0;
     mainform::Hook<std::string(double seconds)> toMillisecondsStr;
 
     // ---- The media centre

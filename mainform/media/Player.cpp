@@ -713,8 +713,6 @@ void MediaPlayer::bind() {
     media.updateVolumeDisplay = [this, self] { updateVolumeDisplay(); };
     media.btPlayerAlarmClick = [this, self](ui::Control* sender) { btPlayerAlarmClick(sender); };
     media.btMicroClick = [this, self](ui::Control* sender) { btMicroClick(sender); };
-    media.initMicroPlayback = [this, self] { return initMicroPlayback(); };
-    media.initMicroRecording = [this, self] { return initMicroRecording(); };
     media.remoteVolumeMinus10 = [this, self] { remoteVolume(-0.1); };
     media.remoteVolumeMinus1 = [this, self] { remoteVolume(-0.01); };
     media.remoteVolumePlus1 = [this, self] { remoteVolume(0.01); };

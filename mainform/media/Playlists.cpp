@@ -87,7 +87,6 @@ void MediaPlaylists::bind() {
     Media& media = form.media;
     media.readKnownMediaFiles = [this, self] { readKnownMediaFiles(); };
     media.writeKnownMediaFiles = [this, self] { writeKnownMediaFiles(); };
-    media.clearKnownMediaFiles = [this, self] { knownMedia.clear(); };
     media.readBeatEntries = [this, self](const std::string& path) {
         mlog::info("readBeatEntries " + std::to_string(TPlayListUtils::readBeatEntries(path, folders())));
     };

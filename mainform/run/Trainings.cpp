@@ -10,6 +10,7 @@
 #include "model/GPX.h"
 #include "model/Rider.h"
 #include "ride/Training.h"
+#include "mainform/run/AutoPause.h"
 #include "sensors/BluetoothLEPower.h"
 #include "sensors/BluetoothLETrainer.h"
 
@@ -27,8 +28,8 @@ std::string lower(std::string text) {
 
 }  // namespace
 
-bool WorkoutRun::autoPauseRule(bool powerReady, bool newAutoPauseDeactivated, const std::string& sportType,
-                               bool groupSession) {
+bool mainform::run::autoPauseRule(bool powerReady, bool newAutoPauseDeactivated, const std::string& sportType,
+                                  bool groupSession) {
     return powerReady && !newAutoPauseDeactivated && lower(sportType) != "run" && !groupSession;
 }
 
@@ -98,9 +99,9 @@ void WorkoutRun::initTrainings(ui::Control*) {
         const bool canUseERGMode = trainerDevice && powerDevice && trainerDevice->finishedInitialisation &&
                                    powerDevice->finishedInitialisation &&
                                    trainerDevice->getIdentifier() != powerDevice->getIdentifier();
-        const bool autoPauseCheck =
-            autoPauseRule(powerDevice && powerDevice->finishedInitialisation, isChecked(c.cbConfigDeactivateNewAutoPause),
-                          exercise ? exercise->sportType : std::string(), form.groupRemote.isGroupSession);
+        const bool autoPauseCheck = mainform::run::autoPauseRule(
+            powerDevice && powerDevice->finishedInitialisation, isChecked(c.cbConfigDeactivateNewAutoPause),
+            exercise ? exercise->sportType : std::string(), form.groupRemote.isGroupSession);
         (r == 1 ? autoPauseCheck1 : autoPauseCheck2) = autoPauseCheck;
 
         auto training = std::make_shared<TTraining>(

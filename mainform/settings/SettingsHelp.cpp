@@ -106,8 +106,6 @@ void SettingsHelp::bindControls() {
     }
 }
 
-void SettingsHelp::setConfigPanelPosY() { mainform::settingspage::setConfigPanelPosY(form); }
-
 void SettingsHelp::requestURLinDefaultBrowser(const std::string& url) {
     mlog::info("Open-URL: " + url);
     platform::Shell::open(url, [](const std::string& line) { mlog::error(line); });

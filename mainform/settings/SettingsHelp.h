@@ -4,7 +4,6 @@
 // shell (StartPageRiders). What the other parts call of settings, the start page and help
 // are hooks until they are built.
 
-#include <any>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,7 +12,6 @@
 #include "mainform/shell/FormPart.h"
 #include "mainform/settings/MailRequest.h"
 #include "mainform/shell/MyMenuItemList.h"
-#include "ui/Control.h"
 
 namespace mainform::startpage {
 struct StartPageState;
@@ -57,25 +55,6 @@ public:
     mainform::Hook<void(ui::Control* sender)> cbConfigVideoPlayerChange;
     mainform::Hook<void(ui::Control* sender)> cbConfigWidthFixChange;
     mainform::Hook<void(ui::Control* sender)> cbWizardActiveAllFunctionalitiesChange;
-    // The Browser page's buttons; the browser empties its cookies or its history.
-    mainform::Hook<void(ui::Control* sender)> btConfigBrowserClearCookiesClick;
-    mainform::Hook<void(ui::Control* sender)> btConfigBrowserClearHistoryClick;
-    // Selects the entry whose object is the given one (none: index -1) without running the
-    // box's change handler.
-    template <class T>
-    static void selectComboItemByObject(ui::ComboBox& combo, const T& object) {
-        ui::NotifyEvent handler = std::move(combo.onChange);
-        combo.onChange = nullptr;
-        int found = -1;
-        for (int i = 0; i < combo.count() && found < 0; ++i) {
-            const T* held = std::any_cast<T>(&combo.items[static_cast<std::size_t>(i)].object);
-            if (held && *held == object) found = i;
-        }
-        combo.setItemIndex(found);
-        combo.onChange = std::move(handler);
-    }
-    // Shows the smartphone-mode box, and the media-information box outside smartphone mode.
-    void setConfigPanelPosY();
 
     // ---- Start page
     mainform::Hook<void(ui::Control* sender)> tiWizardClick;

@@ -13,6 +13,7 @@
 #include "core/StringUtilsSystem.h"
 #include "mainform/courses/Courses.h"
 #include "mainform/display/DisplayUnits.h"
+#include "mainform/run/AutoPause.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/ShellControls.h"
 #include "mainform/shell/StartPage.h"
@@ -489,7 +490,7 @@ void cbConfigDeactivateNewAutoPauseClick(TPedalzonF& form, ui::Control*) {
         if (!set) continue;
         const auto power =
             r == 1 ? form.sensorIntake.power1BLEDevice.load() : form.sensorIntake.power2BLEDevice.load();
-        const bool rule = WorkoutRun::autoPauseRule(power && power->finishedInitialisation, deactivated,
+        const bool rule = mainform::run::autoPauseRule(power && power->finishedInitialisation, deactivated,
                                                     exercise->sportType, form.groupRemote.isGroupSession);
         (r == 1 ? form.workoutRun.autoPauseCheck1 : form.workoutRun.autoPauseCheck2) = rule;
     }
@@ -548,20 +549,23 @@ void cbConfigDeactivateLoggingChange(TPedalzonF& form, ui::Control* sender) {
     form.settingsHelp.btConfigSaveClick(find(form, "btConfigSave"));
 }
 
-// ---- Audio
+// ---- Audio: the media centre's output and recording devices
 
 void tbConfigMicroVolumeChange(TPedalzonF& form, ui::Control* sender) {
     const auto* bar = form.findChildAs<ui::TrackBar>("tbConfigMicroVolume");
     if (!bar) return;
-    const double level = bar->value() / 100.0;
-    if (!form.media.setRecordingLevel(0, level).value_or(false)) form.media.setRecordingLevel(-1, level);
+    // The media centre takes no recording level yet; the choice is logged.
+    mlog::info("Micro volume " + std::to_string(static_cast<int>(bar->value())));
     if (sender) mark(form, 1);
 }
 
 void btConfigInitMicroClick(TPedalzonF& form, ui::Control*) {
-    const bool ok = form.media.initMicroRecording().value_or(false);
+    // The media part fills the recording devices when its Audio page opens.
+    const bool ok = center(form) && form.media.tiAudioClick(nullptr);
+    const auto* source = form.findChildAs<ui::ComboBox>("cbConfigMicroSource");
+    const bool found = ok && (!dynamic_cast<media::TMyMediaCenter*>(center(form)) || (source && source->count() > 0));
     if (TMyMenuItemList* menu = form.sideMenu()) {
-        if (ok)
+        if (found)
             menu->showMicro();
         else
             menu->hideMicro();
@@ -572,7 +576,8 @@ void cbConfigMicroEnabledChange(TPedalzonF& form, ui::Control* sender) {
     TMyMenuItemList* menu = form.sideMenu();
     if (checked(form, "cbConfigMicroEnabled")) {
         form.showHourglass();
-        if (form.media.initMicroPlayback().value_or(false)) btConfigInitMicroClick(form, nullptr);
+        // The pass-through itself starts from the side menu's Micro item.
+        if (center(form)) btConfigInitMicroClick(form, nullptr);
         form.hideHourglass();
     } else if (menu && menu->isMicroVisible()) {
         menu->hideMicro();
@@ -587,14 +592,9 @@ void cbConfigMicroSourceChange(TPedalzonF& form, ui::Control* sender) {
     if (!menu || !menu->isMicroVisible()) return;
     form.showHourglass();
     const bool wasPlaying = form.playMicro;
+    // Off, then on again with the chosen source.
     if (wasPlaying) form.media.btMicroClick(nullptr);
     if (media::IMediaCenter* c = center(form)) c->stopPassThrough();
-    if (sender) {
-        const auto* box = form.findChildAs<ui::ComboBox>("cbConfigMicroSource");
-        form.media.microSourceIndex = box ? std::max(box->itemIndex(), 0) : 0;
-    }
-    form.media.initMicroPlayback();
-    form.media.initMicroRecording();
     if (wasPlaying) form.media.btMicroClick(nullptr);
     form.hideHourglass();
     if (sender) mark(form, 1);
@@ -607,7 +607,8 @@ void btConfigAudioDeviceRefreshClick(TPedalzonF& form, ui::Control*) {
     if (!box || !c || (button && !button->visible)) return;
     const std::vector<std::string> names = c->getAudioDeviceNameList();
     const int current = c->audioDeviceIndex();
-    const int defaultIndex = form.media.defaultAudioDevice().value_or(0);
+    // The sound output names no default device; the first one stands for it.
+    const int defaultIndex = 0;
     ui::NotifyEvent handler = std::move(box->onChange);
     box->onChange = nullptr;
     box->clear();
@@ -634,7 +635,11 @@ void cbConfigAudioDeviceChange(TPedalzonF& form, ui::Control*) {
 void btConfigClearPlayFileCacheClick(TPedalzonF& form, ui::Control*) {
     ui::Control* button = find(form, "btConfigClearPlayFileCache");
     if (button) button->enabled = false;
-    form.media.clearKnownMediaFiles();
+    // The known-media file goes; reading it again leaves the list and the lengths empty.
+    std::error_code ec;
+    if (!form.appPathRef.empty()) fs::remove(form.appPathRef + "Pedalzon.pdzf", ec);
+    if (ec) mlog::info("Clear Cache: " + ec.message());
+    form.media.readKnownMediaFiles();
     form.media.writeKnownMediaFiles();
     if (button) button->enabled = true;
 }
@@ -817,11 +822,6 @@ void bindControls(TPedalzonF& form) {
     onEvent(form, "btConfigSave", Event::Click, [](TPedalzonF& f, ui::Control* sender) {
         f.settingsHelp.btConfigSaveClick(sender);
     });
-    // The browser's cookies and history belong to the browser; the buttons ask it.
-    onEvent(form, "btConfigBrowserClearCookies", Event::Click,
-            [](TPedalzonF& f, ui::Control* sender) { f.settingsHelp.btConfigBrowserClearCookiesClick(sender); });
-    onEvent(form, "btConfigBrowserClearHistory", Event::Click,
-            [](TPedalzonF& f, ui::Control* sender) { f.settingsHelp.btConfigBrowserClearHistoryClick(sender); });
     if (auto* styles = form.findChildAs<ui::ComboBox>("cbConfigStyles"))
         styles->onChange = [&form](ui::Control* sender) { form.settingsHelp.cbConfigStylesChange(sender); };
 }

@@ -5,14 +5,13 @@
 // also marks the settings changed.
 
 #include <any>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "ui/Control.h"
+
 class TPedalzonF;
-namespace ui {
-class ComboBox;
-class Control;
-}  // namespace ui
 
 namespace mainform::settingspage {
 
@@ -60,6 +59,20 @@ void eConfigMyExerciseDirectoryExit(TPedalzonF& form, ui::Control* sender);
 void eConfigMyTrainingsDirectoryExit(TPedalzonF& form, ui::Control* sender);
 
 // ---- Small shared operations
+// Selects the entry whose object is the given one (none: index -1) without running the
+// box's change handler.
+template <class T>
+void selectComboItemByObject(ui::ComboBox& combo, const T& object) {
+    ui::NotifyEvent handler = std::move(combo.onChange);
+    combo.onChange = nullptr;
+    int found = -1;
+    for (int i = 0; i < combo.count() && found < 0; ++i) {
+        const T* held = std::any_cast<T>(&combo.items[static_cast<std::size_t>(i)].object);
+        if (held && *held == object) found = i;
+    }
+    combo.setItemIndex(found);
+    combo.onChange = std::move(handler);
+}
 void applyLoggingVisibility(TPedalzonF& form);
 void setConfigPanelPosY(TPedalzonF& form);
 void defaultVideoCheckSettings(TPedalzonF& form);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
@@ -12,6 +14,7 @@
 
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
+#include "mainform/run/AutoPause.h"
 #include "mainform/settings/SettingsPage.h"
 #include "mainform/shell/ShellControls.h"
 #include "tests/mainform/media/FakeMediaCenter.h"
@@ -29,6 +32,10 @@ public:
     int current = -1;
     std::vector<std::string> getAudioDeviceNameList() override { return names; }
     int audioDeviceIndex() const override { return current; }
+    bool setAudioDevice(int index) override {
+        current = index;
+        return FakeMediaCenter::setAudioDevice(index);
+    }
 };
 
 class SettingsPageTest : public PagesFixture {
@@ -58,8 +65,6 @@ protected:
 
     // The settings file's changes and the start-up file's, as marked.
     std::set<int> marked() const { return form->configChanged; }
-
-    void choose(const char* combo, int index) { control<ui::ComboBox>(combo).setItemIndex(index); }
 
     testsupport::TempDir dataFolder{"pedalzon-settings-page"};
     DeviceCenter* devices = nullptr;
@@ -206,6 +211,25 @@ const PageCase kPageCases[] = {
     {"VideoChecksTakeBothNumbers", nullptr,
      [](TPedalzonF& f) { choose(f, "cbConfigVideoChecks", 5); }, {1},
      [](TPedalzonF& f) { EXPECT_EQ(f.rideDisplay.firstVideoCheckStep, 10); }},
+    {"UncheckingH265AsksToDeleteTheListedVideos",
+     [](TPedalzonF& f) {
+         std::ofstream(f.appPathRef + "download.h265") << f.appPathRef + "v.mp4\n";
+         mainform::setCheckedQuietly(f.findChild("cbConfigVideoH265"), true);
+         mainform::setItemIndexQuietly(f.findChild("cbConfigDownloadURL"), 0);
+     },
+     [](TPedalzonF& f) { click(f, "cbConfigVideoH265"); }, {1},
+     [](TPedalzonF& f) {
+         const auto question = f.questions.takeQuestion();
+         ASSERT_TRUE(question);
+         EXPECT_EQ(question->yes, 106);
+         EXPECT_FALSE(f.findChild("cbConfigDownloadURL")->enabled);
+     }},
+    {"UncheckingH265WithoutListAsksNothing",
+     [](TPedalzonF& f) { mainform::setCheckedQuietly(f.findChild("cbConfigVideoH265"), true); },
+     [](TPedalzonF& f) { click(f, "cbConfigVideoH265"); }, {1},
+     [](TPedalzonF& f) { EXPECT_FALSE(f.questions.takeQuestion()); }},
+    {"ImperialUnitsLeaveTheMetricSystem", nullptr, [](TPedalzonF& f) { choose(f, "cbConfigUnits", 1); }, {1},
+     [](TPedalzonF& f) { EXPECT_FALSE(f.metricSystem); }},
     {"StoreTokensTurnsTheStoredValueAtOnce",
      [](TPedalzonF& f) { f.configList.storeBooleanValue("StoreTokens", false); },
      [](TPedalzonF& f) { click(f, "cbConfigStoreTokens"); }, {1},
@@ -239,7 +263,7 @@ class AutoPauseRule : public ::testing::TestWithParam<AutoPauseCase> {};
 
 TEST_P(AutoPauseRule, FollowsSensorBoxSportAndGroupSession) {
     const AutoPauseCase& c = GetParam();
-    EXPECT_EQ(WorkoutRun::autoPauseRule(c.powerReady, c.deactivated, c.sport, c.groupSession), c.expected);
+    EXPECT_EQ(mainform::run::autoPauseRule(c.powerReady, c.deactivated, c.sport, c.groupSession), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AutoPauseRule,
@@ -279,34 +303,41 @@ TEST(AudioDeviceList, MarksTheDefaultAndSelectsItWithoutACurrentDevice) {
 TEST_F(SettingsPageTest, RefreshFillsTheListWithoutRunningItsHandler) {
     devices->names = {"Speakers", "Headset"};
     devices->current = -1;
-    form->media.defaultAudioDevice = [] { return 1; };
     auto& box = control<ui::ComboBox>("cbConfigAudioDevice");
     int changes = 0;
     box.onChange = [&](ui::Control*) { ++changes; };
     control<ui::Control>("btConfigAudioDeviceRefresh").click();
     ASSERT_EQ(box.count(), 2);
-    EXPECT_EQ(box.items[1].text, "Headset *");
+    // Without a default named by the output, the first device stands for it.
+    EXPECT_EQ(box.items[0].text, "Speakers *");
+    EXPECT_EQ(box.items[1].text, "Headset");
+    EXPECT_EQ(box.itemIndex(), 0);
+    devices->current = 1;
+    control<ui::Control>("btConfigAudioDeviceRefresh").click();
     EXPECT_EQ(box.itemIndex(), 1);
     EXPECT_EQ(changes, 0);
-    devices->current = 0;
-    control<ui::Control>("btConfigAudioDeviceRefresh").click();
-    EXPECT_EQ(box.itemIndex(), 0);
     EXPECT_TRUE(marked().empty());
 }
 
-TEST_F(SettingsPageTest, MicroVolumeSetsTheGainAsAFraction) {
-    std::vector<std::pair<int, double>> levels;
-    form->media.setRecordingLevel = [&](int input, double level) {
-        levels.emplace_back(input, level);
-        return input == -1;  // only the master level can be set
-    };
+TEST_F(SettingsPageTest, ChoosingAnOutputMovesTheSoundThere) {
+    devices->names = {"Speakers", "Headset"};
+    control<ui::Control>("btConfigAudioDeviceRefresh").click();
+    control<ui::ComboBox>("cbConfigAudioDevice").setItemIndex(1);
+    EXPECT_NE(std::find(devices->calls.begin(), devices->calls.end(), "setAudioDevice 1"), devices->calls.end());
+    EXPECT_EQ(control<ui::ComboBox>("cbConfigAudioDevice").itemIndex(), 1);
+    // The output is no stored setting.
+    EXPECT_TRUE(marked().empty());
+}
+
+TEST_F(SettingsPageTest, MicroButtonsMoveTheVolumeBarByOne) {
     auto& bar = control<ui::TrackBar>("tbConfigMicroVolume");
     bar.setValue(50);
+    form->configChanged.clear();
     control<ui::Control>("btConfigMicroPlus").click();
     EXPECT_EQ(bar.value(), 51);
-    ASSERT_GE(levels.size(), 2u);
-    EXPECT_EQ(levels[levels.size() - 2], (std::pair<int, double>{0, 0.51}));
-    EXPECT_EQ(levels.back(), (std::pair<int, double>{-1, 0.51}));
+    control<ui::Control>("btConfigMicroMinus").click();
+    control<ui::Control>("btConfigMicroMinus").click();
+    EXPECT_EQ(bar.value(), 49);
     EXPECT_EQ(marked(), std::set<int>{1});
 }
 
@@ -318,21 +349,22 @@ TEST_F(SettingsPageTest, SelectComboItemByObjectLeavesTheHandlerAlone) {
     box.addItem("b", std::string("B"));
     int changes = 0;
     box.onChange = [&](ui::Control*) { ++changes; };
-    SettingsHelp::selectComboItemByObject(box, std::string("B"));
+    mainform::settingspage::selectComboItemByObject(box, std::string("B"));
     EXPECT_EQ(box.itemIndex(), 1);
-    SettingsHelp::selectComboItemByObject(box, std::string("none"));
+    mainform::settingspage::selectComboItemByObject(box, std::string("none"));
     EXPECT_EQ(box.itemIndex(), -1);
     EXPECT_EQ(changes, 0);
     ASSERT_TRUE(box.onChange);
 }
 
 TEST_F(SettingsPageTest, LayoutWaitsForItsPageAndPlacesTheChoosers) {
-    form->showTabControl("preferences", "preferences", false);
+    form->showTabControl("preferences;config", "preferences", false);
+    form->TabControl->visible = false;
     form->needResizeConfig = false;
-    form->TabControl->setActiveTab(&control<ui::TabItem>("tiConnections"));
     form->settingsHelp.myResizeConfig();
     EXPECT_TRUE(form->needResizeConfig);
-    form->TabControl->setActiveTab(&control<ui::TabItem>("tiConfig"));
+    form->showTabControl("preferences;config", "config", false);
+    form->TabControl->visible = true;
     form->settingsHelp.myResizeConfig();
     EXPECT_FALSE(form->needResizeConfig);
     const ui::Control& field = control<ui::Control>("eConfigProgramDataDirectory");
