@@ -10,7 +10,6 @@
 #include "model/GPX.h"
 #include "model/Rider.h"
 #include "ride/Training.h"
-#include "mainform/run/AutoPause.h"
 #include "sensors/BluetoothLEPower.h"
 #include "sensors/BluetoothLETrainer.h"
 
@@ -28,8 +27,8 @@ std::string lower(std::string text) {
 
 }  // namespace
 
-bool mainform::run::autoPauseRule(bool powerReady, bool newAutoPauseDeactivated, const std::string& sportType,
-                                  bool groupSession) {
+bool WorkoutRun::autoPauseRule(bool powerReady, bool newAutoPauseDeactivated, const std::string& sportType,
+                               bool groupSession) {
     return powerReady && !newAutoPauseDeactivated && lower(sportType) != "run" && !groupSession;
 }
 
@@ -99,7 +98,7 @@ void WorkoutRun::initTrainings(ui::Control*) {
         const bool canUseERGMode = trainerDevice && powerDevice && trainerDevice->finishedInitialisation &&
                                    powerDevice->finishedInitialisation &&
                                    trainerDevice->getIdentifier() != powerDevice->getIdentifier();
-        const bool autoPauseCheck = mainform::run::autoPauseRule(
+        const bool autoPauseCheck = autoPauseRule(
             powerDevice && powerDevice->finishedInitialisation, isChecked(c.cbConfigDeactivateNewAutoPause),
             exercise ? exercise->sportType : std::string(), form.groupRemote.isGroupSession);
         (r == 1 ? autoPauseCheck1 : autoPauseCheck2) = autoPauseCheck;

@@ -13,7 +13,6 @@
 #include "core/StringUtilsSystem.h"
 #include "mainform/courses/Courses.h"
 #include "mainform/display/DisplayUnits.h"
-#include "mainform/run/AutoPause.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/ShellControls.h"
 #include "mainform/shell/StartPage.h"
@@ -490,7 +489,7 @@ void cbConfigDeactivateNewAutoPauseClick(TPedalzonF& form, ui::Control*) {
         if (!set) continue;
         const auto power =
             r == 1 ? form.sensorIntake.power1BLEDevice.load() : form.sensorIntake.power2BLEDevice.load();
-        const bool rule = mainform::run::autoPauseRule(power && power->finishedInitialisation, deactivated,
+        const bool rule = WorkoutRun::autoPauseRule(power && power->finishedInitialisation, deactivated,
                                                     exercise->sportType, form.groupRemote.isGroupSession);
         (r == 1 ? form.workoutRun.autoPauseCheck1 : form.workoutRun.autoPauseCheck2) = rule;
     }
@@ -822,6 +821,11 @@ void bindControls(TPedalzonF& form) {
     onEvent(form, "btConfigSave", Event::Click, [](TPedalzonF& f, ui::Control* sender) {
         f.settingsHelp.btConfigSaveClick(sender);
     });
+    // The browser's cookies and history belong to the browser; the buttons ask it.
+    onEvent(form, "btConfigBrowserClearCookies", Event::Click,
+            [](TPedalzonF& f, ui::Control* sender) { f.settingsHelp.btConfigBrowserClearCookiesClick(sender); });
+    onEvent(form, "btConfigBrowserClearHistory", Event::Click,
+            [](TPedalzonF& f, ui::Control* sender) { f.settingsHelp.btConfigBrowserClearHistoryClick(sender); });
     if (auto* styles = form.findChildAs<ui::ComboBox>("cbConfigStyles"))
         styles->onChange = [&form](ui::Control* sender) { form.settingsHelp.cbConfigStylesChange(sender); };
 }

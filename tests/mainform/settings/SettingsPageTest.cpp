@@ -14,7 +14,6 @@
 
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
-#include "mainform/run/AutoPause.h"
 #include "mainform/settings/SettingsPage.h"
 #include "mainform/shell/ShellControls.h"
 #include "tests/mainform/media/FakeMediaCenter.h"
@@ -263,7 +262,7 @@ class AutoPauseRule : public ::testing::TestWithParam<AutoPauseCase> {};
 
 TEST_P(AutoPauseRule, FollowsSensorBoxSportAndGroupSession) {
     const AutoPauseCase& c = GetParam();
-    EXPECT_EQ(mainform::run::autoPauseRule(c.powerReady, c.deactivated, c.sport, c.groupSession), c.expected);
+    EXPECT_EQ(WorkoutRun::autoPauseRule(c.powerReady, c.deactivated, c.sport, c.groupSession), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AutoPauseRule,
