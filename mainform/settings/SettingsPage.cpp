@@ -240,7 +240,6 @@ void applyLoggingVisibility(TPedalzonF& form) {
     const bool quiet = mlog::connectionsInfoLevel.load() <= 1 && mlog::connectionsDebugLevel.load() <= 1;
     if (list) list->visible = !quiet;
     if (box) box->visible = !quiet && checked(form, "cbWizardActiveAllFunctionalities");
-    mlog::connectionsMemoCapture = list && list->visible;
 }
 
 void setConfigPanelPosY(TPedalzonF& form) {

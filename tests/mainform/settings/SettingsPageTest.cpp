@@ -388,8 +388,9 @@ TEST_F(SettingsPageTest, ConnectionLogListFollowsTheLevels) {
     form->settingsHelp.applyLoggingVisibility();
     EXPECT_TRUE(control<ui::Control>("mConnections").visible);
     EXPECT_FALSE(control<ui::Control>("cbConnectionsLogging").visible);
-    EXPECT_TRUE(mlog::connectionsMemoCapture.load());
-    mlog::connectionsMemoCapture = false;
+    mainform::setCheckedQuietly(&control<ui::Control>("cbWizardActiveAllFunctionalities"), true);
+    form->settingsHelp.applyLoggingVisibility();
+    EXPECT_TRUE(control<ui::Control>("cbConnectionsLogging").visible);
 }
 
 }  // namespace
