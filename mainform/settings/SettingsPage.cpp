@@ -331,8 +331,11 @@ void cbConfigPhoneModeChange(TPedalzonF& form, ui::Control* sender) {
         setVisible(form, {"lConfigGMapsKey", "eConfigGMapsKey"}, false);
         if (rider2) rider2->visible = false;
         if (loaded && rider2) loaded->setPosition(rider2->x, loaded->y);
-        if (auto* info = form.findChildAs<ui::CheckBox>("cbConfigDisplayMediaInfo"); info && !info->isChecked())
-            info->setChecked(true);
+        // Checked quietly and applied without a sender: the start-up calls this too.
+        if (auto* info = form.findChildAs<ui::CheckBox>("cbConfigDisplayMediaInfo"); info && !info->isChecked()) {
+            setCheckedQuietly(info, true);
+            cbConfigSimplePlayModusChange(form, nullptr);
+        }
     } else {
         setConfigPanelPosY(form);
         if (rider2) rider2->visible = true;
