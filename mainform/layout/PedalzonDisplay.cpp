@@ -1,6 +1,7 @@
 // Display values, the operating system's scale, the window on its display, the zoom, the
 // display switch and the video full screen of the main window.
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "core/StringUtilsDate.h"
 #include "mainform/layout/LayoutSupport.h"
 #include "mainform/shell/PedalzonF.h"
+#include "media/MediaCenter.h"
 #include "model/Exercises.h"
 #include "ui/App.h"
 
@@ -172,21 +174,46 @@ void TPedalzonF::SetScaleValue() {
     if (scale != before) InitDisplayValues();
 }
 
+namespace {
+
+// The video shown now is stretched over its view again.
+void stretchActiveMedia(TPedalzonF& form) {
+    media::IMediaCenter* center = form.media.MyMediaCenter.get();
+    if (!center || !center->isMediaControlVisible()) return;
+    form.media.stretchVideo(center->isMediaControlMediaImage());
+}
+
+// What a new scale leaves behind: the layout, the video, the workout grid's looks.
+void applyNewScale(TPedalzonF& form, ui::Control* sender) {
+    form.SetScaleValue();
+    form.MyResize(sender);
+    stretchActiveMedia(form);
+}
+
+void afterNewScale(TPedalzonF& form, ui::Control* sender) {
+    if (sender) form.settingsHelp.configSaveEnabled(1);
+    if (form.pWorkouts && form.pWorkouts->visible)
+        form.workoutLibrary.sgExercisesApplyStyleLookup(form.findChild("sgExercises"));
+}
+
+}  // namespace
+
 void TPedalzonF::changeScaleBy(float delta, ui::Control* sender) {
     auto* bar = find<ui::TrackBar>(*this, "tbConfigScale");
     if (!bar) return;
-    // One pass for the move, also when the bar stands at its end already.
+    // At the bar's end the button does nothing.
+    if ((delta < 0 && bar->value() <= bar->min()) || (delta > 0 && bar->value() >= bar->max())) return;
     ui::NotifyEvent handler = std::move(bar->onChange);
     bar->onChange = nullptr;
-    bar->setValue(bar->value() + delta);
+    bar->setValue(delta < 0 ? std::max(bar->min(), bar->value() + delta) : std::min(bar->max(), bar->value() + delta));
+    applyNewScale(*this, sender);
     bar->onChange = std::move(handler);
-    tbConfigScaleChange(sender);
+    afterNewScale(*this, sender);
 }
 
 void TPedalzonF::tbConfigScaleChange(ui::Control* sender) {
-    SetScaleValue();
-    MyResize(sender);
-    settingsHelp.configSaveEnabled(1);
+    applyNewScale(*this, sender);
+    afterNewScale(*this, sender);
 }
 
 void TPedalzonF::moveExerciseToLayout() {

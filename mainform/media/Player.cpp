@@ -617,11 +617,15 @@ bool MediaPlayer::initMicroRecording() {
     if (!real) return c != nullptr;
     const std::vector<std::string> names = real->audioOut().getCaptureDeviceNameList();
     if (auto* source = form.findChildAs<ui::ComboBox>("cbConfigMicroSource")) {
+        // Filled quietly: the source's change handler starts the recording again itself.
         const std::string chosen = source->selectedText();
+        ui::NotifyEvent handler = std::move(source->onChange);
+        source->onChange = nullptr;
         source->clear();
         for (const std::string& name : names) source->addItem(name);
         const int at = source->indexOf(chosen);
         source->setItemIndex(names.empty() ? -1 : std::max(at, 0));
+        source->onChange = std::move(handler);
     }
     return !names.empty();
 }

@@ -95,13 +95,10 @@ void MediaPlayer::tiPlayerClick(ui::Control*) {
 }
 
 void MediaPlayer::tiAudioClick(ui::Control*) {
-    media::IMediaCenter* c = center();
-    auto* devices = form.findChildAs<ui::ComboBox>("cbConfigAudioDevice");
-    if (!c || !devices) return;
-    devices->clear();
-    for (const std::string& name : c->getAudioDeviceNameList()) devices->addItem(name);
-    devices->setItemIndex(std::min(c->audioDeviceIndex(), devices->count() - 1));
-    if (devices->itemIndex() < 0 && devices->count() > 0) devices->setItemIndex(0);
+    if (!center()) return;
+    // The settings page's refresh fills the output list (the default marked) quietly.
+    if (ui::Control* refresh = form.findChild("btConfigAudioDeviceRefresh"); refresh && refresh->onClick)
+        refresh->onClick(refresh);
     initMicroRecording();
 }
 

@@ -27,6 +27,11 @@ std::string lower(std::string text) {
 
 }  // namespace
 
+bool WorkoutRun::autoPauseRule(bool powerReady, bool newAutoPauseDeactivated, const std::string& sportType,
+                               bool groupSession) {
+    return powerReady && !newAutoPauseDeactivated && lower(sportType) != "run" && !groupSession;
+}
+
 void WorkoutRun::initTrainings(ui::Control*) {
     TExercise* exercise = form.workoutLibrary.exercise.get();
     mlog::info(exercise ? "check initTrainings for " + exercise->name : "check initTrainings for empy exercise");
@@ -93,9 +98,9 @@ void WorkoutRun::initTrainings(ui::Control*) {
         const bool canUseERGMode = trainerDevice && powerDevice && trainerDevice->finishedInitialisation &&
                                    powerDevice->finishedInitialisation &&
                                    trainerDevice->getIdentifier() != powerDevice->getIdentifier();
-        const bool autoPauseCheck = powerDevice && powerDevice->finishedInitialisation &&
-                                    !isChecked(c.cbConfigDeactivateNewAutoPause) &&
-                                    !(exercise && lower(exercise->sportType) == "run") && !form.groupRemote.isGroupSession;
+        const bool autoPauseCheck = autoPauseRule(
+            powerDevice && powerDevice->finishedInitialisation, isChecked(c.cbConfigDeactivateNewAutoPause),
+            exercise ? exercise->sportType : std::string(), form.groupRemote.isGroupSession);
         (r == 1 ? autoPauseCheck1 : autoPauseCheck2) = autoPauseCheck;
 
         auto training = std::make_shared<TTraining>(

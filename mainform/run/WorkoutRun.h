@@ -49,6 +49,12 @@ class WorkoutRun : public mainform::FormPart, public RunState {
 public:
     explicit WorkoutRun(TPedalzonF& form);
 
+    // Whether a rider's ride watches for the new auto pause: its power sensor is ready, the
+    // new auto pause is not switched off, the workout is no run (any letter case) and no
+    // group session is running. The run start and the settings page's boxes use it.
+    static bool autoPauseRule(bool powerReady, bool newAutoPauseDeactivated, const std::string& sportType,
+                              bool groupSession);
+
     // ---- Play and stop
     mainform::Hook<void(ui::Control* sender)> btPlayClick;
     // Prepares a group session first when one is set, else btPlayClickInner.

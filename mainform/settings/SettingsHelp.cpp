@@ -7,6 +7,7 @@
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "mainform/settings/Browser.h"
+#include "mainform/settings/SettingsPage.h"
 #include "mainform/settings/SettingsSave.h"
 #include "mainform/settings/SupportMail.h"
 #include "mainform/shell/PedalzonF.h"
@@ -66,6 +67,8 @@ SettingsHelp::SettingsHelp(TPedalzonF& owner) : FormPart(owner) {
         mainform::settings::changeProgramDataDirectory(form, folder);
     };
     moveProgramDataFiles = [this](bool move) { mainform::settings::moveProgramDataFiles(form, move); };
+    // ---- The settings page's handlers
+    mainform::settingspage::fillHooks(form);
     // ---- The in-window browser
     createBrowser = [this](const std::string& address, bool keepCookies) {
         mainform::browser::createBrowser(form, address, keepCookies);
@@ -79,6 +82,7 @@ SettingsHelp::SettingsHelp(TPedalzonF& owner) : FormPart(owner) {
 
 void SettingsHelp::bindControls() {
     mainform::support::initMail(form);
+    mainform::settingspage::bindControls(form);
     if (ui::Control* choose = control<ui::Control>("btConfigProgramDataDirectory"))
         choose->onClick = [this](ui::Control* sender) { btConfigProgramDataDirectoryClick(sender); };
     if (auto* folder = control<ui::Edit>("eConfigProgramDataDirectory"))

@@ -55,6 +55,9 @@ public:
     mainform::Hook<void(ui::Control* sender)> cbConfigVideoPlayerChange;
     mainform::Hook<void(ui::Control* sender)> cbConfigWidthFixChange;
     mainform::Hook<void(ui::Control* sender)> cbWizardActiveAllFunctionalitiesChange;
+    // The Browser page's buttons: the browser empties its cookies, or its history.
+    mainform::Hook<void(ui::Control* sender)> btConfigBrowserClearCookiesClick;
+    mainform::Hook<void(ui::Control* sender)> btConfigBrowserClearHistoryClick;
 
     // ---- Start page
     mainform::Hook<void(ui::Control* sender)> tiWizardClick;

@@ -226,8 +226,6 @@ public:
     ui::BitmapPtr getFNCBitmap(const std::string& name) const;
     // The dark or light colours over the named controls of the window.
     void applyColorScheme(bool dark);
-    // The style choice of the settings page.
-    void cbConfigStylesChange(ui::Control* sender);
 
     // ---- Pages and tabs
     // Where the riding panel pExercise stands: "LAYOUT", or the page it was moved into

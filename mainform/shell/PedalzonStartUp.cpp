@@ -373,7 +373,7 @@ void TPedalzonF::FormActivate() {
     setStartProgress(status.get(), 50, "Initialize Pedalzon");
     if (ui::Control* micro = findChild("cbConfigMicroEnabled")) {
         setCheckedQuietly(micro, setting.boolean("MicroEnabled"));
-        settingsHelp.cbConfigMicroEnabledChange(micro);
+        settingsHelp.cbConfigMicroEnabledChange(nullptr);
         if (TMyMenuItemList* menu = sideMenu()) {
             if (isCheckedBox(micro))
                 menu->showMicro();
@@ -454,7 +454,7 @@ void TPedalzonF::FormActivate() {
         if (ui::Control* url = findChild("cbConfigDownloadURL")) url->enabled = false;
     }
     setCheckedQuietly(findChild("cbConfigSmallUpdates"), setting.boolean("SmallUpdates"));
-    settingsHelp.cbConfigShowTimeClick(findChild("cbConfigShowTime"));
+    settingsHelp.cbConfigShowTimeClick(nullptr);
     setCheckedQuietly(findChild("cbConfigOSFullscreen"), setting.boolean("OSFullScreen"));
     mlog::info("soon ready");
     lastRiderWriteMonth = setting.integer("LastRiderWriteMonth");

@@ -331,7 +331,7 @@ void TPedalzonF::initTool() {
     // ---- Phase F: display.
     if (ui::Control* phone = findChild("cbConfigPhoneMode")) {
         setCheckedQuietly(phone, setting.boolean("PhoneMode"));
-        if (!settingsHelp.cbConfigPhoneModeChange(phone)) settingsHelp.isPhoneMode = isCheckedBox(phone);
+        if (!settingsHelp.cbConfigPhoneModeChange(nullptr)) settingsHelp.isPhoneMode = isCheckedBox(phone);
         if (isCheckedBox(phone) && !setting.boolean("PhoneModeNew")) {
             configList.storeBooleanValue("PhoneModeNew", true);
             configList.storeBooleanValue("ShowAllControls", false);
@@ -344,9 +344,9 @@ void TPedalzonF::initTool() {
     setCheckedQuietly(findChild("cbConfigShowVideos"), setting.boolean("ShowVideos2"));
     setCheckedQuietly(findChild("cbConfigShowEditor"), setting.boolean("ShowEditor2"));
     setCheckedQuietly(findChild("cbConfigLessButtonOnStartPage"), setting.boolean("StartPageLessButtons"));
-    if (!isCheckedBox(findChild("cbConfigShowEditor"))) settingsHelp.cbConfigShowEditorClick(findChild("cbConfigShowEditor"));
+    if (!isCheckedBox(findChild("cbConfigShowEditor"))) settingsHelp.cbConfigShowEditorClick(nullptr);
     if (!isCheckedBox(findChild("cbConfigShowAllControls")))
-        settingsHelp.cbConfigShowAllControlsClick(findChild("cbConfigShowAllControls"));
+        settingsHelp.cbConfigShowAllControlsClick(nullptr);
     rideDisplay.showQuickPanel();
     mlog::info(std::string("check current display (PhoneMode: ") + boolText(settingsHelp.isPhoneMode) + ")");
 

@@ -278,14 +278,6 @@ ui::BitmapPtr TPedalzonF::getBitmap(const std::string& name) const {
 
 ui::BitmapPtr TPedalzonF::getFNCBitmap(const std::string& name) const { return getBitmap(name); }
 
-void TPedalzonF::cbConfigStylesChange(ui::Control*) {
-    // Stand-in until the settings page marks and saves the settings itself; the texts that
-    // carry their own colours are set again for the new scheme.
-    configList.storeStringValue("UIStyle", getUsedStyle());
-    initStyle(false);
-    if (formActivated) setDisplayTranslations();
-}
-
 void TPedalzonF::initStyle(bool rescan) {
     auto* box = dynamic_cast<ui::ComboBox*>(findChild("cbConfigStyles"));
     if (rescan && box) {
@@ -297,7 +289,7 @@ void TPedalzonF::initStyle(bool rescan) {
         const std::string wanted = configList.getStringValue("UIStyle", "Dark");
         box->setItemIndex(0);
         if (const int i = box->indexOf(wanted); i >= 0) box->setItemIndex(i);
-        box->onChange = [this](ui::Control* sender) { cbConfigStylesChange(sender); };
+        box->onChange = [this](ui::Control* sender) { settingsHelp.cbConfigStylesChange(sender); };
     }
 
     const int index = box ? box->itemIndex() : -1;

@@ -103,19 +103,23 @@ TEST_F(Display, TheWidthFixNarrowsTheLayoutWidth) {
 }
 
 TEST_F(Display, ZoomFromTheTrackBarItsButtonsAndTheMenu) {
+    // A button at the bar's end does nothing; only a user's change marks the settings.
     struct Step {
         const char* action;
         float value;
         const char* label;
+        bool marks;
+        int passes;
     };
     sizeTo(1280, 800);
     int changed = 0;
     int menuZoom = 0;
     form->settingsHelp.configSaveEnabled = [&](int) { ++changed; };
     form->settingsHelp.setMenuZoomPercent = [&](int p) { menuZoom = p; };
-    const Step steps[] = {{"bar 115", 115, "Zoom 115%"}, {"+", 125, "Zoom 125%"}, {"bar 55", 55, "Zoom 55%"},
-                          {"-", 50, "Zoom 50%"},         {"-", 50, "Zoom 50%"},  {"menu +", 60, "Zoom 60%"},
-                          {"bar 150", 150, "Zoom 150%"}, {"+", 150, "Zoom 150%"}};
+    const Step steps[] = {{"bar 115", 115, "Zoom 115%", true, 1}, {"+", 125, "Zoom 125%", true, 1},
+                          {"bar 55", 55, "Zoom 55%", true, 1},    {"-", 50, "Zoom 50%", true, 1},
+                          {"-", 50, "Zoom 50%", false, 0},        {"menu +", 60, "Zoom 60%", false, 1},
+                          {"bar 150", 150, "Zoom 150%", true, 1}, {"+", 150, "Zoom 150%", false, 0}};
     int expectedChanges = 0;
     for (const Step& s : steps) {
         const std::string a = s.action;
@@ -124,7 +128,7 @@ TEST_F(Display, ZoomFromTheTrackBarItsButtonsAndTheMenu) {
         else if (a == "-") control<ui::Control>("btConfigScaleMinus").click();
         else if (a == "menu +") form->changeScaleBy(10, nullptr);
         else zoom().setValue(std::stof(a.substr(4)));
-        ++expectedChanges;
+        if (s.marks) ++expectedChanges;
         EXPECT_FLOAT_EQ(zoom().value(), s.value) << a;
         EXPECT_EQ(control<ui::TextControl>("lConfigScale").text, s.label) << a;
         EXPECT_FLOAT_EQ(form->layout->scaleX, s.value / 100);
@@ -132,8 +136,7 @@ TEST_F(Display, ZoomFromTheTrackBarItsButtonsAndTheMenu) {
         EXPECT_EQ(menuZoom, static_cast<int>(s.value));
         EXPECT_FLOAT_EQ(form->xwidth, 1280 * 100 / s.value);
         EXPECT_EQ(changed, expectedChanges) << a;
-        // Every zoom step lays the window out.
-        EXPECT_EQ(linesWith(log->lines(), "Finished MyResize"), 1) << a;
+        EXPECT_EQ(linesWith(log->lines(), "Finished MyResize"), s.passes) << a;
     }
 }
 
