@@ -54,6 +54,8 @@ struct UrlDeleter {
 // What one transfer collects.
 struct Transfer {
     const HttpOptions* options = nullptr;
+    const HttpRequest* request = nullptr;
+    CURL* handle = nullptr;
     HttpResponse response;
     bool tooLarge = false;
     bool cancelled = false;
@@ -62,6 +64,15 @@ struct Transfer {
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const std::size_t n = size * count;
+    if (t->request->bodySink) {
+        long status = 0;
+        curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 200 && status < 300) {
+            if (t->request->bodySink(data, n)) return n;
+            t->cancelled = true;
+            return 0;
+        }
+    }
     if (t->response.body.size() + n > t->options->maxBodyBytes) {
         t->tooLarge = true;
         return 0;
@@ -131,6 +142,8 @@ Hop perform(const HttpOptions& options, const HttpRequest& request, const std::s
     char errorText[CURL_ERROR_SIZE] = {0};
     Transfer transfer;
     transfer.options = &options;
+    transfer.request = &request;
+    transfer.handle = h;
 
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);

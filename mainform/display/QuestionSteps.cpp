@@ -39,8 +39,9 @@ void RideDisplay::riderDisplayStep32() {
 
 void RideDisplay::step57UpdateOffer() {
     if (!showUpdateInfo.exchange(false)) return;
-    const std::string text = translation::get(3019, "There is a new program version") + " (" + programVersion +
-                             " " + translation::get(3021, "from") + " " + programDate + "). " +
+    const std::string text = translation::get(3019, "There is a new program version") + " (" +
+                             requestText(&RideDisplay::programVersion) + " " + translation::get(3021, "from") + " " +
+                             requestText(&RideDisplay::programDate) + "). " +
                              translation::get(3020, "Should I start the update?");
     form.showQuestion(text, 21, 21);
 }

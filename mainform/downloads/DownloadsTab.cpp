@@ -563,6 +563,10 @@ void DownloadsTab::bind(TPedalzonF& form) {
 
 void DownloadsTab::bindControls() {
     PlanDownloads& d = form.planDownloads;
+    if (!downloadFiles)
+        downloadFiles = [this](const TNecessaryFileList& files, TDownloadExercise* entry, bool, bool requestList) {
+            form.contentCloud.downloadFiles(files, entry, requestList);
+        };
     d.clearDownloadInfoMessage = [this] { clearDownloadInfoMessage(); };
     d.clearDownloadsGrid = [this] { clearDownloadsGrid(); };
     d.sgDownloadsApplyStyleLookup = [this](ui::Control* sender) { sgDownloadsApplyStyleLookup(sender); };

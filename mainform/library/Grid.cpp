@@ -38,6 +38,14 @@ TRider* activeRider(TPedalzonF& form) {
 }  // namespace
 
 void WorkoutLibrary::bindControls() {
+    updateExerciseGrid = [this] {
+        TDisplayExercisePtr offer;
+        {
+            std::lock_guard lock(form.rideDisplay.requestMutex);
+            offer = form.contentCloud.curDownloadExercise;
+        }
+        workoutlibrary::updateExerciseGrid(*this, offer);
+    };
     readAllExercises = [this](TStatusF* status) { doReadAllExercises(status); };
     sgExercisesCellButtonClickInner = [this](int row, bool ask) { doSgExercisesCellButtonClickInner(row, ask); };
     sgExercisesCellClickInner = [this](int row) { doSgExercisesCellClickInner(row); };

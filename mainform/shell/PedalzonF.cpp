@@ -72,6 +72,7 @@ TPedalzonF::TPedalzonF(const std::string& formFile) : ui::Form("TPedalzonF") {
 TPedalzonF::~TPedalzonF() {
     sensorIntake.joinBindingThread();
     contentCloud.stopWorkoutOfTheDayThreads();
+    contentCloud.stopDownloads();
     FormDestroy();
     // The base class raises its events after this part is gone.
     onResize = nullptr;

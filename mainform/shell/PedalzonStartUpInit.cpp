@@ -277,6 +277,9 @@ void TPedalzonF::initTool() {
     firstStartAfterInstallation = setting.boolean("firstStartAfterInstallation");
     externalDevice1 = withSeparator(setting.text("AltDownloadPath1"));
     externalDevice2 = withSeparator(setting.text("AltDownloadPath2"));
+    // Downloads may write to the device folders too.
+    if (!externalDevice1.empty() || !externalDevice2.empty())
+        TFileUtils::setProgramFolders(appPath, appPathRef, externalDevice1, externalDevice2);
     if (ui::Control* search = findChild("btStorageSearch"))
         search->enabled = externalDevice1.empty() || externalDevice2.empty();
     try {
@@ -293,7 +296,10 @@ void TPedalzonF::initTool() {
         firstTimeFileMigration = true;
     }
     doneFileMigration2 = setting.boolean("FileMigration2301");
-    if (!doneFileMigration2 && contentCloud.migrateFilenames2().value_or(false)) doneFileMigration2 = true;
+    if (!doneFileMigration2 && contentCloud.migrateFilenames2().value_or(false)) {
+        doneFileMigration2 = true;
+        firstTimeFileMigration = true;
+    }
     for (const auto& [key, edit, target] : {std::tuple{"LastCloudKey", "eDownloadsCloudKey", &cloudKey},
                                             std::tuple{"LastAdminKey", "eDownloadsAdminKey", &adminKey}}) {
         const std::string stored = configList.getStringValue(key, "");
