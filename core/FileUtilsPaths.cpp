@@ -367,10 +367,9 @@ std::vector<std::string> removeStaleTempFiles(const std::string& folder) {
     return removed;
 }
 
-void setProgramFolders(const std::string& appPath, const std::string& appPathRef, const std::string& externalDevice1,
-                       const std::string& externalDevice2) {
+void setProgramFolders(const std::string& appPath, const std::string& appPathRef) {
     std::vector<fs::path> folders;
-    for (const std::string& folder : {appPath, appPathRef, externalDevice1, externalDevice2}) {
+    for (const std::string& folder : {appPath, appPathRef}) {
         if (trim(folder).empty()) continue;
         const fs::path p = resolved(adjustFilenameToOS(folder));
         if (!p.empty()) folders.push_back(p);

@@ -68,10 +68,8 @@ std::vector<std::string> removeStaleTempFiles(const std::string& folder);
 
 // ---- The program's own folders ---------------------------------------------------
 
-// Registers the program folder, the program-data folder and the two external device folders
-// (at start-up; again once the devices are read).
-void setProgramFolders(const std::string& appPath, const std::string& appPathRef,
-                       const std::string& externalDevice1 = "", const std::string& externalDevice2 = "");
+// Registers the program folder and the program-data folder (at start-up).
+void setProgramFolders(const std::string& appPath, const std::string& appPathRef);
 // True when `path`, resolved (".." and links), lies below one of the registered
 // folders. Files named by outside input are deleted or overwritten only then.
 bool isInsideProgramFolders(const std::string& path);

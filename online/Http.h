@@ -51,9 +51,6 @@ struct HttpRequest {
     std::optional<std::pair<std::string, std::string>> basicAuth;
     // The credentials go with the first request only, never after a redirect.
     bool basicAuthFirstHopOnly = false;
-    // The body of a 2xx answer goes here block by block instead of into the response (no size
-    // limit); false cancels. Answers of any other status are collected as usual.
-    std::function<bool(const char* data, std::size_t size)> bodySink;
 
     // The first header of that name (letter case ignored), else nothing.
     std::optional<std::string> header(const std::string& name) const;

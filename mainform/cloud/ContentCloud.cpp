@@ -1,6 +1,6 @@
 #include "mainform/cloud/ContentCloud.h"
 #include "mainform/cloud/CloudStorePart.h"
-#include "mainform/cloud/StartPages.h"
+#include "mainform/cloud/ContentDownloads.h"
 
 #include <chrono>
 
@@ -15,7 +15,7 @@ ContentCloud::ContentCloud(TPedalzonF& owner) : FormPart(owner) { makeCloudStore
 
 ContentCloud::~ContentCloud() {
     stopWorkoutOfTheDayThreads();
-    stopDownloads();
+    ContentDownloads::release(form);
     dropCloudStore(*this);
 }
 
@@ -27,21 +27,12 @@ void ContentCloud::downloadRequestError(const std::string& message) {
 
 void ContentCloud::bindControls() {
     if (!displayDownloadList) displayDownloadList = [this] { displayDownloadListImpl(); };
-    syncDownloadProgress = [this] { syncDownloadProgressImpl(); };
-    btDownloadCheckForUpdatesClick = [this](ui::Control* sender) { btDownloadCheckForUpdatesClickImpl(sender); };
-    btDownloadUpdateToolClick = [this](ui::Control* sender) { btDownloadUpdateToolClickImpl(sender); };
-    migrateFilenames = [this] { return migrateFilenamesImpl(); };
-    migrateFilenames2 = [this] { return migrateFilenames2Impl(); };
-    downloadFreeMediaPdzf = [this](std::map<std::string, std::string>& times) { downloadFreeMediaPdzfImpl(times); };
-    form.groupRemote.startGroupSessionFromCode = [this] { startGroupSessionFromCodeImpl(); };
-    for (const char* name : {"btDownloadCheckForUpdates", "btDownloadExerciseType"})
-        if (ui::Control* button = form.findChild(name); button && !button->onClick)
-            button->onClick = [this](ui::Control* sender) { btDownloadCheckForUpdatesClick(sender); };
     programVersion.currentVersion = form.currentVersion;
     programVersion.translationsLoaded = true;
     if (auto* types = form.findChildAs<ui::ComboBox>("btDownloadExerciseTypeList"); types && types->count() == 0)
         for (const std::string& item : TDownloadList::exerciseTypeItems()) types->addItem(item);
     cloudStore(*this).bindHooks();
+    ContentDownloads::bind(form);
     readWorkoutOfTheDay = [this](bool isRider1, TRider* rider) { readWorkoutOfTheDayImpl(isRider1, rider); };
     updateWizardPlatformDownload = [this](TRider* rider, bool isRider1) {
         updateWizardPlatformDownloadImpl(rider, isRider1);

@@ -16,11 +16,8 @@
 #include "online/content/DownloadList.h"
 #include "online/content/DownloadProgress.h"
 #include "online/content/ProgramVersion.h"
-#include "online/content/UpdateCheck.h"
 
 class CloudStorePart;
-class TStartPageList;
-struct FileDownloadRun;
 class TRider;
 class TTraining;
 
@@ -108,48 +105,6 @@ public:
     // A download client's request error: logged and kept in the two fields (UI thread).
     void downloadRequestError(const std::string& message);
 
-    // ---- File downloads of the content server
-    // Downloads the files of `list` (copied) in thread or main-thread mode; `offer` is the offer
-    // the files belong to (or null), `requestDownloadList` asks for the download list afterwards.
-    void downloadFiles(const TNecessaryFileList& list, TDownloadExercise* offer, bool requestDownloadList);
-    // The loop of one run (its record is null in main-thread mode).
-    void doDownloadFiles(const std::shared_ptr<FileDownloadRun>& run);
-    // Marks the current file complete on the step bar (any thread).
-    void setDownloadStepDone(const std::string& text, bool withPercent);
-    void syncDownloadProgressImpl();
-    // Stops a running download (its transfer ends) and waits for its thread; the shut-down
-    // calls it.
-    void stopDownloads();
-    // True while a download thread runs.
-    bool downloadThreadRunning() const { return downloadThreadBusy_; }
-    // The offer of the download whose workout grid row the tick updates (under the ride
-    // display's requestMutex).
-    TDisplayExercisePtr curDownloadExercise;
-    // Set by stopDownloads: transfers end, no further file starts.
-    std::atomic<bool> downloadCancel{false};
-
-    // ---- Update check, update page, start pages, migrations
-    // Each of the check's three steps runs once per program run.
-    online::content::UpdateCheckState updateCheckState;
-    void btDownloadCheckForUpdatesClickImpl(ui::Control* sender);
-    // What a sender of the check stands for.
-    online::content::UpdateSender updateSenderOf(const ui::Control* sender) const;
-    // Opens the update page (Alt: the release notes); nothing is fetched or run.
-    void btDownloadUpdateToolClickImpl(ui::Control* sender);
-    // The first activation's look at the version file: a check when it is old or asks for it.
-    void checkVersionAtStartUp();
-    // The start page's pictures of the downloaded archive; one is shown per start.
-    std::unique_ptr<TStartPageList> startPageList;
-    // Builds the list and shows its pick in iWizardPic (first activation).
-    void initStartPage();
-    bool migrateFilenamesImpl();
-    bool migrateFilenames2Impl();
-    void downloadFreeMediaPdzfImpl(std::map<std::string, std::string>& downloadTimes);
-    // Downloads the missing media files the workout start found (the start's pending list).
-    void downloadPendingFiles();
-    // The group session's start from a finished download (the hook of the group part).
-    void startGroupSessionFromCodeImpl();
-
     // ---- Workout of the day on the start page
     // Starts the download of the rider's workout of the day on a thread of its own, or shows
     // the known one in the rider's tile.
@@ -169,11 +124,6 @@ public:
     void reapWorkoutOfTheDayThreads();
 
 private:
-    // The step bar's end of a file: into the record when one is given, else on the bars.
-    void stepDone(TDownloadInfo* record, const std::string& text, bool withPercent);
-    // The download thread: kept until the next download or the shut-down joins it.
-    std::thread downloadThread_;
-    std::atomic<bool> downloadThreadBusy_{false};
     struct Worker {
         std::thread thread;
         std::atomic<bool> done{false};

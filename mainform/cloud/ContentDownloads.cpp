@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <mutex>
 
 #include "core/FileLists.h"
 #include "core/FileUtilsPaths.h"
@@ -10,6 +12,8 @@
 #include "core/MyTranslate.h"
 #include "core/StringUtilsDate.h"
 #include "mainform/cloud/ContentCloud.h"
+#include "mainform/cloud/ContentDownloads.h"
+#include "mainform/cloud/StartPages.h"
 #include "mainform/downloads/DownloadsTab.h"
 #include "mainform/shell/MyProgressHandler.h"
 #include "mainform/shell/PedalzonF.h"
@@ -35,6 +39,8 @@ struct FileDownloadRun {
     std::string programData;
     std::unique_ptr<online::DownloadProgress> progress;
     int stepMax = 100;
+    // Files the caller wrote itself (embedded workout, playlist, course).
+    int additional = 0;
 };
 
 namespace {
@@ -58,13 +64,70 @@ TDisplayExercisePtr sharedOffer(TPedalzonF& form, const TDownloadExercise* offer
     return nullptr;
 }
 
+// The windows' objects.
+std::mutex gObjectsMutex;
+std::map<const TPedalzonF*, std::unique_ptr<ContentDownloads>> gObjects;
+
 }  // namespace
 
-void ContentCloud::setDownloadStepDone(const std::string& text, bool withPercent) {
-    stepDone(ui::App::instance().isUiThread() ? downloadInfo.get() : nullptr, text, withPercent);
+ContentDownloads::ContentDownloads(TPedalzonF& owner) : form(owner) {}
+
+ContentDownloads::~ContentDownloads() { stopDownloads(); }
+
+ContentDownloads& ContentDownloads::of(TPedalzonF& form) {
+    std::lock_guard lock(gObjectsMutex);
+    auto& kept = gObjects[&form];
+    if (!kept) kept = std::make_unique<ContentDownloads>(form);
+    return *kept;
 }
 
-void ContentCloud::stepDone(TDownloadInfo* record, const std::string& text, bool withPercent) {
+void ContentDownloads::release(TPedalzonF& form) {
+    std::unique_ptr<ContentDownloads> gone;
+    {
+        std::lock_guard lock(gObjectsMutex);
+        const auto it = gObjects.find(&form);
+        if (it == gObjects.end()) return;
+        gone = std::move(it->second);
+        gObjects.erase(it);
+    }
+    gone->stopDownloads();
+}
+
+void ContentDownloads::bind(TPedalzonF& form) {
+    ContentDownloads& d = of(form);
+    ContentCloud& c = form.contentCloud;
+    c.syncDownloadProgress = [&d] { d.syncDownloadProgress(); };
+    c.btDownloadCheckForUpdatesClick = [&d](ui::Control* sender) { d.btDownloadCheckForUpdatesClick(sender); };
+    c.btDownloadUpdateToolClick = [&d](ui::Control* sender) { d.btDownloadUpdateToolClick(sender); };
+    c.migrateFilenames = [&d] { return d.migrateFilenames(); };
+    c.migrateFilenames2 = [&d] { return d.migrateFilenames2(); };
+    c.downloadFreeMediaPdzf = [&d](std::map<std::string, std::string>& times) { d.downloadFreeMediaPdzf(times); };
+    form.groupRemote.startGroupSessionFromCode = [&d] { d.startGroupSessionFromCode(); };
+    for (const char* name : {"btDownloadCheckForUpdates", "btDownloadExerciseType"})
+        if (ui::Control* button = form.findChild(name); button && !button->onClick)
+            button->onClick = [&c](ui::Control* sender) { c.btDownloadCheckForUpdatesClick(sender); };
+}
+
+ContentCloud& ContentDownloads::cloud() const { return form.contentCloud; }
+
+bool ContentDownloads::mayWrite(const std::string& path) const {
+    if (TFileUtils::isInsideProgramFolders(path)) return true;
+    for (const std::string& device : {form.externalDevice1, form.externalDevice2})
+        if (!device.empty() && TFileUtils::isInsideFolder(path, TFileUtils::adjustFilenameToOS(device))) return true;
+    return false;
+}
+
+bool ContentDownloads::threadFree() {
+    if (threadBusy_) return false;
+    if (thread_.joinable()) thread_.join();
+    return true;
+}
+
+void ContentDownloads::setDownloadStepDone(const std::string& text, bool withPercent) {
+    stepDone(ui::App::instance().isUiThread() ? cloud().downloadInfo.get() : nullptr, text, withPercent);
+}
+
+void ContentDownloads::stepDone(TDownloadInfo* record, const std::string& text, bool withPercent) {
     const std::string shown = withPercent ? text + " (100%)" : text;
     if (record) {
         const float max = form.myDownloadStepHandler ? static_cast<float>(form.myDownloadStepHandler->maxValue()) : 100;
@@ -81,12 +144,11 @@ void ContentCloud::stepDone(TDownloadInfo* record, const std::string& text, bool
     });
 }
 
-void ContentCloud::downloadFiles(const TNecessaryFileList& list, TDownloadExercise* offer, bool requestDownloadList) {
-    if (downloadThreadBusy_) {
+void ContentDownloads::downloadFiles(const TNecessaryFileList& list, TDownloadExercise* offer, bool requestDownloadList) {
+    if (!threadFree()) {
         mlog::info("Download refused: another download runs");
         return;
     }
-    if (downloadThread_.joinable()) downloadThread_.join();
     downloadCancel = false;
     auto run = std::make_shared<FileDownloadRun>();
     for (const TNecessaryFile* f : list) run->list.add(new TNecessaryFile(*f));
@@ -94,8 +156,9 @@ void ContentCloud::downloadFiles(const TNecessaryFileList& list, TDownloadExerci
     if (offer) run->offerCode = offer->code;
     run->requestDownloadList = requestDownloadList;
     run->times = DownloadsTab::of(form).readDownloadTimes();
+    run->additional = DownloadsTab::of(form).additionalDownloaded.exchange(0);
     run->proxySetting = form.configList.getStringValue("HttpProxy", "");
-    run->account = downloadAccount();
+    run->account = cloud().downloadAccount();
     if (const auto* box = form.findChildAs<ui::ComboBox>("cbConfigDownloadURL")) run->serverIndex = box->itemIndex();
     run->h265 = checked(form, "cbConfigVideoH265", false);
     run->overallMax = form.myDownloadAllHandler ? form.myDownloadAllHandler->maxValue() : list.count();
@@ -106,14 +169,14 @@ void ContentCloud::downloadFiles(const TNecessaryFileList& list, TDownloadExerci
     if (inThread) {
         mlog::info("Download in multi-thread");
         run->record = std::make_shared<TDownloadInfo>();
-        downloadInfo = run->record;
+        cloud().downloadInfo = run->record;
         if (!form.isIdleDeactivated) form.changeIdleMode(true);
-        run->progress = makeDownloadProgress();
-        inDownloadFiles = true;
-        downloadThreadBusy_ = true;
-        downloadThread_ = std::thread([this, run] {
+        run->progress = cloud().makeDownloadProgress();
+        cloud().inDownloadFiles = true;
+        threadBusy_ = true;
+        thread_ = std::thread([this, run] {
             doDownloadFiles(run);
-            downloadThreadBusy_ = false;
+            threadBusy_ = false;
         });
         return;
     }
@@ -121,22 +184,22 @@ void ContentCloud::downloadFiles(const TNecessaryFileList& list, TDownloadExerci
     const bool switched = !form.isIdleDeactivated;
     if (switched) form.changeIdleMode(true);
     form.enablePanels(false);
-    run->progress = makeDownloadProgress();
+    run->progress = cloud().makeDownloadProgress();
     doDownloadFiles(run);
     form.enablePanels(true);
     if (switched) form.changeIdleMode(false);
 }
 
-void ContentCloud::doDownloadFiles(const std::shared_ptr<FileDownloadRun>& run) {
+void ContentDownloads::doDownloadFiles(const std::shared_ptr<FileDownloadRun>& run) {
     const TDateTime begin = core::Clock::now();
-    inDownloadFiles = true;
+    cloud().inDownloadFiles = true;
     RideDisplay& display = form.rideDisplay;
     display.hasDownloadErrors = false;
     TDownloadInfo* record = run->record.get();
     TPedalzonF* owner = &form;
     online::content::FileDownloadResult result;
     result.success = run->list.count() == 0;
-    int count = DownloadsTab::of(form).additionalDownloaded.exchange(0);
+    int count = run->additional;
     try {
         online::PreparedClient prepared = online::setupDownloadHttpClient(run->proxySetting);
         online::setupHttpRequest(prepared.options);
@@ -161,6 +224,7 @@ void ContentCloud::doDownloadFiles(const std::shared_ptr<FileDownloadRun>& run) 
         setup.programData = run->programData;
         setup.now = [] { return core::Clock::now(); };
         setup.cancel = &downloadCancel;
+        setup.mayWrite = [this](const std::string& path) { return mayWrite(path); };
         setup.fileStarted = [record, owner](int n, int m, const std::string& stepText) {
             const std::string all = "run step " + TStringUtils::IntToStrFormated(n) + " of " + TStringUtils::IntToStrFormated(m);
             if (record) {
@@ -235,7 +299,7 @@ void ContentCloud::doDownloadFiles(const std::shared_ptr<FileDownloadRun>& run) 
         if (!(visible("tiDownload") && visible("pDownload3") && visible("btDownloadsDownloadFromCloud")))
             display.showDownloadList = requestList;
     }
-    inDownloadFiles = false;
+    cloud().inDownloadFiles = false;
     // The bars and play buttons change on the UI thread.
     const auto finish = [owner] {
         TPedalzonF& f = *owner;
@@ -253,8 +317,8 @@ void ContentCloud::doDownloadFiles(const std::shared_ptr<FileDownloadRun>& run) 
         ui::App::instance().synchronize(finish);
 }
 
-void ContentCloud::syncDownloadProgressImpl() {
-    const std::shared_ptr<TDownloadInfo> record = downloadInfo;
+void ContentDownloads::syncDownloadProgress() {
+    const std::shared_ptr<TDownloadInfo> record = cloud().downloadInfo;
     if (!record) return;
     const TDownloadInfo::Values v = record->takeForTick();
     if (form.myDownloadAllHandler)
@@ -264,9 +328,9 @@ void ContentCloud::syncDownloadProgressImpl() {
         form.myDownloadStepHandler->setValueAndInfo(static_cast<std::int32_t>(std::lround(v.downloadStepValue)),
                                                     v.downloadStepText);
     if (v.freeDownloadInfo) {
-        downloadInfo.reset();
+        cloud().downloadInfo.reset();
         // The thread has ended its work with the record; it is joined here.
-        if (!downloadThreadBusy_ && downloadThread_.joinable()) downloadThread_.join();
+        if (!threadBusy_ && thread_.joinable()) thread_.join();
     }
     auto& library = form.workoutLibrary;
     if (v.rereadExercise && library.exercise)
@@ -281,31 +345,31 @@ void ContentCloud::syncDownloadProgressImpl() {
     }
 }
 
-void ContentCloud::stopDownloads() {
+void ContentDownloads::stopDownloads() {
     downloadCancel = true;
-    if (!downloadThread_.joinable()) return;
+    if (!thread_.joinable()) return;
     ui::App& app = ui::App::instance();
     const bool uiThread = app.isUiThread();
-    while (downloadThreadBusy_) {
+    while (threadBusy_) {
         // A step waiting for the window is let through.
         if (uiThread) app.runSynchronized();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    downloadThread_.join();
+    thread_.join();
 }
 
-void ContentCloud::downloadPendingFiles() {
+void ContentDownloads::downloadPendingFiles() {
     std::vector<std::string> names;
     names.swap(form.workoutRun.pendingDownloads);
     if (names.empty()) return;
-    if (inDownloadFiles) {
+    if (cloud().inDownloadFiles) {
         form.showInfo(translation::get(2315, "Please wait until the current download is finished to start the next "
                                              "download"),
                       mtInformation);
         return;
     }
     const ContentServer server = contentServerOf(form.configList.getStringValue("DefaultContentServer", ""));
-    std::string base = chosenDownloadServer();
+    std::string base = cloud().chosenDownloadServer();
     if (base.empty() && !server.host.empty()) base = server.httpSuffix + "//" + server.host + "/";
     TNecessaryFileList files(true);
     for (const std::string& stored : names) {

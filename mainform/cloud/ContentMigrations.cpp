@@ -9,6 +9,7 @@
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "mainform/cloud/ContentCloud.h"
+#include "mainform/cloud/ContentDownloads.h"
 #include "mainform/downloads/DownloadsTab.h"
 #include "mainform/shell/MyProgressHandler.h"
 #include "mainform/shell/PedalzonF.h"
@@ -50,7 +51,7 @@ const char* const kEnDash = "\xE2\x80\x93";
 
 }  // namespace
 
-bool ContentCloud::migrateFilenamesImpl() {
+bool ContentDownloads::migrateFilenames() {
     mlog::info("Start migrate filenames");
     bool result = true;
     // The server never published files under the old names, so no file is renamed; the lists
@@ -91,7 +92,7 @@ bool ContentCloud::migrateFilenamesImpl() {
     return result;
 }
 
-bool ContentCloud::migrateFilenames2Impl() {
+bool ContentDownloads::migrateFilenames2() {
     const std::string data = TFileUtils::adjustDir(form.appPathRef);
     const std::string folder = data + "downloads/media/freeMedia/gpx/Triathlon/";
     const std::string old = std::string("Berlin ") + kEnDash + " BerlinWoMan Triathlon";
@@ -134,7 +135,7 @@ bool ContentCloud::migrateFilenames2Impl() {
     return result;
 }
 
-void ContentCloud::downloadFreeMediaPdzfImpl(std::map<std::string, std::string>& downloadTimes) {
+void ContentDownloads::downloadFreeMediaPdzf(std::map<std::string, std::string>& downloadTimes) {
     mlog::info("DownloadFreeMediaPDZF");
     try {
         online::PreparedClient prepared = online::setupDownloadHttpClient(form.configList.getStringValue("HttpProxy", ""));
@@ -165,7 +166,7 @@ void ContentCloud::downloadFreeMediaPdzfImpl(std::map<std::string, std::string>&
     }
 }
 
-void ContentCloud::startGroupSessionFromCodeImpl() {
+void ContentDownloads::startGroupSessionFromCode() {
     form.planDownloads.resetDownloadCode();
     RideDisplay& display = form.rideDisplay;
     const std::string name = display.requestText(&RideDisplay::downloadPDZXFilename);
@@ -179,6 +180,6 @@ void ContentCloud::startGroupSessionFromCodeImpl() {
     }
     library.btExercisesClearFilterClick(nullptr);
     display.setRequestText(&RideDisplay::downloadPDZXFilename, {});
-    if (inEventDownloadFiles) form.groupRemote.prepareGroupSessionX(false);
+    if (cloud().inEventDownloadFiles) form.groupRemote.prepareGroupSessionX(false);
     form.showActionArea("");
 }

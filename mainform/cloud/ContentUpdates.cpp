@@ -8,6 +8,7 @@
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "mainform/cloud/ContentCloud.h"
+#include "mainform/cloud/ContentDownloads.h"
 #include "mainform/cloud/StartPages.h"
 #include "mainform/shell/MyProgressHandler.h"
 #include "mainform/shell/PedalzonF.h"
@@ -39,7 +40,7 @@ std::string programDataOf(const TPedalzonF& form) {
 
 }  // namespace
 
-UpdateSender ContentCloud::updateSenderOf(const ui::Control* sender) const {
+UpdateSender ContentDownloads::updateSenderOf(const ui::Control* sender) const {
     if (!sender) return UpdateSender::None;
     if (sender == &form) return UpdateSender::MainForm;
     if (sender->name == "sgDownloads") return UpdateSender::Downloads;
@@ -49,7 +50,7 @@ UpdateSender ContentCloud::updateSenderOf(const ui::Control* sender) const {
     return UpdateSender::None;
 }
 
-void ContentCloud::btDownloadCheckForUpdatesClickImpl(ui::Control* sender) {
+void ContentDownloads::btDownloadCheckForUpdatesClick(ui::Control* sender) {
     mlog::info("btDownloadCheckforUpdatesClick");
     const UpdateSender kind = updateSenderOf(sender);
     form.planDownloads.clearDownloadInfoMessage();
@@ -63,11 +64,10 @@ void ContentCloud::btDownloadCheckForUpdatesClickImpl(ui::Control* sender) {
             return;
         }
     }
-    if (downloadThreadBusy_) {
+    if (!threadFree()) {
         mlog::info("Update check refused: a download runs");
         return;
     }
-    if (downloadThread_.joinable()) downloadThread_.join();
     downloadCancel = false;
     const int max = kind == UpdateSender::Button ? 3 : 1;
     if (form.myDownloadAllHandler) form.myDownloadAllHandler->setMaxAndValue(max, 0);
@@ -75,10 +75,10 @@ void ContentCloud::btDownloadCheckForUpdatesClickImpl(ui::Control* sender) {
 
     auto setup = std::make_shared<online::content::UpdateCheckSetup>();
     setup->proxySetting = form.configList.getStringValue("HttpProxy", "");
-    const online::DownloadAccount account = downloadAccount();
+    const online::DownloadAccount account = cloud().downloadAccount();
     setup->prepareRequest = [account](online::HttpRequest& r) { online::downloadAuthEvent(r, account); };
     const ContentServer server = contentServerOf(form.configList.getStringValue("DefaultContentServer", ""));
-    const std::string chosen = chosenDownloadServer();
+    const std::string chosen = cloud().chosenDownloadServer();
     setup->serverBase = chosen.empty() ? server.httpSuffix + "//" + server.host + "/" : chosen;
     setup->httpSuffix = server.httpSuffix.empty() ? std::string("https:") : server.httpSuffix;
     if (const auto* box = form.findChildAs<ui::ComboBox>("cbConfigDownloadURL")) setup->serverIndex = box->itemIndex();
@@ -88,10 +88,10 @@ void ContentCloud::btDownloadCheckForUpdatesClickImpl(ui::Control* sender) {
     setup->programData = programDataOf(form);
     setup->language = languageOf(form);
     setup->overallMax = max;
-    setup->versions = &programVersion;
+    setup->versions = &cloud().programVersion;
     setup->cancel = &downloadCancel;
     auto record = std::make_shared<TDownloadInfo>();
-    downloadInfo = record;
+    cloud().downloadInfo = record;
     setup->record = record.get();
     TPedalzonF* owner = &form;
     const std::atomic<bool>* cancel = &downloadCancel;
@@ -107,8 +107,8 @@ void ContentCloud::btDownloadCheckForUpdatesClickImpl(ui::Control* sender) {
     };
     setup->stepDone = [this, record](const std::string& text) { stepDone(record.get(), text, true); };
     form.planDownloads.enabledDownloadButtons(false);
-    downloadThreadBusy_ = true;
-    downloadThread_ = std::thread([this, setup, record, kind] {
+    threadBusy_ = true;
+    thread_ = std::thread([this, setup, record, kind] {
         const online::content::UpdateCheckResult result = online::content::runUpdateCheck(updateCheckState, *setup, kind);
         RideDisplay& display = form.rideDisplay;
         if (result.listFetched) {
@@ -117,16 +117,16 @@ void ContentCloud::btDownloadCheckForUpdatesClickImpl(ui::Control* sender) {
         }
         if (result.showDownloadList) display.showDownloadList = true;
         if (result.showUpdateInfo) {
-            display.setRequestText(&RideDisplay::programVersion, programVersion.programVersion);
-            display.setRequestText(&RideDisplay::programDate, programVersion.programDate);
+            display.setRequestText(&RideDisplay::programVersion, cloud().programVersion.programVersion);
+            display.setRequestText(&RideDisplay::programDate, cloud().programVersion.programDate);
             display.showUpdateInfo = true;
         }
         display.doEnableDownloadButtons = true;
-        downloadThreadBusy_ = false;
+        threadBusy_ = false;
     });
 }
 
-void ContentCloud::btDownloadUpdateToolClickImpl(ui::Control*) {
+void ContentDownloads::btDownloadUpdateToolClick(ui::Control*) {
     if (TPedalzonF::isAltKeyPressed()) {
         const std::string notes = translation::get(1684, mainform::defaultUrl("releaseNotes"));
         mlog::info("Open release notes " + notes);
@@ -139,7 +139,7 @@ void ContentCloud::btDownloadUpdateToolClickImpl(ui::Control*) {
     platform::Shell::open(page);
 }
 
-void ContentCloud::checkVersionAtStartUp() {
+void ContentDownloads::checkVersionAtStartUp() {
     try {
         const std::string next = TFileUtils::adjustDir(form.appPathRef) + "Pedalzon.version.next";
         std::error_code ec;
@@ -155,36 +155,36 @@ void ContentCloud::checkVersionAtStartUp() {
         }
         if (old) {
             mlog::info("time to check version again");
-            btDownloadCheckForUpdatesClick(&form);
+            cloud().btDownloadCheckForUpdatesClick(&form);
             return;
         }
         mlog::info("Last Version check: " + core::formatDateTime("yyyy-mm-dd hh:nn:ss", changed, form.myFormatSettings));
         const std::string downloads = TFileUtils::adjustDir(TFileUtils::adjustDir(programDataOf(form)) + "downloads");
         const std::string startPage = online::content::startPageFileName(languageOf(form));
-        if (!hasContent(downloads + "Pedalzon.dlst.zip")) programVersion.setCurrentDownloadVersion(0);
-        if (!hasContent(downloads + startPage)) programVersion.setCurrentStartPageVersion(0);
-        programVersion.read(next, TFileUtils::adjustDir(TFileUtils::adjustDir(form.appPath) + "docs") + "Pedalzon.version",
+        if (!hasContent(downloads + "Pedalzon.dlst.zip")) cloud().programVersion.setCurrentDownloadVersion(0);
+        if (!hasContent(downloads + startPage)) cloud().programVersion.setCurrentStartPageVersion(0);
+        cloud().programVersion.read(next, TFileUtils::adjustDir(TFileUtils::adjustDir(form.appPath) + "docs") + "Pedalzon.version",
                             languageOf(form));
-        const int dv = programVersion.downloadVersion();
-        const int cdv = programVersion.currentDownloadVersion();
+        const int dv = cloud().programVersion.downloadVersion();
+        const int cdv = cloud().programVersion.currentDownloadVersion();
         const bool needList = !(cdv >= dv && dv != 0 && cdv != 0);
         mlog::info(std::string(needList ? "need new" : "Don´t need new") + " Pedalzon.dlst.zip download (" +
                    std::to_string(dv) + "/" + std::to_string(cdv) + ")");
         bool needStartPage = false;
         if (!needList) {
-            const int sv = programVersion.startPageVersion();
-            const int csv = programVersion.currentStartPageVersion();
+            const int sv = cloud().programVersion.startPageVersion();
+            const int csv = cloud().programVersion.currentStartPageVersion();
             needStartPage = csv < sv;
             mlog::info(std::string(needStartPage ? "need new " : "Don´t need new ") + startPage + " download (" +
                        std::to_string(sv) + "/" + std::to_string(csv) + ")");
         }
-        if (needList || needStartPage) btDownloadCheckForUpdatesClick(form.findChild("sgDownloads"));
+        if (needList || needStartPage) cloud().btDownloadCheckForUpdatesClick(form.findChild("sgDownloads"));
     } catch (const std::exception& e) {
         mlog::info("Can´t check version number during FormActivation: " + std::string(e.what()));
     }
 }
 
-void ContentCloud::initStartPage() {
+void ContentDownloads::initStartPage() {
     const std::string archive = TFileUtils::adjustDir(TFileUtils::adjustDir(programDataOf(form)) + "downloads") +
                                 online::content::startPageFileName(languageOf(form));
     std::shared_ptr<const ui::Bitmap> builtIn;

@@ -16,6 +16,7 @@
 #include "mainform/shell/MyMenuItemList.h"
 #include "mainform/shell/MyProgressHandler.h"
 #include "mainform/shell/PedalzonF.h"
+#include "mainform/cloud/ContentDownloads.h"
 #include "model/Rider.h"
 #include "ride/Training.h"
 #include "ui/App.h"
@@ -565,7 +566,7 @@ void DownloadsTab::bindControls() {
     PlanDownloads& d = form.planDownloads;
     if (!downloadFiles)
         downloadFiles = [this](const TNecessaryFileList& files, TDownloadExercise* entry, bool, bool requestList) {
-            form.contentCloud.downloadFiles(files, entry, requestList);
+            ContentDownloads::of(form).downloadFiles(files, entry, requestList);
         };
     d.clearDownloadInfoMessage = [this] { clearDownloadInfoMessage(); };
     d.clearDownloadsGrid = [this] { clearDownloadsGrid(); };

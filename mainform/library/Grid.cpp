@@ -17,6 +17,7 @@
 #include "mainform/library/Sort.h"
 #include "mainform/library/WorkoutLibrary.h"
 #include "mainform/shell/PedalzonF.h"
+#include "mainform/cloud/ContentDownloads.h"
 #include "mainform/shell/ShellControls.h"
 #include "model/SpeedCalculator.h"
 #include "ui/App.h"
@@ -42,7 +43,7 @@ void WorkoutLibrary::bindControls() {
         TDisplayExercisePtr offer;
         {
             std::lock_guard lock(form.rideDisplay.requestMutex);
-            offer = form.contentCloud.curDownloadExercise;
+            offer = ContentDownloads::of(form).curDownloadExercise;
         }
         workoutlibrary::updateExerciseGrid(*this, offer);
     };

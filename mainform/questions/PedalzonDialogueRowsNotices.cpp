@@ -8,6 +8,7 @@
 #include "core/MyTranslate.h"
 #include "mainform/questions/DialogueInternal.h"
 #include "mainform/shell/PedalzonF.h"
+#include "mainform/cloud/ContentDownloads.h"
 #include "mainform/shell/Urls.h"
 #include "model/Exercises.h"
 #include "ui/App.h"
@@ -109,7 +110,7 @@ void registerNoticeAnswers(TPedalzonF& form) {
     // 42: download the workout's missing media files.
     form.registerAnswer({42}, Answer::Yes, [&form](ui::Control*, int) {
         mlog::info("ModalResultObject (62)");
-        form.contentCloud.downloadPendingFiles();
+        ContentDownloads::of(form).downloadPendingFiles();
     });
     form.registerAnswer({31}, Answer::OK, [&form](ui::Control*, int) {
         form.contentCloud.downloadICTXFilename.clear();

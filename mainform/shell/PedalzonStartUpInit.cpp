@@ -277,9 +277,6 @@ void TPedalzonF::initTool() {
     firstStartAfterInstallation = setting.boolean("firstStartAfterInstallation");
     externalDevice1 = withSeparator(setting.text("AltDownloadPath1"));
     externalDevice2 = withSeparator(setting.text("AltDownloadPath2"));
-    // Downloads may write to the device folders too.
-    if (!externalDevice1.empty() || !externalDevice2.empty())
-        TFileUtils::setProgramFolders(appPath, appPathRef, externalDevice1, externalDevice2);
     if (ui::Control* search = findChild("btStorageSearch"))
         search->enabled = externalDevice1.empty() || externalDevice2.empty();
     try {

@@ -14,6 +14,7 @@
 #include "core/MyTranslate.h"
 #include "core/StringUtilsDate.h"
 #include "model/DisplayExercises.h"
+#include "online/HttpSink.h"
 
 namespace fs = std::filesystem;
 
@@ -74,7 +75,7 @@ std::optional<std::string> fetchToFile(const Http& client, const std::function<v
     request.url = url;
     if (prepare) prepare(request);
     std::int64_t written = 0;
-    request.bodySink = [&out, &written, cancel](const char* data, std::size_t size) {
+    const BodySink sink = [&out, &written, cancel](const char* data, std::size_t size) {
         if (cancel && *cancel) return false;
         out.write(data, static_cast<std::streamsize>(size));
         written += static_cast<std::int64_t>(size);
@@ -82,7 +83,7 @@ std::optional<std::string> fetchToFile(const Http& client, const std::function<v
     };
     HttpResponse response;
     try {
-        response = client.send(request);
+        response = sendToSink(client, request, sink);
     } catch (const HttpError& e) {
         if (!out) return "Can´t write file " + tmpPath;
         return std::string(e.what());
