@@ -91,6 +91,15 @@ void ContentDownloads::release(TPedalzonF& form) {
         gObjects.erase(it);
     }
     gone->stopDownloads();
+    // The hooks must not reach the freed object.
+    ContentCloud& c = form.contentCloud;
+    c.syncDownloadProgress = nullptr;
+    c.btDownloadCheckForUpdatesClick = nullptr;
+    c.btDownloadUpdateToolClick = nullptr;
+    c.migrateFilenames = nullptr;
+    c.migrateFilenames2 = nullptr;
+    c.downloadFreeMediaPdzf = nullptr;
+    form.groupRemote.startGroupSessionFromCode = nullptr;
 }
 
 void ContentDownloads::bind(TPedalzonF& form) {

@@ -69,6 +69,14 @@ void ContentDownloads::btDownloadCheckForUpdatesClick(ui::Control* sender) {
         return;
     }
     downloadCancel = false;
+    const ContentServer server = contentServerOf(form.configList.getStringValue("DefaultContentServer", ""));
+    const std::string chosen = cloud().chosenDownloadServer();
+    if (chosen.empty() && server.host.empty()) {
+        mlog::info("Check for updates: no content server set");
+        if (kind == UpdateSender::Button)
+            form.showInfo(translation::get(2013, "Can´t download file ") + " no content server set", mtError);
+        return;
+    }
     const int max = kind == UpdateSender::Button ? 3 : 1;
     if (form.myDownloadAllHandler) form.myDownloadAllHandler->setMaxAndValue(max, 0);
     if (form.myDownloadStepHandler) form.myDownloadStepHandler->setValue(0);
@@ -77,8 +85,6 @@ void ContentDownloads::btDownloadCheckForUpdatesClick(ui::Control* sender) {
     setup->proxySetting = form.configList.getStringValue("HttpProxy", "");
     const online::DownloadAccount account = cloud().downloadAccount();
     setup->prepareRequest = [account](online::HttpRequest& r) { online::downloadAuthEvent(r, account); };
-    const ContentServer server = contentServerOf(form.configList.getStringValue("DefaultContentServer", ""));
-    const std::string chosen = cloud().chosenDownloadServer();
     setup->serverBase = chosen.empty() ? server.httpSuffix + "//" + server.host + "/" : chosen;
     setup->httpSuffix = server.httpSuffix.empty() ? std::string("https:") : server.httpSuffix;
     if (const auto* box = form.findChildAs<ui::ComboBox>("cbConfigDownloadURL")) setup->serverIndex = box->itemIndex();

@@ -13,7 +13,7 @@
 #include "core/FormatSettings.h"
 #include "model/DisplayExercises.h"
 #include "online/content/FileDownloads.h"
-#include "support/TestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "tools/httpfake/HttpFake.h"
 
 namespace {
@@ -39,6 +39,8 @@ Route text(const std::string& path, const std::string& body, int status = 200, i
 
 struct Fixture : ::testing::Test {
     testsupport::TempDir root{"pdz-dl"};
+    // The program's folders exist, as they do when the program runs.
+    bool made = fs::create_directories(root.dir() + "app") && fs::create_directories(root.dir() + "data");
     testsupport::ProgramFolders folders{root.dir() + "app/", root.dir() + "data/"};
     Server server{Server::Scheme::Http};
     online::Http client;
@@ -162,9 +164,10 @@ TEST_F(Fixture, SecondOfThreeFailsStopsTheRun) {
     EXPECT_FALSE(fs::exists(data() + "2 x.mp3"));
     EXPECT_FALSE(fs::exists(data() + "2 x.mp3.tmp"));
     EXPECT_FALSE(fs::exists(data() + "3.mp3"));
-    EXPECT_EQ(server.requestLines().size(), 3u);  // file 1, file 2 twice
+    ASSERT_EQ(server.requestLines().size(), 3u);  // file 1, file 2 twice
     const std::string address = server.address() + "/2%20x.mp3";
     EXPECT_EQ(r.errorText, "Can´t download file " + server.address() + "/2 x.mp3|" + address + ": HTTP 404 Not Found");
+    ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back(), "in place 1");
     EXPECT_EQ(times.size(), 1u);
     EXPECT_EQ(oc::downloadSummary(r.count, 45000.0, 45000.0 + 12.034 / 86400, !r.success),

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "BuildPaths.h"
 #include "online/content/DownloadInfo.h"
 #include "online/content/ProgramVersion.h"
 #include "online/content/UpdateCheck.h"
-#include "support/TestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "tools/httpfake/HttpFake.h"
 
 namespace {
