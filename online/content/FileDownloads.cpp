@@ -146,6 +146,7 @@ FileDownloadResult downloadFileList(TNecessaryFileList& list, const FileDownload
             }
             mlog::info("Download: " + item.ftpFilename);
             if (infoLogging()) mlog::info("Create file to download " + tmp + " " + nOfM(n, m));
+            if (item.ftpFilename.empty()) throw std::runtime_error("no content server set");
             const std::string address = requestAddress(item.ftpFilename);
             if (infoLogging()) mlog::info("Download file " + filename + " " + nOfM(n, m));
             const std::string stepText = proxy + " " + TFileUtils::removePath(filename);

@@ -83,14 +83,14 @@ TEST_F(UpdateCheck, FreshFolderGetsAllThreeFiles) {
     EXPECT_EQ(versions.currentStartPageVersion(), 3);
     EXPECT_EQ(saves, 2);
     EXPECT_TRUE(r.listFetched);
-    EXPECT_TRUE(r.showUpdateInfo);  // 9.1.0 is newer than 2.3.40
+    EXPECT_TRUE(r.showUpdateInfo);  // 2.3.48 is newer than 2.3.40
     EXPECT_TRUE(errors.empty());
     EXPECT_TRUE(logged("got dlst.zip from " + server.address() + "/downloads/Pedalzon.dlst.zip"));
     EXPECT_TRUE(logged("Newer DownloadVersion: true 57 56"));
     const auto v = record.snapshot();
     EXPECT_TRUE(v.freeDownloadInfo);
     EXPECT_EQ(v.downloadAllValue, 2);  // ends at 2 of 3
-    EXPECT_EQ(v.downloadStepText, "Newest program version: 9.1.0 from 2026-12-01");
+    EXPECT_EQ(v.downloadStepText, "Newest program version: 2.3.48 from 2026-11-01");
     EXPECT_EQ(v.downloadAllText.rfind("Check for updates in ", 0), 0u);
     EXPECT_EQ(stepsDone, (std::vector<std::string>{" http://.../downloads/Pedalzon.dlst.zip",
                                                    " http://.../downloads/startPage_EN.zip"}));
