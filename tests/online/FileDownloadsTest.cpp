@@ -167,8 +167,8 @@ TEST_F(Fixture, SecondOfThreeFailsStopsTheRun) {
     ASSERT_EQ(server.requestLines().size(), 3u);  // file 1, file 2 twice
     const std::string address = server.address() + "/2%20x.mp3";
     EXPECT_EQ(r.errorText, "Can´t download file " + server.address() + "/2 x.mp3|" + address + ": HTTP 404 Not Found");
-    ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events.back(), "in place 1");
+    // File 2 started but never came into place; file 3 never started.
+    EXPECT_EQ(events, (std::vector<std::string>{"start 1/3 1.mp3", "done 1.mp3", "in place 1", "start 2/3 2 x.mp3"}));
     EXPECT_EQ(times.size(), 1u);
     EXPECT_EQ(oc::downloadSummary(r.count, 45000.0, 45000.0 + 12.034 / 86400, !r.success),
               "Download workout with 1 new/upd file(s) in 12.034 secs: error");

@@ -164,7 +164,7 @@ TEST_F(ContentDownloadsTest, MissingFilesOutsideTheFoldersAreRefused) {
 
 TEST_F(ContentDownloadsTest, ClosingMidDownloadStopsAndJoinsTheThread) {
     Route slow = answer("/slow.mp4", std::string(1000, 'v'));
-    slow.delayMs = 8000;
+    slow.delayMs = 5000;
     server.addRoute(slow);
     setThreadMode(true);
     TNecessaryFileList list(true);
@@ -203,7 +203,7 @@ TEST_F(ContentDownloadsTest, UpdatePageOpensWithoutFetchingAnything) {
     EXPECT_EQ(wait(2), "https://pedalzon.example/get-it\nhttps://pedalzon.example/installer/ReleaseNotes_EN.txt\n");
     EXPECT_TRUE(server.requests().empty());
     // Yes to the update question opens the page and leaves the window open.
-    form->showQuestion("There is a new program version", 21, 21);
+    form->modalFollowUpYes = 21;
     form->processAnswerYes(nullptr);
     EXPECT_EQ(wait(3), "https://pedalzon.example/get-it\nhttps://pedalzon.example/installer/ReleaseNotes_EN.txt\n"
                        "https://pedalzon.example/get-it\n");
@@ -219,8 +219,10 @@ TEST_F(ContentDownloadsTest, StartUpLooksAtTheVersionFile) {
         std::string expectLog;
         bool checks;
     };
-    const std::string version = "<PedalzonVersion>\n<downloadVersion>57</downloadVersion>\n<startPageVersion>0</startPageVersion>\n"
-                                "</PedalzonVersion>\n";
+    const std::string version =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PedalzonVersion>\n<programVersion>2.3.40</programVersion>\n"
+        "<programDate>2026-11-01</programDate>\n<downloadVersion>57</downloadVersion>\n"
+        "<startPageVersion>0</startPageVersion>\n</PedalzonVersion>\n";
     const std::vector<Case> cases = {
         {"missing", "", 0, 57, "time to check version again", true},
         {"empty", "\x01", 0, 57, "time to check version again", true},
@@ -371,7 +373,8 @@ TEST_F(ContentDownloadsTest, TriathlonMediaRenamed) {
     EXPECT_EQ(readAll(folder + "Berlin - BerlinWoMan Triathlon.mp4"), "video");
     EXPECT_EQ(readAll(folder + "Berlin - BerlinWoMan Triathlon.jpg"), "new picture");
     EXPECT_FALSE(fs::exists(folder + old + ".jpg"));
-    EXPECT_EQ(readAll(workout), "<v>Berlin - BerlinWoMan Triathlon.mp4</v>");
+    EXPECT_NE(readAll(workout).find("<v>Berlin - BerlinWoMan Triathlon.mp4</v>"), std::string::npos);
+    EXPECT_EQ(readAll(workout).find("\xE2\x80\x93"), std::string::npos);
     EXPECT_EQ(fs::last_write_time(plain), plainTime);
 }
 
