@@ -139,6 +139,7 @@ FileDownloadResult downloadFileList(TNecessaryFileList& list, const FileDownload
             if (filename.empty() || !(setup.mayWrite ? setup.mayWrite(filename)
                                                      : TFileUtils::isInsideProgramFolders(filename)))
                 throw std::runtime_error("path outside program folders");
+            if (item.ftpFilename.empty()) throw std::runtime_error("no content server set");
             TFileUtils::checkDirSequence(TFileUtils::getPath(filename));
             if (setup.h265 && endsWith(item.ftpFilename, ".mp4") && !endsWith(item.ftpFilename, "_H265.mp4")) {
                 const std::size_t at = item.ftpFilename.find(".mp4");
@@ -146,7 +147,6 @@ FileDownloadResult downloadFileList(TNecessaryFileList& list, const FileDownload
             }
             mlog::info("Download: " + item.ftpFilename);
             if (infoLogging()) mlog::info("Create file to download " + tmp + " " + nOfM(n, m));
-            if (item.ftpFilename.empty()) throw std::runtime_error("no content server set");
             const std::string address = requestAddress(item.ftpFilename);
             if (infoLogging()) mlog::info("Download file " + filename + " " + nOfM(n, m));
             const std::string stepText = proxy + " " + TFileUtils::removePath(filename);

@@ -237,6 +237,17 @@ TEST_F(Fixture, NamesOutsideTheFoldersRefusedBeforeAnythingIsMade) {
     EXPECT_TRUE(logged("Can´t download files (4): path outside program folders"));
 }
 
+TEST_F(Fixture, EmptyAddressFailsBeforeAnythingIsMade) {
+    auto* f = new TNecessaryFile;
+    f->filename = data() + "new/x.pdzx";
+    f->originalFilename = "{programData}\\new\\x.pdzx";
+    list.add(f);
+    const auto r = run();
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.errorText, "Can´t download file: no content server set");
+    EXPECT_FALSE(fs::exists(data() + "new"));
+}
+
 TEST_F(Fixture, FetchChecksZipArchives) {
     server.addRoute(text("/cut.zip", "PK\x03\x04 cut off"));
     const std::string tmp = root.file("z.tmp");
