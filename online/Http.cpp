@@ -1,4 +1,5 @@
 #include "online/Http.h"
+#include "online/HttpSink.h"
 
 #include <curl/curl.h>
 
@@ -54,6 +55,8 @@ struct UrlDeleter {
 // What one transfer collects.
 struct Transfer {
     const HttpOptions* options = nullptr;
+    const BodySink* sink = nullptr;
+    CURL* handle = nullptr;
     HttpResponse response;
     bool tooLarge = false;
     bool cancelled = false;
@@ -62,6 +65,15 @@ struct Transfer {
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const std::size_t n = size * count;
+    if (t->sink) {
+        long status = 0;
+        curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 200 && status < 300) {
+            if ((*t->sink)(data, n)) return n;
+            t->cancelled = true;
+            return 0;
+        }
+    }
     if (t->response.body.size() + n > t->options->maxBodyBytes) {
         t->tooLarge = true;
         return 0;
@@ -123,14 +135,16 @@ struct Hop {
     std::string location;  // absolute; empty when the answer is no redirect
 };
 
-Hop perform(const HttpOptions& options, const HttpRequest& request, const std::string& url,
-            bool withCredentials) {
+Hop perform(const HttpOptions& options, const HttpRequest& request, const std::string& url, bool withCredentials,
+            const BodySink* sink) {
     std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
     if (!handle) throw HttpError("no HTTP handle");
     CURL* h = handle.get();
     char errorText[CURL_ERROR_SIZE] = {0};
     Transfer transfer;
     transfer.options = &options;
+    transfer.sink = sink;
+    transfer.handle = h;
 
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
@@ -251,14 +265,16 @@ std::optional<std::string> HttpResponse::header(const std::string& name) const {
 
 Http::Http(HttpOptions opts) : options(std::move(opts)) { globalInit(); }
 
-HttpResponse Http::send(const HttpRequest& request) const {
+namespace {
+
+HttpResponse sendWith(const HttpOptions& options, const HttpRequest& request, const BodySink* sink) {
     HttpRequest current = request;
     std::string url = request.url;
     const std::string origin = originOf(url);
     bool withCredentials = true;
     for (int redirects = 0;; ++redirects) {
         if (!parseUrl(url)) throw HttpError("Not an http or https address: " + url.substr(0, url.find('?')));
-        Hop hop = perform(options, current, url, withCredentials);
+        Hop hop = perform(options, current, url, withCredentials, sink);
         if (hop.location.empty()) return std::move(hop.response);
         if (redirects >= options.maxRedirects)
             throw HttpError("More than " + std::to_string(options.maxRedirects) + " redirects");
@@ -272,6 +288,14 @@ HttpResponse Http::send(const HttpRequest& request) const {
         }
         url = hop.location;
     }
+}
+
+}  // namespace
+
+HttpResponse Http::send(const HttpRequest& request) const { return sendWith(options, request, nullptr); }
+
+HttpResponse sendToSink(const Http& http, const HttpRequest& request, const BodySink& sink) {
+    return sendWith(http.options, request, &sink);
 }
 
 HttpResponse Http::get(const std::string& url, HttpHeaders headers) const {

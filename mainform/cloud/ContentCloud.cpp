@@ -1,5 +1,6 @@
 #include "mainform/cloud/ContentCloud.h"
 #include "mainform/cloud/CloudStorePart.h"
+#include "mainform/cloud/ContentDownloads.h"
 
 #include <chrono>
 
@@ -14,6 +15,7 @@ ContentCloud::ContentCloud(TPedalzonF& owner) : FormPart(owner) { makeCloudStore
 
 ContentCloud::~ContentCloud() {
     stopWorkoutOfTheDayThreads();
+    ContentDownloads::release(form);
     dropCloudStore(*this);
 }
 
@@ -30,6 +32,7 @@ void ContentCloud::bindControls() {
     if (auto* types = form.findChildAs<ui::ComboBox>("btDownloadExerciseTypeList"); types && types->count() == 0)
         for (const std::string& item : TDownloadList::exerciseTypeItems()) types->addItem(item);
     cloudStore(*this).bindHooks();
+    ContentDownloads::bind(form);
     readWorkoutOfTheDay = [this](bool isRider1, TRider* rider) { readWorkoutOfTheDayImpl(isRider1, rider); };
     updateWizardPlatformDownload = [this](TRider* rider, bool isRider1) {
         updateWizardPlatformDownloadImpl(rider, isRider1);

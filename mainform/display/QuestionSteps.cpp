@@ -38,9 +38,12 @@ void RideDisplay::riderDisplayStep32() {
 }
 
 void RideDisplay::step57UpdateOffer() {
+    // An open question is not replaced: the offer waits until it is answered.
+    if (!showUpdateInfo || (form.pQuestion && form.pQuestion->visible)) return;
     if (!showUpdateInfo.exchange(false)) return;
-    const std::string text = translation::get(3019, "There is a new program version") + " (" + programVersion +
-                             " " + translation::get(3021, "from") + " " + programDate + "). " +
+    const std::string text = translation::get(3019, "There is a new program version") + " (" +
+                             requestText(&RideDisplay::programVersion) + " " + translation::get(3021, "from") + " " +
+                             requestText(&RideDisplay::programDate) + "). " +
                              translation::get(3020, "Should I start the update?");
     form.showQuestion(text, 21, 21);
 }

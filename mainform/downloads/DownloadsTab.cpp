@@ -16,6 +16,7 @@
 #include "mainform/shell/MyMenuItemList.h"
 #include "mainform/shell/MyProgressHandler.h"
 #include "mainform/shell/PedalzonF.h"
+#include "mainform/cloud/ContentDownloads.h"
 #include "model/Rider.h"
 #include "ride/Training.h"
 #include "ui/App.h"
@@ -563,6 +564,10 @@ void DownloadsTab::bind(TPedalzonF& form) {
 
 void DownloadsTab::bindControls() {
     PlanDownloads& d = form.planDownloads;
+    if (!downloadFiles)
+        downloadFiles = [this](const TNecessaryFileList& files, TDownloadExercise* entry, bool, bool requestList) {
+            ContentDownloads::of(form).downloadFiles(files, entry, requestList);
+        };
     d.clearDownloadInfoMessage = [this] { clearDownloadInfoMessage(); };
     d.clearDownloadsGrid = [this] { clearDownloadsGrid(); };
     d.sgDownloadsApplyStyleLookup = [this](ui::Control* sender) { sgDownloadsApplyStyleLookup(sender); };

@@ -5,6 +5,7 @@
 // form.planDownloads (DownloadsTab::of), made when the downloads part binds its controls; it
 // fills the part's hooks.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -55,8 +56,8 @@ public:
     int doRechoosePlatFormIndex = 0;
     // Rider the platform choice panel is open for.
     TRider* connectionsStravaXRider = nullptr;
-    // Files written by a content download besides the downloaded ones.
-    int additionalDownloaded = 0;
+    // Files written by a content download besides the downloaded ones (the download takes it).
+    std::atomic<int> additionalDownloaded{0};
     // The maker's own author name (setting "MakerAuthorName").
     std::string makerAuthorName() const;
 

@@ -254,6 +254,7 @@ void DownloadsTab::startExerciseDownload(TDownloadExercise* entry) {
         }
     }
     cloud.downloadICTXFilename = downloaded;
+    form.rideDisplay.setRequestText(&RideDisplay::downloadPDZXFilename, downloaded);
     if (entry->pdzpContent && writeContent(entry->pdzpFilename, *entry->pdzpContent)) ++additionalDownloaded;
     if (entry->gpxContent && writeContent(entry->gpxFilename, *entry->gpxContent)) ++additionalDownloaded;
     downloadFiles(entry->necessaryFileList, entry, !entry->pdzxContent, true);

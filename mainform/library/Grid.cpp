@@ -17,6 +17,7 @@
 #include "mainform/library/Sort.h"
 #include "mainform/library/WorkoutLibrary.h"
 #include "mainform/shell/PedalzonF.h"
+#include "mainform/cloud/ContentDownloads.h"
 #include "mainform/shell/ShellControls.h"
 #include "model/SpeedCalculator.h"
 #include "ui/App.h"
@@ -38,6 +39,14 @@ TRider* activeRider(TPedalzonF& form) {
 }  // namespace
 
 void WorkoutLibrary::bindControls() {
+    updateExerciseGrid = [this] {
+        TDisplayExercisePtr offer;
+        {
+            std::lock_guard lock(form.rideDisplay.requestMutex);
+            offer = ContentDownloads::of(form).curDownloadExercise;
+        }
+        workoutlibrary::updateExerciseGrid(*this, offer);
+    };
     readAllExercises = [this](TStatusF* status) { doReadAllExercises(status); };
     sgExercisesCellButtonClickInner = [this](int row, bool ask) { doSgExercisesCellButtonClickInner(row, ask); };
     sgExercisesCellClickInner = [this](int row) { doSgExercisesCellClickInner(row); };

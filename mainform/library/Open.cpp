@@ -9,6 +9,7 @@
 #include "mainform/library/CourseStart.h"
 #include "mainform/library/Sort.h"
 #include "mainform/library/WorkoutLibrary.h"
+#include "mainform/downloads/DownloadsTab.h"
 #include "mainform/shell/MyMenuItemList.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/ShellControls.h"
@@ -69,7 +70,22 @@ void WorkoutLibrary::selectExercise(const std::string& key, int /*row*/, bool as
         mlog::info("Select Exercise finished");
         return;
     }
-    // A download: its info rows offer the variants (the download itself lands with the content list).
+    // A download: several variants are offered in its info rows; a single one starts at once.
+    const auto type = static_cast<TDisplayExerciseType>(currContentType);
+    const bool videos = mainform::isCheckedBox(form.findChild("cbConfigShowVideos"));
+    if (getDisplayExerciseDownloadCount(key) == 1 || type == TDisplayExerciseType::DISPLAY_EXERCISE_TYPE_BOTH ||
+        (!videos && type == TDisplayExerciseType::DISPLAY_EXERCISE_TYPE_AUDIO)) {
+        TDownloadExercise* offer = dynamic_cast<TDownloadExercise*>(entry.get());
+        // The one variant still to download, whatever the content type shows.
+        if (const TDisplayExercise* group = offer ? nullptr : getDisplayExerciseByIndex(key))
+            for (const TDisplayExercisePtr* slot :
+                 {&group->audioExercise, &group->audioVideoExercise, &group->videoExercise, &group->exerciseOnly})
+                if (!offer) offer = dynamic_cast<TDownloadExercise*>(slot->get());
+        mlog::info("Select Exercise download " + key + (offer ? std::string() : std::string(" (none)")));
+        if (offer) DownloadsTab::of(form).startExerciseDownload(offer);
+        removeExerciseInfoRows(true);
+        return;
+    }
     auto* grid = control<ui::Grid>("sgExercises");
     if (grid) {
         for (int r = 1; r < grid->rowCount(); ++r) {

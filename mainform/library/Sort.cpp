@@ -1,6 +1,7 @@
 // Sorting the workout grid, opening its selected row, the threshold-power check and the
 // cell looks of the grid.
 #include "mainform/library/Sort.h"
+#include "mainform/downloads/DownloadsTab.h"
 
 #include <algorithm>
 #include <any>
@@ -95,7 +96,9 @@ void sgExercisesDblClickInner(WorkoutLibrary& library, ui::Control* sender, bool
             (videos || type != TDisplayExerciseType::DISPLAY_EXERCISE_TYPE_AUDIO)) {
             library.sgExercisesCellClick(0, row);
         } else {
-            mlog::info("startExerciseDownload: not available");
+            TDisplayExercisePtr offer = library.getDisplayExerciseByCode(key, 2);
+            if (auto* download = dynamic_cast<TDownloadExercise*>(offer.get()))
+                DownloadsTab::of(library.form).startExerciseDownload(download);
             library.removeExerciseInfoRows(true);
         }
         return;

@@ -8,6 +8,8 @@
 #include "core/MyTranslate.h"
 #include "mainform/questions/DialogueInternal.h"
 #include "mainform/shell/PedalzonF.h"
+#include "mainform/cloud/ContentDownloads.h"
+#include "mainform/shell/Urls.h"
 #include "model/Exercises.h"
 #include "ui/App.h"
 
@@ -84,6 +86,32 @@ void registerNoticeAnswers(TPedalzonF& form) {
         form.modalFollowUpYes = -1;
     });
     form.registerAnswer({31}, Answer::No, [&form](ui::Control*, int) { form.contentCloud.downloadICTXFilename.clear(); });
+    form.registerAnswer({31}, Answer::Yes, [&form](ui::Control*, int) {
+        const ui::Control* stop = form.findChild("btStop");
+        if (stop && stop->enabled) {
+            form.showInfo(translation::get(2011, "Please stop the running trainings first"), mtError);
+            return;
+        }
+        form.groupRemote.startGroupSessionFromCode();
+    });
+    // 21: the newer program version.
+    form.registerAnswer({21}, Answer::Yes, [&form](ui::Control*, int) {
+        if (form.rBackground) form.rBackground->visible = false;
+        form.settingsHelp.tiWizardClick(nullptr);
+        form.contentCloud.btDownloadUpdateToolClick(nullptr);
+    });
+    form.registerAnswer({21}, Answer::OK, [&form](ui::Control*, int) {
+        form.settingsHelp.requestURLinDefaultBrowser(translation::get(1684, mainform::defaultUrl("releaseNotes")));
+        RideDisplay& display = form.rideDisplay;
+        display.setRequestText(&RideDisplay::programVersion, form.contentCloud.programVersion.programVersion);
+        display.setRequestText(&RideDisplay::programDate, form.contentCloud.programVersion.programDate);
+        display.showUpdateInfo = true;
+    });
+    // 42: download the workout's missing media files.
+    form.registerAnswer({42}, Answer::Yes, [&form](ui::Control*, int) {
+        mlog::info("ModalResultObject (62)");
+        ContentDownloads::of(form).downloadPendingFiles();
+    });
     form.registerAnswer({31}, Answer::OK, [&form](ui::Control*, int) {
         form.contentCloud.downloadICTXFilename.clear();
         form.contentCloud.askForOpenDownload = false;

@@ -365,6 +365,15 @@ std::vector<SettingsKey> makeKeys() {
                         return boolText(false);
                     },
                     fixed("true")});
+    // Addresses set by hand in the settings file: kept as they are.
+    for (const char* address : {"DefaultContentServer", "UpdatePageURL", "VendorWebServer"})
+        keys.push_back({address, K::Text,
+                        [address](F&, const Kept& k) -> Value {
+                            const std::string kept = k.text(address, "");
+                            if (kept.empty()) return std::nullopt;
+                            return kept;
+                        },
+                        fixed("")});
     keys.push_back({"LastCloudKey", K::Text,
                     [](F& f, const Kept& k) -> Value {
                         if (core::utf16Length(f.cloudKey) >= 10) return Crypt::encrypt(f.cloudKey, Crypt::kCloudKeysKey);

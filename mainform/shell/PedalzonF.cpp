@@ -1,4 +1,5 @@
 #include "mainform/shell/PedalzonF.h"
+#include "mainform/cloud/ContentDownloads.h"
 #include "mainform/history/CrashResume.h"
 #include "mainform/history/RideStorage.h"
 
@@ -72,6 +73,7 @@ TPedalzonF::TPedalzonF(const std::string& formFile) : ui::Form("TPedalzonF") {
 TPedalzonF::~TPedalzonF() {
     sensorIntake.joinBindingThread();
     contentCloud.stopWorkoutOfTheDayThreads();
+    ContentDownloads::release(*this);
     FormDestroy();
     // The base class raises its events after this part is gone.
     onResize = nullptr;

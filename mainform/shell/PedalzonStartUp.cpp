@@ -15,6 +15,7 @@
 #include "mainform/settings/SettingsSave.h"
 #include "mainform/shell/PedalzonBleForm.h"
 #include "mainform/shell/PedalzonF.h"
+#include "mainform/cloud/ContentDownloads.h"
 #include "mainform/shell/ShellControls.h"
 #include "mainform/shell/StatusForm.h"
 #include "media/MediaCenter.h"
@@ -245,8 +246,12 @@ void TPedalzonF::FormActivate() {
             menu->hideDebug();
     }
 
-    // 6, 7. The version check and the start pages come with the content downloads.
     currentVersion = versionStr + (versionBuild == "a" ? std::string() : versionBuild);
+    contentCloud.programVersion.currentVersion = currentVersion;
+    // 6. The version file: a check when it is old or asks for a new list or start page.
+    ContentDownloads::of(*this).checkVersionAtStartUp();
+    // 7. One picture of the downloaded start pages.
+    ContentDownloads::of(*this).initStartPage();
 
     // 8. Bluetooth LE and the first media settings.
     setItemIndexQuietly(findChild("cbConfigBLEWait"), setting.integer("BLEMaxWait"));

@@ -293,7 +293,10 @@ void TPedalzonF::initTool() {
         firstTimeFileMigration = true;
     }
     doneFileMigration2 = setting.boolean("FileMigration2301");
-    if (!doneFileMigration2 && contentCloud.migrateFilenames2().value_or(false)) doneFileMigration2 = true;
+    if (!doneFileMigration2 && contentCloud.migrateFilenames2().value_or(false)) {
+        doneFileMigration2 = true;
+        firstTimeFileMigration = true;
+    }
     for (const auto& [key, edit, target] : {std::tuple{"LastCloudKey", "eDownloadsCloudKey", &cloudKey},
                                             std::tuple{"LastAdminKey", "eDownloadsAdminKey", &adminKey}}) {
         const std::string stored = configList.getStringValue(key, "");

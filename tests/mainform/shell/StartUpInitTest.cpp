@@ -65,7 +65,9 @@ TEST_F(StartUpFixture, FirstStartRunsInOrderAsksForTheFolderAndSavesTheSettings)
     TConfigList saved = readSettings(data + "Pedalzon.pdzc");
     EXPECT_TRUE(saved.getBooleanValue("CDNMigrate1", false));
     EXPECT_EQ(saved.getIntValue("LastRatingQuestionEvents", -1), 1);
-    EXPECT_EQ(saved.getStringValue("FileMigration2210", ""), "false");
+    // Both media renames found nothing to do on the fresh folders and are marked done.
+    EXPECT_EQ(saved.getStringValue("FileMigration2210", ""), "true");
+    EXPECT_EQ(saved.getStringValue("FileMigration2301", ""), "true");
     EXPECT_FALSE(control<ui::Control>("btConfigSave").enabled);
 
     // A later activation does nothing.
