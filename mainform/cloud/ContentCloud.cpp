@@ -1,6 +1,7 @@
 #include "mainform/cloud/ContentCloud.h"
 #include "mainform/cloud/CloudStorePart.h"
 #include "mainform/cloud/ContentDownloads.h"
+#include "mainform/cloud/WorkoutOfTheDayTile.h"
 
 #include <chrono>
 
@@ -66,9 +67,25 @@ void ContentCloud::updateWizardPlatformDownloadImpl(TRider*, bool isRider1) {
     if (shown) readWorkoutOfTheDay(isRider1, rider);
 }
 
+void mainform::clearWorkoutOfTheDayTile(TPedalzonF& form, bool isRider1) {
+    const std::string n = isRider1 ? "1" : "2";
+    ui::Control* tile = form.findChild("iWizardWorkoutRider" + n);
+    if (!tile) return;
+    const bool wasShown = tile->visible;
+    while (tile->childCount() > 0) delete tile->child(tile->childCount() - 1);
+    tile->visible = false;
+    for (const std::string& name : {"iWizardWorkoutRider" + n + "X", "iWizardWorkoutChoose" + n})
+        if (ui::Control* c = form.findChild(name)) c->visible = false;
+    // The rider's labels take the place of the tile.
+    if (wasShown) form.settingsHelp.arrangeWizardRider(isRider1);
+}
+
 void ContentCloud::readWorkoutOfTheDayImpl(bool isRider1, TRider* rider) {
     if (!rider) return;
     reapWorkoutOfTheDayThreads();
+    // The tile shows only the rider's current workout of the day: one that was let go (a
+    // platform changed or logged in anew, a reload) leaves the tile empty until the next arrives.
+    if (!rider->workoutOfTheDay) mainform::clearWorkoutOfTheDayTile(form, isRider1);
     const int fromWizard = isRider1 ? 2 : 3;
     if (rider->inRequestingWorkoutOfTheDay) return;
     const std::string n = isRider1 ? "1" : "2";

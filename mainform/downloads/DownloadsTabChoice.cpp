@@ -7,6 +7,7 @@
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "core/StringUtilsDate.h"
+#include "mainform/cloud/WorkoutOfTheDayTile.h"
 #include "mainform/downloads/DownloadsTab.h"
 #include "mainform/downloads/PlanDownloads.h"
 #include "mainform/library/Filter.h"
@@ -36,6 +37,20 @@ const ChoiceBox kBoxes[] = {
     {15, ETokenPlatform::Coros, 262144},     {16, ETokenPlatform::Humango, 524288},
     {17, ETokenPlatform::Xert, 1048576},     {18, ETokenPlatform::MapMyTracks, 2097152},
 };
+
+// Lets go of a workout of the day that no platform of `platforms` gave (the rider's platforms
+// changed): its start-page tile empties at once, and the start page, when shown next, asks the
+// rider's platform for the new one.
+void letGoOfForeignWorkoutOfTheDay(TPedalzonF& form, TRider* rider, std::int64_t platforms) {
+    if (!rider->workoutOfTheDay || (rider->workoutOfTheDay->platformSource & platforms)) return;
+    const bool first = rider == form.workoutRun.rider1;
+    const bool inSlot = first || rider == form.workoutRun.rider2;
+    if (inSlot) form.planDownloads.freeDownloadedWorkoutOfTheDay(first ? 0 : 1, rider);
+    rider->workoutOfTheDay = nullptr;
+    if (!inSlot) return;
+    mainform::clearWorkoutOfTheDayTile(form, first);
+    form.doDisplayRiderHello = true;
+}
 
 // Column order of the panel: upload only, download and upload, download only.
 const int kUploadOnly[] = {15, 2, 7, 10, 0, 14, 18};
@@ -238,11 +253,7 @@ void DownloadsTab::iConnectionsStravaXExitClick(ui::Control*) {
                 display->setItemIndex(0);
                 display->repaint();
             }
-            if (rider->workoutOfTheDay && !(rider->workoutOfTheDay->platformSource & mask)) {
-                if (rider == form.workoutRun.rider1 || rider == form.workoutRun.rider2)
-                    form.planDownloads.freeDownloadedWorkoutOfTheDay(first ? 0 : 1, rider);
-                rider->workoutOfTheDay = nullptr;
-            }
+            letGoOfForeignWorkoutOfTheDay(form, rider, mask);
             form.sensorIntake.enableConnectionsSave();
         }
     }
@@ -359,7 +370,9 @@ void DownloadsTab::btWizardDownloadRider1TPClick(ui::Control* sender) {
         mlog::info("cbDownloadsChoosePlatform: Choose new entry " + std::to_string(picker ? picker->itemIndex() : -1));
         if (doRechoosePlatFormIndex < static_cast<int>(cbDownloadsChoosePlatformValues.size()))
             chosen = cbDownloadsChoosePlatformValues[static_cast<std::size_t>(doRechoosePlatFormIndex)];
+        const std::int64_t before = rider->getDownloadTrainingDataPlatform();
         rider->downloadTrainingDataPlatform = chosen;
+        if (chosen != before && chosen != model::kOwnPlanPlatform) letGoOfForeignWorkoutOfTheDay(form, rider, chosen);
         form.sensorIntake.enableConnectionsSave();
         mlog::info("cbDownloadsChoosePlatform: Choosed new entry " + std::to_string(chosen));
     } else {

@@ -86,6 +86,8 @@ GLYPHS = {
                        'C40 21 44 25 44 29 C44 33 41 36 37 36 H34 M24 24 V42 M18 30 L24 24 L30 30"/>'),
     'upload': outline('<path d="M24 32 V8 M15 17 L24 8 L33 17 M8 30 V40 H40 V30"/>'),
     'download': outline('<path d="M24 8 V32 M15 23 L24 32 L33 23 M8 30 V40 H40 V30"/>'),
+    'planDownload': outline('<rect x="6" y="10" width="36" height="32" rx="3"/><path d="M6 18 H42 M15 6 V13 M33 6 V13 '
+                            'M24 22 V36 M18 30 L24 36 L30 30"/>'),
     'check': outline('<circle cx="24" cy="24" r="17"/><path d="M16 24 L22 30 L33 18"/>'),
     'circle': outline('<circle cx="24" cy="24" r="17"/>'),
     'info': outline('<circle cx="24" cy="24" r="17"/><path d="M24 22 V33"/><circle cx="24" cy="15.5" r="1.2"/>'),
@@ -195,6 +197,8 @@ def build():
         images[name + '_Dark'] = svg(GLYPHS[glyph](A))
     images['Choose'] = svg(GLYPHS['choose'](A))
     images['Download'] = svg(GLYPHS['download'](A))
+    # the start page's planned-workout download of a rider tile
+    images['StartDownloadPlan'] = svg(GLYPHS['planDownload'](PINK))
     images['CheckedL'] = svg(GLYPHS['boxChecked']('#303030'))
     images['UncheckedL'] = svg(GLYPHS['boxUnchecked']('#303030'))
     images['Checked'] = svg(GLYPHS['boxChecked'](A))

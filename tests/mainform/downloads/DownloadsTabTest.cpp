@@ -14,12 +14,14 @@
 #include "core/FileUtilsPaths.h"
 #include "core/FormatSettings.h"
 #include "core/StringUtilsDate.h"
+#include "mainform/cloud/ContentCloud.h"
 #include "mainform/downloads/DownloadsTab.h"
 #include "mainform/downloads/PlanDownloads.h"
 #include "mainform/editor/Playlists.h"
 #include "mainform/shell/PedalzonF.h"
 #include "media/PlayList.h"
 #include "model/DisplayExercises.h"
+#include "model/Exercises.h"
 #include "model/Rider.h"
 #include "model/RiderPlan.h"
 #include "platform/Shell.h"
@@ -667,6 +669,64 @@ TEST_F(DownloadsTabTest, PickerOfAPlanRiderAndANewChoice) {
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(picker.items[0].text, " Base");
     EXPECT_EQ(picker.parent(), form->pWorkouts);
+}
+
+TEST_F(DownloadsTabTest, ANewDownloadPlatformEmptiesTheStartPageTile) {
+    form->finishedFormActivated = true;
+    TRider* anna = addRider("Anna", 4 + 1048576);
+    anna->downloadTrainingDataPlatform = 4;
+    form->workoutRun.rider1 = anna;
+    std::shared_ptr<TExercise> workout = TExerciseList::createEmptyExerciseX(false, "Road");
+    workout->platformSource = 4;
+    form->planDownloads.downloadedWorkoutOfTheDay[0] = workout;
+    anna->workoutOfTheDay = workout.get();
+    auto& tile = control<ui::Control>("iWizardWorkoutRider1");
+    form->contentCloud.readWorkoutOfTheDay(true, anna);
+    ASSERT_TRUE(tile.visible);
+    ASSERT_GT(tile.childCount(), 0);
+    EXPECT_TRUE(control<ui::Control>("iWizardWorkoutChoose1").visible);
+    tab().btWizardDownloadRider1TPClick(form->findChild("btWizardDownloadRider1TP"));
+    ASSERT_EQ(tab().cbDownloadsChoosePlatformValues, (std::vector<std::int64_t>{4, 1048576}));
+    auto& picker = control<ui::ComboBox>("cbDownloadsChoosePlatform");
+    form->doDisplayRiderHello = false;
+
+    // The same platform again keeps the workout and its tile.
+    tab().doRechoosePlatFormIndex = 0;
+    tab().btWizardDownloadRider1TPClick(&picker);
+    EXPECT_EQ(anna->workoutOfTheDay, workout.get());
+    EXPECT_TRUE(tile.visible);
+    EXPECT_FALSE(form->doDisplayRiderHello);
+
+    // Another one lets it go: the tile empties and the start page asks again when shown.
+    tab().doRechoosePlatFormIndex = 1;
+    tab().btWizardDownloadRider1TPClick(&picker);
+    EXPECT_EQ(anna->downloadTrainingDataPlatform, 1048576);
+    EXPECT_EQ(anna->workoutOfTheDay, nullptr);
+    EXPECT_EQ(form->planDownloads.downloadedWorkoutOfTheDay[0], nullptr);
+    EXPECT_FALSE(tile.visible);
+    EXPECT_EQ(tile.childCount(), 0);
+    EXPECT_FALSE(control<ui::Control>("iWizardWorkoutChoose1").visible);
+    EXPECT_FALSE(control<ui::Control>("iWizardWorkoutRider1X").visible);
+    EXPECT_TRUE(form->doDisplayRiderHello);
+}
+
+TEST_F(DownloadsTabTest, ATileWhoseRiderLostItsWorkoutOfTheDayEmpties) {
+    form->finishedFormActivated = true;
+    TRider* anna = addRider("Anna", 0);
+    form->workoutRun.rider1 = anna;
+    std::shared_ptr<TExercise> workout = TExerciseList::createEmptyExerciseX(false, "Road");
+    anna->workoutOfTheDay = workout.get();
+    auto& tile = control<ui::Control>("iWizardWorkoutRider1");
+    form->contentCloud.readWorkoutOfTheDay(true, anna);
+    ASSERT_TRUE(tile.visible);
+    ASSERT_GT(tile.childCount(), 0);
+    // Let go elsewhere (a reload, a failed import): the next reading shows no stale diagram.
+    anna->workoutOfTheDay = nullptr;
+    form->contentCloud.readWorkoutOfTheDay(true, anna);
+    EXPECT_FALSE(tile.visible);
+    EXPECT_EQ(tile.childCount(), 0);
+    EXPECT_FALSE(control<ui::Control>("iWizardWorkoutChoose1").visible);
+    EXPECT_FALSE(form->contentCloud.workoutOfTheDayRunning());
 }
 
 TEST_F(DownloadsTabTest, DonePlanWorkoutsAreTickedWithTheirDayAndAShortRide) {

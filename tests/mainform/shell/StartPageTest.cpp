@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "mainform/courses/CourseMap.h"
 #include "mainform/display/RideDisplay.h"
 #include "mainform/history/RideHistoryResult.h"
 #include "mainform/library/WorkoutLibrary.h"
@@ -16,6 +17,7 @@
 #include "model/RiderList.h"
 #include "tests/mainform/connections/ConnectionsFixture.h"
 #include "tests/mainform/shell/FakeXdgOpen.h"
+#include "ui/FakeMapView.h"
 #include "BuildPaths.h"
 
 namespace sp = mainform::startpage;
@@ -339,6 +341,54 @@ TEST_F(StartPage, CodesActOnTheirSwitches) {
     EXPECT_TRUE(c("btWizardEvent").visible);
     EXPECT_FALSE(c("lWizardOther1").visible);
     EXPECT_EQ(text("eWizardCode"), "event");
+}
+
+TEST_F(StartPage, MapCodesTakeEffectAtOnceOnlyBeforeAMapExists) {
+    struct FactoryReset {
+        ~FactoryReset() { ui::setMapViewFactory(nullptr); }
+    } factoryReset;
+    ui::setMapViewFactory([](ui::NativeView& view, const ui::MapOptions& options) -> std::unique_ptr<ui::MapView> {
+        return std::make_unique<ui::FakeMapView>(view, options);
+    });
+    std::string mapsKey;
+    form->settingsHelp.btConfigSaveClick = [](ui::Control*) { return true; };
+    form->settingsHelp.eConfigGMapsKeyExit = [&](ui::Control* field) { mapsKey = mainform::textOf(field); };
+    struct Case {
+        const char* code;
+        bool mapShown;
+        const char* info;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"qmt38", false, "I use OpenStreet-Maps for Map-Display from now on", "osm"},
+        {"k52w7", false, "I use Google-Maps for Map-Display from now on", "googlemaps"},
+        {"qmt38", true, "I use OpenStreet-Maps for Map-Display starting from next app start", "osm"},
+        {"k52w7", true, "I use Google-Maps for Map-Display starting from next app start", "googlemaps"},
+    };
+    ASSERT_TRUE(form->rideDisplay.courseMap);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.code) + (k.mapShown ? " after a map" : " before a map"));
+        if (k.mapShown && !form->rideDisplay.courseMap->mapY) form->rideDisplay.courseMap->redisplayMap();
+        ASSERT_EQ(form->rideDisplay.courseMap->mapY != nullptr, k.mapShown);
+        control<ui::Edit>("eWizardCode").setText(k.code);
+        form->questions.takeInfo();
+        form->settingsHelp.processCode(nullptr, 0, k.code);
+        const auto info = form->questions.takeInfo();
+        EXPECT_EQ(info ? info->text : std::string(), k.info);
+        EXPECT_EQ(mapsKey, k.key);
+        // The switch resets the code field.
+        EXPECT_EQ(text("eWizardCode"), "#####");
+    }
+}
+
+TEST_F(StartPage, PlatformDownloadIsAPictureThatOpensTheRidersDownloads) {
+    auto& download = control<ui::Image>("btWizardDownloadRider1TP");
+    EXPECT_EQ(download.bitmapName, "StartDownloadPlan");
+    EXPECT_EQ(control<ui::Image>("btWizardDownloadRider2TP").bitmapName, "StartDownloadPlan");
+    std::string clicked;
+    form->planDownloads.btWizardDownloadRider1TPClick = [&](ui::Control* sender) { clicked = sender->name; };
+    click("btWizardDownloadRider2TP");
+    EXPECT_EQ(clicked, "btWizardDownloadRider2TP");
 }
 
 TEST_F(StartPage, MediaWordReachesTheDownloadsThoughAWorkoutHasThatCode) {
