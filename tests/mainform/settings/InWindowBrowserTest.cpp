@@ -28,6 +28,7 @@ protected:
         form->settingsHelp.configSaveEnabled = [this](int) { ++changes; };
     }
     void TearDown() override {
+        ui::App::instance().runPending();  // replaced views are deleted
         ShellFormFixture::TearDown();
         engine.reset();
     }
@@ -180,8 +181,8 @@ TEST_F(InWindowBrowser, ClearAllCookies) {
     EXPECT_FALSE(std::filesystem::exists(dataDir.file("Pedalzon.bck")));
     EXPECT_FALSE(std::filesystem::exists(dataDir.file("Pedalzon.vck")));
     // The sign-in browser keeps no cookies to delete.
-    engine->calls.clear();
     form->settingsHelp.createBrowser("", false);
+    engine->calls.clear();
     mainform::browser::btConfigBrowserClearCookiesClick(*form);
     EXPECT_EQ(engine->calls, (std::vector<std::string>{"videoChat deleteAllCookies"}));
     form->groupRemote.videoChat = nullptr;
