@@ -337,8 +337,9 @@ void bindBrowserControls(TPedalzonF& form) {
         if (ui::Control* button = form.findChild(c.button))
             button->onClick = [&form, run = c.run](ui::Control*) { run(form); };
     }
-    bindBrowserPage(form);
     bindVideoChat(form);
+    // Last: the toolbar's pictures wrap the clicks bound above.
+    bindBrowserPage(form);
 }
 
 }  // namespace mainform::browser

@@ -42,11 +42,9 @@ bool browserPageShows(const TPedalzonF& form) {
 void showPicture(TPedalzonF& form, ui::Control* image, const std::string& picture) {
     auto* i = dynamic_cast<ui::Image*>(image);
     if (!i) return;
-    if (ui::BitmapPtr bitmap = form.getBitmap(picture)) {
-        i->bitmap = bitmap;
-        i->bitmapName = picture;
-        i->repaint();
-    }
+    i->bitmapName = picture;
+    i->bitmap = form.getBitmap(picture);
+    i->repaint();
 }
 
 }  // namespace
@@ -256,24 +254,32 @@ void bindBrowserPage(TPedalzonF& form) {
         back->onClick = [&form](ui::Control*) { btConfigBrowserBackClick(form); };
     if (ui::Grid* grid = favouriteGrid(form))
         grid->onCellClick = [&form](ui::Grid*, int col, int row) { sgBrowserFavoritsCellClick(form, col, row); };
-    // The buttons' pictures: normal, under the mouse, pressed.
+    // The buttons' pictures: normal, under the mouse, pressed, and the one after a click.
     struct Pictures {
         const char* button;
         const char* image;
         const char* base;
+        const char* afterClick;
     };
-    for (const Pictures& p : {Pictures{"bBrowserBackward", "iBrowserBackward", "BrowserBackward"},
-                              Pictures{"bBrowserForward", "iBrowserForward", "BrowserForward"},
-                              Pictures{"bBrowserReload", "iBrowserReload", "Backward"},
-                              Pictures{"bBrowserStop", "iBrowserStop", "Stop"},
-                              Pictures{"bBrowserAddFavorit", "iBrowserAddFavorit", "BrowserFavorit"},
-                              Pictures{"bVideoChatReload", "iVideoChatReload", "Backward"}}) {
+    for (const Pictures& p : {Pictures{"bBrowserBackward", "iBrowserBackward", "BrowserBackward", "BrowserBackwardF"},
+                              Pictures{"bBrowserForward", "iBrowserForward", "BrowserForward", "BrowserForwardA"},
+                              Pictures{"bBrowserReload", "iBrowserReload", "Backward", "BackwardA"},
+                              Pictures{"bBrowserStop", "iBrowserStop", "Stop", "StopA"},
+                              Pictures{"bBrowserAddFavorit", "iBrowserAddFavorit", "BrowserFavorit", "BrowserFavoritA"},
+                              Pictures{"bVideoChatReload", "iVideoChatReload", "Backward", "BackwardA"}}) {
         ui::Control* button = form.findChild(p.button);
         ui::Control* image = form.findChild(p.image);
         if (!button || !image) continue;
         const std::string base = p.base;
         button->onMouseEnter = [&form, image, base](ui::Control*) { showPicture(form, image, base + "H"); };
         button->onMouseLeave = [&form, image, base](ui::Control*) { showPicture(form, image, base + "A"); };
+        button->onMouseDown = [&form, image, base](ui::Control*, ui::MouseButton, ui::ShiftState, float, float) {
+            showPicture(form, image, base + "F");
+        };
+        button->onClick = [&form, image, command = button->onClick, after = std::string(p.afterClick)](ui::Control* c) {
+            if (command) command(c);
+            showPicture(form, image, after);
+        };
     }
     if (ui::Control* setup = form.findChild("bBrowserSetup")) {
         ui::Control* image = form.findChild("iBrowserSetup");

@@ -231,6 +231,26 @@ TEST_F(InWindowBrowser, ToolbarCommands) {
     EXPECT_TRUE(log.contains("Reload Browser"));
 }
 
+TEST_F(InWindowBrowser, ToolbarPicturesFollowTheMouse) {
+    auto& reload = control<ui::Control>("bBrowserReload");
+    auto& reloadImage = control<ui::Image>("iBrowserReload");
+    auto& chatImage = control<ui::Image>("iVideoChatReload");
+    const std::string chatPicture = chatImage.bitmapName;
+    reload.onMouseEnter(&reload);
+    EXPECT_EQ(reloadImage.bitmapName, "BackwardH");
+    EXPECT_EQ(chatImage.bitmapName, chatPicture) << "the video chat's image stays";
+    reload.onMouseDown(&reload, ui::MouseButton::Left, {}, 0, 0);
+    EXPECT_EQ(reloadImage.bitmapName, "BackwardF");
+    reload.click();
+    EXPECT_EQ(reloadImage.bitmapName, "BackwardA");
+    auto& chat = control<ui::Control>("bVideoChatReload");
+    chat.onMouseEnter(&chat);
+    EXPECT_EQ(chatImage.bitmapName, "BackwardH");
+    EXPECT_EQ(reloadImage.bitmapName, "BackwardA");
+    control<ui::Control>("bBrowserBackward").click();
+    EXPECT_EQ(control<ui::Image>("iBrowserBackward").bitmapName, "BrowserBackwardF");
+}
+
 TEST_F(InWindowBrowser, TheToolbarHidesAndThePageIsLaidOut) {
     form->settingsHelp.createBrowser("", true);
     ui::WebBrowserView* view = browser();

@@ -1,5 +1,6 @@
 #include "ui/qt/web/BrowserEngine.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QTimeZone>
@@ -58,12 +59,18 @@ public:
 QWebEngineProfile* makeBrowserProfile(const NativeView& view) {
     const auto* web = dynamic_cast<const WebBrowserView*>(&view);
     if (!web || web->profile == BrowserProfile::OffTheRecord) return new QWebEngineProfile();  // no name: off the record
-    auto* profile = new QWebEngineProfile(QStringLiteral("classic"));
+    // One profile per folder, shared by every view that keeps its data there (the engine locks
+    // the folder); it lives as long as the program.
+    static std::map<QString, QWebEngineProfile*> kept;
     const QString folder = QString::fromStdString(web->storageFolder);
-    QDir().mkpath(folder);
-    profile->setPersistentStoragePath(folder);
-    profile->setCachePath(folder + "/cache");
-    profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+    QWebEngineProfile*& profile = kept[folder];
+    if (!profile) {
+        profile = new QWebEngineProfile(QStringLiteral("classic"), QCoreApplication::instance());
+        QDir().mkpath(folder);
+        profile->setPersistentStoragePath(folder);
+        profile->setCachePath(folder + "/cache");
+        profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+    }
     return profile;
 }
 

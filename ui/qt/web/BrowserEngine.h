@@ -15,8 +15,8 @@ class QWebEngineCookieStore;
 
 namespace ui::qt {
 
-// The profile a view asks for: off the record, or on disk in its storage folder. The caller
-// owns it.
+// The profile a view asks for: a new off-the-record one, which the caller owns, or the shared
+// one on disk in its storage folder, which the program keeps.
 QWebEngineProfile* makeBrowserProfile(const NativeView& view);
 
 // The cookies a store holds, kept as it reports them (added, removed).

@@ -72,8 +72,9 @@ public:
         mirror_ = new CookieMirror(profile_->cookieStore(), this);
         if (!currentSetup.userAgent.empty())
             profile_->setHttpUserAgent(QString::fromStdString(currentSetup.userAgent));
-        profile_->setUrlRequestInterceptor(new BlockFilter(sites_, this, profile_));
         auto* page = new BrowserPage(this, profile_);
+        // On the page: the classic profile is shared by the views that use it.
+        page->setUrlRequestInterceptor(new BlockFilter(sites_, this, page));
         setPage(page);
         QObject::connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) { finished(ok); });
         QObject::connect(page, &QWebEnginePage::featurePermissionRequested, this,
@@ -87,7 +88,8 @@ public:
         mirror_ = nullptr;
         views().erase(view_);
         delete page();
-        delete profile_;
+        // The classic profile on disk stays for the next view; each off-the-record one is ours.
+        if (profile_->isOffTheRecord()) delete profile_;
     }
 
     static std::map<const NativeView*, BrowserWidget*>& views() {
