@@ -18,13 +18,15 @@ std::shared_ptr<FakeWebBrowser> FakeWebBrowser::install() {
         else if (previous)
             previous(view, command, argument);
     };
-    setBrowserBackend(fake);
+    // The slot does not own the fake: the test does, and its end puts the previous one back.
+    setBrowserBackend(std::shared_ptr<BrowserBackend>(std::shared_ptr<BrowserBackend>(), raw));
     return fake;
 }
 
 FakeWebBrowser::~FakeWebBrowser() {
     *alive_ = false;
     App::instance().hooks.viewRequest = previousRequest_;
+    setBrowserBackend(previousBackend_);
 }
 
 void FakeWebBrowser::record(const NativeView& view, const std::string& command, const std::string& argument) {
