@@ -70,9 +70,7 @@ SettingsHelp::SettingsHelp(TPedalzonF& owner) : FormPart(owner) {
     // ---- The settings page's handlers
     mainform::settingspage::fillHooks(form);
     // ---- The in-window browser
-    createBrowser = [this](const std::string& address, bool keepCookies) {
-        mainform::browser::createBrowser(form, address, keepCookies);
-    };
+    mainform::browser::bindBrowserHooks(form);
     // ---- Start page riders
     displayRiderHello = [this](ui::Control* sender) { mainform::startpage::displayRiderHello(form, sender); };
     btWizardConfigureRiderClick = [this](ui::Control* sender) {
@@ -83,6 +81,7 @@ SettingsHelp::SettingsHelp(TPedalzonF& owner) : FormPart(owner) {
 void SettingsHelp::bindControls() {
     mainform::support::initMail(form);
     mainform::settingspage::bindControls(form);
+    mainform::browser::bindBrowserControls(form);
     if (ui::Control* choose = control<ui::Control>("btConfigProgramDataDirectory"))
         choose->onClick = [this](ui::Control* sender) { btConfigProgramDataDirectoryClick(sender); };
     if (auto* folder = control<ui::Edit>("eConfigProgramDataDirectory"))

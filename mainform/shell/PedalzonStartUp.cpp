@@ -12,6 +12,7 @@
 #include "core/StartUp.h"
 #include "core/StringUtilsSystem.h"
 #include "mainform/display/DisplayTranslations.h"
+#include "mainform/settings/BrowserPage.h"
 #include "mainform/settings/SettingsSave.h"
 #include "mainform/shell/PedalzonBleForm.h"
 #include "mainform/shell/PedalzonF.h"
@@ -439,6 +440,7 @@ void TPedalzonF::FormActivate() {
         const std::string favourite = configList.getStringValue("InternetURLFavorit" + std::to_string(i), "");
         if (favourite.empty() || !settingsHelp.addBrowserFavorite(favourite)) break;
     }
+    mainform::browser::readBrowserHistory(*this);
     settingsHelp.updateBrowserUrlList();
     setStartProgress(status.get(), 90, "Initialize Pedalzon");
 

@@ -67,6 +67,10 @@ TEST(BrowserLogin, CodeOfTheRedirectGoesToTheDownloadAndNowhereElse) {
     ASSERT_NE(view, nullptr);
     window.syncOverlays();
     ASSERT_NE(ui::qt::browserWidget(*view), nullptr) << "no web view for the browser";
+    // A new sign-in browser opens its page by the ride display tick's fallback, 3 s on.
+    waitFor([] { return false; }, 3100);
+    form->rideDisplay.tickTime = ui::App::now();
+    form->rideDisplay.step49Navigate();
 
     // The login page with the login information over it.
     ASSERT_TRUE(waitFor([&] { return !server.requests().empty(); }, 45000))

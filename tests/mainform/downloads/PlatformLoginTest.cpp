@@ -262,7 +262,9 @@ TEST_F(PlatformLoginTest, OpeningTheLoginPage) {
     ASSERT_TRUE(address.onChange);  // attached again
     ui::NativeView* browser = form->settingsHelp.browser;
     ASSERT_NE(browser, nullptr);
-    EXPECT_EQ(browser->url, expected);
+    // A new sign-in browser opens the page once the ride display tick's fallback comes.
+    EXPECT_EQ(form->rideDisplay.requestText(&RideDisplay::doNavigateToBrowserUrl), expected);
+    EXPECT_TRUE(form->rideDisplay.checkNavigateToBrowserUrlTime);
     EXPECT_EQ(browser->parent()->name, "rBrowser");
     EXPECT_EQ(browser->blockedAddresses,
               (std::vector<std::string>{kSite, "http://127.0.0.1/pedalzon/strava"}));

@@ -224,10 +224,11 @@ TEST_F(SettingsSaveTest, AStartWithoutSettingsHoldsTheTablesDefaults) {
         {"MyExerciseDirectory", mainform::settings::folderWithPlaceholders(f, f.programDataDirectory + "myExercises/")},
         {"MyTrainingsDirectory", mainform::settings::folderWithPlaceholders(f, f.appPathRef + "myTrainings/")},
     };
-    // Changed by the start itself: the one-time migrations are done, the start is counted, the
-    // date is today's.
+    // Changed by the start itself: the one-time migrations are done, the default favourites are
+    // added, the start is counted, the date is today's.
     const std::set<std::string> changedByTheStart = {"CDNMigrate1", "FileMigration2210", "FileMigration2301",
-                                                     "LastRatingQuestionEvents", "LastRatingQuestionDate"};
+                                                     "InitBrowserFavorits", "LastRatingQuestionEvents",
+                                                     "LastRatingQuestionDate"};
     const TConfigList empty;
     const mainform::settings::KeptValues kept{empty};
     const mainform::settings::StoredSettings stored{f};

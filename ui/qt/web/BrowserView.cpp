@@ -15,7 +15,9 @@
 
 #include "core/MyLog.h"
 #include "ui/Control.h"
+#include "ui/WebBrowserView.h"
 #include "ui/qt/QtBackend.h"
+#include "ui/qt/web/BrowserEngine.h"
 
 namespace ui::qt {
 
@@ -65,19 +67,29 @@ class BrowserWidget : public QWebEngineView {
 public:
     BrowserWidget(NativeView& view, QWidget* parent) : QWebEngineView(parent), view_(&view) {
         for (const std::string& s : view.blockedAddresses) sites_.emplace_back(QString::fromStdString(s));
-        // No storage name: off the record, nothing stays on disk.
-        profile_ = new QWebEngineProfile();
+        // Off the record unless the view asks for the classic browser's profile on disk.
+        profile_ = makeBrowserProfile(view);
+        mirror_ = new CookieMirror(profile_->cookieStore(), this);
         if (!currentSetup.userAgent.empty())
             profile_->setHttpUserAgent(QString::fromStdString(currentSetup.userAgent));
-        profile_->setUrlRequestInterceptor(new BlockFilter(sites_, this, profile_));
         auto* page = new BrowserPage(this, profile_);
+        // On the page: the classic profile is shared by the views that use it.
+        page->setUrlRequestInterceptor(new BlockFilter(sites_, this, page));
         setPage(page);
         QObject::connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) { finished(ok); });
+        QObject::connect(page, &QWebEnginePage::featurePermissionRequested, this,
+                         [this](const QUrl& origin, QWebEnginePage::Feature feature) { askPermission(origin, feature); });
+        // Ready once the window's loop turns: "initialized" first (its handler may add cookies
+        // and navigate), then the address the view was given, unless a navigation came first.
+        QMetaObject::invokeMethod(this, [this] { ready(); }, Qt::QueuedConnection);
     }
     ~BrowserWidget() override {
+        delete mirror_;
+        mirror_ = nullptr;
         views().erase(view_);
         delete page();
-        delete profile_;
+        // The classic profile on disk stays for the next view; each off-the-record one is ours.
+        if (profile_->isOffTheRecord()) delete profile_;
     }
 
     static std::map<const NativeView*, BrowserWidget*>& views() {
@@ -86,6 +98,12 @@ public:
     }
 
     bool blocks(const QUrl& url) const { return onSite(url, sites_); }
+    CookieMirror* mirror() const { return mirror_; }
+
+    void navigate(const QUrl& url) {
+        navigated_ = true;
+        load(url);
+    }
 
     // A page load stopped before it left: reported as loaded at that address, at once, since
     // the engine may not finish a load it never started.
@@ -109,6 +127,25 @@ public:
     }
 
 private:
+    void ready() {
+        if (!view_) return;
+        if (view_->onViewEvent) view_->onViewEvent(view_, "initialized", "");
+        if (view_ && !navigated_ && !view_->url.empty()) navigate(QUrl(QString::fromStdString(view_->url)));
+    }
+
+    void askPermission(const QUrl& origin, QWebEnginePage::Feature feature) {
+        auto* web = dynamic_cast<WebBrowserView*>(view_);
+        BrowserPermission asked = BrowserPermission::Other;
+        if (feature == QWebEnginePage::MediaAudioCapture) asked = BrowserPermission::Microphone;
+        if (feature == QWebEnginePage::MediaVideoCapture) asked = BrowserPermission::Camera;
+        if (feature == QWebEnginePage::MediaAudioVideoCapture) asked = BrowserPermission::CameraAndMicrophone;
+        const std::string address = origin.toString(QUrl::RemovePath | QUrl::StripTrailingSlash).toStdString();
+        const bool granted = web && web->onPermission && web->onPermission(web, address, asked);
+        page()->setFeaturePermission(origin, feature,
+                                     granted ? QWebEnginePage::PermissionGrantedByUser
+                                             : QWebEnginePage::PermissionDeniedByUser);
+    }
+
     void reportBlocked() {
         if (blocked_.empty()) return;
         const std::string address = blocked_;
@@ -140,6 +177,8 @@ private:
     NativeView* view_;
     std::vector<QUrl> sites_;
     QWebEngineProfile* profile_ = nullptr;
+    CookieMirror* mirror_ = nullptr;
+    bool navigated_ = false;
     std::string blocked_;
     bool skipFailedLoad_ = false;
 };
@@ -171,8 +210,14 @@ void BlockFilter::interceptRequest(QWebEngineUrlRequestInfo& info) {
 
 }  // namespace
 
+CookieMirror* cookieMirror(const NativeView& view) {
+    const auto it = BrowserWidget::views().find(&view);
+    return it == BrowserWidget::views().end() ? nullptr : it->second->mirror();
+}
+
 void installBrowserViews(const BrowserSetup& setup) {
     currentSetup = setup;
+    installBrowserBackend();
     setNativeViewFactory(NativeView::ViewKind::Browser, [](NativeView& view, QWidget* parent) -> QWidget* {
         const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
         if (geteuid() == 0 && !flags.contains("--no-sandbox")) {
@@ -181,7 +226,6 @@ void installBrowserViews(const BrowserSetup& setup) {
         }
         auto* web = new BrowserWidget(view, parent);
         BrowserWidget::views()[&view] = web;
-        if (!view.url.empty()) web->load(QUrl(QString::fromStdString(view.url)));
         return web;
     });
     setNativeViewRequestHandler(
@@ -192,7 +236,7 @@ void installBrowserViews(const BrowserSetup& setup) {
             if (it == BrowserWidget::views().end()) return;
             BrowserWidget* web = it->second;
             if (command == "navigate")
-                web->load(QUrl(QString::fromStdString(argument)));
+                web->navigate(QUrl(QString::fromStdString(argument)));
             else if (command == "reload")
                 web->reload();
             else if (command == "stop")

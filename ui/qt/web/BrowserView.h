@@ -1,6 +1,9 @@
 #pragma once
 // The in-window browser: Browser-kind native views shown as Qt WebEngine pages, each in an
-// off-the-record profile of its own (nothing is kept on disk). Navigations (server redirects
+// off-the-record profile of its own (nothing is kept on disk), or, for a WebBrowserView that
+// asks for it, in the one profile kept in its storage folder. The engine reports "initialized"
+// once a view is ready and then opens the address the view was given; its cookie store answers
+// the views' cookie calls. Navigations (server redirects
 // too) and requests to the view's blocked addresses are stopped before they leave, so an
 // authorisation code on a redirect site never reaches a server; the view reports every finished load with its address ("loadFinished"),
 // which is the blocked address when the page stopped there.
