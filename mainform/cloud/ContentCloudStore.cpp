@@ -92,7 +92,7 @@ void CloudStorePart::sendRiderXMLImpl(TRider* only) {
         TRider* rider = form.riderList->items(i);
         if (!rider || (only && rider != only)) continue;
         rider->sendRiderXML = false;
-        h.prepareRiderInfo(rider, rider->dbID, h.computerId(), form.settingsHelp.toolEmailAddress, rider->riderID,
+        h.prepareRiderInfo(rider, rider->dbID, h.computerId(), form.connections.getDefaultEmail(), rider->riderID,
                            rider->getRiderInfo(form.myFormatSettings), rider->getWorkoutplanInfo(form.myFormatSettings),
                            version, lastUpdate, form.hwInfo);
     }
@@ -292,13 +292,39 @@ void CloudStorePart::applyRiderSync(const std::vector<oc::CloudRow>& rows) {
             changed = true;
         }
     }
+    // Each rider adds its linked profiles' achievements and takes the newest one over.
+    bool tookOver = false;
+    TMyCloudHelper& h = *myCloudHelper;
     for (int i = 0; i < form.riderList->count(); ++i) {
         TRider* rider = form.riderList->items(i);
         if (!rider) continue;
-        for (const oc::CloudRow& row : rows)
-            if (row.value("riderId") == rider->riderID) rider->syncRider = row.value("linkedRiderId");
+        std::string newest = rider->lastSync;
+        const oc::CloudRow* chosen = nullptr;
+        if (rider->achievementList)
+            for (TRiderAchievement* a : *rider->achievementList) a->meterAdd = a->workoutsAdd = a->durationAdd = 0;
+        for (const oc::CloudRow& row : rows) {
+            const std::string id = row.value("riderId");
+            if (id != rider->riderID && !id.empty() && rider->syncRider.find(id) != std::string::npos) {
+                h.addRiderAchievement(rider, row.value("riderInfo"));
+                if (row.value("lastUpdate") > newest) {
+                    newest = row.value("lastUpdate");
+                    chosen = &row;
+                }
+            }
+            if (id == rider->riderID) rider->syncRider = row.value("linkedRiderId");
+        }
+        if (!chosen) continue;
+        mlog::info("Sync " + rider->dbID + " with " + std::to_string(chosen->id));
+        h.updateFromRiderInfo(rider, chosen->value("riderInfo"), chosen->value("workoutplanInfo"), form.myFormatSettings,
+                              newest, false);
+        changed = true;
+        tookOver = true;
     }
     if (changed) form.sensorIntake.enableConnectionsSave();
+    if (tookOver) {
+        if (form.connections.rider1) form.sensorIntake.displayRider(form.connections.rider1, 0);
+        if (form.connections.rider2) form.sensorIntake.displayRider(form.connections.rider2, 1);
+    }
 }
 
 // ---- Workout-store answers
