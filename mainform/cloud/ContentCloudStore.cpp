@@ -10,6 +10,7 @@
 #include "core/StringUtilsDate.h"
 #include "mainform/cloud/CloudStorePart.h"
 #include "mainform/cloud/ContentCloud.h"
+#include "mainform/cloud/ProfileSyncHost.h"
 #include "mainform/settings/SettingsSave.h"
 #include "mainform/shell/PedalzonF.h"
 #include "model/Rider.h"
@@ -78,6 +79,7 @@ void CloudStorePart::bindHooks() {
         myCloudHelper->deleteRiderID = dbID;
         myCloudHelper->processDeleteRider();
     };
+    bindProfileSync();
 }
 
 // ---- Profile writes
@@ -191,6 +193,7 @@ void CloudStorePart::csRiderDSGetMetaData(Sender& sender, const Result& result) 
     TMyCloudHelper& h = *myCloudHelper;
     if (!result.success) {
         mlog::info("csRiderTableRequestTestTokensResult not successful: " + result.resultString);
+        if (h.curRiderDSTable == TCSRiderDSTable::SYNC_RIDER && h.doShowProfileSync) profileSyncRowsArrived(result);
         return;
     }
     switch (h.curRiderDSTable) {
@@ -206,9 +209,14 @@ void CloudStorePart::csRiderDSQuery(Sender& sender, const Result& result) {
     if (h.curRiderDSTable == TCSRiderDSTable::SYNC_RIDER) {
         if (!result.success) {
             mlog::info("csRiderDS-query for Sync-Rider failed: " + result.resultString);
+            if (h.doShowProfileSync) profileSyncRowsArrived(result);
             return;
         }
         mlog::info("Sync RiderInfo: " + std::to_string(sender.Entities.size()));
+        if (h.doShowProfileSync) {
+            profileSyncRowsArrived(result);
+            return;
+        }
         applyRiderSync(sender.Entities);
         return;
     }
@@ -260,8 +268,12 @@ void CloudStorePart::csRiderDSInsert(Sender& sender, const Result& result) {
 
 void CloudStorePart::csRiderDSUpdateAll(Sender&, const Result& result) {
     TMyCloudHelper& h = *myCloudHelper;
-    if (h.curRiderDSTable == TCSRiderDSTable::UPDATE_SYNC || h.curRiderDSTable == TCSRiderDSTable::INITIAL_CREATE) {
-        if (!result.success) mlog::info("csRider-Sync-Update not successful: " + result.resultString);
+    if (h.curRiderDSTable == TCSRiderDSTable::UPDATE_SYNC) {
+        updateSyncAnswered(result);
+        return;
+    }
+    if (h.curRiderDSTable == TCSRiderDSTable::INITIAL_CREATE) {
+        initialCreateAnswered(result);
         return;
     }
     riderWriteMonthStep();

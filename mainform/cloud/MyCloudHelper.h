@@ -86,6 +86,8 @@ public:
     TDBUpdateList dbUpdateList;
     std::string deleteRiderID;
     bool syncRiderInfoAfterWrite = false, displayRiderAfterWrite = false;
+    // The profile-sync panel waits for the sync query's rows.
+    bool doShowProfileSync = false;
     std::string syncRiderInfoAfterWriteEmail;
     int groupSessionQueryStateErrors = 0;
     TDateTime groupSessionQueryStateLastErrorInfo = 0;

@@ -17,6 +17,7 @@
 #include "core/FormatSettings.h"
 #include "mainform/cloud/CloudStorePart.h"
 #include "mainform/cloud/ContentCloud.h"
+#include "forms/ProfileSync.h"
 #include "online/cloud/CloudStore.h"
 #include "ride/Training.h"
 #include "tests/mainform/run/RunFixture.h"
@@ -288,6 +289,60 @@ TEST_F(CloudProfiles, SyncTakesTheNewestLinkedProfileAndAddsAchievements) {
         EXPECT_EQ(riders[0].achievementList->getRiderAchievement(2024)->workoutsAdd, 0);  // a zero value
         EXPECT_EQ(riders[1].achievementList->getRiderAchievement(2023)->meterAdd, 0);     // not linked
     }
+}
+
+// The panel opens only for a verified e-mail: a four-digit code is mailed, a wrong code is
+// asked again, the right one verifies the rider and opens the panel on the sync rows.
+TEST_F(CloudProfiles, ProfileSyncAsksForTheMailedCodeThenOpensOnTheSyncRows) {
+    const std::string email = Crypt::encrypt("anna@example.org", Crypt::kProfileKey);
+    std::string error;
+    ASSERT_EQ(oc::loadCloudCsv(dbFile,
+                               "table,owner,email,computerId,riderId,allowSync,riderInfo\n"
+                               "PedalzonRider,anna," + email + ",laptop,{laptop},true,name=Anna L|typeStr=Road|\n",
+                               error),
+              1)
+        << error;
+    riders[0].email = "anna@example.org";
+    form->contentCloud.showProfileSync(&riders[0], false);
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].to, "anna@example.org");
+    EXPECT_EQ(mails[0].subject, "Pedalzon-Email-Verification");
+    const std::string code = form->questions.modalResultString();
+    ASSERT_EQ(code.size(), 4u);
+    EXPECT_NE(mails[0].htmlBody.find("Please input the code " + code + " "), std::string::npos) << mails[0].htmlBody;
+
+    form->eQuestion->setText(code == "0000" ? "0001" : "0000");
+    auto asked = answer(mainform::Answer::Yes);
+    EXPECT_EQ(asked.yes, 134);
+    auto again = form->questions.takeQuestion();
+    ASSERT_TRUE(again.has_value());
+    EXPECT_NE(again->text.find("Wrong code"), std::string::npos) << again->text;
+    EXPECT_TRUE(riders[0].verifiedEmail.empty());
+
+    form->showQuestion(again->text, 134, 134, TModalContext{&riders[0], code});
+    form->eQuestion->setText(" " + code + " ");
+    answer(mainform::Answer::Yes);
+    EXPECT_EQ(Crypt::decrypt(riders[0].verifiedEmail, Crypt::kTokenKey), "anna@example.org");
+    pump();
+    CloudStorePart& part = cloudStore(form->contentCloud);
+    ASSERT_NE(part.profileSyncForm, nullptr);
+    EXPECT_TRUE(part.profileSyncForm->pProfileSync->visible);
+    EXPECT_EQ(part.profileSyncForm->sgSync->rowCount(), 2);
+    EXPECT_EQ(part.profileSyncForm->sgSync->cellText(5, 1), "{laptop}");
+    EXPECT_TRUE(log.has("showProfileSync: done"));
+
+    // Linking stores the links on both rows; the answer refills the grids.
+    part.profileSyncForm->sgSyncCellClick(4, 1);
+    pump();
+    EXPECT_EQ(part.profileSyncForm->sgSynced->rowCount(), 2);
+    auto stored = rows("PedalzonRider");
+    ASSERT_EQ(stored.size(), 1u);  // this rider has no row of its own yet
+    EXPECT_EQ(stored[0].value("linkedRiderId"), "{laptop},{rider-1}");
+    form->groupRemote.btSyncCloseClick(nullptr);
+    pump();
+    EXPECT_FALSE(part.profileSyncForm->pProfileSync->visible);
+    EXPECT_TRUE(form->syncRiderInfo);
+    for (const std::string& line : log.lines()) EXPECT_EQ(line.find(code + " "), std::string::npos) << line;
 }
 
 TEST_F(CloudProfiles, PlatformTokensRoundTrip) {
