@@ -106,14 +106,15 @@ TFProfileSync::TFProfileSync(const std::string& formFile) : ui::Form("TFProfileS
 }
 
 void TFProfileSync::setChoice(bool allowed) {
-    if (btSyncAllowed) {
-        btSyncAllowed->bitmapName = allowed ? "CheckedL" : "UncheckedL";
-        btSyncAllowed->tagString = allowed ? "ACT" : "NOT";
-    }
-    if (btSyncNotAllowed) {
-        btSyncNotAllowed->bitmapName = allowed ? "UncheckedL" : "CheckedL";
-        btSyncNotAllowed->tagString = allowed ? "NOT" : "ACT";
-    }
+    auto set = [this](ui::Button* b, bool chosen) {
+        if (!b) return;
+        b->bitmapName = chosen ? "CheckedL" : "UncheckedL";
+        if (mainForm) b->bitmap = mainForm->gridBitmap(b->bitmapName);
+        b->tagString = chosen ? "ACT" : "NOT";
+        b->repaint();
+    };
+    set(btSyncAllowed, allowed);
+    set(btSyncNotAllowed, !allowed);
 }
 
 void TFProfileSync::showGrids(bool show) {
@@ -227,6 +228,8 @@ void TFProfileSync::initSyncedGrid(float d) {
         sgSynced->setCellText(c, 0, cols[c].id ? translation::get(cols[c].id, cols[c].text) : cols[c].text);
         sgSynced->setColumnWidth(c, cols[c].width);
     }
+    // The image column takes what the other columns leave of the grid's width.
+    sgSynced->setColumnWidth(kImageCol, 50 + std::max(0.0f, kFullWidth - 2 * d - (900 - 2 * d)));
 }
 
 void TFProfileSync::fillGrids(bool firstFill) {

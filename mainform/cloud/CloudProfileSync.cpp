@@ -49,7 +49,7 @@ void ProfileSyncHost::updateLinks(const std::vector<std::int64_t>& rowIds, const
     part_.csRiderDS->Update(ids, {"linkedRiderId=" + linkedRiderId});
 }
 void ProfileSyncHost::sendRiderXML(TRider* rider) {
-    part_.myCloudHelper->syncRiderInfoAfterWriteEmail = form_.settingsHelp.toolEmailAddress;
+    part_.myCloudHelper->syncRiderInfoAfterWriteEmail = form_.connections.getDefaultEmail();
     part_.sendRiderXMLImpl(rider);
 }
 bool ProfileSyncHost::syncRiderInfo() { return form_.syncRiderInfo; }
@@ -148,8 +148,8 @@ void CloudStorePart::showProfileSyncImpl(TRider* rider, int value) {
         // The panel lists the rows of a sync query: other queries leave other rows behind.
         h.doShowProfileSync = true;
         profileSyncRiderId = rider ? rider->riderID : std::string();
-        h.syncRiderInfoAfterWriteEmail = form.settingsHelp.toolEmailAddress;
-        h.syncRiderInfo(form.settingsHelp.toolEmailAddress, false);
+        h.syncRiderInfoAfterWriteEmail = form.connections.getDefaultEmail();
+        h.syncRiderInfo(form.connections.getDefaultEmail(), false);
         return;
     }
     if (!profileSyncForm) {

@@ -88,6 +88,8 @@ void CloudStorePart::sendRiderXMLImpl(TRider* only) {
     if (!form.riderList) return;
     TMyCloudHelper& h = *myCloudHelper;
     const bool idle = h.riderInfoList.empty();
+    // With linked riders the writes end in a sync.
+    if (form.syncRiderInfo) h.syncRiderInfoAfterWrite = true;
     const std::string lastUpdate = nowMinutes();
     const std::string version = form.versionStr;
     for (int i = 0; i < form.riderList->count(); ++i) {
@@ -160,11 +162,11 @@ void CloudStorePart::startUpRiderSync() {
     TMyCloudHelper& h = *myCloudHelper;
     if (currentMonth() != form.lastRiderWriteMonth) {
         mlog::info("Need to refresh RiderInfo");
-        h.syncRiderInfoAfterWriteEmail = form.settingsHelp.toolEmailAddress;
+        h.syncRiderInfoAfterWriteEmail = form.connections.getDefaultEmail();
         sendRiderXMLImpl(nullptr);
     } else if (form.syncRiderInfo) {
-        h.syncRiderInfoAfterWriteEmail = form.settingsHelp.toolEmailAddress;
-        h.syncRiderInfo(form.settingsHelp.toolEmailAddress, false);
+        h.syncRiderInfoAfterWriteEmail = form.connections.getDefaultEmail();
+        h.syncRiderInfo(form.connections.getDefaultEmail(), false);
     }
 }
 
