@@ -72,6 +72,10 @@ Line cloudLine(const char* verb, std::string usage, std::function<void(Head&, co
     line.words = 3;
     line.place = Place::Head;
     line.usage = std::move(usage);
+    line.check = [verb = std::string(verb), usage = line.usage](const Step& s, const Paths&) {
+        oc::CloudStoreConfig c;
+        need(s.words.size() == 3 && (verb != "store" || oc::parseStoreUri(s.words[2], c)), usage);
+    };
     line.runHead = std::move(run);
     return line;
 }
