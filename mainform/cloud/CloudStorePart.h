@@ -10,6 +10,8 @@
 #include "online/cloud/CloudDataStore.h"
 
 class ContentCloud;
+class ProfileSyncHost;
+class TFProfileSync;
 class TPedalzonF;
 class TRider;
 
@@ -68,6 +70,27 @@ public:
 
     // The month step after a rider-table write: a new month is stored in the settings.
     void riderWriteMonthStep();
+
+    // ---- Profile sync (CloudProfileSync.cpp)
+    ~CloudStorePart();
+    void bindProfileSync();
+    // Checks the rider's e-mail, loads the rider rows when needed and opens the panel
+    // (value 1: the rows are loaded).
+    void showProfileSyncImpl(TRider* rider, int value);
+    // The code question's Yes answer.
+    void answerVerificationCode();
+    // The sync query's answer while the panel waits for its rows.
+    void profileSyncRowsArrived(const online::cloud::CloudResult& result);
+    // Initial setup: one rider per chosen row, then the rows' updates.
+    void createRidersFromRows(const std::vector<const online::cloud::CloudRow*>& chosen, bool synchronize);
+    void initialCreateAnswered(const online::cloud::CloudResult& result);
+    void updateSyncAnswered(const online::cloud::CloudResult& result);
+    std::unique_ptr<TFProfileSync> profileSyncForm;
+    std::unique_ptr<ProfileSyncHost> profileSyncHost;
+    // The rider the panel waits for (found again by id when the rows arrive).
+    std::string profileSyncRiderId;
+    // The installation's verified e-mail (scrambled), setting "VerifiedEmailAddress".
+    std::string verifiedEmailAddress;
 };
 
 // The part of a window's ContentCloud (made by its constructor, freed by its destructor).

@@ -10,6 +10,7 @@
 #include "core/StringUtilsDate.h"
 #include "mainform/cloud/CloudStorePart.h"
 #include "mainform/cloud/ContentCloud.h"
+#include "mainform/cloud/ProfileSyncHost.h"
 #include "mainform/settings/SettingsSave.h"
 #include "mainform/shell/PedalzonF.h"
 #include "model/Rider.h"
@@ -78,6 +79,7 @@ void CloudStorePart::bindHooks() {
         myCloudHelper->deleteRiderID = dbID;
         myCloudHelper->processDeleteRider();
     };
+    bindProfileSync();
 }
 
 // ---- Profile writes
@@ -86,13 +88,15 @@ void CloudStorePart::sendRiderXMLImpl(TRider* only) {
     if (!form.riderList) return;
     TMyCloudHelper& h = *myCloudHelper;
     const bool idle = h.riderInfoList.empty();
+    // With linked riders the writes end in a sync.
+    if (form.syncRiderInfo) h.syncRiderInfoAfterWrite = true;
     const std::string lastUpdate = nowMinutes();
     const std::string version = form.versionStr;
     for (int i = 0; i < form.riderList->count(); ++i) {
         TRider* rider = form.riderList->items(i);
         if (!rider || (only && rider != only)) continue;
         rider->sendRiderXML = false;
-        h.prepareRiderInfo(rider, rider->dbID, h.computerId(), form.settingsHelp.toolEmailAddress, rider->riderID,
+        h.prepareRiderInfo(rider, rider->dbID, h.computerId(), form.connections.getDefaultEmail(), rider->riderID,
                            rider->getRiderInfo(form.myFormatSettings), rider->getWorkoutplanInfo(form.myFormatSettings),
                            version, lastUpdate, form.hwInfo);
     }
@@ -158,11 +162,11 @@ void CloudStorePart::startUpRiderSync() {
     TMyCloudHelper& h = *myCloudHelper;
     if (currentMonth() != form.lastRiderWriteMonth) {
         mlog::info("Need to refresh RiderInfo");
-        h.syncRiderInfoAfterWriteEmail = form.settingsHelp.toolEmailAddress;
+        h.syncRiderInfoAfterWriteEmail = form.connections.getDefaultEmail();
         sendRiderXMLImpl(nullptr);
     } else if (form.syncRiderInfo) {
-        h.syncRiderInfoAfterWriteEmail = form.settingsHelp.toolEmailAddress;
-        h.syncRiderInfo(form.settingsHelp.toolEmailAddress, false);
+        h.syncRiderInfoAfterWriteEmail = form.connections.getDefaultEmail();
+        h.syncRiderInfo(form.connections.getDefaultEmail(), false);
     }
 }
 
@@ -191,6 +195,7 @@ void CloudStorePart::csRiderDSGetMetaData(Sender& sender, const Result& result) 
     TMyCloudHelper& h = *myCloudHelper;
     if (!result.success) {
         mlog::info("csRiderTableRequestTestTokensResult not successful: " + result.resultString);
+        if (h.curRiderDSTable == TCSRiderDSTable::SYNC_RIDER && h.doShowProfileSync) profileSyncRowsArrived(result);
         return;
     }
     switch (h.curRiderDSTable) {
@@ -206,9 +211,14 @@ void CloudStorePart::csRiderDSQuery(Sender& sender, const Result& result) {
     if (h.curRiderDSTable == TCSRiderDSTable::SYNC_RIDER) {
         if (!result.success) {
             mlog::info("csRiderDS-query for Sync-Rider failed: " + result.resultString);
+            if (h.doShowProfileSync) profileSyncRowsArrived(result);
             return;
         }
         mlog::info("Sync RiderInfo: " + std::to_string(sender.Entities.size()));
+        if (h.doShowProfileSync) {
+            profileSyncRowsArrived(result);
+            return;
+        }
         applyRiderSync(sender.Entities);
         return;
     }
@@ -260,8 +270,12 @@ void CloudStorePart::csRiderDSInsert(Sender& sender, const Result& result) {
 
 void CloudStorePart::csRiderDSUpdateAll(Sender&, const Result& result) {
     TMyCloudHelper& h = *myCloudHelper;
-    if (h.curRiderDSTable == TCSRiderDSTable::UPDATE_SYNC || h.curRiderDSTable == TCSRiderDSTable::INITIAL_CREATE) {
-        if (!result.success) mlog::info("csRider-Sync-Update not successful: " + result.resultString);
+    if (h.curRiderDSTable == TCSRiderDSTable::UPDATE_SYNC) {
+        updateSyncAnswered(result);
+        return;
+    }
+    if (h.curRiderDSTable == TCSRiderDSTable::INITIAL_CREATE) {
+        initialCreateAnswered(result);
         return;
     }
     riderWriteMonthStep();
@@ -292,13 +306,39 @@ void CloudStorePart::applyRiderSync(const std::vector<oc::CloudRow>& rows) {
             changed = true;
         }
     }
+    // Each rider adds its linked profiles' achievements and takes the newest one over.
+    bool tookOver = false;
+    TMyCloudHelper& h = *myCloudHelper;
     for (int i = 0; i < form.riderList->count(); ++i) {
         TRider* rider = form.riderList->items(i);
         if (!rider) continue;
-        for (const oc::CloudRow& row : rows)
-            if (row.value("riderId") == rider->riderID) rider->syncRider = row.value("linkedRiderId");
+        std::string newest = rider->lastSync;
+        const oc::CloudRow* chosen = nullptr;
+        if (rider->achievementList)
+            for (TRiderAchievement* a : *rider->achievementList) a->meterAdd = a->workoutsAdd = a->durationAdd = 0;
+        for (const oc::CloudRow& row : rows) {
+            const std::string id = row.value("riderId");
+            if (id != rider->riderID && !id.empty() && rider->syncRider.find(id) != std::string::npos) {
+                h.addRiderAchievement(rider, row.value("riderInfo"));
+                if (row.value("lastUpdate") > newest) {
+                    newest = row.value("lastUpdate");
+                    chosen = &row;
+                }
+            }
+            if (id == rider->riderID) rider->syncRider = row.value("linkedRiderId");
+        }
+        if (!chosen) continue;
+        mlog::info("Sync " + rider->dbID + " with " + std::to_string(chosen->id));
+        h.updateFromRiderInfo(rider, chosen->value("riderInfo"), chosen->value("workoutplanInfo"), form.myFormatSettings,
+                              newest, false);
+        changed = true;
+        tookOver = true;
     }
     if (changed) form.sensorIntake.enableConnectionsSave();
+    if (tookOver) {
+        if (form.connections.rider1) form.sensorIntake.displayRider(form.connections.rider1, 0);
+        if (form.connections.rider2) form.sensorIntake.displayRider(form.connections.rider2, 1);
+    }
 }
 
 // ---- Workout-store answers

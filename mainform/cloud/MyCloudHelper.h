@@ -86,6 +86,8 @@ public:
     TDBUpdateList dbUpdateList;
     std::string deleteRiderID;
     bool syncRiderInfoAfterWrite = false, displayRiderAfterWrite = false;
+    // The profile-sync panel waits for the sync query's rows.
+    bool doShowProfileSync = false;
     std::string syncRiderInfoAfterWriteEmail;
     int groupSessionQueryStateErrors = 0;
     TDateTime groupSessionQueryStateLastErrorInfo = 0;
@@ -125,6 +127,11 @@ public:
     void processDeleteRider();
     // This computer in cloud rows: host name, "-" and six hex digits of "InstallationId".
     std::string computerId() const;
+    // Applies a profile row to a rider: the profile fields, body data, zones and plan.
+    void updateFromRiderInfo(TRider* rider, const std::string& riderInfo, const std::string& workoutplanInfo,
+                             const TFormatSettings& formatSettings, const std::string& lastSync, bool initialCreate);
+    // Adds a linked profile's yearly achievements (2022 to this year) to the rider's.
+    void addRiderAchievement(TRider* rider, const std::string& riderInfo);
 
     // ---- Leaderboard
     void writeLeaderboardEntry(TRider* rider, const std::shared_ptr<TTraining>& training, const std::string& riderEmail,

@@ -237,5 +237,6 @@ void Connections::btConnectionsTip2Click(ui::Control*) { form.showInfo(form.getB
 
 void Connections::btConnections1CloudClick(ui::Control* sender) {
     TRider* rider = sender && sender->name == "btConnections2Cloud" ? rider2 : rider1;
-    if (rider) form.contentCloud.showProfileSync(rider, false);
+    // An empty slot opens the panel to take profiles over from the cloud.
+    form.contentCloud.showProfileSync(rider, false);
 }

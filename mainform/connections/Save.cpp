@@ -7,6 +7,7 @@
 #include "core/MyTranslate.h"
 #include "core/StringUtilsDate.h"
 #include "mainform/connections/Connections.h"
+#include "mainform/intake/RiderDeviceText.h"
 #include "mainform/shell/PedalzonF.h"
 #include "model/Rider.h"
 #include "sensors/Device.h"
@@ -74,17 +75,24 @@ void Connections::copyRider(TRider& rider, int n) {
     rider.email = lower(text("eConnectionsEmail"));
     if (rider.syncPlatformTokens && form.riderList) form.riderList->syncTokenForNewEmail(&rider);
 
+    // A slot shows a stored device only once the window knows it: an empty slot keeps a stored
+    // ID that it could not show, so a save before the devices are found loses none of them.
+    auto takeId = [&](std::string& id, TDeviceType type, const std::string& label) {
+        std::string shown = currentText(label.c_str());
+        if (shown.empty() && !id.empty() && riderDeviceText(form, type, id).empty()) return;
+        id = std::move(shown);
+    };
     rider.bpmDevice = checked("cbConnectionsBPM");
-    rider.bpmDeviceID = text("lConnectionsBPM");
+    takeId(rider.bpmDeviceID, TDeviceType::HEARTBEAT, name("lConnectionsBPM"));
     rider.rpmDevice = checked("cbConnectionsRPM");
     rider.rpm2ndDevice = currentChecked(("cbConnectionsRPM" + s + "II").c_str());
-    rider.rpmDeviceID = text("lConnectionsRPM");
-    rider.rpm2ndDeviceID = currentText(("lConnectionsRPM" + s + "II").c_str());
+    takeId(rider.rpmDeviceID, TDeviceType::RPM, name("lConnectionsRPM"));
+    takeId(rider.rpm2ndDeviceID, TDeviceType::RPM, "lConnectionsRPM" + s + "II");
     rider.powerDevice = checked("cbConnectionsPower");
-    rider.powerDeviceID = text("lConnectionsPower");
-    rider.power2ndDeviceID = currentText(("lConnectionsPower" + s + "II").c_str());
+    takeId(rider.powerDeviceID, TDeviceType::POWER, name("lConnectionsPower"));
+    takeId(rider.power2ndDeviceID, TDeviceType::POWER, "lConnectionsPower" + s + "II");
     rider.trainerDevice = checked("cbConnectionsTrainer");
-    rider.trainerDeviceID = text("lConnectionsTrainer");
+    takeId(rider.trainerDeviceID, TDeviceType::TRAINER, name("lConnectionsTrainer"));
     rider.autoLap = ownChecked(find(name("cbConnectionsAutoLap")));
     static const char* const kGender[] = {"M", "F", "D"};
     const int gender = itemOf(find(name("cbConnectionsGender")));

@@ -13,6 +13,7 @@
 #include "core/StringUtilsDate.h"
 #include "mainform/connections/Connections.h"
 #include "mainform/display/DisplayUnits.h"
+#include "mainform/intake/RiderDeviceText.h"
 #include "mainform/intake/SensorIntake.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/ShellControls.h"
@@ -56,6 +57,12 @@ const char* kBPMHint = "Search for a new heart rate sensor";
 }  // namespace
 
 // ---- Filling a rider's panel
+
+std::string riderDeviceText(const TPedalzonF& form, TDeviceType type, const std::string& id) {
+    if (id.empty()) return {};
+    if (TMyBluetoothManager* manager = form.sensorIntake.bluetoothManager.get()) return manager->getDeviceIDText(type, id);
+    return form.deviceList && form.deviceList->getDevice(type, SensorIntake::parseIdentifier(id), true) ? id : std::string();
+}
 
 void SensorIntake::displayRiderImpl(TRider* rider, int index) {
     struct Clear {
@@ -115,11 +122,7 @@ void SensorIntake::displayRiderImpl(TRider* rider, int index) {
         {"Power", "", TDeviceType::POWER, &TRider::powerDeviceID, &TRider::powerDevice},
         {"Trainer", "", TDeviceType::TRAINER, &TRider::trainerDeviceID, &TRider::trainerDevice},
     };
-    auto idText = [&](TDeviceType type, const std::string& id) -> std::string {
-        if (id.empty()) return {};
-        if (bluetoothManager) return bluetoothManager->getDeviceIDText(type, id);
-        return form.deviceList && form.deviceList->getDevice(type, parseIdentifier(id), true) ? id : std::string();
-    };
+    auto idText = [&](TDeviceType type, const std::string& id) { return riderDeviceText(form, type, id); };
     auto description = [&](TDeviceType type, const std::string& id) -> std::string {
         return form.deviceList ? form.deviceList->getDeviceDescription(type, parseIdentifier(id), "") : std::string();
     };

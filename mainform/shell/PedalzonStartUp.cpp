@@ -11,6 +11,8 @@
 #include "core/MyTranslate.h"
 #include "core/StartUp.h"
 #include "core/StringUtilsSystem.h"
+#include "mainform/cloud/CloudStorePart.h"
+#include "mainform/cloud/ContentCloud.h"
 #include "mainform/display/DisplayTranslations.h"
 #include "mainform/settings/BrowserPage.h"
 #include "mainform/settings/SettingsSave.h"
@@ -465,6 +467,8 @@ void TPedalzonF::FormActivate() {
     setCheckedQuietly(findChild("cbConfigOSFullscreen"), setting.boolean("OSFullScreen"));
     mlog::info("soon ready");
     lastRiderWriteMonth = setting.integer("LastRiderWriteMonth");
+    // The monthly profile write, else the profile sync.
+    if (contentCloud.cloudStorePart) contentCloud.cloudStorePart->startUpRiderSync();
     media.foldPlayerMediaList(this, true);
     if (ui::Control* save = findChild("btConfigSave")) save->enabled = false;
     {
