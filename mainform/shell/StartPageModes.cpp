@@ -29,7 +29,7 @@ void setY(TPedalzonF& form, const char* name, float y) {
 }  // namespace
 
 void cbWizardActiveAllFunctionalitiesChange(TPedalzonF& form, ui::Control* sender) {
-    form.settingsHelp.myResizeConfig();
+    form.settingsHelp.setConfigPanelPosY();
     const auto* box = form.findChildAs<ui::CheckBox>("cbWizardActiveAllFunctionalities");
     bool full = box && box->isChecked();
     if (sender && sender->name == "btConfigClearPlayFileCache") full = !full;
