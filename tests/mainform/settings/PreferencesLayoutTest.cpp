@@ -1,5 +1,6 @@
 // The Preferences tab after the simple or the full mode has placed its boxes: on the window
-// sizes the settings scenarios use, with and without smartphone mode, no two shown controls
+// sizes the settings scenarios use, with and without smartphone mode (and just after leaving
+// it, which shows the media box again without placing the boxes anew), no two shown controls
 // overlap, each lies inside the panel on the rows of the tab's grid and takes a click at its
 // centre.
 
@@ -47,18 +48,24 @@ protected:
 TEST_F(PreferencesLayout, ShownControlsStandApartOnTheGridAndTakeClicks) {
     struct Case {
         float width, height;
-        bool full, phone;
+        bool full, phone, leavePhone;
     };
-    const Case cases[] = {{1280, 800, false, false}, {1280, 800, true, false}, {1024, 600, false, false},
-                          {1024, 600, true, false},  {1280, 800, false, true}, {1280, 800, true, true},
-                          {1024, 600, false, true},  {1024, 600, true, true}};
+    const Case cases[] = {
+        {1280, 800, false, false, false}, {1280, 800, true, false, false}, {1024, 600, false, false, false},
+        {1024, 600, true, false, false},  {1280, 800, false, true, false}, {1280, 800, true, true, false},
+        {1024, 600, false, true, false},  {1024, 600, true, true, false},  {1280, 800, false, true, true},
+        {1024, 600, true, true, true}};
     for (const Case& k : cases) {
         SCOPED_TRACE(std::to_string(static_cast<int>(k.width)) + "x" + std::to_string(static_cast<int>(k.height)) +
-                     (k.full ? " full" : " simple") + (k.phone ? " phone" : ""));
+                     (k.full ? " full" : " simple") + (k.phone ? " phone" : "") + (k.leavePhone ? " left" : ""));
         apply(k.width, k.height, k.full, k.phone);
+        if (k.leavePhone) {
+            form->settingsHelp.isPhoneMode = false;
+            form->settingsHelp.setConfigPanelPosY();
+        }
         const ui::Control& panel = control<ui::Control>("pConfigPreferences");
         EXPECT_EQ(control<ui::Control>("cbConfigSlowHardware").visible, k.full);
-        EXPECT_EQ(control<ui::Control>("cbConfigDisplayMediaInfo").visible, !k.phone);
+        EXPECT_EQ(control<ui::Control>("cbConfigDisplayMediaInfo").visible, !k.phone || k.leavePhone);
         const std::vector<ui::Control*> controls = shown();
         ASSERT_GT(controls.size(), 30u);
         for (std::size_t i = 0; i < controls.size(); ++i) {
