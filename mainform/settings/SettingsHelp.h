@@ -92,8 +92,6 @@ public:
     // ---- Page layouts
     mainform::Hook<void()> myResizeBrowser;
     mainform::Hook<void()> myResizeConfig;
-    // Shows or hides the Preferences boxes that depend on smartphone mode.
-    mainform::Hook<void()> setConfigPanelPosY;
     mainform::Hook<void()> myResizeDebug;
 
     // ---- The side menu

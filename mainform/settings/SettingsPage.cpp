@@ -761,7 +761,6 @@ void fillHooks(TPedalzonF& form) {
     h.applyLoggingVisibility = [&form] { applyLoggingVisibility(form); };
     h.defaultVideoCheckSettings = [&form] { defaultVideoCheckSettings(form); };
     h.myResizeConfig = [&form] { myResizeConfig(form); };
-    h.setConfigPanelPosY = [&form] { setConfigPanelPosY(form); };
     h.cbConfigDeactivateLoggingChange = with(cbConfigDeactivateLoggingChange);
     h.cbConfigLoggingChange = with(cbConfigLoggingChange);
     h.cbConfigMicroEnabledChange = with(cbConfigMicroEnabledChange);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "mainform/settings/SettingsPage.h"
 #include "mainform/shell/ShellControls.h"
 #include "tests/mainform/shell/PagesFixture.h"
 
@@ -61,7 +62,7 @@ TEST_F(PreferencesLayout, ShownControlsStandApartOnTheGridAndTakeClicks) {
         apply(k.width, k.height, k.full, k.phone);
         if (k.leavePhone) {
             form->settingsHelp.isPhoneMode = false;
-            form->settingsHelp.setConfigPanelPosY();
+            mainform::settingspage::setConfigPanelPosY(*form);
         }
         const ui::Control& panel = control<ui::Control>("pConfigPreferences");
         EXPECT_EQ(control<ui::Control>("cbConfigSlowHardware").visible, k.full);
