@@ -23,8 +23,11 @@ protected:
         form->settingsHelp.btConfigSaveClick = [](ui::Control*) { return true; };
     }
 
+    // The window's size in screen pixels, shown at the zoom the program chooses there (90 %
+    // at 1280 x 800, 70 % at 1024 x 600): the page is laid out in the larger logical size.
     void apply(float width, float height, bool full, bool phone) {
-        form->setClientSize(width, height);
+        const float zoom = width < 1280 ? 0.7f : 0.9f;
+        form->setClientSize(width / zoom, height / zoom);
         form->handleFormResize(form.get(), true);
         form->showTabControl("preferences;config;audio;browserconfig", "preferences", false);
         form->TabControl->visible = true;
