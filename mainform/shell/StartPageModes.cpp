@@ -5,6 +5,7 @@
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "mainform/settings/SettingsHelp.h"
+#include "mainform/settings/SettingsPage.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/ShellControls.h"
 #include "mainform/shell/StartPage.h"
@@ -29,7 +30,7 @@ void setY(TPedalzonF& form, const char* name, float y) {
 }  // namespace
 
 void cbWizardActiveAllFunctionalitiesChange(TPedalzonF& form, ui::Control* sender) {
-    form.settingsHelp.myResizeConfig();
+    mainform::settingspage::setConfigPanelPosY(form);
     const auto* box = form.findChildAs<ui::CheckBox>("cbWizardActiveAllFunctionalities");
     bool full = box && box->isChecked();
     if (sender && sender->name == "btConfigClearPlayFileCache") full = !full;
