@@ -380,6 +380,7 @@ TEST_F(CloudSharedWorkouts, DeleteSendsContentBatchesThenTheRow) {
         SCOPED_TRACE(c.name);
         TearDown();
         deletes = 0;
+        log.clear();
         SetUp();
         form->configList.storeStringValue("CloudUser", c.user);
         std::string csv = "table,owner,uploadDownloadKey,pdzxFilename\ncloudExercises,anna,Key1,ride.pdzx\n";
