@@ -2,6 +2,7 @@
 // The window's cloud store part: the four data-store components, the gateway that drives
 // them, and their answer handlers. One per window, made and freed with its ContentCloud.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,13 +38,61 @@ public:
     void csRiderDSQuery(online::cloud::TCloudDataStore& sender, const online::cloud::CloudResult& result);
     void csRiderDSInsert(online::cloud::TCloudDataStore& sender, const online::cloud::CloudResult& result);
     void csRiderDSUpdateAll(online::cloud::TCloudDataStore& sender, const online::cloud::CloudResult& result);
-    // Workout-store answers (leaderboard, tokens).
+    // ---- Steps of the shared-workout chains, run by the workout store's answers
+    // Queries the shared workouts of the keys.
+    mainform::Hook<void()> queryCloudExercises;
+    // Shows the workouts of `exerciseList` with their joined texts.
+    mainform::Hook<void()> showCloudExercises;
+    // The search found no shared workout.
+    mainform::Hook<void()> reportNoCloudExercises;
+    // Looks the shared record's row up by key and file name (or goes on with its known id).
+    mainform::Hook<void()> queryCloudExerciseForUpload;
+    // Inserts or updates the shared record's row.
+    mainform::Hook<void()> writeCloudExerciseRow;
+    // Replaces the shared record's old content rows (the content table is selected).
+    mainform::Hook<void()> replaceCloudExerciseContent;
+    // Ends a share whose content rows are all written.
+    mainform::Hook<void()> finishCloudExerciseUpload;
+    // The group code is free: prepares and shows the invitation.
+    mainform::Hook<void()> showGroupSessionInvite;
+    // Draws a new group code into the window's code and returns it (the last one was taken).
+    mainform::Hook<std::string()> nextGroupSessionCode;
+    // Shows an error of the group session's creation on the invitation form.
+    mainform::Hook<void(const std::string& text)> displayGroupSessionError;
+
+    // Workout-store answers (leaderboard, tokens, shared workouts; CloudWorkoutStore.cpp).
     void csZivoderDSAccessDenied(online::cloud::TCloudDataStore& sender, const online::cloud::CloudResult& result);
     void csZivoderDSRequestTestTokensResult(online::cloud::TCloudDataStore& sender,
                                             const online::cloud::CloudResult& result);
     void csZivoderDSConnected(online::cloud::TCloudDataStore& sender);
     void csZivoderDSGetMetaData(online::cloud::TCloudDataStore& sender, const online::cloud::CloudResult& result);
     void csZivoderDSInsert(online::cloud::TCloudDataStore& sender, const online::cloud::CloudResult& result);
+    void csZivoderDSInsertAll(online::cloud::TCloudDataStore& sender, const online::cloud::CloudResult& result);
+    // The answer of a delete by ids and of an update.
+    void csZivoderDSDelete(online::cloud::TCloudDataStore& sender, const online::cloud::CloudResult& result);
+    void csZivoderDSQuery(online::cloud::TCloudDataStore& sender, const online::cloud::CloudResult& result);
+    // The insert answer of the leaderboard entry in flight.
+    void leaderboardEntryAnswered(const online::cloud::CloudResult& result);
+    // Selects a table of the workout store and loads its metadata; false (reported) when unknown.
+    bool openZivoderTable(const std::string& table);
+    // The step bar of the downloads page.
+    void setDownloadStep(int value, const std::string& text);
+    // A share failed: its error on the invitation form (when it started there and `toInvitation`)
+    // or in the step bar; the download buttons come back.
+    void shareFailed(bool toInvitation);
+    // A shared-workout search failed: the downloads page is usable again.
+    void searchFailed(const online::cloud::CloudResult& result);
+    // Sends the next batch of content row ids to delete.
+    void deleteNextExerciseContent();
+    // The content rows are gone: the shared-workout row follows.
+    void exerciseContentDeleted();
+    // The shared record's row is written: its content rows follow.
+    void exerciseRowWritten();
+    // Inserts the next content rows, or ends the share.
+    void continueExerciseContentInsert();
+    void addExerciseContentId(std::int64_t id);
+    // The store could not be reached for the request in flight.
+    void zivoderConnectFailed(const online::cloud::CloudResult& result);
 
     // Runs the next queued profile write, or what follows the writes.
     void processRiderInfo();
@@ -65,8 +114,6 @@ public:
     // Token rows waiting to be written (lines of one row each), and the rows the token query found.
     std::vector<std::vector<std::string>> platformTokenList;
     std::vector<online::cloud::CloudRow> tokenRows;
-    void csZivoderDSQuery(online::cloud::TCloudDataStore& sender, const online::cloud::CloudResult& result);
-    void csZivoderDSUpdateAll(online::cloud::TCloudDataStore& sender, const online::cloud::CloudResult& result);
 
     // The month step after a rider-table write: a new month is stored in the settings.
     void riderWriteMonthStep();

@@ -62,7 +62,10 @@ CloudStorePart::CloudStorePart(TPedalzonF& owner) : form(owner) {
     z.OnGetMetaData = [this](Sender& s, const Result& x) { csZivoderDSGetMetaData(s, x); };
     z.OnInsert = [this](Sender& s, const Result& x) { csZivoderDSInsert(s, x); };
     z.OnQuery = [this](Sender& s, const Result& x) { csZivoderDSQuery(s, x); };
-    z.OnUpdateAll = [this](Sender& s, const Result& x) { csZivoderDSUpdateAll(s, x); };
+    z.OnInsertAll = [this](Sender& s, const Result& x) { csZivoderDSInsertAll(s, x); };
+    z.OnDelete = [this](Sender& s, const Result& x) { csZivoderDSDelete(s, x); };
+    z.OnDeleteAll = z.OnDelete;
+    z.OnUpdateAll = z.OnDelete;
 }
 
 void CloudStorePart::bindHooks() {
@@ -341,105 +344,11 @@ void CloudStorePart::applyRiderSync(const std::vector<oc::CloudRow>& rows) {
     }
 }
 
-// ---- Workout-store answers
+// ---- Leaderboard answers
 
-void CloudStorePart::csZivoderDSAccessDenied(Sender&, const Result& result) {
-    mlog::info("csZivoderDS accessDenied: " + result.resultString);
-    if (myCloudHelper->curZivoderDSTable == TCSZivoderDSTable::LEADERBOARD_INSERT) myCloudHelper->leaderboardInFlight = false;
-}
-
-void CloudStorePart::csZivoderDSRequestTestTokensResult(Sender&, const Result& result) {
-    mlog::info("csZivoderDSRequestTestTokensResult not successful: " + result.resultString);
-    if (myCloudHelper->curZivoderDSTable == TCSZivoderDSTable::LEADERBOARD_INSERT) {
-        myCloudHelper->leaderboardInFlight = false;
-        form.showInfo(translation::get(2068, "Can´t connect to Pedalzon-Cloud") + " (PedalzonLeaderboard): " +
-                          result.resultString,
-                      mtError);
-    }
-}
-
-void CloudStorePart::csZivoderDSConnected(Sender& sender) {
-    mlog::info("Connected csZivoderDS: done");
+void CloudStorePart::leaderboardEntryAnswered(const Result& result) {
     TMyCloudHelper& h = *myCloudHelper;
-    h.connectedZivoderDS = true;
-    std::string table;
-    switch (h.curZivoderDSTable) {
-        case TCSZivoderDSTable::LEADERBOARD_INSERT: table = "PedalzonLeaderboard"; break;
-        case TCSZivoderDSTable::WRITE_TOKEN:
-        case TCSZivoderDSTable::READ_TOKEN: table = "PedalzonPlatformTokens"; break;
-        case TCSZivoderDSTable::READ_EXERCISES:
-        case TCSZivoderDSTable::WRITE_EXERCISE_STEP1:
-        case TCSZivoderDSTable::CHECK_UNIQUE_QCODE: table = "cloudExercises"; break;
-        default: return;
-    }
-    sender.Table = table;
-    if (sender.TableId() < 0) {
-        mlog::info("Can´t connect to " + table + " database");
-        if (h.curZivoderDSTable == TCSZivoderDSTable::LEADERBOARD_INSERT) {
-            h.leaderboardInFlight = false;
-            form.showInfo(translation::get(2068, "Can´t connect to Pedalzon-Cloud") + " (PedalzonLeaderboard)", mtError);
-        }
-        return;
-    }
-    sender.GetMetaData();
-}
-
-void CloudStorePart::csZivoderDSGetMetaData(Sender&, const Result& result) {
-    TMyCloudHelper& h = *myCloudHelper;
-    if (!result.success) {
-        mlog::info("csZivoderDS GetMetaData not successful: " + result.resultString);
-        if (h.curZivoderDSTable == TCSZivoderDSTable::LEADERBOARD_INSERT) {
-            h.leaderboardInFlight = false;
-            form.showInfo(translation::get(2068, "Can´t connect to Pedalzon-Cloud") + " (PedalzonLeaderboard): " +
-                              result.resultString,
-                          mtError);
-        }
-        return;
-    }
-    if (h.curZivoderDSTable == TCSZivoderDSTable::LEADERBOARD_INSERT) h.insertLeaderboardEntry();
-    if (h.curZivoderDSTable == TCSZivoderDSTable::WRITE_TOKEN || h.curZivoderDSTable == TCSZivoderDSTable::READ_TOKEN)
-        csZivoderDS->Query(h.csZivoderDSFilter, {});
-}
-
-void CloudStorePart::csZivoderDSQuery(Sender& sender, const Result& result) {
-    TMyCloudHelper& h = *myCloudHelper;
-    if (h.curZivoderDSTable == TCSZivoderDSTable::WRITE_TOKEN) {
-        if (!result.success) {
-            mlog::info("csZivoderDS-query for Write-Token failed: " + result.resultString);
-            return;
-        }
-        tokenRows = sender.Entities;
-        writePlatformTokensAfterRead();
-    } else if (h.curZivoderDSTable == TCSZivoderDSTable::READ_TOKEN) {
-        if (!result.success) {
-            mlog::info("csZivoderDS-query for Read-Token failed: " + result.resultString);
-            return;
-        }
-        readPlatformTokensAfterRead(sender.Entities);
-        form.sensorIntake.enableConnectionsSave();
-    }
-}
-
-void CloudStorePart::csZivoderDSUpdateAll(Sender&, const Result& result) {
-    if (myCloudHelper->curZivoderDSTable != TCSZivoderDSTable::WRITE_TOKEN) return;
-    if (!result.success) {
-        mlog::info("Can´t update PedalzonPlatformTokens: " + result.resultString);
-        return;
-    }
-    writePlatformTokensAfterRead();
-}
-
-void CloudStorePart::csZivoderDSInsert(Sender&, const Result& result) {
-    TMyCloudHelper& h = *myCloudHelper;
-    if (h.curZivoderDSTable == TCSZivoderDSTable::WRITE_TOKEN) {
-        if (!result.success) {
-            mlog::info("Can´t insert PedalzonPlatformTokens");
-            return;
-        }
-        writePlatformTokensAfterRead();
-        return;
-    }
-    if (h.curZivoderDSTable != TCSZivoderDSTable::LEADERBOARD_INSERT || h.leaderboardList.empty()) return;
+    if (h.leaderboardList.empty()) return;
     const TLeaderboardEntry entry = h.leaderboardList.front();
     h.leaderboardList.pop_front();
     const std::shared_ptr<TTraining> ride = entry.training.lock();
@@ -456,7 +365,6 @@ void CloudStorePart::csZivoderDSInsert(Sender&, const Result& result) {
             mlog::error(std::string("Leaderboard ride save: ") + e.what());
         }
     } else if (!result.success) {
-        mlog::info("csZivoderDSInsert-Error: " + result.resultString);
         failText += "|" + result.resultString;
         okText = failText;
         form.showInfo(failText, mtError);

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <utility>
 #include <filesystem>
 
 #include "core/Clock.h"
@@ -265,4 +267,68 @@ void TMyCloudHelper::insertLeaderboardEntry() {
     }
     leaderboardInFlight = true;
     csZivoderDS.Insert(lines);
+}
+
+// ---- Shared workouts
+
+std::vector<std::string> TMyCloudHelper::takeDeleteBatch(std::vector<std::string>& ids) {
+    constexpr std::size_t kBatch = 50;
+    if (ids.size() <= kBatch) return std::exchange(ids, {});
+    std::vector<std::string> batch(ids.rbegin() + static_cast<std::ptrdiff_t>(ids.size() - kBatch), ids.rend());
+    ids.erase(ids.begin(), ids.begin() + kBatch);
+    return batch;
+}
+
+std::size_t TMyCloudHelper::readCloudExerciseRows(const std::vector<oc::CloudRow>& rows) {
+    constexpr std::size_t kMaxWorkouts = 50;
+    exerciseList.clear();
+    csZivoderDSFilter.clear();
+    csZivoderDSSort = {{"cloudExercisesID", oc::CloudOrder::soAscending}, {"contentOrder", oc::CloudOrder::soAscending}};
+    mlog::info("Found " + std::to_string(rows.size()) + " Cloud-Exercises");
+    const TFormatSettings fs = core::fileFormatSettings();
+    for (std::size_t i = 0; i < rows.size() && i < kMaxWorkouts; ++i) {
+        const oc::CloudRow& row = rows[i];
+        TCloudExercise e;
+        e.id = std::to_string(row.id);
+        e.cloudKey = row.value("uploadDownloadKey");
+        e.adminKey = row.value("adminKey");
+        e.pdzxFilename = row.value("pdzxFilename");
+        e.pdzpFilename = row.value("pdzpFilename");
+        e.author = row.value("author");
+        e.originalFilename = row.value("originalFilename");
+        TDateTime uploaded = 0;
+        if (core::tryStrToDateTime(row.value("uploaded"), fs, uploaded)) e.uploaded = uploaded;
+        csZivoderDSFilter.push_back({"cloudExercisesID", e.id, oc::CloudCondition::coEqual, oc::CloudLogical::loOr});
+        exerciseList.push_back(std::move(e));
+    }
+    return exerciseList.size();
+}
+
+void TMyCloudHelper::joinCloudExerciseContent(const std::vector<oc::CloudRow>& rows) {
+    mlog::info("Found " + std::to_string(rows.size()) + " Cloud-Exercises-Content");
+    for (const oc::CloudRow& row : rows) {
+        std::int64_t owner = 0;
+        const std::string ownerText = row.value("cloudExercisesID");
+        auto [p, ec] = std::from_chars(ownerText.data(), ownerText.data() + ownerText.size(), owner);
+        if (ec != std::errc()) continue;
+        const std::string ownerId = std::to_string(owner);
+        auto it = std::find_if(exerciseList.begin(), exerciseList.end(),
+                               [&](const TCloudExercise& e) { return e.id == ownerId; });
+        if (it == exerciseList.end()) continue;
+        TCloudExercise& e = *it;
+        ++e.contentCount;
+        e.contentIds += (e.contentIds.empty() ? "" : ",") + std::to_string(row.id);
+        const std::string piece = row.value("contentString");
+        const std::string type = row.value("contentType");
+        if (type == "0") e.pdzxStr += piece;
+        else if (type == "1") e.pdzpStr += piece;
+        else if (type == "2") e.dlstStr += piece;
+        else if (type == "3") e.gpxStr += piece;
+    }
+}
+
+void TMyCloudHelper::setQCodeFilter(const std::string& code) {
+    // A group session's workout is shared under its code, so any row under that key uses it.
+    csZivoderDSFilter.clear();
+    csZivoderDSFilter.push_back({"uploadDownloadKey", code});
 }

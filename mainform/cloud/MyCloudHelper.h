@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/FormatSettings.h"
+#include "mainform/cloud/CloudExercise.h"
+#include "mainform/shell/Hook.h"
 #include "online/cloud/CloudDataStore.h"
 
 class TPedalzonF;
@@ -137,6 +139,33 @@ public:
     void writeLeaderboardEntry(TRider* rider, const std::shared_ptr<TTraining>& training, const std::string& riderEmail,
                                const std::string& filename);
     void insertLeaderboardEntry();
+
+    // ---- Shared workouts
+    // The last search's workouts (the content rows are joined to them).
+    TCloudExerciseList exerciseList;
+    // The record being shared; it belongs to the window's record of shared workouts.
+    std::shared_ptr<TCloudExercise> exerciseToInsert;
+    // The shared record's row is new (inserted, not updated).
+    bool exerciseToInsertProcess = false;
+    // Content rows still to insert for the shared record.
+    TExerciseContentList exerciseContentListToInsert;
+    // Content row ids still to delete, and the shared-workout row ids to delete after them.
+    std::vector<std::string> exerciseContentDeleteList, exerciseDeleteList;
+    // The downloads grid's row of the workout being deleted.
+    int exerciseDeleteRow = 0;
+    // The running share was started by the invitation form.
+    bool fromInvitation = false;
+    // Inserts the next content rows of the shared record (at most 100 in one request).
+    mainform::Hook<void()> processExerciseContentInsert;
+    // Takes the next batch of at most 50 ids off the front of `ids`, in the order 49 down to 0.
+    static std::vector<std::string> takeDeleteBatch(std::vector<std::string>& ids);
+    // A search's rows: the 50 first become `exerciseList`, and the filter and sort select their
+    // content rows. Returns the number taken.
+    std::size_t readCloudExerciseRows(const std::vector<online::cloud::CloudRow>& rows);
+    // Appends each content row to the text of its workout in `exerciseList`.
+    void joinCloudExerciseContent(const std::vector<online::cloud::CloudRow>& rows);
+    // The filter that finds shared workouts using a group code.
+    void setQCodeFilter(const std::string& code);
 };
 
 // Two-letter language of the user's locale, "en" when unknown.
