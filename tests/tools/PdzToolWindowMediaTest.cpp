@@ -110,7 +110,9 @@ TEST_F(PdzToolWindowMedia, FailingStepsNameWhatTheyFound) {
 // counter video's grey grows by 2 a picture (25 a second); a pause holds time and picture,
 // and the end stops the player.
 TEST_F(PdzToolWindowMedia, TrainingVideoFollowsTheClock) {
-    const RunResult r = window(scenario("seed " + kPlainSeed + "\nriders " + kTwoRiders + "\nwait 3000\n" +
+    const RunResult r = window(scenario("seed " + kPlainSeed + "\nriders " + kTwoRiders +
+                                        // Profiles refreshed this month: no rider question at the first page.
+                                        "\nset LastRiderWriteMonth 12\nwait 3000\n" +
                                         kPlayerPage + "media open video " + media("counter.mp4") +
                                         "\n"
                                         "media play video\n"

@@ -523,6 +523,8 @@ TEST_F(PdzToolWindow, PreparedHomeAndValues) {
     const std::string text = "seed " + kPlainSeed + "\n"
                              "start 2025-12-10 08:30\n"
                              "riders " + kTwoRiders + "\n"
+                             // Profiles refreshed this month: the start leaves the riders file alone.
+                             "set LastRiderWriteMonth 12\n"
                              "set ActiveEventInfo 7-1\n"
                              "copy " + kFullWorkout + " ~/Documents/Pedalzon/myExercises/\n"
                              "wait 3000\n"
