@@ -130,7 +130,7 @@ TEST_F(PdzToolWindowMedia, TrainingVideoFollowsTheClock) {
                                         "expect media video STOPPED\n"
                                         "quit\n"));
     EXPECT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_NE(r.out.find("line 29: quit"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("line 30: quit"), std::string::npos) << r.out;
 }
 
 }  // namespace

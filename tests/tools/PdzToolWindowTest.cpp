@@ -543,9 +543,9 @@ TEST_F(PdzToolWindow, PreparedHomeAndValues) {
     EXPECT_NE(r.out.find("    0.000 line 1: seed " + kPlainSeed + "\n    0.000 line 2: start 2025-12-10 08:30\n"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("    0.000 line 5: copy "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("    0.000 line 6: copy "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("no question shown\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("line 15: expect file ~/backup/full.pdzx\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("line 16: expect file ~/backup/full.pdzx\n"), std::string::npos) << r.out;
 
     const std::string data = home + "/Documents/Pedalzon/";
     EXPECT_TRUE(std::filesystem::is_regular_file(home + "/.config/Pedalzon/Pedalzon.cfg"));

@@ -13,6 +13,7 @@
 #include "BuildPaths.h"
 #include "ui/Control.h"
 #include "ui/MapView.h"
+#include "ui/WebBrowserView.h"
 #include "ui/qt/QtBackend.h"
 #include "ui/qt/QtWidgetsInternal.h"
 #include "ui/qt/WebViewsOnFirstUse.h"
@@ -46,6 +47,9 @@ TEST(WebModule, NoModuleFileMeansNoWebViews) {
 
 TEST(WebModule, TheFirstMapLoadsTheEngineAndItsPageRuns) {
     ASSERT_FALSE(webEngineMapped()) << "the test program itself holds the web engine";
+    // The module installs its browser engine through the UI layer's slot, which the program uses
+    // itself: no engine before the module is loaded.
+    EXPECT_EQ(ui::browserBackend(), nullptr);
     ASSERT_TRUE(ui::qt::installWebViewsOnFirstUse(PEDALZON_WEB_MODULE, setup()));
     EXPECT_FALSE(webEngineMapped()) << "loaded before any view was made";
     ASSERT_TRUE(ui::hasMapViewFactory());
