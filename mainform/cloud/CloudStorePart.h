@@ -28,6 +28,9 @@ public:
 
     // Fills the window's hooks of the cloud operations.
     void bindHooks();
+    // Waits until no component has a request in flight (their answers are then queued for the
+    // window's thread).
+    void waitIdle();
 
     // Rider-table answers.
     void csRiderDSAccessDenied(online::cloud::TCloudDataStore& sender, const online::cloud::CloudResult& result);

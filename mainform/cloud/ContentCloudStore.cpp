@@ -404,6 +404,11 @@ void CloudStorePart::leaderboardEntryAnswered(const Result& result) {
 
 // ---- One part per window
 
+void CloudStorePart::waitIdle() {
+    for (auto* c : {csEventTables.get(), csSessionTable.get(), csZivoderDS.get(), csRiderDS.get()})
+        if (c) c->waitIdle();
+}
+
 CloudStorePart& cloudStore(const ContentCloud& content) { return *content.cloudStorePart; }
 
 void makeCloudStore(ContentCloud& content, TPedalzonF& form) {

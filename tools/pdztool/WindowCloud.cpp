@@ -92,9 +92,7 @@ void settleCloud(Run& run) {
     for (int round = 0; round < 20; ++round) {
         CloudStorePart* part = form->contentCloud.cloudStorePart.get();
         if (!part) return;
-        for (auto* c : {part->csEventTables.get(), part->csSessionTable.get(), part->csZivoderDS.get(),
-                        part->csRiderDS.get()})
-            if (c) c->waitIdle();
+        part->waitIdle();
         if (ui::App::instance().pendingCount() == 0) return;
         run.settle();
     }

@@ -54,14 +54,10 @@ protected:
     // Serves the components' answers until all are answered.
     void pump() {
         CloudStorePart& c = cloudStore(form->contentCloud);
-        auto waitAll = [&c] {
-            for (auto* s : {c.csEventTables.get(), c.csSessionTable.get(), c.csZivoderDS.get(), c.csRiderDS.get()})
-                s->waitIdle();
-        };
         for (int i = 0; i < 500; ++i) {
-            waitAll();
+            c.waitIdle();
             if (ui::App::instance().runPending() > 0) continue;
-            waitAll();
+            c.waitIdle();
             if (ui::App::instance().runPending() == 0) return;
         }
         ADD_FAILURE() << "the cloud answers did not end";
@@ -372,7 +368,9 @@ TEST_F(CloudProfiles, PlatformTokensRoundTrip) {
     // Secrets are stored scrambled.
     for (const auto& [column, value] : stored[0].values) {
         EXPECT_EQ(value.find("refresh-"), std::string::npos) << column;
-        if (column != "email") EXPECT_NE(value.find('|'), std::string::npos) << column;
+        if (column != "email") {
+            EXPECT_NE(value.find('|'), std::string::npos) << column;
+        }
     }
     // Written again: the row is updated, not doubled.
     part.writePlatformTokens();
@@ -398,7 +396,9 @@ TEST_F(CloudProfiles, PlatformTokensRoundTrip) {
         EXPECT_EQ(t->*(info.refreshToken), "refresh-" + std::string(info.platformName));
         EXPECT_EQ(t->*(info.bearer), "bearer-" + std::string(info.platformName));
         EXPECT_NEAR(t->*(info.lifetime), expiry, 1.0 / 86400);
-        if (info.extraId) EXPECT_EQ(t->*(info.extraId), "id-" + std::string(info.platformName));
+        if (info.extraId) {
+            EXPECT_EQ(t->*(info.extraId), "id-" + std::string(info.platformName));
+        }
     }
     EXPECT_TRUE(log.has("Finished Read Platform Tokens"));
     for (const std::string& line : log.lines()) EXPECT_EQ(line.find("refresh-"), std::string::npos) << line;

@@ -28,14 +28,10 @@ protected:
     // Serves the cloud components' answers until all are answered.
     void pump() {
         CloudStorePart& c = cloudStore(form->contentCloud);
-        auto waitAll = [&c] {
-            for (auto* s : {c.csEventTables.get(), c.csSessionTable.get(), c.csZivoderDS.get(), c.csRiderDS.get()})
-                s->waitIdle();
-        };
         for (int i = 0; i < 500; ++i) {
-            waitAll();
+            c.waitIdle();
             if (ui::App::instance().runPending() > 0) continue;
-            waitAll();
+            c.waitIdle();
             if (ui::App::instance().runPending() == 0) return;
         }
         ADD_FAILURE() << "the cloud answers did not end";
