@@ -231,16 +231,15 @@ fs::path resolved(const std::string& path) {
     return p;
 }
 
-// True when `inner` lies strictly below `outer` (both resolved).
+// True when `inner` lies strictly below `outer` (both resolved); empty elements (a trailing
+// separator) do not count.
 bool isBelow(const fs::path& inner, const fs::path& outer) {
-    auto i = inner.begin();
-    for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
-        if (o->empty()) continue;  // trailing separator of the folder
-        if (i == inner.end() || *i != *o) return false;
-    }
-    for (; i != inner.end(); ++i)
-        if (!i->empty()) return true;
-    return false;
+    std::vector<fs::path> in, out;
+    for (const fs::path& e : inner)
+        if (!e.empty()) in.push_back(e);
+    for (const fs::path& e : outer)
+        if (!e.empty()) out.push_back(e);
+    return in.size() > out.size() && std::equal(out.begin(), out.end(), in.begin());
 }
 
 }  // namespace
@@ -367,9 +366,10 @@ std::vector<std::string> removeStaleTempFiles(const std::string& folder) {
     return removed;
 }
 
-void setProgramFolders(const std::string& appPath, const std::string& appPathRef) {
+void setProgramFolders(const std::string& appPath, const std::string& appPathRef, const std::string& device1,
+                       const std::string& device2) {
     std::vector<fs::path> folders;
-    for (const std::string& folder : {appPath, appPathRef}) {
+    for (const std::string& folder : {appPath, appPathRef, device1, device2}) {
         if (trim(folder).empty()) continue;
         const fs::path p = resolved(adjustFilenameToOS(folder));
         if (!p.empty()) folders.push_back(p);

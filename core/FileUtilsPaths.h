@@ -68,8 +68,10 @@ std::vector<std::string> removeStaleTempFiles(const std::string& folder);
 
 // ---- The program's own folders ---------------------------------------------------
 
-// Registers the program folder and the program-data folder (at start-up).
-void setProgramFolders(const std::string& appPath, const std::string& appPathRef);
+// Registers the program folder, the program-data folder and the download devices' folders
+// (at start-up; an empty name registers nothing).
+void setProgramFolders(const std::string& appPath, const std::string& appPathRef, const std::string& device1 = {},
+                       const std::string& device2 = {});
 // True when `path`, resolved (".." and links), lies below one of the registered
 // folders. Files named by outside input are deleted or overwritten only then.
 bool isInsideProgramFolders(const std::string& path);

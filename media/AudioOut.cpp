@@ -283,6 +283,18 @@ std::vector<std::string> AudioOut::getAudioDeviceNameList() {
     return names;
 }
 
+int AudioOut::defaultAudioDeviceIndex() {
+    std::lock_guard lock(mutex_);
+    const std::vector<std::string> names = getAudioDeviceNameList();
+    char* name = nullptr;
+    SDL_AudioSpec spec{};
+    if (names.empty() || SDL_GetDefaultAudioInfo(&name, &spec, 0) != 0 || !name) return -1;
+    const std::string defaultName = name;
+    SDL_free(name);
+    const auto it = std::find(names.begin(), names.end(), defaultName);
+    return it == names.end() ? -1 : static_cast<int>(it - names.begin());
+}
+
 bool AudioOut::setAudioDevice(int index) {
     std::lock_guard lock(mutex_);
     const std::vector<std::string> names = getAudioDeviceNameList();
@@ -568,9 +580,21 @@ bool AudioOut::startPassThrough(const std::string& device) {
     }
     captureDevice_ = id;
     captureChannel_ = attach(capture_.get());
+    setChannelVolume(captureChannel_, recordingLevel_);
     SDL_PauseAudioDevice(id, 0);
     mlog::info("Microphone pass-through on");
     return true;
+}
+
+void AudioOut::setRecordingLevel(double level) {
+    std::lock_guard lock(mutex_);
+    recordingLevel_ = std::clamp(level, 0.0, 1.0);
+    if (captureChannel_ >= 0) setChannelVolume(captureChannel_, recordingLevel_);
+}
+
+double AudioOut::recordingLevel() {
+    std::lock_guard lock(mutex_);
+    return recordingLevel_;
 }
 
 void AudioOut::stopPassThrough() {

@@ -47,6 +47,9 @@ public:
     bool setAudioDevice(int index);
     // The index chosen last; -1 while none was chosen.
     int audioDeviceIndex();
+    // The system's default output device as an index of the list; -1 when the sound system
+    // names none or its name is not listed.
+    int defaultAudioDeviceIndex();
 
     // A channel for the source; the source's fillPcm runs on the mixer's thread until it is
     // detached. -1 when no channel is free.
@@ -81,6 +84,9 @@ public:
     bool startPassThrough(const std::string& device = {});
     void stopPassThrough();
     bool isPassThroughOn();
+    // Level of the recorded sound, 0 to 1 (1 as recorded); kept for later pass-throughs.
+    void setRecordingLevel(double level);
+    double recordingLevel();
 
     // Sees the mixed output after every channel and the music (tests, level meters); called
     // on the mixer's thread.
@@ -124,6 +130,7 @@ private:
     std::uint32_t captureDevice_ = 0;
     std::unique_ptr<Capture> capture_;
     int captureChannel_ = -1;
+    double recordingLevel_ = 1.0;
     std::mutex tapMutex_;
     Tap tap_;
 };

@@ -284,6 +284,13 @@ bool TMyMediaCenter::setAudioDevice(int index) {
 
 int TMyMediaCenter::audioDeviceIndex() const { return audio_->audioDeviceIndex(); }
 
+int TMyMediaCenter::defaultAudioDeviceIndex() { return audio_->defaultAudioDeviceIndex(); }
+
+bool TMyMediaCenter::setRecordingLevel(double level) {
+    audio_->setRecordingLevel(level);
+    return true;
+}
+
 bool TMyMediaCenter::startPassThrough(const std::string& device) {
     checkAudio();
     return audio_->startPassThrough(device);

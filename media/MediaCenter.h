@@ -60,6 +60,10 @@ public:
     virtual std::vector<std::string> getAudioDeviceNameList() = 0;
     virtual bool setAudioDevice(int index) = 0;
     virtual int audioDeviceIndex() const = 0;
+    // The system's default output device in the list; -1 when unknown.
+    virtual int defaultAudioDeviceIndex() = 0;
+    // Level of the microphone pass-through, 0 to 1; false when it cannot be set.
+    virtual bool setRecordingLevel(double level) = 0;
     virtual bool startPassThrough(const std::string& device) = 0;
     virtual void stopPassThrough() = 0;
     // 0 not checked, 1 the sound output opened, 2 it did not.
@@ -147,6 +151,8 @@ public:
     std::vector<std::string> getAudioDeviceNameList() override;
     bool setAudioDevice(int index) override;
     int audioDeviceIndex() const override;
+    int defaultAudioDeviceIndex() override;
+    bool setRecordingLevel(double level) override;
     bool startPassThrough(const std::string& device) override;
     void stopPassThrough() override;
     int videoPlayerInitialised() const override { return videoPlayerInitialised_; }

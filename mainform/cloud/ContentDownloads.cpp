@@ -310,7 +310,7 @@ void ContentDownloads::doDownloadFiles(const std::shared_ptr<FileDownloadRun>& r
     }
     cloud().inDownloadFiles = false;
     // The bars and play buttons change on the UI thread.
-    const auto finish = [owner] {
+    const auto finish = [owner, this] {
         TPedalzonF& f = *owner;
         ui::Control* all = f.myDownloadAllHandler ? f.myDownloadAllHandler->pbConnections : nullptr;
         if (all && all->parent() && all->parent()->name == "pWorkouts") {
@@ -319,11 +319,39 @@ void ContentDownloads::doDownloadFiles(const std::shared_ptr<FileDownloadRun>& r
                 f.myDownloadStepHandler->pbConnections->visible = false;
             if (ui::Control* label = f.findChild("lExercises")) label->visible = false;
         }
+        if (inDownloadForBrokenExercise.exchange(false)) enablePlayAfterDownload();
     };
     if (ui::App::instance().isUiThread())
         finish();
     else if (!downloadCancel)
         ui::App::instance().synchronize(finish);
+}
+
+void ContentDownloads::greyPlayForDownload() {
+    inDownloadForBrokenExercise = true;
+    WorkoutRun& run = form.workoutRun;
+    for (ui::Control* c : {static_cast<ui::Control*>(run.c.btPlay), run.c.rPlay, run.c.btPlayerPlay})
+        if (c) c->enabled = false;
+    run.setImage(run.c.btPlay, "PlayRoundG");
+    run.setImage(form.findChildAs<ui::Image>("iPlayerPlay"), "PlayRoundG");
+}
+
+void ContentDownloads::enablePlayAfterDownload() {
+    WorkoutRun& run = form.workoutRun;
+    if (form.groupRemote.eventRaceCode.empty()) {
+        run.setPlayButtons(true);
+        run.setImage(run.c.btPlay, "PlayRound");
+    }
+    if (run.c.rPlay) run.c.rPlay->visible = true;
+    if (run.c.rPause) run.c.rPause->visible = false;
+    if (ui::Control* play = run.c.btPlayerPlay) {
+        play->enabled = true;
+        const auto* all = form.findChildAs<ui::CheckBox>("cbWizardActiveAllFunctionalities");
+        play->visible = all && all->isChecked() && !form.inFullscreenMode;
+    }
+    run.setImage(form.findChildAs<ui::Image>("iPlayerPlay"), "PlayRound");
+    if (run.c.btPlayerPause) run.c.btPlayerPause->visible = false;
+    mlog::info("enabledPlay (downloadFiles)");
 }
 
 void ContentDownloads::syncDownloadProgress() {
@@ -404,6 +432,8 @@ void ContentDownloads::downloadPendingFiles() {
         return;
     }
     form.planDownloads.tiDownloadClick(nullptr);
+    if (ui::Control* grid = form.findChild("sgDownloads")) grid->visible = false;
+    greyPlayForDownload();
     if (form.myDownloadAllHandler) form.myDownloadAllHandler->setMaxAndValue(files.count(), 0);
     if (form.myDownloadStepHandler) form.myDownloadStepHandler->setMaxAndValue(100, 0);
     downloadFiles(files, nullptr, false);

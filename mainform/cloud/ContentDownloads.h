@@ -56,11 +56,17 @@ public:
     bool downloadThreadRunning() const { return threadBusy_; }
     // Downloads the missing media files the workout start found (the start's pending list).
     void downloadPendingFiles();
+    // The play buttons greyed while the start's missing files download, and back after it.
+    void greyPlayForDownload();
+    void enablePlayAfterDownload();
     // The offer of the download whose workout grid row the tick updates (under the ride
     // display's requestMutex).
     TDisplayExercisePtr curDownloadExercise;
     // Set by stopDownloads: transfers end, no further file starts.
     std::atomic<bool> downloadCancel{false};
+    // The workout start's missing files are being fetched: its play buttons stay grey until
+    // the download ends.
+    std::atomic<bool> inDownloadForBrokenExercise{false};
 
     // ---- Update check and update page
     // Each of the check's three steps runs once per program run.

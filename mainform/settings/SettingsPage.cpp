@@ -555,8 +555,11 @@ void cbConfigDeactivateLoggingChange(TPedalzonF& form, ui::Control* sender) {
 void tbConfigMicroVolumeChange(TPedalzonF& form, ui::Control* sender) {
     const auto* bar = form.findChildAs<ui::TrackBar>("tbConfigMicroVolume");
     if (!bar) return;
-    // The media centre takes no recording level yet; the choice is logged.
-    mlog::info("Micro volume " + std::to_string(static_cast<int>(bar->value())));
+    // The level of the pass-through's recorded sound.
+    if (media::IMediaCenter* c = center(form)) {
+        if (!c->setRecordingLevel(bar->value() / 100.0))
+            mlog::error("Micro volume not set: " + std::to_string(static_cast<int>(bar->value())));
+    }
     if (sender) mark(form, 1);
 }
 
@@ -608,8 +611,8 @@ void btConfigAudioDeviceRefreshClick(TPedalzonF& form, ui::Control*) {
     if (!box || !c || (button && !button->visible)) return;
     const std::vector<std::string> names = c->getAudioDeviceNameList();
     const int current = c->audioDeviceIndex();
-    // The sound output names no default device; the first one stands for it.
-    const int defaultIndex = 0;
+    // The first device stands for the default when the sound system names none.
+    const int defaultIndex = std::max(0, c->defaultAudioDeviceIndex());
     ui::NotifyEvent handler = std::move(box->onChange);
     box->onChange = nullptr;
     box->clear();

@@ -305,6 +305,8 @@ void TPedalzonF::initTool() {
         setTextOf(findChild(edit), std::string(core::utf16Length(*target), '*'));
     }
     mlog::info("External Device: " + externalDevice1 + " " + externalDevice2);
+    // Downloads may write to the devices' folders too.
+    TFileUtils::setProgramFolders(appPath, appPathRef, externalDevice1, externalDevice2);
 
     // ---- Phase E: Bluetooth, timers and media.
     rideDisplay.riderGridDisplayEnabled = false;

@@ -205,9 +205,19 @@ TEST(FileUtilsProgramFolders, InsideMeansBelowAResolvedFolder) {
     fs::create_symlink(tmp.dir() + "other", data + "/link");
 
     EXPECT_FALSE(TFileUtils::isInsideProgramFolders(app + "docs/a.txt"));  // nothing registered
+    fs::create_directories(tmp.dir() + "stick/Pedalzon");
+    const std::string stick = tmp.dir() + "stick/Pedalzon/";
+    EXPECT_FALSE(TFileUtils::isInsideProgramFolders(stick + "x.pdzx"));
     ProgramFolders folders(app, data);
+    TFileUtils::setProgramFolders(app, data, stick, "");
     const std::pair<std::string, bool> cases[] = {
         {app + "docs/a.txt", true},
+        {app + "docs/", true},
+        {app + "new/", true},  // a folder still to be made, named with its separator
+        {data + "/new/", true},
+        {stick + "x.pdzx", true},
+        {stick, false},
+        {tmp.dir() + "stick/y", false},
         {data + "/logs/x.log", true},
         {data + "/new/deeper/file", true},
         {app + "docs/../../other/x", false},

@@ -225,7 +225,14 @@ TEST_F(AudioTest, PassThroughPlaysTheRecordingDevice) {
     Tap tap(c.audioOut());
     ASSERT_TRUE(c.startPassThrough(""));
     EXPECT_TRUE(c.audioOut().isPassThroughOn());
-    EXPECT_GT(peak(tap.record(8192, 2048)), 4000);
+    const auto full = tap.record(8192, 2048);
+    EXPECT_GT(peak(full), 4000);
+    // The recording level scales what passes through, now and at the next start.
+    ASSERT_TRUE(c.setRecordingLevel(0.25));
+    EXPECT_NEAR(rms(tap.record(8192, 2048)) / rms(full), 0.25, 0.02);
+    c.stopPassThrough();
+    ASSERT_TRUE(c.startPassThrough(""));
+    EXPECT_NEAR(rms(tap.record(8192, 2048)) / rms(full), 0.25, 0.02);
     c.stopPassThrough();
     EXPECT_FALSE(c.audioOut().isPassThroughOn());
     EXPECT_EQ(peak(tap.record(4096, 2048)), 0);

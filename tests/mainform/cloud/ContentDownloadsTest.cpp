@@ -162,6 +162,47 @@ TEST_F(ContentDownloadsTest, MissingFilesOutsideTheFoldersAreRefused) {
     EXPECT_TRUE(form->workoutRun.pendingDownloads.empty());
 }
 
+TEST_F(ContentDownloadsTest, MissingFilesKeepPlayGreyUntilTheirDownloadEnds) {
+    server.addRoute(answer("/media/v.mp4", "video"));
+    struct Case {
+        const char* name;
+        bool threaded;
+        std::string raceCode;
+        bool playAfter;
+    };
+    const Case cases[] = {{"thread", true, "", true},
+                          {"main thread", false, "", true},
+                          {"race open", true, "RACE-12", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(form->appPathRef + "media");
+        setThreadMode(c.threaded);
+        form->groupRemote.eventRaceCode = c.raceCode;
+        auto& play = control<ui::Image>("btPlay");
+        play.enabled = false;
+        clearLog();
+        form->workoutRun.pendingDownloads = {"{programData}\media\v.mp4"};
+        downloads().downloadPendingFiles();
+        EXPECT_FALSE(control<ui::Control>("sgDownloads").visible);
+        if (c.threaded) {
+            EXPECT_TRUE(downloads().inDownloadForBrokenExercise);
+            EXPECT_FALSE(play.enabled);
+            EXPECT_EQ(play.bitmapName, "PlayRoundG");
+        }
+        tickUntilDone();
+        EXPECT_EQ(readAll(form->appPathRef + "media/v.mp4"), "video");
+        EXPECT_FALSE(downloads().inDownloadForBrokenExercise);
+        EXPECT_EQ(play.enabled, c.playAfter);
+        EXPECT_EQ(play.bitmapName, c.playAfter ? "PlayRound" : "PlayRoundG");
+        EXPECT_TRUE(control<ui::Control>("rPlay").visible);
+        EXPECT_FALSE(control<ui::Control>("rPause").visible);
+        EXPECT_TRUE(control<ui::Control>("btPlayerPlay").enabled);
+        EXPECT_FALSE(control<ui::Control>("btPlayerPause").visible);
+        EXPECT_TRUE(logged("enabledPlay (downloadFiles)"));
+    }
+    form->groupRemote.eventRaceCode.clear();
+}
+
 TEST_F(ContentDownloadsTest, ClosingMidDownloadStopsAndJoinsTheThread) {
     Route slow = answer("/slow.mp4", std::string(1000, 'v'));
     slow.delayMs = 5000;

@@ -22,6 +22,7 @@ public:
     // Files that do not open.
     std::vector<std::string> unopenable;
     std::vector<std::string> passThrough;
+    int defaultDevice = -1;
     double imageSpeed = 1;
 
     void note(const std::string& call) { calls.push_back(call); }
@@ -70,6 +71,11 @@ public:
         return true;
     }
     int audioDeviceIndex() const override { return -1; }
+    int defaultAudioDeviceIndex() override { return defaultDevice; }
+    bool setRecordingLevel(double level) override {
+        note("setRecordingLevel " + n(level));
+        return true;
+    }
     bool startPassThrough(const std::string& device) override {
         passThrough.push_back("start " + device);
         return true;

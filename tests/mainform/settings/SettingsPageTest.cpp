@@ -316,6 +316,13 @@ TEST_F(SettingsPageTest, RefreshFillsTheListWithoutRunningItsHandler) {
     EXPECT_EQ(box.itemIndex(), 1);
     EXPECT_EQ(changes, 0);
     EXPECT_TRUE(marked().empty());
+    // A default named by the sound system is marked and chosen while no device is current.
+    devices->current = -1;
+    devices->defaultDevice = 1;
+    control<ui::Control>("btConfigAudioDeviceRefresh").click();
+    EXPECT_EQ(box.items[0].text, "Speakers");
+    EXPECT_EQ(box.items[1].text, "Headset *");
+    EXPECT_EQ(box.itemIndex(), 1);
 }
 
 TEST_F(SettingsPageTest, ChoosingAnOutputMovesTheSoundThere) {
@@ -338,6 +345,10 @@ TEST_F(SettingsPageTest, MicroButtonsMoveTheVolumeBarByOne) {
     control<ui::Control>("btConfigMicroMinus").click();
     EXPECT_EQ(bar.value(), 49);
     EXPECT_EQ(marked(), std::set<int>{1});
+    // Each step sets the pass-through's level to the bar's per cent.
+    const auto& calls = devices->calls;
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "setRecordingLevel 0.51"), calls.end());
+    EXPECT_EQ(calls.back(), "setRecordingLevel 0.49");
 }
 
 // ---- Small shared operations
