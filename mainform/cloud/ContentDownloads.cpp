@@ -119,12 +119,8 @@ void ContentDownloads::bind(TPedalzonF& form) {
 
 ContentCloud& ContentDownloads::cloud() const { return form.contentCloud; }
 
-bool ContentDownloads::mayWrite(const std::string& path) const {
-    if (TFileUtils::isInsideProgramFolders(path)) return true;
-    for (const std::string& device : {form.externalDevice1, form.externalDevice2})
-        if (!device.empty() && TFileUtils::isInsideFolder(path, TFileUtils::adjustFilenameToOS(device))) return true;
-    return false;
-}
+// The start-up registers the program, program-data and device folders.
+bool ContentDownloads::mayWrite(const std::string& path) const { return TFileUtils::isInsideProgramFolders(path); }
 
 bool ContentDownloads::threadFree() {
     if (threadBusy_) return false;

@@ -21,7 +21,11 @@
 #include "tools/httpfake/HttpFake.h"
 #include "ui/App.h"
 #include "ui/qt/FormWidget.h"
+#include "ui/qt/web/BrowserEngine.h"
 #include "ui/qt/web/BrowserView.h"
+#include "ui/WebBrowserView.h"
+
+#include <QWebEngineProfile>
 
 namespace {
 
@@ -115,6 +119,26 @@ TEST_F(InWindowBrowserEngine, APagesCookieGoesToTheFileAndBackToTheServer) {
     for (const auto& r : server.requests()) {
         if (r.path == "/index.html") EXPECT_EQ(r.header("Cookie"), "visit=pedalzon-rider");
     }
+}
+
+TEST(BrowserProfiles, TheClassicBrowserKeepsItsDataOnDiskTheOthersNothing) {
+    testsupport::TempDir disk("pdz-classic");
+    const std::string folder = disk.dir() + "Pedalzon/browser";
+    const ui::WebBrowserView classic("a", ui::BrowserProfile::Persistent, folder);
+    const ui::WebBrowserView again("b", ui::BrowserProfile::Persistent, folder);
+    const ui::WebBrowserView plain("c");
+    QWebEngineProfile* kept = ui::qt::makeBrowserProfile(classic);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_FALSE(kept->isOffTheRecord());
+    EXPECT_EQ(kept->persistentStoragePath().toStdString(), folder);
+    EXPECT_EQ(kept->persistentCookiesPolicy(), QWebEngineProfile::ForcePersistentCookies);
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    // Every classic view shares the folder's one profile (the engine locks the folder).
+    EXPECT_EQ(ui::qt::makeBrowserProfile(again), kept);
+    std::unique_ptr<QWebEngineProfile> offRecord(ui::qt::makeBrowserProfile(plain));
+    ASSERT_NE(offRecord.get(), nullptr);
+    EXPECT_TRUE(offRecord->isOffTheRecord());
+    EXPECT_NE(offRecord.get(), kept);
 }
 
 TEST_F(InWindowBrowserEngine, VideoChatOpensOnlyItsRoomsAndReloadsOnce) {

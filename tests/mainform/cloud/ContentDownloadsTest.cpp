@@ -181,7 +181,7 @@ TEST_F(ContentDownloadsTest, MissingFilesKeepPlayGreyUntilTheirDownloadEnds) {
         auto& play = control<ui::Image>("btPlay");
         play.enabled = false;
         clearLog();
-        form->workoutRun.pendingDownloads = {"{programData}\media\v.mp4"};
+        form->workoutRun.pendingDownloads = {"{programData}\\media\\v.mp4"};
         downloads().downloadPendingFiles();
         EXPECT_FALSE(control<ui::Control>("sgDownloads").visible);
         if (c.threaded) {

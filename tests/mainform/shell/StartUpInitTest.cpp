@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "core/FileUtilsPaths.h"
 #include "core/FormatSettings.h"
 #include "mainform/shell/StatusForm.h"
 #include "model/Rider.h"
@@ -288,6 +289,23 @@ TEST_F(StartUpFixture, AlarmAndDynamicVideoComeFromTheSettings) {
         form.reset();
         ui::App::instance().reset();
     }
+}
+
+// Downloads may write to the download devices' folders: the start registers them beside the
+// program's own.
+TEST_F(StartUpFixture, DownloadDevicesCountAsProgramFolders) {
+    prepareStart();
+    testsupport::TempDir stick("pdz-stick");
+    writeSettings({{"AltDownloadPath1", stick.dir() + "Pedalzon"}});
+    TPedalzonF& f = makeForm();
+    f.initTool();
+    EXPECT_EQ(f.externalDevice1, stick.dir() + "Pedalzon/");
+    EXPECT_TRUE(TFileUtils::isInsideProgramFolders(stick.dir() + "Pedalzon/media/v.mp4"));
+    EXPECT_TRUE(TFileUtils::isInsideProgramFolders(f.appPathRef + "downloads/x"));
+    EXPECT_FALSE(TFileUtils::isInsideProgramFolders(stick.dir() + "other/x"));
+    form.reset();
+    ui::App::instance().reset();
+    TFileUtils::setProgramFolders("", "");
 }
 
 TEST_F(StartUpFixture, LanguageFromTheSettingElseTheSystem) {
