@@ -9,8 +9,10 @@
 #include "core/StringUtilsDate.h"
 #include "core/StringUtilsText.h"
 #include "mainform/shell/PedalzonF.h"
+#include "mainform/shell/Resources.h"
 #include "mainform/shell/Urls.h"
 #include "online/PlatformHttp.h"
+#include "online/oauth/PlatformSettings.h"
 
 namespace videochat {
 
@@ -205,8 +207,10 @@ std::vector<std::string> createVideoChatRoom(TPedalzonF& form, TDateTime dt, con
     videochat::RoomService service;
     service.baseUrl =
         form.configList.getStringValue("VideoChatServiceURL", mainform::defaultUrl("VideoChatServiceURL"));
-    service.key = form.configList.getStringValue("VideoChatServiceKey", "");
-    service.caFile = form.configList.getStringValue("VideoChatServiceCaFile", "");
+    // The installation's key: the settings' value, else our default beside the platforms'.
+    service.key = online::oauth::PlatformSettings::load(mainform::resourcesDir() + "/defaults/platforms.json",
+                                                        &form.configList)
+                      .value("VideoChatServiceKey");
     if (const auto* proxy = form.findChildAs<ui::Edit>("eConfigHttpProxy")) service.proxy = proxy->text;
     mlog::info("Video-Chat-Service " + service.baseUrl + " with key " + core::maskSecret(service.key));
     return videochat::bookRoom(service, body);

@@ -363,6 +363,16 @@ TEST_F(InviteMailTest, APlainNameAsSenderFailsAndIsListed) {
     EXPECT_EQ(text.substr(0, head.size()), head) << text;
     EXPECT_GT(text.size(), head.size()) << "the mail sender's error follows";
     EXPECT_TRUE(invite->unsuccessfulReceiver.empty());
+
+    // No mail went out: one line with the mail sender's last error.
+    host.infos.clear();
+    fill("Ann Lee", {"Bob"}, "Hi");
+    mailAll();
+    EXPECT_EQ(invite->sendError, 2);
+    ASSERT_EQ(host.infos.size(), 1u);
+    EXPECT_EQ(host.infos[0].text, "Mail(s) can´t be sent: " + TEMailUtils::lastErrorMessage);
+    EXPECT_FALSE(TEMailUtils::lastErrorMessage.empty());
+    EXPECT_TRUE(host.left.empty());
 }
 
 }  // namespace
