@@ -112,7 +112,7 @@ TFInvite::TFInvite(const std::string& formFile) : ui::Form("TFInvite") {
 
 void TFInvite::FormCreate() {
     if (eInviteGroupSessionDateTime) {
-        eInviteGroupSessionDateTime->format = "DD.MM.YYYY hh:nn";
+        eInviteGroupSessionDateTime->format = "DD.MM.YYYY hh:mm";
         eInviteGroupSessionDateTime->textSettings.font.size = 16;
         eInviteGroupSessionDateTime->styledSettings &= ~(ui::StyledSize);
     }

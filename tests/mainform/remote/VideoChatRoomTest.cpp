@@ -50,7 +50,9 @@ TEST(VideoChatRoomBody, MembersInOrderAndTextsAParserReadsBack) {
     EXPECT_EQ(json["description"], workout);
     EXPECT_EQ(json["name"], "Pedalzon: Group-Session-Room (q7k2p)");
     EXPECT_EQ(json["invitation"]["subject"], json["name"]);
-    EXPECT_EQ(json["invitation"]["body"], "Let's uns train the workout " + workout + " together.");
+    // Escaped once as a whole: the workout name inside it is not escaped twice.
+    EXPECT_EQ(json["invitation"]["body"], TStringUtils::replaceSpecialCharactersForXML(
+                                              "Let's uns train the workout Tour & \"Alpen\" ä \\ <3 together."));
     // 18:00 local, UTC 60 minutes behind: 17:00; one hour of workout and half an hour more.
     EXPECT_EQ(json["begin"], "2025-06-06T17:00:00.000Z");
     EXPECT_EQ(json["end"], "2025-06-06T18:30:00.000Z");
