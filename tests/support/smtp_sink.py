@@ -55,6 +55,14 @@ class Sink:
         with open(os.path.join(self.folder, "events.log"), "a", encoding="utf-8") as f:
             f.write(line + "\n")
 
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        # As a real server: a receiver without a domain is refused.
+        if "@" not in address:
+            self.event("RCPT refused:<%s>" % address)
+            return "553 5.1.3 Error: malformed address"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
+
     async def handle_DATA(self, server, session, envelope):
         self.count += 1
         path = os.path.join(self.folder, "mail-%03d.eml" % self.count)

@@ -238,6 +238,8 @@ TEST_F(PdzToolWindow, SyntaxErrorsFailBeforeTheWindowStarts) {
         {"quit\nwait 100\n", "line 2: wait 100: the window was closed before (only a restart may follow)\n"},
         {"kill\nrestart\n", "line 2: restart: no line may follow kill\n"},
         {"cpu now\n", "line 1: cpu now: expected cpu\n"},
+        {"invite 12345\n", "line 1: invite 12345: expected invite CODE (\"q\" and four characters)\n"},
+        {"invite q123\n", "line 1: invite q123: expected invite CODE (\"q\" and four characters)\n"},
     };
     for (const Case& c : cases) {
         const RunResult r = window(scenario(c.text));
