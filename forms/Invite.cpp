@@ -359,7 +359,10 @@ void TFInvite::processNextMailReceiver() {
         const std::string sender = eInviteSender ? eInviteSender->text : std::string();
         TEMailUtils::sendHTMLEmailWithCallback(receiver, translation::get(2158, "Invitation from a friend") + ": " + sender,
                                                infoText, "", true, false, sender, "", "", 0, 0,
-                                               [this] { processNextMailReceiver(); }, false);
+                                               [this, alive = std::weak_ptr<int>(alive_)] {
+                                                   if (alive.lock()) processNextMailReceiver();
+                                               },
+                                               false);
         return;
     }
     processResult();

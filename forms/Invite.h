@@ -5,6 +5,7 @@
 // one mail per receiver, one after another. The main window embeds its panel pInvite.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,8 @@ private:
     void FormCreate();
     void enableButtons(bool on);
     void setInfo(const std::string& text);
+    // Gone with the form: a mail that ends after the window closed calls no one.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 // The HTML form of a text line: markup characters and every character from 128 up as

@@ -375,4 +375,14 @@ TEST_F(InviteMailTest, APlainNameAsSenderFailsAndIsListed) {
     EXPECT_TRUE(host.left.empty());
 }
 
+TEST_F(InviteMailTest, AMailEndingAfterTheFormClosedCallsNoOne) {
+    fill("ann@example.org", {"bob@example.org", "cy@example.org"}, "Hi");
+    invite->infoText = "Ride";
+    invite->processInvitationMails();
+    invite.reset();
+    TEMailUtils::waitIdle();
+    ui::App::instance().runPending();
+    EXPECT_EQ(mails().size(), 1u) << "the next mail is not started";
+}
+
 }  // namespace
