@@ -124,10 +124,10 @@ oc::PgTestServer* pgServer(std::string& reason) {
     return server.get();
 }
 
-class SharedWorkoutsStore : public ShellFormFixture, public ::testing::WithParamInterface<std::string> {
+class SharedWorkoutsStore : public runtest::RunFixture, public ::testing::WithParamInterface<std::string> {
 protected:
     void SetUp() override {
-        ShellFormFixture::SetUp();
+        runtest::RunFixture::SetUp();
         if (GetParam() == "postgresql") {
             std::string reason;
             pg = pgServer(reason);
@@ -144,7 +144,7 @@ protected:
     }
     void TearDown() override {
         if (form) cloudStore(form->contentCloud).waitIdle();
-        ShellFormFixture::TearDown();
+        runtest::RunFixture::TearDown();
     }
     std::string myFolder() const { return home.dir() + "/MyWorkouts/"; }
     // The store settings of a login; the window's cloud part is made again (a restart).
@@ -240,7 +240,8 @@ protected:
     TDownloadExerciseList& offers() { return form->contentCloud.DownloadList.downloadExerciseList; }
     // Rows of a shared workout written as its owner would (`uploaded` as given).
     std::int64_t putShared(oc::ICloudStore& s, const std::string& key, const std::string& file, const std::string& uploaded,
-                           const std::vector<std::string>& pdzxPieces, const std::string& dlst) {
+                           const std::vector<std::string>& pdzxPieces, const std::string& dlst,
+                           const std::string& gpx = "") {
         oc::CloudRow row;
         EXPECT_TRUE(s.insert("cloudExercises",
                              {"uploadDownloadKey=" + key, "pdzxFilename=" + file, "pdzpFilename=", "author=Ann",
@@ -255,6 +256,9 @@ protected:
         if (!dlst.empty())
             content.push_back({"cloudExercisesID=" + std::to_string(row.id), "contentType=2", "contentString=" + dlst,
                                "contentOrder=" + std::to_string(order++)});
+        if (!gpx.empty())
+            content.push_back({"cloudExercisesID=" + std::to_string(row.id), "contentType=3", "contentString=" + gpx,
+                               "contentOrder=" + std::to_string(order++)});
         std::vector<oc::CloudRow> inserted;
         if (!content.empty()) {
             EXPECT_TRUE(s.insertAll("cloudExercisesContent", content, inserted).success);
@@ -262,16 +266,15 @@ protected:
         return row.id;
     }
     // The download-list document of one workout file, as the share writes it.
-    static std::string listDocument(const std::string& name, const std::string& file) {
+    static std::string listDocument(const std::string& name, const std::string& file, const std::string& files = "") {
         return "<?xml version=\"1.0\" ?>" + kLineJoin + "<Pedalzon>" + kLineJoin + "  <PedalzonDownloadlist>" +
                kLineJoin + "    <entry>" + kLineJoin + "      <name>" + name + "</name>" + kLineJoin +
                "      <group>My</group>" + kLineJoin + "      <filename>{programDataPath}\\" + file +
                "</filename>" + kLineJoin + "      <code>c" + name + "</code>" + kLineJoin + "      <sportType>Road</sportType>" +
-               kLineJoin + "      <filelist>" + kLineJoin + "      </filelist>" + kLineJoin + "    </entry>" + kLineJoin + "  </PedalzonDownloadlist>" + kLineJoin + "</Pedalzon>";
+               kLineJoin + "      <filelist>" + kLineJoin + files + "      </filelist>" + kLineJoin + "    </entry>" + kLineJoin + "  </PedalzonDownloadlist>" + kLineJoin + "</Pedalzon>";
     }
 
     oc::PgTestServer* pg = nullptr;
-    core::FakeClock clock{core::encodeDateTime(2026, 5, 1, 10, 0, 0, 0)};
     testsupport::TempDir home{"pedalzon-shared"};
     runtest::Log log;
 };
@@ -294,7 +297,7 @@ TEST_P(SharedWorkoutsStore, ShareWritesTheRowsThenUpdatesThemAndRefusesAnotherOw
     EXPECT_EQ(row.value("pdzxFilename"), "Shared Ride.pdzx");
     EXPECT_EQ(row.value("adminKey"), "Annas Admin 1");
     EXPECT_EQ(row.value("author"), "Ann");
-    EXPECT_EQ(row.value("uploaded"), "2026-05-01 10:00");
+    EXPECT_EQ(row.value("uploaded"), "2023-03-15 12:00");  // the fixture's clock
     // The workout file comes back from its pieces; the download list is the last text.
     std::vector<oc::CloudRow> content = rows("cloudExercisesContent");
     ASSERT_GE(content.size(), 4u);
@@ -440,16 +443,60 @@ TEST_P(SharedWorkoutsStore, GroupCodeWithOneWorkoutAsksAndWithNoneGoesBackToTheS
     form->cloudKey = "q7k2m";
     search();
     ASSERT_EQ(offers().size(), 1u);
-    const auto asked = form->questions.takeQuestion();
-    ASSERT_TRUE(asked);
-    EXPECT_EQ(asked->text, "Should I download this group-workout?");
-    EXPECT_EQ(asked->yes, 49);
+    // Yes: the workout is downloaded into the own folder.
+    const mainform::PendingQuestion asked = answer(mainform::Answer::Yes);
+    EXPECT_EQ(asked.text, "Should I download this group-workout?");
+    EXPECT_EQ(asked.yes, 49);
+    pump();
+    EXPECT_EQ(TFileUtils::readFileUTF8(myFolder() + "GP_q7k2m.pdzx"), (std::vector<std::string>{"<a/>"}));
+    EXPECT_TRUE(form->workoutLibrary.updateExerciseList);
 
     form->cloudKey = "q0000";
     search();
     EXPECT_EQ(errorShown(), "The code q0000  is not existing in our database.");
     EXPECT_TRUE(form->pWizard->visible);
     EXPECT_TRUE(control<ui::Control>("btDownloadsDownloadFromCloud").enabled);
+}
+
+TEST_P(SharedWorkoutsStore, CourseWorkoutGoesToTheCourseFolderWithoutOutsideCourseFiles) {
+    const std::string files = "        <file lastUpdate=\"2020-01-01 00:00\" name=\"C:\\tracks\\lake.gpx\" size=\"10\"/>" +
+                              kLineJoin +
+                              "        <file lastUpdate=\"2020-01-01 00:00\" name=\"{programData}\\downloads\\media\\"
+                              "freeMedia\\gpx\\hill.gpx.zip\" size=\"10\"/>" +
+                              kLineJoin;
+    putShared(*store("alice"), "Lake Key 01", "Lake.pdzx", "2026-04-01 09:00", {"<a/>"},
+              listDocument("Lake", "Lake.pdzx", files), "<gpx>" + kLineJoin + "</gpx>");
+    typeKeys("Lake Key 01", "");
+    search();
+    ASSERT_EQ(offers().size(), 1u);
+    const TDownloadExercise& offer = *offers().front();
+    EXPECT_EQ(offer.pdzxFilename, myFolder() + "GPX/Lake.pdzx");
+    EXPECT_EQ(offer.gpxFilename, myFolder() + "GPX/Lake.gpx");
+    ASSERT_TRUE(offer.gpxContent);
+    EXPECT_EQ(*offer.gpxContent, (std::vector<std::string>{"<gpx>", "</gpx>"}));
+    ASSERT_EQ(offer.necessaryFileList.count(), 1);
+    EXPECT_NE(offer.necessaryFileList[0]->originalFilename.find("hill.gpx.zip"), std::string::npos);
+}
+
+TEST_P(SharedWorkoutsStore, OwnersListingFiltersOnTheAdminKeyAlone) {
+    auto s = store("alice");
+    putShared(*s, "First Key 01", "a.pdzx", "2026-04-01 09:00", {"<a/>"}, listDocument("A", "a.pdzx"));
+    putShared(*s, "Second Key 1", "b.pdzx", "2026-04-02 09:00", {"<b/>"}, listDocument("B", "b.pdzx"));
+    typeKeys("Unused Key 1", "AdminKey01");
+    search("btDownloadsInfo");
+    EXPECT_TRUE(log.has("btDownloadsDownloadFromCloudClick: btDownloadsInfo - Skip CloudKey"));
+    auto* grid = form->findChildAs<ui::Grid>("sgDownloads");
+    ASSERT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(grid->colCount(), 9);
+    // Newest first.
+    EXPECT_EQ(grid->cellText(1, 1), "Second Key 1");
+    EXPECT_EQ(grid->cellText(2, 1), "2026-04-02 09:00:00.000");
+    EXPECT_EQ(grid->cellText(1, 2), "First Key 01");
+    EXPECT_EQ(grid->cellText(8, 2), "C:\\x\\a.pdzx");
+    // A weak admin key stops the listing.
+    typeKeys("", "weakadminkey");
+    search("btDownloadsInfo");
+    EXPECT_EQ(errorShown().rfind("Admin-key isn´t matching the requirements:", 0), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, SharedWorkoutsStore, ::testing::Values("sqlite", "postgresql"),
