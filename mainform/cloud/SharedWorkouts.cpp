@@ -192,7 +192,8 @@ std::string SharedWorkouts::readJoined(const std::string& storedName) const {
 
 bool SharedWorkouts::makeGroupSessionCopy(const std::string& code) {
     const std::shared_ptr<TExercise> ex = form.workoutLibrary.exercise;
-    if (!form.workoutEditor.workoutSave) return false;
+    // Without the editor's saving part the workout is shared as it is.
+    if (!form.workoutEditor.workoutSave) return true;
     WorkoutSave& save = *form.workoutEditor.workoutSave;
     const std::string folder = save.myWorkoutsFolder();
     std::error_code ec;
@@ -244,7 +245,7 @@ bool SharedWorkouts::makeGroupSessionCopy(const std::string& code) {
     return true;
 }
 
-void SharedWorkouts::downloadUploadToCloudClick(ui::Control* sender, const InvitationShare* fromInvitation) {
+void SharedWorkouts::downloadUploadToCloudClick(ui::Control*, const InvitationShare* fromInvitation) {
     TMyCloudHelper& h = *part.myCloudHelper;
     uploadTime_ = core::Clock::now();
     const std::shared_ptr<TExercise> ex = form.workoutLibrary.exercise;
@@ -365,7 +366,6 @@ void SharedWorkouts::downloadUploadToCloudClick(ui::Control* sender, const Invit
         part.setDownloadStep(0, translation::get(2074, "Error during upload to Pedalzon-Cloud") + ": " + e.what());
         form.planDownloads.enabledDownloadButtons(true);
     }
-    (void)sender;
 }
 
 void SharedWorkouts::queryCloudExerciseForUpload() {

@@ -102,7 +102,7 @@ public:
     void btDownloadsChangeTPMembershipClick(ui::Control* sender);
 
 private:
-    // The record of the current share; the upload time.
+    // When the running share started.
     TDateTime uploadTime_ = 0;
     bool failShare(const std::string& text);
     std::string readJoined(const std::string& storedName) const;

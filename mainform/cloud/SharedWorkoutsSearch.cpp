@@ -60,8 +60,10 @@ void setLabel(TPedalzonF& form, const char* name, const std::string& text) {
 void SharedWorkouts::btDownloadsDownloadFromCloudClick(ui::Control* sender) {
     TMyCloudHelper& h = *part.myCloudHelper;
     const bool listing = sender && sender->name == "btDownloadsInfo";
-    const bool keyIsCode = core::utf16Length(form.cloudKey) == 5 || (!form.cloudKey.empty() && form.cloudKey[0] == 'q');
-    if (!keyIsCode) {
+    const auto codeLike = [this] {
+        return core::utf16Length(form.cloudKey) == 5 || (!form.cloudKey.empty() && form.cloudKey[0] == 'q');
+    };
+    if (!codeLike()) {
         eDownloadsCloudKeyExit(form.findChild("eDownloadsCloudKey"));
         eDownloadsCloudKeyExit(form.findChild("eDownloadsAdminKey"));
     }
@@ -74,8 +76,7 @@ void SharedWorkouts::btDownloadsDownloadFromCloudClick(ui::Control* sender) {
         return;
     }
     if (!listing) {
-        const bool codeLike = core::utf16Length(form.cloudKey) == 5 || (!form.cloudKey.empty() && form.cloudKey[0] == 'q');
-        if (!codeLike && !passesKeyRule(form.cloudKey)) {
+        if (!codeLike() && !passesKeyRule(form.cloudKey)) {
             form.showInfo(translation::get(2084, "Cloud-key isn´t matching the requirements:") + " " + keyRuleText(),
                           mtError);
             return;

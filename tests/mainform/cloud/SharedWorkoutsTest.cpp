@@ -458,6 +458,39 @@ TEST_P(SharedWorkoutsStore, GroupCodeWithOneWorkoutAsksAndWithNoneGoesBackToTheS
     EXPECT_TRUE(control<ui::Control>("btDownloadsDownloadFromCloud").enabled);
 }
 
+TEST_P(SharedWorkoutsStore, InvitationSharesAGroupCopyUnderTheCodeThenCreatesTheSession) {
+    currentWorkout("Group Ride.pdzx", workoutText("Group Ride"));
+    const std::string original = testsupport::readFile(myFolder() + "Group Ride.pdzx");
+    // The invitation form puts the code into the key edit and marks the admin key.
+    control<ui::TextControl>("eDownloadsCloudKey").setText("q1a2b");
+    form->adminKey = "GROUP_SESSION";
+    std::vector<std::string> created;
+    shared().createGroupSessionX = [&](TDateTime when, bool video, bool progress, const std::string& inviter) {
+        TFormatSettings fs;
+        created.push_back(core::formatDateTime("yyyy-mm-dd hh:nn", when, fs) + (video ? " video" : "") +
+                          (progress ? " progress " : " ") + inviter);
+    };
+    const InvitationShare invitation{core::encodeDateTime(2026, 6, 1, 18, 30, 0, 0), true, "Ann \"Q\""};
+    shared().downloadUploadToCloudClick(nullptr, &invitation);
+    pump();
+    EXPECT_EQ(errorShown(), "");
+    EXPECT_TRUE(log.has("Workout inserted in Pedalzon-Cloud"));
+    EXPECT_EQ(created, (std::vector<std::string>{"2026-06-01 18:30 video progress Ann \"Q\""}));
+    // The copy carries the code and the session's date; the original file is left as it was.
+    const std::string copy = testsupport::readFile(myFolder() + "GP_q1a2b.pdzx");
+    EXPECT_NE(copy.find("q1a2b"), std::string::npos);
+    EXPECT_NE(copy.find("2026-06-01 18:30"), std::string::npos);
+    EXPECT_EQ(testsupport::readFile(myFolder() + "Group Ride.pdzx"), original);
+    ASSERT_TRUE(form->workoutLibrary.exercise);
+    EXPECT_EQ(TFileUtils::removePath(form->workoutLibrary.exercise->filename), "GP_q1a2b.pdzx");
+    const std::vector<oc::CloudRow> shared = rows("cloudExercises");
+    ASSERT_EQ(shared.size(), 1u);
+    EXPECT_EQ(shared[0].value("uploadDownloadKey"), "q1a2b");
+    EXPECT_EQ(shared[0].value("pdzxFilename"), "GP_q1a2b.pdzx");
+    EXPECT_EQ(shared[0].value("adminKey"), "GROUP_SESSION");
+    EXPECT_EQ(form->cloudKey, "q1a2b");
+}
+
 TEST_P(SharedWorkoutsStore, CourseWorkoutGoesToTheCourseFolderWithoutOutsideCourseFiles) {
     const std::string files = "        <file lastUpdate=\"2020-01-01 00:00\" name=\"C:\\tracks\\lake.gpx\" size=\"10\"/>" +
                               kLineJoin +
@@ -592,6 +625,23 @@ TEST_P(SharedWorkoutsChecks, KeyEditsTakeTypedKeysAndKeepMaskedOnes) {
     search();
     EXPECT_EQ(errorShown(), "You have to input a Cloud-Key first to download data.");
     EXPECT_FALSE(part().myCloudHelper->connectedZivoderDS);
+}
+
+TEST_P(SharedWorkoutsChecks, MembershipButtonForgetsThePlanAccountAndSaves) {
+    TRider& rider = riders[0];
+    rider.tpAccountPremium = 1;
+    rider.tokens()->tpPlatformRefreshToken = "refresh";
+    form->planDownloads.login.riderToDownload = &rider;
+    int saves = 0;
+    form->connections.btConnectionsSaveClick = [&](ui::Control*) { ++saves; };
+    auto& button = control<ui::Control>("btDownloadsChangeTPMembership");
+    button.visible = true;
+    ASSERT_TRUE(button.onClick);
+    button.onClick(&button);
+    EXPECT_EQ(rider.tpAccountPremium, -1);
+    EXPECT_EQ(rider.tokens()->tpPlatformRefreshToken, "");
+    EXPECT_EQ(saves, 1);
+    EXPECT_FALSE(button.visible);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, SharedWorkoutsChecks, ::testing::Values("sqlite"),
