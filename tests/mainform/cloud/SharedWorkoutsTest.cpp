@@ -364,39 +364,55 @@ TEST_P(SharedWorkoutsStore, ShareWritesTheRowsThenUpdatesThemAndRefusesAnotherOw
 }
 
 TEST_P(SharedWorkoutsStore, ContentGoesInInsertsOfAHundredAndDeletesOfFifty) {
-    // 250 content rows: a workout text of 250 pieces.
-    currentWorkout("Long.pdzx", workoutText("Long", 4000 * 249));
-    typeKeys("Long Key 01", "Long Admin 1");
-    std::vector<std::size_t> inserts;
     auto& z = *part().csZivoderDS;
+    std::vector<std::size_t> inserts;
     auto insertAll = z.OnInsertAll;
     z.OnInsertAll = [&](oc::TCloudDataStore& s, const oc::CloudResult& r) {
         inserts.push_back(s.InsertedRows.size());
         insertAll(s, r);
     };
-    share();
-    ASSERT_TRUE(log.has("Workout inserted in Pedalzon-Cloud"));
-    const std::size_t total = rows("cloudExercisesContent").size();
-    ASSERT_EQ(total, 251u);  // 250 of the workout, 1 of the list
-    EXPECT_EQ(inserts, (std::vector<std::size_t>{100, 100, 51}));
+    // Workouts of 249 and 119 pieces; each share adds one piece of download list.
+    struct Share {
+        std::string name;
+        std::size_t padding;
+        std::vector<std::size_t> inserts;
+    };
+    for (const Share& c : {Share{"Long", 4000 * 248 + 100, {100, 100, 50}}, Share{"Mid", 4000 * 118 + 100, {100, 20}}}) {
+        currentWorkout(c.name + ".pdzx", workoutText(c.name, c.padding));
+        typeKeys(c.name + " Key 01", "Team Admin 1");
+        inserts.clear();
+        log.clear();
+        share();
+        ASSERT_TRUE(log.has("Workout inserted in Pedalzon-Cloud")) << c.name;
+        EXPECT_EQ(inserts, c.inserts) << c.name;
+    }
+    ASSERT_EQ(rows("cloudExercisesContent").size(), 370u);
 
-    // The owner's listing, then a delete of the row with its 251 content rows.
+    // The owner's listing, then the delete of the workout with 120 content rows.
     search("btDownloadsInfo");
     auto* grid = form->findChildAs<ui::Grid>("sgDownloads");
     ASSERT_EQ(grid->tagString, "INFO");
-    ASSERT_EQ(grid->rowCount(), 2);
-    EXPECT_EQ(grid->cellText(3, 1), "Long.pdzx");
+    ASSERT_EQ(grid->rowCount(), 3);
+    const int row = grid->cellText(3, 1) == "Mid.pdzx" ? 1 : 2;
+    ASSERT_EQ(grid->cellText(3, row), "Mid.pdzx");
     std::vector<std::size_t> left;
     auto deleteAll = z.OnDeleteAll;
     z.OnDeleteAll = [&](oc::TCloudDataStore& s, const oc::CloudResult& r) {
         left.push_back(rows("cloudExercisesContent").size());
         deleteAll(s, r);
     };
-    shared().deleteCloudData(grid->cellText(0, 1), 1);
+    shared().deleteCloudData(grid->cellText(0, row), row);
     pump();
-    EXPECT_EQ(left, (std::vector<std::size_t>{201, 151, 101, 51, 1, 0, 0}));
-    EXPECT_TRUE(rows("cloudExercises").empty());
-    EXPECT_EQ(grid->rowCount(), 1);
+    // Content batches of 50, 50 and 20, then the row itself.
+    EXPECT_EQ(left, (std::vector<std::size_t>{320, 270, 250, 250}));
+    const std::vector<oc::CloudRow> remaining = rows("cloudExercises");
+    ASSERT_EQ(remaining.size(), 1u);
+    EXPECT_EQ(remaining[0].value("pdzxFilename"), "Long.pdzx");
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->cellText(3, 1), "Long.pdzx");
+    // An empty id deletes nothing.
+    shared().deleteCloudData("", 1);
+    EXPECT_EQ(control<ui::TextControl>("lDownloadStep").text, "Nothing to delete");
 }
 
 TEST_P(SharedWorkoutsStore, SearchOffersTheFiftyNewestWithTheirTextsRejoined) {
