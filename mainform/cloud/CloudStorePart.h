@@ -12,6 +12,7 @@
 
 class ContentCloud;
 class ProfileSyncHost;
+class SharedWorkouts;
 class TFProfileSync;
 class TPedalzonF;
 class TRider;
@@ -62,6 +63,8 @@ public:
     mainform::Hook<std::string()> nextGroupSessionCode;
     // Shows an error of the group session's creation on the invitation form.
     mainform::Hook<void(const std::string& text)> displayGroupSessionError;
+    // Sharing, search, listing and deletes of shared workouts (SharedWorkouts.cpp).
+    std::shared_ptr<SharedWorkouts> sharedWorkouts;
 
     // Workout-store answers (leaderboard, tokens, shared workouts; CloudWorkoutStore.cpp).
     void csZivoderDSAccessDenied(online::cloud::TCloudDataStore& sender, const online::cloud::CloudResult& result);

@@ -11,6 +11,7 @@
 #include "mainform/cloud/CloudStorePart.h"
 #include "mainform/cloud/ContentCloud.h"
 #include "mainform/cloud/ProfileSyncHost.h"
+#include "mainform/cloud/SharedWorkouts.h"
 #include "mainform/settings/SettingsSave.h"
 #include "mainform/shell/PedalzonF.h"
 #include "model/Rider.h"
@@ -83,6 +84,7 @@ void CloudStorePart::bindHooks() {
         myCloudHelper->processDeleteRider();
     };
     bindProfileSync();
+    bindSharedWorkouts(*this);
 }
 
 // ---- Profile writes

@@ -418,7 +418,9 @@ int TDownloadList::read(const ReadArgs& a) {
                 else if (tag == "exerciseType") offer->exerciseType = typeOf(value);
                 else if (tag == "duration") offer->duration = core::strToInt(value);
             }
-            for (++i; line(i).find("</filelist>") == std::string::npos; ++i) {
+            // An empty list may close on the line of its start tag.
+            for (i += line(i).find("</filelist>") == std::string::npos ? 1 : 0;
+                 line(i).find("</filelist>") == std::string::npos; ++i) {
                 const std::string& l = lines[i];
                 const std::optional<std::string> raw = attribute(l, "name");
                 if (!raw) continue;
