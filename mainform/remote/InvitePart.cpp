@@ -7,6 +7,7 @@
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "forms/Invite.h"
+#include "mainform/cloud/SharedWorkouts.h"
 #include "mainform/shell/MyMenuItemList.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/Resources.h"
@@ -30,14 +31,14 @@ public:
     TExercise* exercise() override { return form.workoutLibrary.exercise.get(); }
     std::string& adminKey() override { return form.adminKey; }
     void uploadToCloud(ui::Control* sender) override {
-        // The share runs as from its button, told by the sender that the invitation started it.
-        ui::Control* share = form.findChild("btDownloadUploadToCloud");
-        if (share && share->onClick) {
-            share->onClick(sender);
-        } else {
-            mlog::error("No cloud share for the group session");
-            if (TFInvite* f = mainform::invite::existingInviteForm(form)) f->displayGroupSessionError("");
-        }
+        // The share of the workout under the session's code; its end creates the session.
+        TFInvite* f = mainform::invite::existingInviteForm(form);
+        if (!f) return;
+        InvitationShare share;
+        if (f->eInviteGroupSessionDateTime) share.sessionTime = f->eInviteGroupSessionDateTime->date();
+        share.withVideoChat = f->cbInviteWithVideoChat && f->cbInviteWithVideoChat->isChecked();
+        if (f->eInviteSender) share.inviter = f->eInviteSender->text;
+        sharedWorkouts(form).downloadUploadToCloudClick(sender, &share);
     }
     void leave(bool backToEditor, bool backToExercises, bool activate) override {
         TFInvite* f = mainform::invite::existingInviteForm(form);
