@@ -1,5 +1,6 @@
 // Pause of the whole run and of one rider alone, and the riders' own pause controls.
 
+#include "mainform/remote/GroupSessions.h"
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "mainform/shell/PedalzonF.h"
@@ -63,7 +64,10 @@ void WorkoutRun::btPauseClickX(ui::Control* sender) {
         for (ui::TextControl* b : c.btRiderPlay) enable(b, true);
         mlog::info("enabledPlay (btPauseClickX-2)");
     }
-    if (form.groupRemote.isGroupSessionHost) mlog::info("begin: Stop for waiting to GroupSession");
+    if (form.groupRemote.isGroupSessionHost) {
+        mlog::info("begin: Stop for waiting to GroupSession");
+        groupsession::of(form).hostPaused();
+    }
     mlog::info("Finish Start Pause");
 }
 

@@ -17,6 +17,7 @@
 #include "model/GPX.h"
 #include "model/RiderGrid.h"
 #include "model/UpdateLists.h"
+#include "mainform/remote/GroupSessions.h"
 #include "online/GroupSessionInfo.h"
 #include "ride/Training.h"
 #include "ride/WorkoutInfo.h"
@@ -58,6 +59,7 @@ void WorkoutRun::runBtStopClickX(ui::Control* sender) {
         mlog::info("GroupSession: Stop with isGroupSessionUserReady");
         form.gs->isGroupSessionUserReady = false;
         mlog::info("begin: Stop for waiting to GroupSession");
+        groupsession::of(form).participantStopsWaiting();
         mlog::info("end: Stop for waiting to GroupSession");
     }
     mlog::info("btStopClickX (1)");
@@ -203,6 +205,7 @@ void WorkoutRun::runBtStopClickX(ui::Control* sender) {
         if (groupPosition > -1) {
             counter = 7;
             mlog::info("begin: Stop for GroupSession");
+            if (form.gs) groupsession::of(form).stopped(groupPosition);
             if (form.groupRemote.isGroupSessionHost) {
                 if (form.gs) {
                     form.gs->isGroupSessionHostReady = false;
@@ -219,7 +222,7 @@ void WorkoutRun::runBtStopClickX(ui::Control* sender) {
     if (form.inFullscreenMode) form.settingsHelp.resetFullScreen();
     // The rides go to storing.
     if (raceOpen()) {
-        form.groupRemote.isGroupSession = false;
+        form.groupRemote.setGroupSession(false, form.groupRemote.isGroupSessionHost);
         if (form.groupRemote.isGroupSessionHost) {
             form.groupRemote.showEventForm();
         } else {

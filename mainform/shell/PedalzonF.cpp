@@ -19,6 +19,7 @@
 #include "sensors/AntPlusConnector.h"
 #include "sensors/Device.h"
 #include "mainform/shell/StartPage.h"
+#include "mainform/remote/GroupSessions.h"
 #include "ui/App.h"
 #include "ui/FormLoader.h"
 
@@ -73,6 +74,7 @@ TPedalzonF::TPedalzonF(const std::string& formFile) : ui::Form("TPedalzonF") {
 TPedalzonF::~TPedalzonF() {
     sensorIntake.joinBindingThread();
     contentCloud.stopWorkoutOfTheDayThreads();
+    if (groupRemote.groupSessions) groupRemote.groupSessions->stopWorker();
     ContentDownloads::release(*this);
     FormDestroy();
     // The base class raises its events after this part is gone.
