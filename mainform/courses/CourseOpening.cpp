@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/FileUtilsPaths.h"
+#include "mainform/remote/GroupSessions.h"
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "core/Numbers.h"
@@ -123,7 +124,7 @@ void Courses::readExerciseFromGPX(ui::Control* sender, const std::vector<std::st
         form.gs->isGroupSessionHostReady = false;
         form.gs->isGroupSessionStarted = false;
     }
-    form.groupRemote.setGroupSession(false, false);
+    groupsession::setGroupSession(form, false, false);
 
     std::unique_ptr<TMySpeedCalculator> speed = courseSpeedCalculator(fileNames.front());
     form.workoutEditor.newExercise(true);

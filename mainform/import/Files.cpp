@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/FileUtils.h"
+#include "mainform/remote/GroupSessions.h"
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "mainform/editor/WorkoutSave.h"
@@ -73,7 +74,7 @@ void WorkoutImport::importWorkoutFile(const std::string& fileName) {
         run.skipCurSeqNr = -1;
         run.skipCurGPXZoom = -1;
         run.skipCurGPXTime = 0;
-        form.groupRemote.setGroupSession(false, false);
+        groupsession::setGroupSession(form, false, false);
         run.simpleExercise = false;
         form.workoutLibrary.exercise = std::make_shared<TExercise>();
         return *form.workoutLibrary.exercise;

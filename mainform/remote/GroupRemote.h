@@ -6,25 +6,15 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "core/Clock.h"
 #include "mainform/shell/FormPart.h"
 
-namespace groupsession {
-class GroupSessions;
-}
-
 class GroupRemote : public mainform::FormPart {
 public:
     explicit GroupRemote(TPedalzonF& form);
-    void bindControls() override;
-    // Creating, joining, the worker and the grid of group sessions (GroupSessions.h).
-    std::shared_ptr<groupsession::GroupSessions> groupSessions;
-    // The one place that sets the session flags here and in the window's session state.
-    void setGroupSession(bool on, bool host);
 
     // Starts or stops the remote control by the program-wide remote flag.
     mainform::Hook<void(ui::Control* sender)> activateRemoteControl;
@@ -78,7 +68,7 @@ public:
     // None while that window does not exist.
     mainform::Hook<SecondScreenGeometry()> secondScreenGeometry;
 
-    // ---- Group session and race as the workout run sees them (set by setGroupSession)
+    // ---- Group session and race as the workout run sees them
     bool isGroupSession = false;
     bool isGroupSessionHost = false;
     // This computer's race role; 0 or less: no lane here.

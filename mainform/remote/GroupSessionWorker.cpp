@@ -286,7 +286,7 @@ void TGroupSessionWorkingThread::rebuildFrom(const std::vector<oc::CloudRow>& ro
     if (out.hostOverwritten || out.deleteOldId) {
         post([overwritten = out.hostOverwritten, id = out.deleteOldId](GroupSessions& g) {
             if (overwritten) {
-                g.form.groupRemote.setGroupSession(g.form.groupRemote.isGroupSession, false);
+                setGroupSession(g.form, g.form.groupRemote.isGroupSession, false);
                 g.form.workoutRun.enabledWardButtons(false);
             }
             if (id) {
@@ -495,7 +495,7 @@ void GroupSessions::takeHostControl() {
     const std::string me = TStringUtils::getComputerName();
     const bool one = checked(form, "cbConnectionsRider1");
     const bool two = !one && checked(form, "cbConnectionsRider2");
-    TRider* rider = one ? form.connections.rider1 : two ? form.connections.rider2 : nullptr;
+    TRider* rider = one ? form.workoutRun.rider1 : two ? form.workoutRun.rider2 : nullptr;
     std::string hostName;
     if (rider)
         hostName = !rider->email.empty() ? rider->email
@@ -513,7 +513,7 @@ void GroupSessions::takeHostControl() {
         }
         if (formerHost && rider) formerHost->hostName = hostName;
     }
-    form.groupRemote.setGroupSession(form.groupRemote.isGroupSession, true);
+    setGroupSession(form, form.groupRemote.isGroupSession, true);
     form.workoutRun.enabledWardButtons(true);
     if (formerHost) {
         sessionUpdateList.push_back({S::GROUP_SESSION_UPDATE_HOST, formerHost->ID, {"hostName=" + hostName, "isHost=false"}});

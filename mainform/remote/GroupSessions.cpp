@@ -3,6 +3,8 @@
 
 #include "mainform/remote/GroupSessions.h"
 
+#include <map>
+#include <mutex>
 #include <random>
 
 #include "core/FormatSettings.h"
@@ -144,8 +146,8 @@ void GroupSessions::prepareGroupSessionX_Step1() {
         if (!sessionRider2Necessary) gs.groupSessionRider2Entity.reset();
     }
     const bool race = !form.groupRemote.eventRaceCode.empty();
-    TRider* r1 = form.connections.rider1;
-    TRider* r2 = form.connections.rider2;
+    TRider* r1 = form.workoutRun.rider1;
+    TRider* r2 = form.workoutRun.rider2;
     sessionRider1Name = race ? std::to_string(form.groupRemote.myRole) : (r1 ? r1->name : std::string());
     sessionRider2Name = race ? std::to_string(form.groupRemote.myRole) : (r2 ? r2->name : std::string());
 
@@ -183,8 +185,8 @@ void GroupSessions::prepareGroupSessionX_Step2() {
     sessionHostQuestion = false;
     TGroupSessionInfo& gs = *form.gs;
     const std::string me = TStringUtils::getComputerName();
-    TRider* r1 = form.connections.rider1;
-    TRider* r2 = form.connections.rider2;
+    TRider* r1 = form.workoutRun.rider1;
+    TRider* r2 = form.workoutRun.rider2;
     const std::string startEmail = form.settingsHelp.toolEmailAddress;
     bool hostHere = false;
     for (const oc::CloudRow& row : joinRows) {
@@ -234,7 +236,7 @@ void GroupSessions::prepareGroupSessionX_Step2() {
         }
     }
     // The host role is set in one place, for the run and the tick alike.
-    form.groupRemote.setGroupSession(form.groupRemote.isGroupSession, hostHere);
+    setGroupSession(form, form.groupRemote.isGroupSession, hostHere);
     if (!gs.groupSessionHostEntity) {
         // Rows without a host row: the session cannot be ridden.
         mlog::info("no host row");
@@ -286,7 +288,7 @@ void GroupSessions::prepareGroupSessionX_Step4() {
     mlog::info("prepareGroupSessionX_Step4: start");
     TGroupSessionInfo& gs = *form.gs;
     form.rideDisplay.nextGroupSessionInfo = core::Clock::now();
-    form.groupRemote.setGroupSession(true, form.groupRemote.isGroupSessionHost);
+    setGroupSession(form, true, form.groupRemote.isGroupSessionHost);
     gs.isGroupSessionUserReady = false;
     gs.isGroupSessionWaitForStart = false;
     gs.groupSessionStartAt = 0;
@@ -333,8 +335,8 @@ void GroupSessions::updateGroupSessionHostEntry() {
         if (!host) return;
         host->computerName = TStringUtils::getComputerName();
         if (!form.groupRemote.eventRaceCode.empty() && form.groupRemote.myRole == 0) host->userName = "0";
-        else if (checked(form, "cbConnectionsRider1") && form.connections.rider1) host->userName = form.connections.rider1->name;
-        else if (checked(form, "cbConnectionsRider2") && form.connections.rider2) host->userName = form.connections.rider2->name;
+        else if (checked(form, "cbConnectionsRider1") && form.workoutRun.rider1) host->userName = form.workoutRun.rider1->name;
+        else if (checked(form, "cbConnectionsRider2") && form.workoutRun.rider2) host->userName = form.workoutRun.rider2->name;
     }
     writeRow(host, {"computerName=" + host->computerName, "userName=" + host->userName});
     mlog::info("gs.deleteOldHostFalseEntries:=true");
@@ -408,8 +410,8 @@ void GroupSessions::createGroupSessionX_Step2() {
     mlog::info("createGroupSessionX_Step2");
     const bool race = qcode.rfind("RACE-", 0) == 0;
     std::string hostName, userName;
-    TRider* r1 = form.connections.rider1;
-    TRider* r2 = form.connections.rider2;
+    TRider* r1 = form.workoutRun.rider1;
+    TRider* r2 = form.workoutRun.rider2;
     if (race) {
         hostName = userName = "0";
     } else if (checked(form, "cbConnectionsRider1") && r1) {
@@ -734,9 +736,42 @@ void GroupSessions::dbSessionUpdateEntry(int index) {
 
 // ---- Binding
 
+namespace {
+
+std::mutex registryMutex;
+std::map<const TPedalzonF*, std::shared_ptr<GroupSessions>>& registry() {
+    static std::map<const TPedalzonF*, std::shared_ptr<GroupSessions>> forms;
+    return forms;
+}
+
+}  // namespace
+
 GroupSessions& of(TPedalzonF& form) {
-    if (!form.groupRemote.groupSessions) form.groupRemote.groupSessions = std::make_shared<GroupSessions>(form);
-    return *form.groupRemote.groupSessions;
+    std::lock_guard lock(registryMutex);
+    auto& slot = registry()[&form];
+    if (!slot) slot = std::make_shared<GroupSessions>(form);
+    return *slot;
+}
+
+void release(TPedalzonF& form) {
+    std::shared_ptr<GroupSessions> gone;
+    {
+        std::lock_guard lock(registryMutex);
+        auto it = registry().find(&form);
+        if (it == registry().end()) return;
+        gone = std::move(it->second);
+        registry().erase(it);
+    }
+    gone.reset();
+}
+
+void setGroupSession(TPedalzonF& form, bool on, bool host) {
+    form.groupRemote.isGroupSession = on;
+    form.groupRemote.isGroupSessionHost = host;
+    if (form.gs) {
+        form.gs->isGroupSession = on;
+        form.gs->isGroupSessionHost = host;
+    }
 }
 
 void bind(TPedalzonF& form) {

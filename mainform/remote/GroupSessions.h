@@ -193,7 +193,11 @@ private:
 
 // Fills the window's group-session hooks.
 void bind(TPedalzonF& form);
-// The window's group sessions.
+// The window's group sessions (made on first use).
 GroupSessions& of(TPedalzonF& form);
+// Ends the window's worker and lets its group sessions go (the window's destruction).
+void release(TPedalzonF& form);
+// The one place that sets the session flags of the run (GroupRemote) and of the tick (gs).
+void setGroupSession(TPedalzonF& form, bool on, bool host);
 
 }  // namespace groupsession

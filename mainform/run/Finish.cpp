@@ -2,6 +2,7 @@
 // controls are reset, the course resume keys are cleared and the rides go to storage.
 
 #include "core/MyLog.h"
+#include "mainform/remote/GroupSessions.h"
 #include "core/MyTranslate.h"
 #include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
@@ -27,7 +28,7 @@ void WorkoutRun::runFinishExercise() {
     const double hostDuration = group.isGroupSessionHost ? exerciseDurationGonePlanned.load() : -1.0;
     const double memberDuration = group.isGroupSession ? exerciseDurationGonePlanned.load() : -1.0;
     if (group.isGroupSession && !group.isGroupSessionHost && !group.isDisplayRaceBackground)
-        group.setGroupSession(false, false);
+        groupsession::setGroupSession(form, false, false);
 
     form.rideDisplay.clearProgressLines();
     checkedProfiles = false;

@@ -39,6 +39,7 @@ TPedalzonF::TPedalzonF(const std::string& formFile) : ui::Form("TPedalzonF") {
     rideHistory.storage->bindControls();
     // ---- Crash resume
     CrashResume::bind(*this);
+    groupsession::bind(*this);
     mainform::dialogue::setUpQuestionPanel(*this);
     // ---- Workout import (binds answer rows too: after the question panel)
     workoutImport.bindControls();
@@ -74,7 +75,7 @@ TPedalzonF::TPedalzonF(const std::string& formFile) : ui::Form("TPedalzonF") {
 TPedalzonF::~TPedalzonF() {
     sensorIntake.joinBindingThread();
     contentCloud.stopWorkoutOfTheDayThreads();
-    if (groupRemote.groupSessions) groupRemote.groupSessions->stopWorker();
+    groupsession::release(*this);
     ContentDownloads::release(*this);
     FormDestroy();
     // The base class raises its events after this part is gone.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/MyLog.h"
+#include "mainform/remote/GroupSessions.h"
 #include "core/MyTranslate.h"
 #include "core/FileUtilsPaths.h"
 #include "mainform/display/RideDisplay.h"
@@ -443,7 +444,7 @@ void iWizardWorkoutChoose2Click(TPedalzonF& form, ui::Control* sender) {
     run.skipCurSeqNr = -1;
     run.skipCurGPXZoom = -1;
     run.skipCurGPXTime = 0;
-    form.groupRemote.setGroupSession(false, false);
+    groupsession::setGroupSession(form, false, false);
     if (owner) {
         library.exercise = owner;
     } else {
