@@ -67,7 +67,8 @@ CycleInput GroupSessions::cycleInput() {
         auto& values = r == 1 ? in.values1 : in.values2;
         for (int c = 0; c < TRiderGrid::kColumns; ++c) {
             const TRiderGridCell cell = grid.getCell(c, 0);
-            values.emplace_back(cell.textX, cell.color == static_cast<TAlphaColor>(-1) ? -1 : cell.color);
+            // White is the colour -1 of the value table, sent as the row-colour marker.
+            values.emplace_back(cell.textX, cell.color == 0xFFFFFFFFu ? std::int64_t{-1} : std::int64_t{cell.color});
         }
         const auto ride = run.ride(r);
         (r == 1 ? in.trainingRider1Set : in.trainingRider2Set) = ride != nullptr;
@@ -83,6 +84,7 @@ CycleInput GroupSessions::cycleInput() {
 }
 
 void GroupSessions::startGroupSessionThread() {
+    if (!form.gs) return;
     TGroupSessionInfo& gs = *form.gs;
     if (worker_ && worker_->isGroupSessionWorking()) {
         mlog::info("GroupSessionThreadTerminate");
@@ -301,6 +303,7 @@ void TGroupSessionWorkingThread::rebuildFrom(const std::vector<oc::CloudRow>& ro
 // ---- The plain grid
 
 void GroupSessions::paintGroupGrid() {
+    if (!form.gs) return;
     auto* grid = dynamic_cast<ui::Grid*>(form.findChild("sgGroupSession"));
     if (!grid) return;
     TGroupSessionInfo& gs = *form.gs;
@@ -373,6 +376,7 @@ Records records(TGroupSessionInfo& gs) {
 }  // namespace
 
 void GroupSessions::hostReady() {
+    if (!form.gs) return;
     TGroupSessionInfo& gs = *form.gs;
     const TDateTime began = core::Clock::now();
     {
@@ -387,6 +391,7 @@ void GroupSessions::hostReady() {
 }
 
 void GroupSessions::hostStarted() {
+    if (!form.gs) return;
     TGroupSessionInfo& gs = *form.gs;
     UpdateScope scope(gs);
     const Records r = records(gs);
@@ -394,6 +399,7 @@ void GroupSessions::hostStarted() {
 }
 
 void GroupSessions::hostPaused() {
+    if (!form.gs) return;
     TGroupSessionInfo& gs = *form.gs;
     UpdateScope scope(gs);
     const Records r = records(gs);
@@ -406,6 +412,7 @@ void GroupSessions::hostPaused() {
 void GroupSessions::hostResumed() { hostStarted(); }
 
 void GroupSessions::participantWaits() {
+    if (!form.gs) return;
     TGroupSessionInfo& gs = *form.gs;
     UpdateScope scope(gs);
     const Records r = records(gs);
@@ -429,6 +436,7 @@ void GroupSessions::participantWaits() {
 }
 
 void GroupSessions::participantStopsWaiting() {
+    if (!form.gs) return;
     TGroupSessionInfo& gs = *form.gs;
     UpdateScope scope(gs);
     const Records r = records(gs);
@@ -438,6 +446,7 @@ void GroupSessions::participantStopsWaiting() {
 }
 
 void GroupSessions::stopped(double position) {
+    if (!form.gs) return;
     TGroupSessionInfo& gs = *form.gs;
     UpdateScope scope(gs);
     const Records r = records(gs);
@@ -452,6 +461,7 @@ void GroupSessions::stopped(double position) {
 }
 
 void GroupSessions::reportExerciseFinished(double hostDuration, double memberDuration) {
+    if (!form.gs) return;
     TGroupSessionInfo& gs = *form.gs;
     const Records r = records(gs);
     if (hostDuration > -1) {
@@ -481,6 +491,7 @@ void GroupSessions::reportExerciseFinished(double hostDuration, double memberDur
 // ---- Host takeover
 
 void GroupSessions::cbGroupSessionDisplayChange() {
+    if (!form.gs) return;
     auto* box = form.findChildAs<ui::ComboBox>("cbGroupSessionDisplay");
     if (!box || box->itemIndex() != 3) return;
     box->setItemIndex(form.gs->cbGroupSessionDisplayItemIndex);
@@ -491,6 +502,7 @@ void GroupSessions::cbGroupSessionDisplayChange() {
 }
 
 void GroupSessions::takeHostControl() {
+    if (!form.gs) return;
     TGroupSessionInfo& gs = *form.gs;
     const std::string me = TStringUtils::getComputerName();
     const bool one = checked(form, "cbConnectionsRider1");

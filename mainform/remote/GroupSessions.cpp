@@ -5,6 +5,7 @@
 
 #include <map>
 #include <mutex>
+#include <cmath>
 #include <random>
 
 #include "core/FormatSettings.h"
@@ -38,6 +39,12 @@ bool checked(TPedalzonF& form, const char* name) {
     if (form.enableCheckBoxList && box) return form.enableCheckBoxList->getCurrentState(box);
     return mainform::isCheckedBox(box);
 }
+
+// The invitation text around its video sentence; "[WEB]" is the program's web address.
+constexpr const char* kInvitationText =
+    "Hi,||let´s ride together the Indoor-Cycling-workout [NAME]. The exercise-code is [CODE], you can input this "
+    "code on startpage|and we start on [DATE] at [TIME]. ";
+constexpr const char* kInvitationEnd = "|You find more info for this app on [WEB].||Best regards";
 
 std::string nullAsEmpty(const std::string& v) { return v == "null" ? std::string() : v; }
 
@@ -85,6 +92,7 @@ void GroupSessions::databaseMessage(const Result& result) {
 // ---- Joining
 
 void GroupSessions::prepareGroupSessionX(bool checkDifferentComputerName) {
+    if (!form.gs) return;
     mlog::info("begin: prepareGroupSession");
     form.showHourglass();
     form.gs->checkForGroupSession = true;
@@ -108,6 +116,7 @@ void GroupSessions::prepareGroupSessionX_Query() {
 }
 
 void GroupSessions::prepareGroupSessionX_Step1() {
+    if (!form.gs) return;
     mlog::info("prepareGroupSessionX_Step1: start");
     form.changeIdleMode(true);
     if (sessionCheckDifferentComputerName || form.groupRemote.isDisplayRaceBackground) syncTime();
@@ -181,6 +190,7 @@ void GroupSessions::prepareGroupSessionX_Step1() {
 }
 
 void GroupSessions::prepareGroupSessionX_Step2() {
+    if (!form.gs) return;
     mlog::info("prepareGroupSessionX_Step2: start");
     sessionHostQuestion = false;
     TGroupSessionInfo& gs = *form.gs;
@@ -253,6 +263,7 @@ void GroupSessions::prepareGroupSessionX_Step2() {
 }
 
 void GroupSessions::prepareGroupSessionX_Step3() {
+    if (!form.gs) return;
     mlog::info("prepareGroupSessionX_Step3: start");
     TMyCloudHelper& h = helper();
     int rider = 0;
@@ -285,6 +296,7 @@ void GroupSessions::prepareGroupSessionX_Step3() {
 }
 
 void GroupSessions::prepareGroupSessionX_Step4() {
+    if (!form.gs) return;
     mlog::info("prepareGroupSessionX_Step4: start");
     TGroupSessionInfo& gs = *form.gs;
     form.rideDisplay.nextGroupSessionInfo = core::Clock::now();
@@ -327,6 +339,7 @@ void GroupSessions::prepareGroupSessionX_Step4() {
 }
 
 void GroupSessions::updateGroupSessionHostEntry() {
+    if (!form.gs) return;
     TGroupSessionInfo& gs = *form.gs;
     TGroupSessionEntityPtr host;
     {
@@ -441,6 +454,79 @@ void GroupSessions::createGroupSessionX_Step2() {
     mlog::info("createGroupSessionX_Step2: finished");
 }
 
+void GroupSessions::btExercisesCreateGroupSessionClick() {
+    form.showHourglass();
+    qcode = newGroupCode();
+    mlog::info("Check for free qcode first: " + qcode);
+    CloudStorePart& cloud = cloudStore(form.contentCloud);
+    TMyCloudHelper& h = helper();
+    h.curZivoderDSTable = TCSZivoderDSTable::CHECK_UNIQUE_QCODE;
+    h.setQCodeFilter(qcode);
+    const bool ok = h.requestCycle(*cloud.csZivoderDS, h.connectedZivoderDS, "cloudExercises",
+                                   [&cloud, &h] { cloud.csZivoderDS->Query(h.csZivoderDSFilter, {}); });
+    if (!ok) {
+        mlog::info("Can´t connect to cloudExercises database");
+        form.hideHourglass();
+    }
+}
+
+InvitationSetup GroupSessions::invitationSetup() {
+    InvitationSetup setup;
+    setup.code = qcode;
+    const bool allowed = form.configList.getBooleanValue("AllowedForVideoChat", false);
+    setup.videoChatVisible = allowed;
+    setup.videoChatChecked = allowed && form.configList.getBooleanValue("LastVideoChat", true);
+    // Tomorrow 18:00.
+    setup.start = std::floor(core::Clock::now()) + 1.0 + 1080.0 / 1440.0;
+    auto text = [this](const char* name) { return mainform::textOf(form.findChild(name)); };
+    const std::string mails[] = {text("eConnectionsEmail1"), text("eConnectionsEmail2"), form.settingsHelp.toolEmailAddress};
+    const std::string names[] = {text("eConnectionsRider1"), text("eConnectionsRider2")};
+    for (const std::string& m : mails)
+        if (setup.sender.empty() && !m.empty()) {
+            setup.sender = m;
+            setup.receivers.push_back(m);
+        }
+    for (const std::string& n : names)
+        if (setup.sender.empty() && !n.empty()) setup.sender = n;
+    const std::string video = form.configList.getBooleanValue("AllowedForVideoChat", true)
+                                  ? translation::get(3111, std::string(kInvitationText) + "There is a video-chat in the "
+                                                                                           "embedded browser also." +
+                                                               kInvitationEnd)
+                                  : translation::get(3051, std::string(kInvitationText) + "We can skype to have a "
+                                                                                           "conversation also." +
+                                                               kInvitationEnd);
+    std::string body = video;
+    auto replace = [&body](const std::string& from, const std::string& to) {
+        for (std::size_t at = body.find(from); at != std::string::npos; at = body.find(from, at + to.size()))
+            body.replace(at, from.size(), to);
+    };
+    replace("[CODE]", "'" + qcode + "'");
+    replace("[NAME]", "'" + text("eEditorName") + "'");
+    replace("[WEB]", form.configList.getStringValue("ProgramWebAddress", "https://www.pedalzon.com"));
+    std::size_t b = 0;
+    for (;;) {
+        const std::size_t e = body.find('|', b);
+        setup.text.push_back(body.substr(b, e == std::string::npos ? std::string::npos : e - b));
+        if (e == std::string::npos) break;
+        b = e + 1;
+    }
+    setup.backToExercises = form.pWorkouts && form.pWorkouts->visible;
+    return setup;
+}
+
+void GroupSessions::showGroupSessionInvite() {
+    mlog::info("Activate tab");
+    form.lastActiveTab = form.pWorkouts;
+    const InvitationSetup setup = invitationSetup();
+    form.hideHourglass();
+    if (!openInvitation(setup)) mlog::info("No invitation form for " + qcode);
+}
+
+void GroupSessions::displayGroupSessionError(const std::string& text) {
+    if (qcode.rfind("RACE-", 0) == 0) raceCreateError(text);
+    else invitationError(text);
+}
+
 // ---- Session-table answers
 
 void GroupSessions::csSessionTableConnected(Sender& sender) {
@@ -465,7 +551,7 @@ void GroupSessions::csSessionTableGetMetaData(Sender&, const Result& result) {
         } else {
             mlog::info("Can´t get MetaData for CREATE_GROUP_SESSION: " + result.resultString);
             databaseMessage(result);
-            form.contentCloud.cloudStorePart->displayGroupSessionError(result.resultString);
+            displayGroupSessionError(result.resultString);
         }
     } else if (h.curSessionTable == S::PREPARE_GROUP_SESSION_QUERY) {
         if (result.success) {
@@ -485,7 +571,7 @@ void GroupSessions::csSessionTableFailed(Sender&, const Result& result) {
     mlog::info("csSessionTableRequestTestTokensResult not successful: " + result.resultString);
     switch (h.curSessionTable) {
     case S::CREATE_GROUP_SESSION:
-        form.contentCloud.cloudStorePart->displayGroupSessionError(
+        displayGroupSessionError(
             translation::get(2753, "Can´t connect to session database") + ": " + result.resultString);
         break;
     case S::PREPARE_GROUP_SESSION_QUERY:
@@ -601,7 +687,7 @@ void GroupSessions::csSessionTableInsert(Sender& sender, const Result& result) {
     if (state == S::CREATE_GROUP_SESSION_INSERT) {
         if (!result.success) {
             mlog::info("Can´t create new group-session-entry in Pedalzon-Cloud (group-session): " + result.resultString);
-            form.contentCloud.cloudStorePart->displayGroupSessionError(result.resultString);
+            displayGroupSessionError(result.resultString);
             return;
         }
         if (qcode.rfind("RACE-", 0) == 0) {
@@ -785,6 +871,11 @@ void bind(TPedalzonF& form) {
     form.contentCloud.dbSessionUpdateEntry = [&g](int index) { g.dbSessionUpdateEntry(index); };
 
     CloudStorePart& cloud = cloudStore(form.contentCloud);
+    cloud.showGroupSessionInvite = [&g] { g.showGroupSessionInvite(); };
+    cloud.displayGroupSessionError = [&g](const std::string& text) { g.displayGroupSessionError(text); };
+    for (const char* name : {"btEditorGroupSession", "iEditorGroupSession"})
+        if (ui::Control* c = form.findChild(name); c && !c->onClick)
+            c->onClick = [&g](ui::Control*) { g.btExercisesCreateGroupSessionClick(); };
     cloud.nextGroupSessionCode = [&g] {
         g.qcode = GroupSessions::newGroupCode();
         return g.qcode;

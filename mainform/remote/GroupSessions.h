@@ -19,6 +19,7 @@
 
 #include "core/Clock.h"
 #include "mainform/cloud/MyCloudHelper.h"
+#include "mainform/shell/Hook.h"
 #include "online/GroupSessionInfo.h"
 #include "online/cloud/CloudStore.h"
 
@@ -65,6 +66,21 @@ struct CycleInput {
 
 class TGroupSessionWorkingThread;
 
+// What the invitation panel shows when a group code is free.
+struct InvitationSetup {
+    std::string code;
+    // The sender field, and the receivers (the sender when it is an e-mail address).
+    std::string sender;
+    std::vector<std::string> receivers;
+    // Lines of the invitation text; "[DATE]" and "[TIME]" stay for the panel's picker.
+    std::vector<std::string> text;
+    // The picker's date-time: tomorrow 18:00.
+    TDateTime start = 0;
+    bool videoChatVisible = false, videoChatChecked = false;
+    // Back to the workout list (else to the editor).
+    bool backToExercises = true;
+};
+
 class GroupSessions {
 public:
     explicit GroupSessions(TPedalzonF& form);
@@ -101,6 +117,15 @@ public:
     // The cycle waiting for answers (UI thread).
     std::shared_ptr<CycleWait> pendingCycle;
 
+    // ---- The invitation and event forms (filled by them)
+    // Shows the invitation panel prepared for a free group code.
+    mainform::Hook<void(const InvitationSetup& setup)> openInvitation;
+    // Errors of a creation: on the invitation form, or on the event form for race codes.
+    mainform::Hook<void(const std::string& text)> invitationError;
+    mainform::Hook<void(const std::string& text)> raceCreateError;
+    // Whether the invitation form's video-chat box is checked (none: no room).
+    mainform::Hook<bool()> invitationVideoChecked;
+
     // ---- Operations
     void prepareGroupSessionX(bool checkDifferentComputerName);
     void prepareGroupSessionX_Query();
@@ -115,6 +140,13 @@ public:
     void createGroupSessionX_Step2();
     // A new group code ("q" and four characters).
     static std::string newGroupCode();
+    // Draws a code and checks that no shared workout uses it; a free one opens the invitation.
+    void btExercisesCreateGroupSessionClick();
+    void showGroupSessionInvite();
+    // An error of the creation on the form that started it.
+    void displayGroupSessionError(const std::string& text);
+    // The invitation's fields for the current riders and workout.
+    InvitationSetup invitationSetup();
     // Takes the first queued update off the list and issues it.
     void dbSessionUpdateEntry(int index);
     // Starts the next worker cycle (ends the previous one first).
