@@ -146,11 +146,11 @@ void TimeServer::run() {
         const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (c < 0) continue;
         const std::uint32_t v = value_ ? value_() : 0;
+        ++served_;
         const unsigned char out[4] = {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
                                       static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
         [[maybe_unused]] const ssize_t n = ::send(c, out, 4, MSG_NOSIGNAL);
         ::close(c);
-        ++served_;
     }
 }
 
