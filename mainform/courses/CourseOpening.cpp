@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "core/FileUtilsPaths.h"
-#include "mainform/remote/GroupSessions.h"
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "core/Numbers.h"
@@ -13,6 +12,7 @@
 #include "mainform/courses/Courses.h"
 #include "mainform/editor/WorkoutSave.h"
 #include "mainform/questions/ModalContext.h"
+#include "mainform/remote/GroupSessions.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/ShellControls.h"
 #include "media/EditorPlaylists.h"

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "core/FileUtils.h"
-#include "mainform/remote/GroupSessions.h"
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
 #include "mainform/editor/WorkoutSave.h"
 #include "mainform/import/WorkoutImport.h"
+#include "mainform/remote/GroupSessions.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/ShellControls.h"
 #include "model/Exercises.h"

@@ -460,6 +460,15 @@ void GroupSessions::stopped(double position) {
     if (r.rider2 && r.rider2 != r.host) writeStatus(r.rider2, 5, -1, position, form.workoutRun.ride(2));
 }
 
+void GroupSessions::riderStatus(int rider, int status) {
+    if (!form.gs) return;
+    TGroupSessionInfo& gs = *form.gs;
+    UpdateScope scope(gs);
+    const Records r = records(gs);
+    writeStatus(rider == 1 ? r.rider1 : r.rider2, status, -1, form.workoutRun.exerciseDurationGonePlanned,
+                form.workoutRun.ride(rider));
+}
+
 void GroupSessions::reportExerciseFinished(double hostDuration, double memberDuration) {
     if (!form.gs) return;
     TGroupSessionInfo& gs = *form.gs;

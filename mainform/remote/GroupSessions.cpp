@@ -908,6 +908,12 @@ void bind(TPedalzonF& form) {
     form.registerAnswer({47}, mainform::Answer::No, [&g](ui::Control*, int) { g.prepareGroupSessionX(false); });
     // 112: take the host role.
     form.registerAnswer({112}, mainform::Answer::Yes, [&g](ui::Control*, int) { g.takeHostControl(); });
+    // The session clock shows the clock offset once clicked.
+    if (auto* clock = form.findChildAs<ui::TextControl>("lGroupSessionTime"))
+        clock->onClick = [&form, clock](ui::Control*) {
+            clock->textSettings.font.size = 12;
+            form.displaySyncTime = true;
+        };
     if (auto* box = form.findChildAs<ui::ComboBox>("cbGroupSessionDisplay"))
         box->onChange = [&g](ui::Control*) { g.cbGroupSessionDisplayChange(); };
 }

@@ -166,6 +166,8 @@ public:
     void participantWaits();
     void participantStopsWaiting();
     void stopped(double position);
+    // A rider paused (4) or resumed (3) alone.
+    void riderStatus(int rider, int status);
     void reportExerciseFinished(double hostDuration, double memberDuration);
 
     // ---- Session-table answers

@@ -2,10 +2,10 @@
 // questions the start and the stop ask.
 
 #include "core/MyLog.h"
+#include "mainform/remote/GroupSessions.h"
 #include "mainform/settings/SettingsHelp.h"
 #include "mainform/shell/PedalzonF.h"
 #include "model/Rider.h"
-#include "mainform/remote/GroupSessions.h"
 #include "online/GroupSessionInfo.h"
 #include "sensors/BluetoothLEPower.h"
 

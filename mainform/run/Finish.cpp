@@ -2,8 +2,8 @@
 // controls are reset, the course resume keys are cleared and the rides go to storage.
 
 #include "core/MyLog.h"
-#include "mainform/remote/GroupSessions.h"
 #include "core/MyTranslate.h"
+#include "mainform/remote/GroupSessions.h"
 #include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
 #include "ride/Training.h"

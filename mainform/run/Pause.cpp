@@ -1,8 +1,8 @@
 // Pause of the whole run and of one rider alone, and the riders' own pause controls.
 
-#include "mainform/remote/GroupSessions.h"
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
+#include "mainform/remote/GroupSessions.h"
 #include "mainform/shell/PedalzonF.h"
 #include "ride/Training.h"
 #include "ride/WorkoutInfo.h"
@@ -111,6 +111,8 @@ void WorkoutRun::doRiderPlay(int r) {
                 doneStart = exerciseDurationGonePlanned;
                 if (form.groupRemote.isGroupSession) {
                     mlog::info("begin: resume training");
+                    groupsession::of(form).riderStatus(r, 3);
+                    form.rideDisplay.nextGroupSessionInfo = core::Clock::now();
                     mlog::info("end: resume training");
                 }
             } else {
@@ -119,6 +121,7 @@ void WorkoutRun::doRiderPlay(int r) {
                 doneStart = -1;
                 if (form.groupRemote.isGroupSession) {
                     mlog::info("begin: pause training");
+                    groupsession::of(form).riderStatus(r, 4);
                     mlog::info("end: pause training");
                 }
             }

@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "core/MyLog.h"
-#include "mainform/remote/GroupSessions.h"
 #include "core/MyTranslate.h"
 #include "core/FileUtilsPaths.h"
 #include "mainform/display/RideDisplay.h"
 #include "mainform/history/CrashResume.h"
 #include "mainform/history/RideHistory.h"
 #include "mainform/history/RideHistoryResult.h"
+#include "mainform/remote/GroupSessions.h"
 #include "mainform/settings/SettingsHelp.h"
 #include "mainform/shell/StartPage.h"
 #include "mainform/shell/StartPageState.h"

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/PerformanceInfo.h"
 #include "core/StringUtilsDate.h"
 #include "core/StringUtilsSystem.h"
 #include "mainform/cloud/CloudStorePart.h"
@@ -123,6 +124,30 @@ TEST_F(GroupSessionsForm, SetGroupSessionSetsTheRunsAndTheTicksFlagsAlike) {
         EXPECT_EQ(form->groupRemote.isGroupSessionHost, c[1]);
         EXPECT_EQ(gs().isGroupSession.load(), c[0]);
         EXPECT_EQ(gs().isGroupSessionHost.load(), c[1]);
+    }
+}
+
+TEST_F(GroupSessionsForm, ClickedSessionClockShowsTheOffsetLine) {
+    form->performanceInfo = std::make_unique<TPerformanceInfo>();
+    groupsession::setGroupSession(*form, true, false);
+    auto* clock = form->findChildAs<ui::TextControl>("lGroupSessionTime");
+    ASSERT_NE(clock, nullptr);
+    form->groupRemote.syncTimeDiff = -250;
+    form->toolTimerTimer(nullptr);
+    EXPECT_EQ(clock->text.find('\n'), std::string::npos) << clock->text;
+    ASSERT_TRUE(clock->onClick);
+    clock->onClick(clock);
+    EXPECT_EQ(clock->textSettings.font.size, 12);
+    struct Case {
+        std::int64_t offset;
+        std::string line;
+    } cases[] = {{-250, "-0.250"}, {0, "+/-0.000"}, {1500, "+1.500"}};
+    for (const Case& c : cases) {
+        form->groupRemote.syncTimeDiff = c.offset;
+        form->toolTimerTimer(nullptr);
+        const auto lf = clock->text.rfind('\n');
+        ASSERT_NE(lf, std::string::npos) << clock->text;
+        EXPECT_EQ(clock->text.substr(lf + 1), c.line);
     }
 }
 
