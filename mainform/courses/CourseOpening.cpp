@@ -12,7 +12,6 @@
 #include "mainform/courses/Courses.h"
 #include "mainform/editor/WorkoutSave.h"
 #include "mainform/questions/ModalContext.h"
-#include "mainform/remote/GroupSessions.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/ShellControls.h"
 #include "media/EditorPlaylists.h"
@@ -124,7 +123,7 @@ void Courses::readExerciseFromGPX(ui::Control* sender, const std::vector<std::st
         form.gs->isGroupSessionHostReady = false;
         form.gs->isGroupSessionStarted = false;
     }
-    groupsession::setGroupSession(form, false, false);
+    form.groupRemote.setGroupSession(false, false);
 
     std::unique_ptr<TMySpeedCalculator> speed = courseSpeedCalculator(fileNames.front());
     form.workoutEditor.newExercise(true);

@@ -12,7 +12,6 @@
 #include "core/MyTranslate.h"
 #include "mainform/editor/WorkoutSave.h"
 #include "mainform/import/WorkoutImport.h"
-#include "mainform/remote/GroupSessions.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/ShellControls.h"
 #include "model/Exercises.h"
@@ -74,7 +73,7 @@ void WorkoutImport::importWorkoutFile(const std::string& fileName) {
         run.skipCurSeqNr = -1;
         run.skipCurGPXZoom = -1;
         run.skipCurGPXTime = 0;
-        groupsession::setGroupSession(form, false, false);
+        form.groupRemote.setGroupSession(false, false);
         run.simpleExercise = false;
         form.workoutLibrary.exercise = std::make_shared<TExercise>();
         return *form.workoutLibrary.exercise;

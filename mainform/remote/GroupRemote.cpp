@@ -1,5 +1,15 @@
 #include "mainform/remote/GroupRemote.h"
 
 #include "mainform/shell/PedalzonF.h"
+#include "online/GroupSessionInfo.h"
 
 GroupRemote::GroupRemote(TPedalzonF& owner) : FormPart(owner) {}
+
+void GroupRemote::setGroupSession(bool on, bool host) {
+    isGroupSession = on;
+    isGroupSessionHost = host;
+    if (form.gs) {
+        form.gs->isGroupSession = on;
+        form.gs->isGroupSessionHost = host;
+    }
+}

@@ -288,7 +288,7 @@ void TGroupSessionWorkingThread::rebuildFrom(const std::vector<oc::CloudRow>& ro
     if (out.hostOverwritten || out.deleteOldId) {
         post([overwritten = out.hostOverwritten, id = out.deleteOldId](GroupSessions& g) {
             if (overwritten) {
-                setGroupSession(g.form, g.form.groupRemote.isGroupSession, false);
+                g.form.groupRemote.setGroupSession(g.form.groupRemote.isGroupSession, false);
                 g.form.workoutRun.enabledWardButtons(false);
             }
             if (id) {
@@ -534,7 +534,7 @@ void GroupSessions::takeHostControl() {
         }
         if (formerHost && rider) formerHost->hostName = hostName;
     }
-    setGroupSession(form, form.groupRemote.isGroupSession, true);
+    form.groupRemote.setGroupSession(form.groupRemote.isGroupSession, true);
     form.workoutRun.enabledWardButtons(true);
     if (formerHost) {
         sessionUpdateList.push_back({S::GROUP_SESSION_UPDATE_HOST, formerHost->ID, {"hostName=" + hostName, "isHost=false"}});

@@ -246,7 +246,7 @@ void GroupSessions::prepareGroupSessionX_Step2() {
         }
     }
     // The host role is set in one place, for the run and the tick alike.
-    setGroupSession(form, form.groupRemote.isGroupSession, hostHere);
+    form.groupRemote.setGroupSession(form.groupRemote.isGroupSession, hostHere);
     if (!gs.groupSessionHostEntity) {
         // Rows without a host row: the session cannot be ridden.
         mlog::info("no host row");
@@ -300,7 +300,7 @@ void GroupSessions::prepareGroupSessionX_Step4() {
     mlog::info("prepareGroupSessionX_Step4: start");
     TGroupSessionInfo& gs = *form.gs;
     form.rideDisplay.nextGroupSessionInfo = core::Clock::now();
-    setGroupSession(form, true, form.groupRemote.isGroupSessionHost);
+    form.groupRemote.setGroupSession(true, form.groupRemote.isGroupSessionHost);
     gs.isGroupSessionUserReady = false;
     gs.isGroupSessionWaitForStart = false;
     gs.groupSessionStartAt = 0;
@@ -851,14 +851,7 @@ void release(TPedalzonF& form) {
     gone.reset();
 }
 
-void setGroupSession(TPedalzonF& form, bool on, bool host) {
-    form.groupRemote.isGroupSession = on;
-    form.groupRemote.isGroupSessionHost = host;
-    if (form.gs) {
-        form.gs->isGroupSession = on;
-        form.gs->isGroupSessionHost = host;
-    }
-}
+
 
 void bind(TPedalzonF& form) {
     GroupSessions& g = of(form);

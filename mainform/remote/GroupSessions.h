@@ -231,7 +231,5 @@ void bind(TPedalzonF& form);
 GroupSessions& of(TPedalzonF& form);
 // Ends the window's worker and lets its group sessions go (the window's destruction).
 void release(TPedalzonF& form);
-// The one place that sets the session flags of the run (GroupRemote) and of the tick (gs).
-void setGroupSession(TPedalzonF& form, bool on, bool host);
 
 }  // namespace groupsession

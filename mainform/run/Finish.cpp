@@ -3,7 +3,6 @@
 
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
-#include "mainform/remote/GroupSessions.h"
 #include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
 #include "ride/Training.h"
@@ -28,7 +27,7 @@ void WorkoutRun::runFinishExercise() {
     const double hostDuration = group.isGroupSessionHost ? exerciseDurationGonePlanned.load() : -1.0;
     const double memberDuration = group.isGroupSession ? exerciseDurationGonePlanned.load() : -1.0;
     if (group.isGroupSession && !group.isGroupSessionHost && !group.isDisplayRaceBackground)
-        groupsession::setGroupSession(form, false, false);
+        form.groupRemote.setGroupSession(false, false);
 
     form.rideDisplay.clearProgressLines();
     checkedProfiles = false;

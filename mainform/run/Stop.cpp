@@ -222,7 +222,7 @@ void WorkoutRun::runBtStopClickX(ui::Control* sender) {
     if (form.inFullscreenMode) form.settingsHelp.resetFullScreen();
     // The rides go to storing.
     if (raceOpen()) {
-        groupsession::setGroupSession(form, false, form.groupRemote.isGroupSessionHost);
+        form.groupRemote.setGroupSession(false, form.groupRemote.isGroupSessionHost);
         if (form.groupRemote.isGroupSessionHost) {
             form.groupRemote.showEventForm();
         } else {

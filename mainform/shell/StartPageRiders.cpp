@@ -10,7 +10,6 @@
 #include "mainform/history/CrashResume.h"
 #include "mainform/history/RideHistory.h"
 #include "mainform/history/RideHistoryResult.h"
-#include "mainform/remote/GroupSessions.h"
 #include "mainform/settings/SettingsHelp.h"
 #include "mainform/shell/StartPage.h"
 #include "mainform/shell/StartPageState.h"
@@ -444,7 +443,7 @@ void iWizardWorkoutChoose2Click(TPedalzonF& form, ui::Control* sender) {
     run.skipCurSeqNr = -1;
     run.skipCurGPXZoom = -1;
     run.skipCurGPXTime = 0;
-    groupsession::setGroupSession(form, false, false);
+    form.groupRemote.setGroupSession(false, false);
     if (owner) {
         library.exercise = owner;
     } else {

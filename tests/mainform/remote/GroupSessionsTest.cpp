@@ -119,7 +119,7 @@ protected:
 TEST_F(GroupSessionsForm, SetGroupSessionSetsTheRunsAndTheTicksFlagsAlike) {
     const bool cases[][2] = {{true, true}, {true, false}, {false, false}, {false, true}};
     for (const auto& c : cases) {
-        groupsession::setGroupSession(*form, c[0], c[1]);
+        form->groupRemote.setGroupSession(c[0], c[1]);
         EXPECT_EQ(form->groupRemote.isGroupSession, c[0]);
         EXPECT_EQ(form->groupRemote.isGroupSessionHost, c[1]);
         EXPECT_EQ(gs().isGroupSession.load(), c[0]);
@@ -129,7 +129,7 @@ TEST_F(GroupSessionsForm, SetGroupSessionSetsTheRunsAndTheTicksFlagsAlike) {
 
 TEST_F(GroupSessionsForm, ClickedSessionClockShowsTheOffsetLine) {
     form->performanceInfo = std::make_unique<TPerformanceInfo>();
-    groupsession::setGroupSession(*form, true, false);
+    form->groupRemote.setGroupSession(true, false);
     auto* clock = form->findChildAs<ui::TextControl>("lGroupSessionTime");
     ASSERT_NE(clock, nullptr);
     form->groupRemote.syncTimeDiff = -250;
