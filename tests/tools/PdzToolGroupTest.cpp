@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "tests/support/TestSupport.h"
@@ -117,6 +118,29 @@ TEST(PdzToolGroup, TimeserveAnswersTheGivenSecondsAfterThe2036Wrap) {
     std::fclose(in);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The window runner's time server: ${NAME} is its address on 127.0.0.1.
+TEST(PdzToolGroup, WindowRunnerServesTheTime) {
+    testsupport::TempDir dir("pdztool-group-window");
+    const std::string scn = dir.file("time.scn");
+    std::ofstream(scn) << "seed " << PEDALZON_TEST_DATA << "/seeds/plain\n"
+                       << "serve clock time 2117600896\n"
+                          "wait 3000\n"
+                          "click menuWorkouts\n"
+                          "wait 500\n"
+                          "type eExerciseSearch ${clock}\n"
+                          "expect eExerciseSearch text~ \"^127\\.0\\.0\\.1:[0-9]+$\"\n"
+                          "answer? yes\n"
+                          "quit\n";
+    const std::string home = dir.file("home");
+    const auto r = runTool({"window", scn, "--home", home, "--keep", "--shots", dir.file("shots")}, true);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    // A value that is no count of seconds is refused before the start.
+    std::ofstream(scn) << "serve clock time soon\nquit\n";
+    const auto bad = runTool({"window", scn, "--home", dir.file("home2"), "--shots", dir.file("shots")}, true);
+    EXPECT_NE(bad.exitCode, 0);
+    EXPECT_NE(bad.out.find("serve NAME time [SECONDS]"), std::string::npos) << bad.out;
 }
 
 }  // namespace
