@@ -123,8 +123,7 @@ void Courses::readExerciseFromGPX(ui::Control* sender, const std::vector<std::st
         form.gs->isGroupSessionHostReady = false;
         form.gs->isGroupSessionStarted = false;
     }
-    form.groupRemote.isGroupSession = false;
-    form.groupRemote.isGroupSessionHost = false;
+    form.groupRemote.setGroupSession(false, false);
 
     std::unique_ptr<TMySpeedCalculator> speed = courseSpeedCalculator(fileNames.front());
     form.workoutEditor.newExercise(true);

@@ -73,8 +73,7 @@ void WorkoutImport::importWorkoutFile(const std::string& fileName) {
         run.skipCurSeqNr = -1;
         run.skipCurGPXZoom = -1;
         run.skipCurGPXTime = 0;
-        form.groupRemote.isGroupSession = false;
-        form.groupRemote.isGroupSessionHost = false;
+        form.groupRemote.setGroupSession(false, false);
         run.simpleExercise = false;
         form.workoutLibrary.exercise = std::make_shared<TExercise>();
         return *form.workoutLibrary.exercise;

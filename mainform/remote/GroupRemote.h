@@ -69,6 +69,8 @@ public:
     mainform::Hook<SecondScreenGeometry()> secondScreenGeometry;
 
     // ---- Group session and race as the workout run sees them
+    // The one place that sets these two flags and those of the window's session state (gs).
+    void setGroupSession(bool on, bool host);
     bool isGroupSession = false;
     bool isGroupSessionHost = false;
     // This computer's race role; 0 or less: no lane here.

@@ -2,6 +2,7 @@
 // questions the start and the stop ask.
 
 #include "core/MyLog.h"
+#include "mainform/remote/GroupSessions.h"
 #include "mainform/settings/SettingsHelp.h"
 #include "mainform/shell/PedalzonF.h"
 #include "model/Rider.h"
@@ -157,10 +158,7 @@ void WorkoutRun::registerRunAnswers() {
     // 48: the host is ready; the group countdown starts the run.
     form.registerAnswer({48}, Answer::Yes, [this](ui::Control*, int) {
         mlog::info("begin: Prepare start for GroupSession");
-        if (form.gs) {
-            form.gs->isGroupSessionHostReady = true;
-            form.gs->isGroupSessionStarted = false;
-        }
+        if (form.gs) groupsession::of(form).hostReady();
         mlog::info("end: Prepare start for GroupSession");
     });
     form.registerAnswer({48}, Answer::No, [this](ui::Control*, int) {

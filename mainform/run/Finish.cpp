@@ -27,7 +27,7 @@ void WorkoutRun::runFinishExercise() {
     const double hostDuration = group.isGroupSessionHost ? exerciseDurationGonePlanned.load() : -1.0;
     const double memberDuration = group.isGroupSession ? exerciseDurationGonePlanned.load() : -1.0;
     if (group.isGroupSession && !group.isGroupSessionHost && !group.isDisplayRaceBackground)
-        group.isGroupSession = false;
+        form.groupRemote.setGroupSession(false, false);
 
     form.rideDisplay.clearProgressLines();
     checkedProfiles = false;

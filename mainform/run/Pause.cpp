@@ -2,6 +2,7 @@
 
 #include "core/MyLog.h"
 #include "core/MyTranslate.h"
+#include "mainform/remote/GroupSessions.h"
 #include "mainform/shell/PedalzonF.h"
 #include "ride/Training.h"
 #include "ride/WorkoutInfo.h"
@@ -63,7 +64,10 @@ void WorkoutRun::btPauseClickX(ui::Control* sender) {
         for (ui::TextControl* b : c.btRiderPlay) enable(b, true);
         mlog::info("enabledPlay (btPauseClickX-2)");
     }
-    if (form.groupRemote.isGroupSessionHost) mlog::info("begin: Stop for waiting to GroupSession");
+    if (form.groupRemote.isGroupSessionHost) {
+        mlog::info("begin: Stop for waiting to GroupSession");
+        groupsession::of(form).hostPaused();
+    }
     mlog::info("Finish Start Pause");
 }
 
@@ -107,6 +111,8 @@ void WorkoutRun::doRiderPlay(int r) {
                 doneStart = exerciseDurationGonePlanned;
                 if (form.groupRemote.isGroupSession) {
                     mlog::info("begin: resume training");
+                    groupsession::of(form).riderStatus(r, 3);
+                    form.rideDisplay.nextGroupSessionInfo = core::Clock::now();
                     mlog::info("end: resume training");
                 }
             } else {
@@ -115,6 +121,7 @@ void WorkoutRun::doRiderPlay(int r) {
                 doneStart = -1;
                 if (form.groupRemote.isGroupSession) {
                     mlog::info("begin: pause training");
+                    groupsession::of(form).riderStatus(r, 4);
                     mlog::info("end: pause training");
                 }
             }

@@ -11,6 +11,7 @@
 #include "core/StringUtils.h"
 #include "mainform/editor/WorkoutSave.h"
 #include "mainform/history/CrashResume.h"
+#include "mainform/remote/GroupSessions.h"
 #include "mainform/shell/PedalzonF.h"
 #include "model/Exercises.h"
 #include "model/GPX.h"
@@ -215,7 +216,7 @@ void WorkoutRun::runBtPlayClickInner(ui::Control* sender) {
         return;
     }
     // 10. Group session: waits that come with the group session.
-    if (form.gs && groupParticipant() && form.gs->groupSessionHostEntity.sessionStatus != 3 &&
+    if (form.gs && groupParticipant() && form.gs->hostSessionStatus() != 3 &&
         !form.gs->isGroupSessionStarted) {
         form.gs->isGroupSessionUserReady = true;
         if (c.lCountdown) c.lCountdown->setText(translation::get(1402, "Wait"));
@@ -227,6 +228,7 @@ void WorkoutRun::runBtPlayClickInner(ui::Control* sender) {
             setImage(c.btStop, "StopA");
         }
         mlog::info("begin: wait for started GroupSession (Play disabled)");
+        groupsession::of(form).participantWaits();
         mlog::info("end: wait for started GroupSession");
         return;
     }
@@ -368,6 +370,7 @@ void WorkoutRun::runBtPlayClickInner(ui::Control* sender) {
     if (form.gs && form.groupRemote.isGroupSessionHost) {
         form.gs->isGroupSessionUserReady = false;
         mlog::info("begin: start GroupSession");
+        groupsession::of(form).hostStarted();
         mlog::info("begin: end GroupSession");
     }
     // 34. Closing steps.

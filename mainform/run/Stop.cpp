@@ -11,6 +11,7 @@
 #include "core/Numbers.h"
 #include "core/PerformanceInfo.h"
 #include "mainform/editor/WorkoutSave.h"
+#include "mainform/remote/GroupSessions.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/ToolTimer.h"
 #include "model/Exercises.h"
@@ -58,6 +59,7 @@ void WorkoutRun::runBtStopClickX(ui::Control* sender) {
         mlog::info("GroupSession: Stop with isGroupSessionUserReady");
         form.gs->isGroupSessionUserReady = false;
         mlog::info("begin: Stop for waiting to GroupSession");
+        groupsession::of(form).participantStopsWaiting();
         mlog::info("end: Stop for waiting to GroupSession");
     }
     mlog::info("btStopClickX (1)");
@@ -203,6 +205,7 @@ void WorkoutRun::runBtStopClickX(ui::Control* sender) {
         if (groupPosition > -1) {
             counter = 7;
             mlog::info("begin: Stop for GroupSession");
+            if (form.gs) groupsession::of(form).stopped(groupPosition);
             if (form.groupRemote.isGroupSessionHost) {
                 if (form.gs) {
                     form.gs->isGroupSessionHostReady = false;
@@ -219,7 +222,7 @@ void WorkoutRun::runBtStopClickX(ui::Control* sender) {
     if (form.inFullscreenMode) form.settingsHelp.resetFullScreen();
     // The rides go to storing.
     if (raceOpen()) {
-        form.groupRemote.isGroupSession = false;
+        form.groupRemote.setGroupSession(false, form.groupRemote.isGroupSessionHost);
         if (form.groupRemote.isGroupSessionHost) {
             form.groupRemote.showEventForm();
         } else {

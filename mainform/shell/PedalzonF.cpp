@@ -19,6 +19,7 @@
 #include "sensors/AntPlusConnector.h"
 #include "sensors/Device.h"
 #include "mainform/shell/StartPage.h"
+#include "mainform/remote/GroupSessions.h"
 #include "ui/App.h"
 #include "ui/FormLoader.h"
 
@@ -38,6 +39,7 @@ TPedalzonF::TPedalzonF(const std::string& formFile) : ui::Form("TPedalzonF") {
     rideHistory.storage->bindControls();
     // ---- Crash resume
     CrashResume::bind(*this);
+    groupsession::bind(*this);
     mainform::dialogue::setUpQuestionPanel(*this);
     // ---- Workout import (binds answer rows too: after the question panel)
     workoutImport.bindControls();
@@ -73,6 +75,7 @@ TPedalzonF::TPedalzonF(const std::string& formFile) : ui::Form("TPedalzonF") {
 TPedalzonF::~TPedalzonF() {
     sensorIntake.joinBindingThread();
     contentCloud.stopWorkoutOfTheDayThreads();
+    groupsession::release(*this);
     ContentDownloads::release(*this);
     FormDestroy();
     // The base class raises its events after this part is gone.

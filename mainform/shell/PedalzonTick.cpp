@@ -88,7 +88,7 @@ bool TPedalzonF::groupSessionTick() {
     } else {
         session.isGroupSessionUserReady = false;
         session.isGroupSessionWaitForStart = false;
-        session.groupSessionHostEntity.sessionStatus = 3;
+        session.setHostSessionStatus(3);
     }
     workoutRun.btPlayClickInner(tickControls.btPlay);
     if (test1) mlog::info("toolTimerTimer: isGroupSessionUserReady end");

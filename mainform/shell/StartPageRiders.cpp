@@ -443,8 +443,7 @@ void iWizardWorkoutChoose2Click(TPedalzonF& form, ui::Control* sender) {
     run.skipCurSeqNr = -1;
     run.skipCurGPXZoom = -1;
     run.skipCurGPXTime = 0;
-    form.groupRemote.isGroupSession = false;
-    form.groupRemote.isGroupSessionHost = false;
+    form.groupRemote.setGroupSession(false, false);
     if (owner) {
         library.exercise = owner;
     } else {

@@ -194,7 +194,8 @@ TEST_F(ToolTick, GroupStartCountsDownThenStarts) {
         gs.isGroupSessionUserReady = !c.host;
         gs.isGroupSessionWaitForStart = false;
         gs.isGroupSessionStarted = false;
-        gs.groupSessionHostEntity.sessionStatus = 0;
+        gs.groupSessionHostEntity = std::make_shared<TGroupSessionEntity>();
+        gs.setHostSessionStatus(0);
         form->exerciseTimerEnabled = true;
         clock->advanceMs(1000);
         gs.groupSessionStartAt = clock->now() + c.secondsAhead * 1000 * kMs;
@@ -210,7 +211,7 @@ TEST_F(ToolTick, GroupStartCountsDownThenStarts) {
         }
         if (started && !c.host) {
             EXPECT_FALSE(gs.isGroupSessionUserReady);
-            EXPECT_EQ(gs.groupSessionHostEntity.sessionStatus, 3);
+            EXPECT_EQ(gs.hostSessionStatus(), 3);
         }
         if (started) {
             EXPECT_TRUE(form->hideCountDown);
