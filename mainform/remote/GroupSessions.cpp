@@ -16,6 +16,10 @@
 #include "core/StringUtilsSystem.h"
 #include "mainform/cloud/CloudStorePart.h"
 #include "mainform/cloud/ContentCloud.h"
+#include "mainform/cloud/SharedWorkouts.h"
+#include "mainform/remote/InvitePart.h"
+#include "mainform/remote/VideoChatRoom.h"
+#include "forms/Invite.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/ShellControls.h"
 #include "model/Exercises.h"
@@ -39,12 +43,6 @@ bool checked(TPedalzonF& form, const char* name) {
     if (form.enableCheckBoxList && box) return form.enableCheckBoxList->getCurrentState(box);
     return mainform::isCheckedBox(box);
 }
-
-// The invitation text around its video sentence; "[WEB]" is the program's web address.
-constexpr const char* kInvitationText =
-    "Hi,||let´s ride together the Indoor-Cycling-workout [NAME]. The exercise-code is [CODE], you can input this "
-    "code on startpage|and we start on [DATE] at [TIME]. ";
-constexpr const char* kInvitationEnd = "|You find more info for this app on [WEB].||Best regards";
 
 std::string nullAsEmpty(const std::string& v) { return v == "null" ? std::string() : v; }
 
@@ -407,6 +405,27 @@ void GroupSessions::createGroupSessionX(TDateTime dt, bool, bool displayProgress
 }
 
 void GroupSessions::createGroupSessionX_Step1() {
+    const auto progress = [this](int value, const std::string& text) {
+        cloudStore(form.contentCloud).setDownloadStep(value, text);
+        ui::App::instance().processMessages();
+    };
+    if (sessionTmpdisplayProgress) {
+        form.planDownloads.enabledDownloadButtons(false);
+        if (form.myDownloadAllHandler) form.myDownloadAllHandler->setValue(0);
+        progress(0, "Create Group-Session");
+    }
+    // The video-chat choice is kept for the next invitation.
+    if (TFInvite* invite = mainform::invite::existingInviteForm(form)) {
+        const ui::CheckBox* box = invite->cbInviteWithVideoChat;
+        if (box && box->visible && box->isChecked() != form.configList.getBooleanValue("LastVideoChat", true)) {
+            form.configList.storeBooleanValue("LastVideoChat", box->isChecked());
+            form.settingsHelp.btConfigSaveClick(form.findChild("btConfigSave"));
+        }
+    }
+    if (sessionTmpdisplayProgress) {
+        progress(20, "Create Group-Session (20%)");
+        progress(60, "Create Group-Session (60%)");
+    }
     if (qcode.rfind("RACE-", 0) == 0) {
         mlog::info("Create Group-Session for Event-Race: " + qcode);
         TMyCloudHelper& h = helper();
@@ -440,11 +459,29 @@ void GroupSessions::createGroupSessionX_Step2() {
     std::vector<std::string> lines = {"sessionCode=" + qcode, "isHost=true", "startTime=" + startText,
                                       "computerName=" + TStringUtils::getComputerName()};
     if (!hostName.empty() || race) lines.push_back("hostName=" + hostName);
+    // A room for the session's video chat when the invitation asks for one.
+    std::string room, moderatorCode;
+    TFInvite* invite = mainform::invite::existingInviteForm(form);
+    if (invite && invite->cbInviteWithVideoChat && invite->cbInviteWithVideoChat->isChecked()) {
+        const TExercise* exercise = form.workoutLibrary.exercise.get();
+        const std::vector<std::string> answer =
+            createVideoChatRoom(form, sessionTmpDt, qcode, exercise ? exercise->name : std::string(),
+                                sessionTmpInvitor, exercise ? exercise->getDuration() : 0);
+        if (answer.size() != 2) {
+            invite->messageStr = translation::get(2354, "Error creating the video-chat") +
+                                 (answer.size() == 1 ? " (" + answer[0] + ")" : std::string());
+            mlog::info(invite->messageStr);
+            displayGroupSessionError(invite->messageStr);
+            return;
+        }
+        room = answer[0];
+        moderatorCode = answer[1];
+    }
     const std::string zulu = TStringUtils::getZuluTime(core::Clock::now(), true);
     for (const std::string& l : std::vector<std::string>{"userName=" + userName, "userInfo=", "userStatus=0",
                                                          "currentTimeStampZulu=" + zulu, "currentDuration=0",
                                                          "sessionStatus=0", "distance=-1", "distanceTime=0",
-                                                         "videoChat=", "videoChatModeratorCode="})
+                                                         "videoChat=" + room, "videoChatModeratorCode=" + moderatorCode})
         lines.push_back(l);
     helper().curSessionTable = S::CREATE_GROUP_SESSION_INSERT;
     std::string joined;
@@ -470,61 +507,18 @@ void GroupSessions::btExercisesCreateGroupSessionClick() {
     }
 }
 
-InvitationSetup GroupSessions::invitationSetup() {
-    InvitationSetup setup;
-    setup.code = qcode;
-    const bool allowed = form.configList.getBooleanValue("AllowedForVideoChat", false);
-    setup.videoChatVisible = allowed;
-    setup.videoChatChecked = allowed && form.configList.getBooleanValue("LastVideoChat", true);
-    // Tomorrow 18:00.
-    setup.start = std::floor(core::Clock::now()) + 1.0 + 1080.0 / 1440.0;
-    auto text = [this](const char* name) { return mainform::textOf(form.findChild(name)); };
-    const std::string mails[] = {text("eConnectionsEmail1"), text("eConnectionsEmail2"), form.settingsHelp.toolEmailAddress};
-    const std::string names[] = {text("eConnectionsRider1"), text("eConnectionsRider2")};
-    for (const std::string& m : mails)
-        if (setup.sender.empty() && !m.empty()) {
-            setup.sender = m;
-            setup.receivers.push_back(m);
-        }
-    for (const std::string& n : names)
-        if (setup.sender.empty() && !n.empty()) setup.sender = n;
-    const std::string video = form.configList.getBooleanValue("AllowedForVideoChat", true)
-                                  ? translation::get(3111, std::string(kInvitationText) + "There is a video-chat in the "
-                                                                                           "embedded browser also." +
-                                                               kInvitationEnd)
-                                  : translation::get(3051, std::string(kInvitationText) + "We can skype to have a "
-                                                                                           "conversation also." +
-                                                               kInvitationEnd);
-    std::string body = video;
-    auto replace = [&body](const std::string& from, const std::string& to) {
-        for (std::size_t at = body.find(from); at != std::string::npos; at = body.find(from, at + to.size()))
-            body.replace(at, from.size(), to);
-    };
-    replace("[CODE]", "'" + qcode + "'");
-    replace("[NAME]", "'" + text("eEditorName") + "'");
-    replace("[WEB]", form.configList.getStringValue("ProgramWebAddress", "https://www.pedalzon.com"));
-    std::size_t b = 0;
-    for (;;) {
-        const std::size_t e = body.find('|', b);
-        setup.text.push_back(body.substr(b, e == std::string::npos ? std::string::npos : e - b));
-        if (e == std::string::npos) break;
-        b = e + 1;
-    }
-    setup.backToExercises = form.pWorkouts && form.pWorkouts->visible;
-    return setup;
-}
-
 void GroupSessions::showGroupSessionInvite() {
     mlog::info("Activate tab");
     form.lastActiveTab = form.pWorkouts;
-    const InvitationSetup setup = invitationSetup();
     form.hideHourglass();
-    if (!openInvitation(setup)) mlog::info("No invitation form for " + qcode);
+    mainform::invite::showInvitePanel(form, qcode);
 }
 
 void GroupSessions::displayGroupSessionError(const std::string& text) {
-    if (qcode.rfind("RACE-", 0) == 0) raceCreateError(text);
-    else invitationError(text);
+    if (qcode.rfind("RACE-", 0) == 0)
+        raceCreateError(text);
+    else
+        mainform::invite::displayGroupSessionError(form, text, sessionTmpdisplayProgress);
 }
 
 // ---- Session-table answers
@@ -692,10 +686,19 @@ void GroupSessions::csSessionTableInsert(Sender& sender, const Result& result) {
         }
         if (qcode.rfind("RACE-", 0) == 0) {
             mlog::info("create Event-GroupSession: finished");
+            raceSessionCreated();
             return;
         }
-        mlog::info(translation::get(2075, "Created Group-Session") + " (" +
-                   TStringUtils::getDiffInSecs(sessionRqBeginTime, core::Clock::now()) + ")");
+        const std::string done = translation::get(2075, "Created Group-Session") + " (" +
+                                 TStringUtils::getDiffInSecs(sessionRqBeginTime, core::Clock::now()) + ")";
+        mlog::info(done);
+        if (sessionTmpdisplayProgress) {
+            if (form.myDownloadAllHandler) form.myDownloadAllHandler->setToMaxValue();
+            if (form.myDownloadStepHandler) form.myDownloadStepHandler->setToMaxValue();
+            cloudStore(form.contentCloud).setDownloadStep(100, done);
+            form.planDownloads.enabledDownloadButtons(true);
+        }
+        if (TFInvite* invite = mainform::invite::existingInviteForm(form)) invite->processInvitationMails();
         return;
     }
     if (state == S::PREPARE_GROUP_SESSION_STEP3_1 || state == S::PREPARE_GROUP_SESSION_STEP3_2) {
@@ -865,6 +868,11 @@ void bind(TPedalzonF& form) {
 
     CloudStorePart& cloud = cloudStore(form.contentCloud);
     cloud.showGroupSessionInvite = [&g] { g.showGroupSessionInvite(); };
+    // The invitation's share, once stored, creates the session.
+    sharedWorkouts(form).createGroupSessionX = [&g](TDateTime when, bool video, bool progress,
+                                                    const std::string& inviter) {
+        g.createGroupSessionX(when, video, progress, inviter);
+    };
     cloud.displayGroupSessionError = [&g](const std::string& text) { g.displayGroupSessionError(text); };
     for (const char* name : {"btEditorGroupSession", "iEditorGroupSession"})
         if (ui::Control* c = form.findChild(name); c && !c->onClick)

@@ -66,21 +66,6 @@ struct CycleInput {
 
 class TGroupSessionWorkingThread;
 
-// What the invitation panel shows when a group code is free.
-struct InvitationSetup {
-    std::string code;
-    // The sender field, and the receivers (the sender when it is an e-mail address).
-    std::string sender;
-    std::vector<std::string> receivers;
-    // Lines of the invitation text; "[DATE]" and "[TIME]" stay for the panel's picker.
-    std::vector<std::string> text;
-    // The picker's date-time: tomorrow 18:00.
-    TDateTime start = 0;
-    bool videoChatVisible = false, videoChatChecked = false;
-    // Back to the workout list (else to the editor).
-    bool backToExercises = true;
-};
-
 class GroupSessions {
 public:
     explicit GroupSessions(TPedalzonF& form);
@@ -117,14 +102,11 @@ public:
     // The cycle waiting for answers (UI thread).
     std::shared_ptr<CycleWait> pendingCycle;
 
-    // ---- The invitation and event forms (filled by them)
-    // Shows the invitation panel prepared for a free group code.
-    mainform::Hook<void(const InvitationSetup& setup)> openInvitation;
-    // Errors of a creation: on the invitation form, or on the event form for race codes.
-    mainform::Hook<void(const std::string& text)> invitationError;
+    // ---- The event form (filled by it)
+    // Errors of creating a race's session (codes "RACE-...").
     mainform::Hook<void(const std::string& text)> raceCreateError;
-    // Whether the invitation form's video-chat box is checked (none: no room).
-    mainform::Hook<bool()> invitationVideoChecked;
+    // A race's session row exists: the event records the run and frees its buttons.
+    mainform::Hook<void()> raceSessionCreated;
 
     // ---- Operations
     void prepareGroupSessionX(bool checkDifferentComputerName);
@@ -145,8 +127,6 @@ public:
     void showGroupSessionInvite();
     // An error of the creation on the form that started it.
     void displayGroupSessionError(const std::string& text);
-    // The invitation's fields for the current riders and workout.
-    InvitationSetup invitationSetup();
     // Takes the first queued update off the list and issues it.
     void dbSessionUpdateEntry(int index);
     // Starts the next worker cycle (ends the previous one first).

@@ -175,7 +175,8 @@ void showInvitePanel(TPedalzonF& form, const std::string& code) {
     if (f.eInviteSender) f.eInviteSender->setText(sender);
     if (isMail && f.mInviteReceiver) f.mInviteReceiver->addLine(sender);
     const bool videoChat = form.configList.getBooleanValue("AllowedForVideoChat", true);
-    const std::string site = mainform::defaultUrl("websiteEn");
+    // The program's web address, a setting.
+    const std::string site = form.configList.getStringValue("ProgramWebAddress", mainform::defaultUrl("websiteEn"));
     const std::string start =
         "Hi,||let´s ride together the Indoor-Cycling-workout [NAME]. The exercise-code is [CODE], you can input "
         "this code on startpage|and we start on [DATE] at [TIME]. ";
