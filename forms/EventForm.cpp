@@ -103,7 +103,8 @@ void TEventF::styleGrid() {
     sgEvent->fixedRows = 1;
     sgEvent->defaultRowHeight = 40;
     sgEvent->background = ui::Fill{ui::BrushKind::Solid, kDark, kDark, false};
-    sgEvent->onGetCellLayout = [](ui::Grid* g, int, int row, ui::CellLayout& l, unsigned) {
+    sgEvent->onGetCellLayout = [](ui::Grid* g, int col, int row, ui::CellLayout& l, unsigned) {
+        if (const ui::GridCell* c = g->cellIf(col, row); !c || !c->style.fontSize) l.font.size = 16;
         l.stroke.kind = ui::BrushKind::None;
         l.stroke.thickness = 0;
         l.fontColor = kWhite;
