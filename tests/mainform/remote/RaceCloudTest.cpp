@@ -224,11 +224,19 @@ TEST_F(RaceCloud, ARestartReopensTheLaneWhichPollsTheNextRun) {
     EXPECT_EQ(f.lEventInfo->text, waiting);
     auto organizer = as("organizer");
     EXPECT_TRUE(organizer->update("cloudRaceEvent", {1}, {"nextRunID=-3"}).success);
+    // The lane shows the answer at one of its next polls.
+    const auto infoBecomes = [&](const std::string& text) {
+        for (int i = 0; i < 400 && f.lEventInfo->text != text; ++i) {
+            pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return f.lEventInfo->text;
+    };
     EXPECT_TRUE(pollFor("NextRunID: -3|"));
-    EXPECT_EQ(f.lEventInfo->text, "Can´t request next run.(-3)");
+    EXPECT_EQ(infoBecomes("Can´t request next run.(-3)"), "Can´t request next run.(-3)");
     EXPECT_TRUE(organizer->update("cloudRaceEvent", {1}, {"nextRunID=42"}).success);
     EXPECT_TRUE(pollFor("NextRunID: 42|"));
-    EXPECT_EQ(f.lEventInfo->text, "Can´t request next run.(ID: 42)");
+    EXPECT_EQ(infoBecomes("Can´t request next run.(ID: 42)"), "Can´t request next run.(ID: 42)");
     // The organizer refreshed the event: the lane reads it again and keeps its role.
     EXPECT_TRUE(organizer->update("cloudRaceEvent", {1}, {"nextRunID=0", "lastRefresh=2026-06-01 09:30:00"}).success);
     EXPECT_TRUE(pollFor("Refresh Event from Organizer"));
