@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -14,7 +16,9 @@
 #include "mainform/cloud/CloudStorePart.h"
 #include "mainform/cloud/ContentCloud.h"
 #include "mainform/remote/RaceEvents.h"
+#include "core/Crypt.h"
 #include "online/cloud/CloudStore.h"
+#include "online/cloud/PgTestServer.h"
 #include "ride/Training.h"
 #include "tests/mainform/run/RunFixture.h"
 #include "tests/support/TestSupport.h"
@@ -31,16 +35,80 @@ std::string seedText() {
     return s.str();
 }
 
-class RaceCloud : public RunFixture {
+// The test PostgreSQL server, started by the first test that needs it.
+oc::PgTestServer* pgServer(std::string& reason) {
+    static std::unique_ptr<testsupport::TempDir> dir;
+    static std::unique_ptr<oc::PgTestServer> server;
+    static bool tried = false;
+    static std::string why;
+    if (!tried) {
+        tried = true;
+        if (!oc::PgTestServer::available()) {
+            why = "PostgreSQL server not installed: run scripts/install-deps";
+        } else {
+            dir = std::make_unique<testsupport::TempDir>("pedalzon-race-pg");
+            ::chmod(dir->path().c_str(), 0711);
+            server = std::make_unique<oc::PgTestServer>();
+            if (!server->start(dir->file("server"))) {
+                why = "test server did not start: " + server->error();
+                server.reset();
+            }
+        }
+    }
+    reason = why;
+    return server.get();
+}
+
+// The seed's rows written as the organizer's tools do, on PostgreSQL.
+bool pgLoad(oc::PgTestServer& server, const std::string& csv) {
+    std::string sql;
+    for (const std::string& t : oc::cloudTableNames()) sql += "TRUNCATE \"" + t + "\" RESTART IDENTITY;";
+    std::istringstream in(csv);
+    std::string line, header;
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        if (line.rfind("table,", 0) == 0) {
+            header = line;
+            continue;
+        }
+        std::vector<std::string> h, f;
+        std::stringstream hs(header), fs(line);
+        for (std::string x; std::getline(hs, x, ',');) h.push_back(x);
+        for (std::string x; std::getline(fs, x, ',');) f.push_back(x);
+        f.resize(h.size());
+        std::string names = "\"owner\"", values = "'" + f[1] + "'";
+        for (std::size_t k = 2; k < h.size(); ++k) {
+            names += ", \"" + h[k] + "\"";
+            values += ", '" + f[k] + "'";
+        }
+        sql += "INSERT INTO \"" + f[0] + "\" (" + names + ") VALUES (" + values + ");";
+    }
+    return server.adminExec(sql);
+}
+
+class RaceCloud : public RunFixture, public ::testing::WithParamInterface<std::string> {
 protected:
     void SetUp() override {
         RunFixture::SetUp();
         form->appPathRef = home.dir();
         dbFile = home.file("PedalzonCloud.db");
-        form->configList.storeStringValue("CloudSQLiteFile", dbFile);
-        form->configList.storeStringValue("CloudUser", "bob");
-        std::string error;
-        ASSERT_GT(oc::loadCloudCsv(dbFile, seedText(), error), 0) << error;
+        if (GetParam() == "postgresql") {
+            std::string reason;
+            pg = pgServer(reason);
+            if (!pg) GTEST_SKIP() << reason;
+            ASSERT_TRUE(pgLoad(*pg, seedText())) << pg->error();
+            form->configList.storeStringValue("CloudStore", "postgresql");
+            form->configList.storeStringValue("CloudHost", pg->socketDir());
+            form->configList.storeIntValue("CloudPort", pg->port());
+            form->configList.storeStringValue("CloudUser", "bob");
+            form->configList.storeStringValue("CloudPassword",
+                                              Crypt::encrypt(oc::PgTestServer::passwordOf("bob"), Crypt::kTokenKey));
+        } else {
+            form->configList.storeStringValue("CloudSQLiteFile", dbFile);
+            form->configList.storeStringValue("CloudUser", "bob");
+            std::string error;
+            ASSERT_GT(oc::loadCloudCsv(dbFile, seedText(), error), 0) << error;
+        }
         race = raceEventsOf(*form);
         ASSERT_NE(race, nullptr);
         auto& store = *cloudStore(form->contentCloud).csEventTables;
@@ -70,10 +138,25 @@ protected:
         EXPECT_NE(race->eventForm, nullptr);
         return *race->eventForm;
     }
+    // The organizer's tools write on PostgreSQL as the administrator.
+    bool organizerUpdate(std::int64_t id, const std::vector<std::string>& lines) {
+        if (!pg) return as("organizer")->update("cloudRaceEvent", {id}, lines).success;
+        std::string set;
+        for (const std::string& l : lines) {
+            const auto eq = l.find('=');
+            set += std::string(set.empty() ? "" : ", ") + "\"" + l.substr(0, eq) + "\" = '" + l.substr(eq + 1) + "'";
+        }
+        return pg->adminExec("UPDATE \"cloudRaceEvent\" SET " + set + " WHERE \"ID\" = " + std::to_string(id));
+    }
     std::unique_ptr<oc::ICloudStore> as(const std::string& user) {
         oc::CloudStoreConfig c;
-        c.sqliteFile = dbFile;
-        c.user = user;
+        if (pg) {
+            EXPECT_TRUE(oc::parseStoreUri(pg->uri(user == "organizer" ? "alice" : user), c));
+            c.password = oc::PgTestServer::passwordOf(user == "organizer" ? "alice" : user);
+        } else {
+            c.sqliteFile = dbFile;
+            c.user = user;
+        }
         auto s = oc::makeCloudStore(c);
         std::string error;
         EXPECT_EQ(s->connect(error), oc::ConnectResult::connected) << error;
@@ -94,6 +177,7 @@ protected:
     std::string dbFile;
     RaceEvents* race = nullptr;
     int metadataAnswers = 0;
+    oc::PgTestServer* pg = nullptr;
     Log log;
 };
 
@@ -118,7 +202,7 @@ TEST(RaceRecords, CategoryNamesAndDisplayNames) {
     EXPECT_EQ(ev.raceAthleteList[2].getGridDisplayName(), "Eva");   // its run has a category
 }
 
-TEST_F(RaceCloud, PassCodesFindNoneOneOrSeveralEvents) {
+TEST_P(RaceCloud, PassCodesFindNoneOneOrSeveralEvents) {
     TEventF& f = panel();
     lookUp(f, "NOPE");
     EXPECT_EQ(f.lEventInfo->text, "Can´t find an event for this pass-code.");
@@ -151,7 +235,7 @@ TEST_F(RaceCloud, PassCodesFindNoneOneOrSeveralEvents) {
     EXPECT_TRUE(log.has("Can´t read event for passcode: "));
 }
 
-TEST_F(RaceCloud, AnEventIdWithoutExactlyOneRowFailsAndAnOpenTableNeedsNoMetadata) {
+TEST_P(RaceCloud, AnEventIdWithoutExactlyOneRowFailsAndAnOpenTableNeedsNoMetadata) {
     TEventF& f = panel();
     auto& store = race->cloud().helper.csEventTables;
     store.Table = "cloudRaceEvent";
@@ -168,7 +252,7 @@ TEST_F(RaceCloud, AnEventIdWithoutExactlyOneRowFailsAndAnOpenTableNeedsNoMetadat
     EXPECT_EQ(f.sgEvent->tagString, "ROLE");
 }
 
-TEST_F(RaceCloud, TheOrganizerPreparesARunAndResetsIt) {
+TEST_P(RaceCloud, TheOrganizerPreparesARunAndResetsIt) {
     TEventF& f = panel();
     lookUp(f, "K500PASS");
     f.sgEventCellClick(1, 1);  // Organizer
@@ -202,7 +286,7 @@ TEST_F(RaceCloud, TheOrganizerPreparesARunAndResetsIt) {
     EXPECT_EQ(f.sgEvent->tagString, "SELECTRUN");
 }
 
-TEST_F(RaceCloud, ARestartReopensTheLaneWhichPollsTheNextRun) {
+TEST_P(RaceCloud, ARestartReopensTheLaneWhichPollsTheNextRun) {
     form->activeEventInfo = "1-3";
     TEventF& f = panel();
     f.laneWaitIntervalMs = 20;
@@ -222,8 +306,7 @@ TEST_F(RaceCloud, ARestartReopensTheLaneWhichPollsTheNextRun) {
     EXPECT_TRUE(pollFor("NextRunID: 0|2026-06-01 08:00:00"));
     const std::string waiting = f.lEventInfo->text;
     EXPECT_EQ(f.lEventInfo->text, waiting);
-    auto organizer = as("organizer");
-    EXPECT_TRUE(organizer->update("cloudRaceEvent", {1}, {"nextRunID=-3"}).success);
+    EXPECT_TRUE(organizerUpdate(1, {"nextRunID=-3"}));
     // The lane shows the answer at one of its next polls.
     const auto infoBecomes = [&](const std::string& text) {
         for (int i = 0; i < 400 && f.lEventInfo->text != text; ++i) {
@@ -234,11 +317,11 @@ TEST_F(RaceCloud, ARestartReopensTheLaneWhichPollsTheNextRun) {
     };
     EXPECT_TRUE(pollFor("NextRunID: -3|"));
     EXPECT_EQ(infoBecomes("Can´t request next run.(-3)"), "Can´t request next run.(-3)");
-    EXPECT_TRUE(organizer->update("cloudRaceEvent", {1}, {"nextRunID=42"}).success);
+    EXPECT_TRUE(organizerUpdate(1, {"nextRunID=42"}));
     EXPECT_TRUE(pollFor("NextRunID: 42|"));
     EXPECT_EQ(infoBecomes("Can´t request next run.(ID: 42)"), "Can´t request next run.(ID: 42)");
     // The organizer refreshed the event: the lane reads it again and keeps its role.
-    EXPECT_TRUE(organizer->update("cloudRaceEvent", {1}, {"nextRunID=0", "lastRefresh=2026-06-01 09:30:00"}).success);
+    EXPECT_TRUE(organizerUpdate(1, {"nextRunID=0", "lastRefresh=2026-06-01 09:30:00"}));
     EXPECT_TRUE(pollFor("Refresh Event from Organizer"));
     EXPECT_TRUE(pollFor("finish openEvent"));
     EXPECT_EQ(f.myRole, 3);
@@ -247,7 +330,7 @@ TEST_F(RaceCloud, ARestartReopensTheLaneWhichPollsTheNextRun) {
     f.stopLaneWait();
 }
 
-TEST_F(RaceCloud, ARefreshWritesItsTimeBeforeTheCategoriesAreRead) {
+TEST_P(RaceCloud, ARefreshWritesItsTimeBeforeTheCategoriesAreRead) {
     TEventF& f = panel();
     lookUp(f, "K500PASS");
     f.selectRole(0, false);
@@ -259,7 +342,7 @@ TEST_F(RaceCloud, ARefreshWritesItsTimeBeforeTheCategoriesAreRead) {
     EXPECT_NE(f.lEventInfo->text.find(", refreshed: 12:00:00"), std::string::npos) << f.lEventInfo->text;
 }
 
-TEST_F(RaceCloud, BothRidersResultsGoOutWithOneAnswer) {
+TEST_P(RaceCloud, BothRidersResultsGoOutWithOneAnswer) {
     TEventF& f = panel();
     lookUp(f, "K500PASS");
     auto ride1 = std::make_shared<TTraining>(home.file("r.fit"));
@@ -286,12 +369,15 @@ TEST_F(RaceCloud, BothRidersResultsGoOutWithOneAnswer) {
     run().trainingRider2.store(nullptr);
 }
 
-TEST_F(RaceCloud, ALaneCannotChangeTheEvent) {
+TEST_P(RaceCloud, ALaneCannotChangeTheEvent) {
     auto bob = as("bob");
     EXPECT_FALSE(bob->update("cloudRaceEvent", {1}, {"maxLanes=9"}).success);
     EXPECT_TRUE(bob->update("cloudRaceEvent", {1}, {"nextRunID=2"}).success);
     EXPECT_EQ(rowOf("cloudRaceEvent", 1).value("maxLanes"), "6");
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, RaceCloud, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 TEST(RaceRider, TheRaceCodeNamesTheSportOfTheProfile) {
     using A = TRaceRiderChoice::Action;
