@@ -85,8 +85,11 @@ void sgExercisesDblClickInner(WorkoutLibrary& library, ui::Control* sender, bool
         return;
     }
     mlog::info("sgExercisesDblClickInner start " + key);
-    // No race event is open until group sessions land: purpose 1, else 2.
-    TDisplayExercisePtr entry = library.getDisplayExerciseByCode(key, 1);
+    // With a race event's run chosen the workout is taken for the race (purpose 4); else
+    // purpose 1, then 2.
+    const bool inEvent = library.form.groupRemote.eventFormCreated && !library.form.groupRemote.eventRaceCode.empty();
+    TDisplayExercisePtr entry = inEvent ? library.getDisplayExerciseByCode(key, 4) : nullptr;
+    if (!entry) entry = library.getDisplayExerciseByCode(key, 1);
     if (!entry) entry = library.getDisplayExerciseByCode(key, 2);
     if (entry && isDownloadExercise(entry.get())) {
         mlog::info("sgExercisesDblClickInner: no TExercise");
@@ -97,8 +100,11 @@ void sgExercisesDblClickInner(WorkoutLibrary& library, ui::Control* sender, bool
             library.sgExercisesCellClick(0, row);
         } else {
             TDisplayExercisePtr offer = library.getDisplayExerciseByCode(key, 2);
-            if (auto* download = dynamic_cast<TDownloadExercise*>(offer.get()))
+            if (auto* download = dynamic_cast<TDownloadExercise*>(offer.get())) {
+                // The race view waits for the race workout's files.
+                if (inEvent) library.form.contentCloud.inEventDownloadFiles = true;
                 DownloadsTab::of(library.form).startExerciseDownload(download);
+            }
             library.removeExerciseInfoRows(true);
         }
         return;

@@ -1,6 +1,8 @@
 #include "mainform/remote/GroupRemote.h"
 
 #include "mainform/remote/InvitePart.h"
+#include "mainform/remote/RaceEvents.h"
+#include "mainform/remote/SecondScreen.h"
 #include "mainform/remote/VideoChatRoom.h"
 #include "mainform/shell/PedalzonF.h"
 #include "online/GroupSessionInfo.h"
@@ -8,6 +10,8 @@
 GroupRemote::GroupRemote(TPedalzonF& owner) : FormPart(owner) {
     bindVideoChatRoom(owner);
     mainform::invite::bindInvite(owner);
+    bindRaceEvents(owner);
+    bindSecondScreen(owner);
 }
 
 void GroupRemote::setGroupSession(bool on, bool host) {

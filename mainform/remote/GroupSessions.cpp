@@ -463,7 +463,7 @@ void GroupSessions::createGroupSessionX_Step2() {
     std::string room, moderatorCode;
     TFInvite* invite = mainform::invite::existingInviteForm(form);
     if (invite && invite->cbInviteWithVideoChat && invite->cbInviteWithVideoChat->isChecked()) {
-        const TExercise* exercise = form.workoutLibrary.exercise.get();
+        TExercise* exercise = form.workoutLibrary.exercise.get();
         const std::vector<std::string> answer =
             createVideoChatRoom(form, sessionTmpDt, qcode, exercise ? exercise->name : std::string(),
                                 sessionTmpInvitor, exercise ? exercise->getDuration() : 0);
