@@ -400,6 +400,15 @@ std::vector<SettingsKey> makeKeys() {
     keys.push_back(always("LastRatingQuestionAnswer", K::Integer,
                           [](F& f, const Kept&) { return std::to_string(f.lastRatingQuestionAnswer); }, fixed("0")));
     keys.push_back(always("RemoteOn", K::Boolean, [](F& f, const Kept&) { return boolText(f.remoteOn); }, fixed("false")));
+    // The remote control's port (0: any free one), its network switch, the installation's
+    // pairing code and the browser origin allowed to connect; kept as the remote control stores them.
+    keys.push_back(always("RemotePort", K::Integer,
+                          [](F&, const Kept& k) { return std::to_string(k.integer("RemotePort", 5050)); }, fixed("5050")));
+    keys.push_back(keptAlways("RemoteAllowNetwork", false));
+    keys.push_back(always("RemotePairingCode", K::Text, [](F&, const Kept& k) { return k.text("RemotePairingCode", ""); },
+                          fixed("")));
+    keys.push_back(always("RemoteAllowedOrigin", K::Text,
+                          [](F&, const Kept& k) { return k.text("RemoteAllowedOrigin", ""); }, fixed("")));
     keys.push_back({"UIStyle", K::Text,
                     [](F& f, const Kept&) -> Value {
                         const std::string style = comboText(f, "cbConfigStyles");
