@@ -342,7 +342,6 @@ void RemoteControl::updateIpInfo() {
 }
 
 void RemoteControl::activateRemoteControl(ui::Control* sender) {
-    GroupRemote& group = form_.groupRemote;
     ui::Control* button = find(form_, "btWizardRemote");
     bool buttonUpdated = false;
     if (sender) {
@@ -356,9 +355,10 @@ void RemoteControl::activateRemoteControl(ui::Control* sender) {
     auto showControls = [this](bool on) {
         if (ui::Control* help = find(form_, "btWizardRemoteHelp")) help->visible = on;
         if (ui::Control* info = find(form_, "lWizardIPInfo")) info->visible = on;
-        mlog::remoteLogging = on;
     };
     showControls(form_.remoteOn);
+    // Switching off, the remote log takes the transports' ends before it stops.
+    if (form_.remoteOn) mlog::remoteLogging = true;
 
     if (form_.remoteOn) {
         remoteConnectionStarted = true;
@@ -376,6 +376,7 @@ void RemoteControl::activateRemoteControl(ui::Control* sender) {
                 remoteConnectionStarted = false;
                 saveSettings();
                 showControls(false);
+                mlog::remoteLogging = false;
                 setRemoteButton(false);
                 form_.showInfo(translation::get(3068, "Can´t activate Pedalzon-Connection to Remote-Control"), mtError);
                 return;
@@ -396,7 +397,7 @@ void RemoteControl::activateRemoteControl(ui::Control* sender) {
     remoteConnectionStarted = false;
     const bool switched = transport_ != nullptr;
     stopServer();
-    (void)group;
+    mlog::remoteLogging = false;
     if (sender && sender == button && switched) {
         form_.showInfo(translation::get(2275, "You can´t control your Pedalzon-App by remote-app anymore. But you can "
                                               "activate the functionality again at anytime if you need it."),
@@ -535,7 +536,8 @@ void RemoteControl::remoteReceived(const std::string& received) {
     } else if (command == "RIDER") {
         if (!complete(3)) return;
         const bool rider1 = f[2] == "1";
-        if (isCheckedBox(find(form_, rider1 ? "rbTrainingRider1X" : "rbTrainingRider2X"))) return;
+        const auto* shownRider = dynamic_cast<const ui::RadioButton*>(find(form_, rider1 ? "rbTrainingRider1X" : "rbTrainingRider2X"));
+        if (shownRider && shownRider->isChecked()) return;
         call(rider1 ? targets.rider1Click : targets.rider2Click, find(form_, rider1 ? "rbTrainingRider1" : "rbTrainingRider2"));
     }
 }

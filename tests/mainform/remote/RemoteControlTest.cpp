@@ -219,11 +219,11 @@ TEST_F(RemoteControlTest, SwitchOnListensOnLoopbackWithAStoredPairingCodeThatNoL
     fake->events.refused("wrong pairing code");
     connect(1);
     remote->remoteReceived("ACTION|KEEPALIVE_PING");
-    remote->btWizardRemoteHelpClick(nullptr);
-    remote->sendRemoteLogs();
     const auto lines = remoteLog();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Remote connection refused"), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Connect remote TTMSFNCWebSocketConnection"), lines.end());
+    remote->btWizardRemoteHelpClick(nullptr);
+    remote->sendRemoteLogs();
     for (const auto& entry : fs::directory_iterator(root.dir() + "data/logs"))
         EXPECT_EQ(readFile(entry.path().string()).find(code), std::string::npos) << entry.path();
 
@@ -266,7 +266,9 @@ TEST_F(RemoteControlTest, ATakenPortShows3068AndSavesRemoteOff) {
     EXPECT_FALSE(the<ui::Control>("lWizardIPInfo").visible);
     EXPECT_EQ(the<ui::Image>("btWizardRemote").bitmapName, "RemoteOff");
     EXPECT_FALSE(form->configList.getBooleanValue("RemoteOn", true));
-    EXPECT_NE(readFile(form->appPathRef + "Pedalzon.pdzc").find("RemoteOn=false"), std::string::npos);
+    TConfigList saved;
+    saved.read(form->appPathRef + "Pedalzon.pdzc");
+    EXPECT_FALSE(saved.getBooleanValue("RemoteOn", true)) << "saved as off";
     const auto info = form->questions.takeInfo();
     ASSERT_TRUE(info.has_value());
     EXPECT_NE(info->text.find("Can´t activate Pedalzon-Connection to Remote-Control"), std::string::npos);
@@ -297,6 +299,7 @@ TEST_F(RemoteControlTest, StartWithRemoteOnKeepsItOnAndTheButtonAsksFirst) {
     ASSERT_TRUE(question.has_value());
     EXPECT_EQ(question->yes, 69);
     EXPECT_NE(question->text.find("PedalzonRemote-App"), std::string::npos);
+    form->modalFollowUpYes = question->yes;
     form->processAnswerYes(&button);
     EXPECT_TRUE(form->remoteOn);
     EXPECT_TRUE(fake->active);
@@ -363,6 +366,16 @@ TEST_F(RemoteControlTest, CommandsCallTheirTargetsUnderTheirConditions) {
         std::vector<std::string> log;  // after "Received Command: ..."
     };
     auto none = [](TPedalzonF&) {};
+    // The result page's own reaction to the radio button stays out.
+    auto shownResult = [](const char* name, bool checked) {
+        return [name, checked](TPedalzonF& f) {
+            auto* r = f.findChildAs<ui::RadioButton>(name);
+            const auto keep = r->onChange;
+            r->onChange = nullptr;
+            r->setChecked(checked);
+            r->onChange = keep;
+        };
+    };
     auto activate = [](const char* tab) {
         return [tab](TPedalzonF& f) { f.TabControl->setActiveTab(f.findChildAs<ui::TabItem>(tab)); };
     };
@@ -402,11 +415,10 @@ TEST_F(RemoteControlTest, CommandsCallTheirTargetsUnderTheirConditions) {
         {"ACTION|QUESTION|YES", none, {"questionYes(btQuestionYes)"}, {}},
         {"ACTION|QUESTION|NO", none, {"questionNo(btQuestionNo)"}, {}},
         {"ACTION|QUESTION|OK", none, {"questionOK(btQuestionOK)"}, {}},
-        {"ACTION|RIDER|1", [](TPedalzonF& f) { f.findChildAs<ui::RadioButton>("rbTrainingRider1X")->setChecked(false); },
-         {"rider1Click(rbTrainingRider1)"}, {}},
-        {"ACTION|RIDER|1", [](TPedalzonF& f) { f.findChildAs<ui::RadioButton>("rbTrainingRider1X")->setChecked(true); }, {}, {}},
-        {"ACTION|RIDER|2", [](TPedalzonF& f) { f.findChildAs<ui::RadioButton>("rbTrainingRider2X")->setChecked(false); },
-         {"rider2Click(rbTrainingRider2)"}, {}},
+        {"ACTION|RIDER|1", shownResult("rbTrainingRider1X", false), {"rider1Click(rbTrainingRider1)"}, {}},
+        {"ACTION|RIDER|1", shownResult("rbTrainingRider1X", true), {}, {}},
+        {"ACTION|RIDER|2", shownResult("rbTrainingRider2X", false), {"rider2Click(rbTrainingRider2)"}, {}},
+        {"ACTION|RIDER|x", shownResult("rbTrainingRider2X", true), {}, {}},
         {"action|PLAY|PLAY", none, {}, {"Unknown command"}},
         {"", none, {}, {"Unknown command"}},
         {"ACTION|play|PLAY", none, {}, {}},
