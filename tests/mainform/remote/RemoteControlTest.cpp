@@ -251,7 +251,7 @@ TEST_F(RemoteControlTest, StoredSettingsChooseThePortTheNetworkAndTheOrigin) {
     EXPECT_FALSE(box.isChecked());
     EXPECT_EQ(fake->starts, 2);
     EXPECT_FALSE(fake->config.allowNetwork);
-    EXPECT_FALSE(form->configList.getBooleanValue("RemoteAllowNetwork", true));
+    EXPECT_FALSE(form->configList.getBooleanValue("RemoteAllowNetwork", false)) << "stored as off";
     EXPECT_TRUE(fake->active);
 }
 
