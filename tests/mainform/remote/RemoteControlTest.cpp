@@ -21,6 +21,7 @@
 #include "mainform/settings/MailRequest.h"
 #include "mainform/shell/PedalzonF.h"
 #include "tests/mainform/shell/ShellFormFixture.h"
+#include "tests/mainform/shell/StartUpFixture.h"
 
 namespace fs = std::filesystem;
 using mainform::remote::RemoteControl;
@@ -629,6 +630,23 @@ TEST_F(RemoteControlTest, RemoteLogsAreZippedWithTheBugReportAndMailed) {
     const auto info = form->questions.takeInfo();
     ASSERT_TRUE(info.has_value());
     EXPECT_NE(info->text.find("Error during send of Remote-Logfiles."), std::string::npos);
+}
+
+class RemoteStartTest : public StartUpFixture {};
+
+TEST_F(RemoteStartTest, AStartWithRemoteOnKeepsItOnAndListens) {
+    prepareStart();
+    writeSettings({{"RemoteOn", "true"}, {"AllowRemote", "true"}, {"RemotePairingCode", "ABCDEFGH"}});
+    TPedalzonF& f = makeForm();
+    auto fake = std::make_shared<FakeState>();
+    mainform::remote::remoteControl(f)->makeTransport = [fake] { return std::make_unique<FakeTransport>(fake); };
+    f.FormActivate();
+    EXPECT_TRUE(f.remoteOn) << "the start applies the stored choice, it does not toggle it";
+    EXPECT_TRUE(fake->active);
+    EXPECT_EQ(fake->config.pairingCode, "ABCDEFGH");
+    EXPECT_TRUE(control<ui::Control>("lWizardIPInfo").visible);
+    EXPECT_EQ(control<ui::Image>("btWizardRemote").bitmapName, "RemoteOn");
+    mlog::remoteLogging = false;
 }
 
 }  // namespace
