@@ -400,6 +400,26 @@ std::vector<SettingsKey> makeKeys() {
     keys.push_back(always("LastRatingQuestionAnswer", K::Integer,
                           [](F& f, const Kept&) { return std::to_string(f.lastRatingQuestionAnswer); }, fixed("0")));
     keys.push_back(always("RemoteOn", K::Boolean, [](F& f, const Kept&) { return boolText(f.remoteOn); }, fixed("false")));
+    // The remote control's port (0: any free one), its network switch, the installation's
+    // pairing code and the browser origin allowed to connect: kept as the remote control stored
+    // them, written when off their defaults.
+    keys.push_back({"RemotePort", K::Integer,
+                    [](F&, const Kept& k) -> Value {
+                        const int port = k.integer("RemotePort", 5050);
+                        if (port == 5050) return std::nullopt;
+                        return std::to_string(port);
+                    },
+                    fixed("5050")});
+    keys.push_back(keptOffDefault("RemoteAllowNetwork", false));
+    for (const char* key : {"RemotePairingCode", "RemoteAllowedOrigin"}) {
+        keys.push_back({key, K::Text,
+                        [key](F&, const Kept& k) -> Value {
+                            std::string kept = k.text(key, "");
+                            if (kept.empty()) return std::nullopt;
+                            return kept;
+                        },
+                        fixed("")});
+    }
     keys.push_back({"UIStyle", K::Text,
                     [](F& f, const Kept&) -> Value {
                         const std::string style = comboText(f, "cbConfigStyles");

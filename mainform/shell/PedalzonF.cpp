@@ -2,6 +2,7 @@
 #include "mainform/cloud/ContentDownloads.h"
 #include "mainform/history/CrashResume.h"
 #include "mainform/history/RideStorage.h"
+#include "mainform/remote/RemoteControl.h"
 
 #include <initializer_list>
 
@@ -37,6 +38,7 @@ TPedalzonF::TPedalzonF(const std::string& formFile) : ui::Form("TPedalzonF") {
         part->bindControls();
     }
     rideHistory.storage->bindControls();
+    mainform::remote::attachRemoteControl(*this);
     // ---- Crash resume
     CrashResume::bind(*this);
     groupsession::bind(*this);

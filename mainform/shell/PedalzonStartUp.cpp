@@ -519,7 +519,8 @@ void TPedalzonF::FormActivate() {
         // 17. Remote control.
         const ui::Control* remote = findChild("btWizardRemote");
         remoteOn = remote && remote->visible ? setting.boolean("RemoteOn") : false;
-        groupRemote.activateRemoteControl(this);
+        // Without a sender: the stored choice is applied, not toggled.
+        groupRemote.activateRemoteControl(nullptr);
 
         // 18. Rating bookkeeping.
         if (!pQuestion->visible) {
