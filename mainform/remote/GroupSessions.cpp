@@ -18,6 +18,7 @@
 #include "mainform/cloud/ContentCloud.h"
 #include "mainform/cloud/SharedWorkouts.h"
 #include "mainform/remote/InvitePart.h"
+#include "mainform/remote/RaceEvents.h"
 #include "mainform/remote/VideoChatRoom.h"
 #include "forms/Invite.h"
 #include "mainform/shell/PedalzonF.h"
@@ -866,6 +867,39 @@ void bind(TPedalzonF& form) {
     form.workoutRun.startGroupSessionThread = [&g] { g.startGroupSessionThread(); };
     form.contentCloud.dbSessionUpdateEntry = [&g](int index) { g.dbSessionUpdateEntry(index); };
 
+    // A race is a group session: the race view reads the worker's rows.
+    if (RaceEvents* race = raceEventsOf(form)) {
+        race->createGroupSessionX = [&g](const std::string& code) {
+            g.qcode = code;
+            g.createGroupSessionX(core::Clock::now(), false, false, "Race-Organizer");
+        };
+        race->raceGridRows = [&form] {
+            std::vector<RaceGridRow> rows;
+            if (!form.gs) return rows;
+            for (const TGroupGridRow& row : form.gs->gridRows()) {
+                RaceGridRow& out = rows.emplace_back();
+                out.userStatus = row.userStatus;
+                for (const TRiderGridCell& c : row.cells) out.cells.push_back({c.textX, c.color, double(c.value), double(c.value2)});
+            }
+            return rows;
+        };
+        race->displayPlainLanes = [&g] { g.paintGroupGrid(); };
+        race->endGroupSession = [&form] { form.groupRemote.setGroupSession(false, form.groupRemote.isGroupSessionHost); };
+        race->hostStopped = [&form] {
+            return form.gs && !form.groupRemote.isGroupSessionHost && form.gs->hostSessionStatus() == 5;
+        };
+        g.raceSessionCreated = [race] {
+            if (TEventF* f = race->eventForm.get()) {
+                race->cloud().writeNextRunID(f->eventID, f->myRunID);
+                for (ui::Control* c : {static_cast<ui::Control*>(f->btEventOpen), static_cast<ui::Control*>(f->btEventBack),
+                                       static_cast<ui::Control*>(f->btEventReload)})
+                    if (c) c->enabled = true;
+            }
+        };
+        g.raceCreateError = [race](const std::string& text) {
+            if (race->eventForm) race->eventForm->displayCreateSessionError(text);
+        };
+    }
     CloudStorePart& cloud = cloudStore(form.contentCloud);
     cloud.showGroupSessionInvite = [&g] { g.showGroupSessionInvite(); };
     // The invitation's share, once stored, creates the session.
