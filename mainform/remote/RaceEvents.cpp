@@ -16,6 +16,7 @@
 #include "model/Exercises.h"
 #include "model/Rider.h"
 #include "model/RiderList.h"
+#include "model/UpdateLists.h"
 #include "ui/App.h"
 
 namespace {
@@ -436,7 +437,11 @@ void RaceEvents::displayRaceBackground(bool firstDisplay) {
         if (TMyMenuItemList* menu = form.sideMenu()) menu->switchToFullscreen();
     setVisible("iPlayPlayListFold", false);
     setVisible("cbGroupSessionDisplay", false);
-    raceView.kayakFolders = {form.appPathRef + "downloads/media/freeMedia/Images/kayakRace/"};
+    // The boats' pictures: program data, else the two download devices' folders.
+    const std::string boats = "downloads/media/freeMedia/Images/kayakRace/";
+    raceView.kayakFolders = {form.appPathRef + boats};
+    for (const std::string& device : {form.externalDevice1, form.externalDevice2})
+        raceView.kayakFolders.push_back(device.empty() ? std::string() : device + boats);
     raceView.targetMeter.reset();
     if (form.workoutRun.curLeg) raceView.targetMeter = form.workoutRun.curLeg->targetMeter;
     const std::vector<RaceGridRow> rows = raceGridRows().value_or(std::vector<RaceGridRow>{});
@@ -484,5 +489,10 @@ void RaceEvents::displayRaceLanesFrom(const std::vector<RaceGridRow>& rows) {
     if (table) table->endUpdate();
     if (r.allFinished) endGroupSession();
     if (r.rebuild) form.rideDisplay.doDisplayRaceBackground = true;
-    for (const std::string& t : r.ownRankTexts) mlog::info("Race rank: " + t);
+    // The own lane's rank also goes to the riding screen's leg time.
+    ui::Control* legTime = form.findChild("lGoneTimeLeg");
+    for (const std::string& t : r.ownRankTexts) {
+        mlog::info("Race rank: " + t);
+        if (legTime && form.updateLabelList) form.updateLabelList->addNewElement(legTime, t);
+    }
 }

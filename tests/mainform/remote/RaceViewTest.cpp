@@ -9,6 +9,8 @@
 #include <cmath>
 
 #include "core/StringUtilsDate.h"
+#include "tests/support/TestSupport.h"
+#include "ui/Bitmap.h"
 
 namespace {
 
@@ -245,6 +247,24 @@ TEST_F(RaceView, ALateParticipantAsksForARebuild) {
     // Too few cells: nothing is drawn.
     std::vector<RaceGridRow> thin{RaceGridRow{{{"Ann"}, {"x"}}, 3}};
     EXPECT_FALSE(view.displayLanes(table, thin).rebuild);
+}
+
+TEST_F(RaceView, BoatFramesFromTheFirstFolderThatHoldsThem) {
+    testsupport::TempDir data("pdz-kayak"), device("pdz-kayak-dev");
+    // A strip of eight 10-pixel frames on the second folder only.
+    ui::Bitmap(80, 12, 0xFF112233).savePng(device.file("Kayak_03.png"));
+    testsupport::LogCapture log;
+    view.kayakFolders = {data.dir(), "", device.dir()};
+    const auto frames = view.kayakFrames(3);
+    ASSERT_EQ(frames.size(), 8u);
+    EXPECT_EQ(frames[0]->width(), 10);
+    EXPECT_EQ(frames[0]->height(), 12);
+    // A missing picture: logged only when all three folders were set and tried.
+    EXPECT_TRUE(view.kayakFrames(4).empty());
+    EXPECT_EQ(log.text().find("can´t find Kayak bitmap"), std::string::npos);
+    view.kayakFolders = {data.dir(), data.dir(), device.dir()};
+    EXPECT_TRUE(view.kayakFrames(4).empty());
+    EXPECT_NE(log.text().find("can´t find Kayak bitmap"), std::string::npos);
 }
 
 TEST(RaceEventRows, LanesComeFromTheDigitsOfTheFirstCell) {
