@@ -1,6 +1,7 @@
 #include "mainform/remote/RaceEvents.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <mutex>
 
@@ -468,6 +469,13 @@ void RaceEvents::displayRaceLanes() {
     if (ui::App::instance().isShuttingDown()) return;
     if (!form.groupRemote.isDisplayRaceBackground) {
         displayPlainLanes();
+        // A group race of a kayak race workout without a course video switches to the race
+        // view at the next tick.
+        const TExercise* ex = form.workoutLibrary.exercise.get();
+        std::string sport = form.sportType;
+        std::transform(sport.begin(), sport.end(), sport.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (ex && ex->exerciseType == TExerciseType::RACE && sport == "kayak" && form.media.playList2Count().value_or(0) == 0)
+            form.rideDisplay.doDisplayRaceBackground = true;
         return;
     }
     const std::vector<RaceGridRow> rows = raceGridRows().value_or(std::vector<RaceGridRow>{});
