@@ -108,13 +108,15 @@ public:
 
     ui::Control* byTag(const std::string& tag) const;
     const KayakAnimation* animation(const std::string& tag) const;
+    // The eight frames of a lane's boat from the first folder of `kayakFolders` holding its
+    // strip; none when no folder holds it.
+    std::vector<ui::BitmapPtr> kayakFrames(int lane) const;
 
 private:
     KayakAnimation* findAnimation(const std::string& tag);
     void clear();
     template <class T>
     T* addControl(const std::string& tag);
-    std::vector<ui::BitmapPtr> kayakFrames(int lane) const;
 };
 
 // Lane of a grid row in an event race: the digits of cell 0 (none: -1).
