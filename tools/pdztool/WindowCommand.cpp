@@ -1042,17 +1042,18 @@ int runWindow(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     static char hangText[64];
     std::snprintf(hangText, sizeof hangText, ": no progress for %d s\n", hangSeconds);
-    // Looks once a second (enough for a limit of many seconds, and it wakes the measured
-    // process little); told to stop, it ends at once.
+    // Looks once a second for a limit of many seconds (it wakes the measured process little),
+    // ten times a second for a limit of a second or less; told to stop, it ends at once.
+    const auto look = hangSeconds > 1 ? std::chrono::milliseconds(1000) : std::chrono::milliseconds(100);
     std::mutex watchdogMutex;
     std::condition_variable watchdogStop;
-    std::thread watchdog([&running, &watchdogMutex, &watchdogStop, hangSeconds] {
+    std::thread watchdog([&running, &watchdogMutex, &watchdogStop, hangSeconds, look] {
         std::int64_t seen = gProgress.load();
         auto last = std::chrono::steady_clock::now();
         while (running.load()) {
             {
                 std::unique_lock lock(watchdogMutex);
-                if (watchdogStop.wait_for(lock, std::chrono::seconds(1), [&running] { return !running.load(); }))
+                if (watchdogStop.wait_for(lock, look, [&running] { return !running.load(); }))
                     break;
             }
             const std::int64_t now = gProgress.load();
