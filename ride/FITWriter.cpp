@@ -27,13 +27,14 @@ constexpr std::uint16_t nibbleStep(std::uint16_t crc, std::uint8_t b) {
 }
 
 // The same CRC a byte at a time: kByteTables[0][x] is the CRC of byte x from 0, so that
-// crc' = (crc >> 8) ^ table[(crc ^ b) & 0xFF]; tables 1 to 7 take the byte 1 to 7
-// places further back (eight bytes per step).
-using ByteTables = std::array<std::array<std::uint16_t, 256>, 8>;
+// crc' = (crc >> 8) ^ table[(crc ^ b) & 0xFF]; table k takes the byte k places further
+// back (sixteen bytes per step, the lookups of a step independent of each other).
+constexpr int kSlices = 16;
+using ByteTables = std::array<std::array<std::uint16_t, 256>, kSlices>;
 constexpr ByteTables makeByteTables() {
     ByteTables t{};
     for (int x = 0; x < 256; ++x) t[0][x] = nibbleStep(0, static_cast<std::uint8_t>(x));
-    for (int k = 1; k < 8; ++k)
+    for (int k = 1; k < kSlices; ++k)
         for (int x = 0; x < 256; ++x)
             t[k][x] = static_cast<std::uint16_t>((t[k - 1][x] >> 8) ^ t[0][t[k - 1][x] & 0xFF]);
     return t;
@@ -42,12 +43,15 @@ constexpr ByteTables kByteTables = makeByteTables();
 
 std::uint16_t crcUpdate(std::uint16_t crc, const std::uint8_t* p, std::size_t n) {
     const auto& t = kByteTables;
-    while (n >= 8) {
-        const std::uint16_t a = static_cast<std::uint16_t>(crc ^ (p[0] | (p[1] << 8)));
-        crc = static_cast<std::uint16_t>(t[7][a & 0xFF] ^ t[6][a >> 8] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^
-                                         t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]]);
-        p += 8;
-        n -= 8;
+    while (n >= kSlices) {
+        const unsigned a = crc ^ (p[0] | (p[1] << 8));
+        const unsigned head = t[15][a & 0xFF] ^ t[14][a >> 8] ^ t[13][p[2]] ^ t[12][p[3]] ^ t[11][p[4]] ^
+                              t[10][p[5]] ^ t[9][p[6]] ^ t[8][p[7]];
+        const unsigned tail = t[7][p[8]] ^ t[6][p[9]] ^ t[5][p[10]] ^ t[4][p[11]] ^ t[3][p[12]] ^
+                              t[2][p[13]] ^ t[1][p[14]] ^ t[0][p[15]];
+        crc = static_cast<std::uint16_t>(head ^ tail);
+        p += kSlices;
+        n -= kSlices;
     }
     for (; n > 0; --n, ++p) crc = static_cast<std::uint16_t>((crc >> 8) ^ t[0][(crc ^ *p) & 0xFF]);
     return crc;
@@ -119,25 +123,42 @@ struct DefinitionCollector {
     }
 };
 
-// Writes the record header byte and the field values of a message, big-endian.
-struct DataWriter {
-    DataWriter(TFITWriter& w, std::uint8_t localNumber) : out(w) { out.put(localNumber); }
-    MessageBuffer out;
+// Writes the record header byte and the field values of a message, big-endian, into a
+// buffer on the stack that goes to the writer in one piece. Room is checked per field.
+class DataWriter {
+public:
+    DataWriter(TFITWriter& w, std::uint8_t localNumber) : w_(w) { *p_++ = localNumber; }
+    ~DataWriter() { flush(); }
+    DataWriter(const DataWriter&) = delete;
+    DataWriter& operator=(const DataWriter&) = delete;
 
     template <class N>
     void operator()(std::uint8_t, const N& field) {
         using T = typename N::ValueType;
-        if constexpr (sizeof(T) == 1) {
-            out.put(static_cast<std::uint8_t>(field.value()));
-        } else if constexpr (sizeof(T) == 2) {
-            out.put16(static_cast<std::uint16_t>(field.value()));
-        } else {
-            out.put32(static_cast<std::uint32_t>(field.value()));
-        }
+        room(sizeof(T));
+        const auto v = static_cast<std::make_unsigned_t<T>>(field.value());
+        for (int shift = 8 * (static_cast<int>(sizeof(T)) - 1); shift >= 0; shift -= 8)
+            *p_++ = static_cast<std::uint8_t>(v >> shift);
     }
     void operator()(std::uint8_t, const std::string& text, std::uint8_t size) {
-        putString(text, size, [this](std::uint8_t b) { out.put(b); });
+        putString(text, size, [this](std::uint8_t b) {
+            room(1);
+            *p_++ = b;
+        });
     }
+
+private:
+    void room(std::size_t n) {
+        if (p_ + n > bytes_.data() + bytes_.size()) flush();
+    }
+    void flush() {
+        if (p_ != bytes_.data()) w_.writeBytes(bytes_.data(), static_cast<std::size_t>(p_ - bytes_.data()));
+        p_ = bytes_.data();
+    }
+
+    TFITWriter& w_;
+    std::array<std::uint8_t, 256> bytes_;
+    std::uint8_t* p_ = bytes_.data();
 };
 
 template <class M, class F>

@@ -114,6 +114,18 @@ TEST(FITWriterCrc, NibbleTableAgreesWithBitwiseCrc) {
     // The CRC continues from a start value.
     const std::uint16_t head = TFITWriter::crcOf(noise.data(), 100);
     EXPECT_EQ(TFITWriter::crcOf(noise.data() + 100, noise.size() - 100, head), fittest::crc16(noise));
+    // Every length around the table's step, from any start value and at any alignment:
+    // the whole steps and the bytes left after them.
+    for (std::size_t offset : {0, 1, 7}) {
+        for (std::size_t length = 0; length <= 50; ++length) {
+            const std::string piece = noise.substr(offset, length);
+            SCOPED_TRACE(std::to_string(offset) + "+" + std::to_string(length));
+            EXPECT_EQ(TFITWriter::crcOf(noise.data() + offset, length), fittest::crc16(piece));
+            const std::uint16_t start = TFITWriter::crcOf(noise.data() + 1000, 33);
+            EXPECT_EQ(TFITWriter::crcOf(noise.data() + offset, length, start),
+                      fittest::crc16(noise.substr(1000, 33) + piece));
+        }
+    }
 }
 
 struct WriteCase {

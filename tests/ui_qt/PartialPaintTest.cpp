@@ -114,6 +114,58 @@ TEST(PartialPaint, EachFrameOfTheRidingScreenGivesTheFullPaintsPixels) {
     EXPECT_TRUE(screen.frame().isEmpty());
 }
 
+// A repaint call marks its control's area only when the control draws differently or leaves
+// the screen; a control drawn as before, or one shown neither now nor before, marks nothing.
+struct RepaintCase {
+    const char* name;
+    std::function<void(TPedalzonF&)> change;
+    bool marks;
+};
+
+TEST(PartialPaint, RepaintCallsMarkOnlyWhatDrawsDifferently) {
+    ensureQtApp();
+    auto form = ridingscreen::make(1920, 1080);
+    form->show();  // repaint calls of a form not shown go nowhere
+    auto& w = widgetOf(*form);
+    w.resize(1920, 1080);
+    Screen screen(w);
+    ASSERT_FALSE(form->pQuestion->isVisibleEffective());
+    const std::vector<RepaintCase> cases = {
+        {"tile value set to the text it has", [](TPedalzonF& f) { setText(f, "lRider1Value1", "250"); }, false},
+        {"tile repainted twice unchanged", [](TPedalzonF& f) {
+             f.findChild("lRider1Value2")->repaint();
+             f.findChild("lRider1Value2")->repaint();
+         }, false},
+        {"panel that is not shown", [](TPedalzonF& f) { f.pQuestion->repaint(); }, false},
+        {"label inside the panel that is not shown",
+         [](TPedalzonF& f) {
+             if (f.pQuestion->children().empty()) FAIL() << "the question panel has no children";
+             f.pQuestion->children().front()->repaint();
+         }, false},
+        {"tile value changed", [](TPedalzonF& f) { setText(f, "lRider1Value1", "251"); }, true},
+        {"label hidden, then repainted", [](TPedalzonF& f) {
+             ui::Control* c = f.findChild("lNextLegInfo");
+             c->visible = false;
+             c->repaint();
+         }, true},
+        {"same label repainted while hidden", [](TPedalzonF& f) { f.findChild("lNextLegInfo")->repaint(); }, false},
+        {"label shown again", [](TPedalzonF& f) {
+             ui::Control* c = f.findChild("lNextLegInfo");
+             c->visible = true;
+             c->repaint();
+         }, true},
+    };
+    setText(*form, "lRider1Value1", "250");
+    screen.frame();
+    for (const RepaintCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change(*form);
+        const QRegion area = screen.frame();
+        EXPECT_EQ(!area.isEmpty(), c.marks);
+        EXPECT_EQ(differingPixels(screen.picture(), ui::qt::renderControl(*form)), 0);
+    }
+}
+
 // The part of an overlay widget that can be seen, in form coordinates (none when hidden).
 QRegion seenPart(const QWidget& w) {
     if (w.isHidden()) return {};

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include <functional>
 #include <iomanip>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -1040,11 +1042,20 @@ int runWindow(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     static char hangText[64];
     std::snprintf(hangText, sizeof hangText, ": no progress for %d s\n", hangSeconds);
-    std::thread watchdog([&running, hangSeconds] {
+    // Looks once a second for a limit of many seconds (it wakes the measured process little),
+    // ten times a second for a limit of a second or less; told to stop, it ends at once.
+    const auto look = hangSeconds > 1 ? std::chrono::milliseconds(1000) : std::chrono::milliseconds(100);
+    std::mutex watchdogMutex;
+    std::condition_variable watchdogStop;
+    std::thread watchdog([&running, &watchdogMutex, &watchdogStop, hangSeconds, look] {
         std::int64_t seen = gProgress.load();
         auto last = std::chrono::steady_clock::now();
         while (running.load()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            {
+                std::unique_lock lock(watchdogMutex);
+                if (watchdogStop.wait_for(lock, look, [&running] { return !running.load(); }))
+                    break;
+            }
             const std::int64_t now = gProgress.load();
             if (now != seen) {
                 seen = now;
@@ -1109,7 +1120,11 @@ int runWindow(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     core::finalizeSystemCritical();
     platform::Shell::setOpener({});
-    running = false;
+    {
+        std::lock_guard lock(watchdogMutex);
+        running = false;
+    }
+    watchdogStop.notify_all();
     watchdog.join();
     mlog::prepareFree();
     dropHome();

@@ -331,8 +331,15 @@ void FormWidget::invalidated(Control& control) {
     // A control's drawing that touches the model (a cell filled when painted) asks for no
     // further frame: the walk under way sees it.
     if (!form_ || inFrame_) return;
+    // Neither shown now nor at the last frame: nothing of it is on the screen to change.
+    if (!control.isVisibleEffective() && !tracker_.inkOf(&control)) return;
     const RectF r = control.absoluteClipRect();
-    if (!r.isEmpty()) asked_ += outerRect(r.inflated(1, 1));
+    if (!r.isEmpty()) {
+        const QRect area = outerRect(r.inflated(1, 1));
+        const bool known = std::any_of(asked_.begin(), asked_.end(),
+                                       [&](const Asked& a) { return a.control == &control && a.area == area; });
+        if (!known) asked_.push_back({&control, area});
+    }
     scheduleSync();
 }
 
@@ -366,7 +373,13 @@ QRegion FormWidget::runFrame(const QRegion& painting) {
     QRegion dirty;
     inFrame_ = true;
     try {
-        tracker_.onShown = [&shown](Control& c, const PaintInk& ink, const RectF& clip, bool) {
+        tracker_.onShown = [this, &shown](Control& c, const PaintInk& ink, const RectF& clip, bool changed) {
+            // An area asked for whose control draws as before needs no paint (its mark
+            // is cleared; what stays marked is painted).
+            if (!changed) {
+                for (Asked& a : asked_)
+                    if (a.control == &c) a.control = nullptr;
+            }
             if (wantsOverlay(c.kind())) {
                 const RectF full = c.absoluteRect();
                 shown.push_back({&c, full, full.intersected(clip), {}});
@@ -390,8 +403,10 @@ QRegion FormWidget::runFrame(const QRegion& painting) {
         mlog::error(std::string("frame of ") + form_->name + ": " + e.what());
     }
     inFrame_ = false;
-    dirty += asked_;
-    asked_ = QRegion();
+    // The controls asked for and not seen unchanged (changed, gone, or the walk failed).
+    for (const Asked& a : asked_)
+        if (a.control) dirty += a.area;
+    asked_.clear();
     const QRegion toPaint = dirty - painting;
     if (!toPaint.isEmpty()) update(toPaint);
 

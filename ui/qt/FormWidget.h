@@ -70,8 +70,13 @@ private:
     bool stale_ = true;
     bool inFrame_ = false;
     PaintTracker tracker_;
-    // Areas asked for by repaint calls since the last frame.
-    QRegion asked_;
+    // Repaint calls since the last frame: the control and its area then. An area is painted
+    // unless the frame sees its control drawn as before.
+    struct Asked {
+        const Control* control;
+        QRect area;
+    };
+    std::vector<Asked> asked_;
     // The overlay widgets made so far (gone ones are dropped at the next frame).
     std::vector<QPointer<QWidget>> overlays_;
 };
