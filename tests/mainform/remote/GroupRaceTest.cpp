@@ -7,7 +7,7 @@
 
 namespace {
 
-class GroupRace : public RunFixture {};
+class GroupRace : public runtest::RunFixture {};
 
 TEST_F(GroupRace, AKayakRaceWorkoutAsksForTheRaceView) {
     struct Case {
