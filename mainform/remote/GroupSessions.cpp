@@ -17,6 +17,7 @@
 #include "mainform/cloud/CloudStorePart.h"
 #include "mainform/cloud/ContentCloud.h"
 #include "mainform/cloud/SharedWorkouts.h"
+#include "mainform/remote/GroupRaceResult.h"
 #include "mainform/remote/InvitePart.h"
 #include "mainform/remote/VideoChatRoom.h"
 #include "forms/Invite.h"
@@ -129,11 +130,12 @@ void GroupSessions::prepareGroupSessionX_Step1() {
             gs.hasTargetDistance = true;
             gs.diffNextInfo = 1;
             grid->setCellText(3, 0, "Dist");
+            setGroupGridCorner(form, *grid, true);
         } else {
             gs.hasTargetDistance = false;
             gs.diffNextInfo = 3;
             grid->setCellText(3, 0, translation::get(1081, "BPM"));
-            grid->setCellBitmap(0, 0, nullptr);
+            setGroupGridCorner(form, *grid, false);
         }
         std::string sport = ex ? ex->sportType : std::string();
         for (char& ch : sport) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -463,7 +465,7 @@ void GroupSessions::createGroupSessionX_Step2() {
     std::string room, moderatorCode;
     TFInvite* invite = mainform::invite::existingInviteForm(form);
     if (invite && invite->cbInviteWithVideoChat && invite->cbInviteWithVideoChat->isChecked()) {
-        const TExercise* exercise = form.workoutLibrary.exercise.get();
+        TExercise* exercise = form.workoutLibrary.exercise.get();
         const std::vector<std::string> answer =
             createVideoChatRoom(form, sessionTmpDt, qcode, exercise ? exercise->name : std::string(),
                                 sessionTmpInvitor, exercise ? exercise->getDuration() : 0);
@@ -900,6 +902,7 @@ void bind(TPedalzonF& form) {
         if (!grid || !grid->visible) return;
         for (const char* name : {"sgGroupSession", "cbGroupSessionDisplay", "rGroupSessionTime"})
             if (ui::Control* c = form.findChild(name)) c->visible = false;
+        if (form.media.btPlayerOpenListFoldClick) form.media.btPlayerOpenListFoldClick(nullptr);
     });
     // 47: the host question.
     form.registerAnswer({47}, mainform::Answer::Yes, [&g](ui::Control*, int) {
@@ -917,6 +920,7 @@ void bind(TPedalzonF& form) {
         };
     if (auto* box = form.findChildAs<ui::ComboBox>("cbGroupSessionDisplay"))
         box->onChange = [&g](ui::Control*) { g.cbGroupSessionDisplayChange(); };
+    bindGroupGrid(form);
 }
 
 }  // namespace groupsession
