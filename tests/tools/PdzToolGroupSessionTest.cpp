@@ -25,9 +25,9 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "online/cloud/PgTestServer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tools/ToolRun.h"
 #include "ui/Bitmap.h"
@@ -38,7 +38,35 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-namespace oc = online::cloud;
+
+// The test PostgreSQL server of pdztool (the cloud schema, the logins alice and bob), stopped
+// at the end.
+class TestStore {
+public:
+    explicit TestStore(std::string dir) : dir_(std::move(dir)) {
+        const tooltest::RunResult r = tooltest::runTool({"cloud", "testserver", "start", dir_}, true);
+        started_ = r.exitCode == 0;
+        const std::string out = r.out.substr(0, r.out.find('\n'));
+        if (started_) aliceUri_ = out;
+        else error_ = r.out;
+    }
+    ~TestStore() {
+        if (started_) tooltest::runTool({"cloud", "testserver", "stop", dir_});
+    }
+    bool started() const { return started_; }
+    const std::string& error() const { return error_; }
+    // "postgresql://LOGIN@[DIR]:PORT/pedalzon".
+    std::string uri(const std::string& login) const { return "postgresql://" + login + aliceUri_.substr(aliceUri_.find('@')); }
+    static std::string passwordOf(const std::string& login) { return login + "-secret"; }
+
+private:
+    std::string dir_, aliceUri_, error_;
+    bool started_ = false;
+};
+
+bool postgresInstalled() {
+    return std::system("command -v initdb >/dev/null 2>&1 || ls /usr/lib/postgresql/*/bin/initdb >/dev/null 2>&1") == 0;
+}
 
 const std::string kWindowData = std::string(PEDALZON_TEST_DATA) + "/window/";
 
@@ -160,20 +188,22 @@ void expectPainted(const std::string& png) {
 }
 
 TEST(PdzToolGroupSession, TwoComputersRideOneSession) {
-    if (!oc::PgTestServer::available()) GTEST_SKIP() << "PostgreSQL server not installed: run scripts/install-deps";
+    if (!postgresInstalled()) GTEST_SKIP() << "PostgreSQL server not installed: run scripts/install-deps";
     if (!namespacesWork()) GTEST_SKIP() << "no user namespaces for a second computer name";
     testsupport::TempDir dir("pdztool-group-session");
     ::chmod(dir.path().c_str(), 0711);
-    oc::PgTestServer pg;
-    ASSERT_TRUE(pg.start(dir.file("pg"))) << pg.error();
+    TestStore pg(dir.file("pg"));
+    ASSERT_TRUE(pg.started()) << pg.error();
 
-    const std::string shots = dir.file("shots");
+    // The shots stay beside the build for a look, as the scenarios' do.
+    const std::string shots = std::string(PEDALZON_BINARY_DIR) + "/tests/scenario-shots/group-session";
+    fs::remove_all(shots);
     const auto window = [&](const std::string& who, const std::string& scenario) {
         return asComputer(who + "-pc", {"window", kWindowData + scenario, "--home", dir.file(who + "-home"), "--shots",
                                         shots + "/" + who});
     };
     Child host(window("alice", "group-host.scn"),
-               {{"PDZ_CLOUD", pg.uri("alice")}, {"PGPASSWORD", oc::PgTestServer::passwordOf("alice")},
+               {{"PDZ_CLOUD", pg.uri("alice")}, {"PGPASSWORD", TestStore::passwordOf("alice")},
                 {"QT_QPA_PLATFORM", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}},
                dir.file("host.out"));
     ASSERT_TRUE(host.started());
@@ -182,14 +212,14 @@ TEST(PdzToolGroupSession, TwoComputersRideOneSession) {
     std::string code;
     const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
     while (code.empty() && host.running() && std::chrono::steady_clock::now() < until) {
-        for (const auto& row : sessionRows(pg.uri("alice"), oc::PgTestServer::passwordOf("alice"), {"isHost=true"}))
+        for (const auto& row : sessionRows(pg.uri("alice"), TestStore::passwordOf("alice"), {"isHost=true"}))
             if (row.count("sessionCode")) code = row.at("sessionCode");
         if (code.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     ASSERT_TRUE(std::regex_match(code, std::regex("q[0-9a-z]{4}"))) << "code '" << code << "'\n" << host.output();
 
     Child guest(window("bob", "group-guest.scn"),
-                {{"PDZ_CLOUD", pg.uri("bob")}, {"PDZ_CODE", code}, {"PGPASSWORD", oc::PgTestServer::passwordOf("bob")},
+                {{"PDZ_CLOUD", pg.uri("bob")}, {"PDZ_CODE", code}, {"PGPASSWORD", TestStore::passwordOf("bob")},
                  {"QT_QPA_PLATFORM", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}},
                 dir.file("guest.out"));
     ASSERT_TRUE(guest.started());
@@ -203,7 +233,7 @@ TEST(PdzToolGroupSession, TwoComputersRideOneSession) {
         EXPECT_NE(out.find("expect log \"Start for GroupSession via ToolTimer\""), std::string::npos) << out;
 
     // The session's rows: Alice's computer holds the host row, Bob's a participant row of its own.
-    const auto rows = sessionRows(pg.uri("bob"), oc::PgTestServer::passwordOf("bob"), {"sessionCode=" + code});
+    const auto rows = sessionRows(pg.uri("bob"), TestStore::passwordOf("bob"), {"sessionCode=" + code});
     std::map<std::string, std::map<std::string, std::string>> byComputer;
     for (const auto& row : rows) byComputer[row.count("computerName") ? row.at("computerName") : ""] = row;
     ASSERT_EQ(byComputer.count("alice-pc"), 1u) << rows.size();
