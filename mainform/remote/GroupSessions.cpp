@@ -313,6 +313,11 @@ void GroupSessions::prepareGroupSessionX_Step4() {
     form.connections.groupSessionGridShown = true;
     if (gs.videoChatUrl.empty()) {
         form.showActionArea("player");
+        // An action area shown before (the download's open) keeps its tab: the player comes forward.
+        if (auto* player = form.findChildAs<ui::TabItem>("tiPlayer"); player && form.TabControl) {
+            if (form.TabControl->activeTab() != player) form.TabControl->setActiveTab(player);
+            if (form.media.tiPlayerClick) form.media.tiPlayerClick(player);
+        }
         form.media.placeGroupSessionPanel();
     } else {
         mlog::info("Video-Chat-URL: " + gs.videoChatUrl);
