@@ -46,7 +46,8 @@ std::string raceResultFileName(const std::string& dateText) {
     std::string name = dateText;
     for (char& ch : name) {
         if (ch == ' ') ch = '_';
-        else if (ch == ':') ch = '-';
+        // A date separator of the format settings never makes a folder of the name.
+        else if (ch == ':' || ch == '/' || ch == '\\') ch = '-';
     }
     return "RACE_" + name + ".csv";
 }

@@ -47,6 +47,7 @@ TEST_F(GroupRaceResult, LinesJoinTheCellsWithSemicolonsAndNameTheFileByTheDate) 
     EXPECT_EQ(groupsession::raceResultLines(grid()),
               (std::vector<std::string>{"Name;Watt;RPM;Dist;km/h", "Bob,B;210;90;1.2;32.5", "Alice*;*;*;*;*"}));
     EXPECT_EQ(groupsession::raceResultFileName("17.12.2026 02:15:30"), "RACE_17.12.2026_02-15-30.csv");
+    EXPECT_EQ(groupsession::raceResultFileName("12/17/2026 2:15:30 AM"), "RACE_12-17-2026_2-15-30_AM.csv");
 }
 
 TEST_F(GroupRaceResult, TheCornerOfADistanceSessionWritesTheResultForTheRider) {
