@@ -16,7 +16,7 @@ namespace groupsession {
 // One line per grid row, the header included: the cells joined by ";", a ";" in a cell
 // written as ",".
 std::vector<std::string> raceResultLines(const ui::Grid& grid);
-// "RACE_" + the date text with " " as "_" and ":" (and a "/" or "\\") as "-" + ".csv".
+// "RACE_" + the date text with " " as "_" and ":" (and a "/" or a backslash) as "-" + ".csv".
 std::string raceResultFileName(const std::string& dateText);
 // The receiver of the result: a checked rider's e-mail, else the default address.
 std::string raceResultReceiver(TPedalzonF& form);
