@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "mainform/shell/PedalzonF.h"
 #include "tests/mainform/run/RunFixture.h"
 #include "tests/support/TestSupport.h"
+#include "ui/Bitmap.h"
 #include "ui/Control.h"
 
 namespace runtest {
@@ -51,8 +53,8 @@ TEST_F(GroupRaceResult, LinesJoinTheCellsWithSemicolonsAndNameTheFileByTheDate) 
 }
 
 TEST_F(GroupRaceResult, TheCornerOfADistanceSessionWritesTheResultForTheRider) {
-    groupsession::setGroupGridCorner(*form, grid(), true);
-    ASSERT_TRUE(grid().cell(0, 0).bitmap);
+    // The corner's picture of a distance session (the headless window loads no images).
+    grid().setCellBitmap(0, 0, std::make_shared<ui::Bitmap>(8, 8, 0xFF0000FF));
     // Another header cell does nothing.
     groupsession::sgGroupSessionFixedCellClick(*form, 2, 0);
     EXPECT_TRUE(resultFiles().empty());
@@ -74,7 +76,7 @@ TEST_F(GroupRaceResult, WithoutTheCornerPictureOrAValidReceiverNothingIsWritten)
     EXPECT_FALSE(form->questions.takeInfo());
 
     // A receiver that is no address: the information, no file.
-    groupsession::setGroupGridCorner(*form, grid(), true);
+    grid().setCellBitmap(0, 0, std::make_shared<ui::Bitmap>(8, 8, 0xFF0000FF));
     riders[0].email = "bob-at-home";
     groupsession::sgGroupSessionFixedCellClick(*form, 0, 0);
     EXPECT_TRUE(resultFiles().empty());
