@@ -326,6 +326,10 @@ void GroupSessions::paintGroupGrid() {
             cell.text = c.textX;
             cell.style.fontColor = c.color == groupgrid::kRowColor ? first : c.color;
         }
+        // A line with one text after its name (the session status) uses the columns after it.
+        bool restEmpty = src.cells.size() >= 2;
+        for (std::size_t k = 2; k < src.cells.size(); ++k) restEmpty = restEmpty && src.cells[k].textX.empty();
+        grid->mergeCells(1, row, restEmpty ? ui::Grid::kToLastColumn : 1, 1);
     }
     grid->endUpdate();
     grid->repaint();

@@ -17,6 +17,7 @@
 #include "mainform/cloud/CloudStorePart.h"
 #include "mainform/cloud/ContentCloud.h"
 #include "mainform/cloud/SharedWorkouts.h"
+#include "mainform/remote/GroupRaceResult.h"
 #include "mainform/remote/InvitePart.h"
 #include "mainform/remote/RaceEvents.h"
 #include "mainform/remote/VideoChatRoom.h"
@@ -130,11 +131,12 @@ void GroupSessions::prepareGroupSessionX_Step1() {
             gs.hasTargetDistance = true;
             gs.diffNextInfo = 1;
             grid->setCellText(3, 0, "Dist");
+            setGroupGridCorner(form, *grid, true);
         } else {
             gs.hasTargetDistance = false;
             gs.diffNextInfo = 3;
             grid->setCellText(3, 0, translation::get(1081, "BPM"));
-            grid->setCellBitmap(0, 0, nullptr);
+            setGroupGridCorner(form, *grid, false);
         }
         std::string sport = ex ? ex->sportType : std::string();
         for (char& ch : sport) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -312,6 +314,11 @@ void GroupSessions::prepareGroupSessionX_Step4() {
     form.connections.groupSessionGridShown = true;
     if (gs.videoChatUrl.empty()) {
         form.showActionArea("player");
+        // An action area shown before (the download's open) keeps its tab: the player comes forward.
+        if (auto* player = form.findChildAs<ui::TabItem>("tiPlayer"); player && form.TabControl) {
+            if (form.TabControl->activeTab() != player) form.TabControl->setActiveTab(player);
+            if (form.media.tiPlayerClick) form.media.tiPlayerClick(player);
+        }
         form.media.placeGroupSessionPanel();
     } else {
         mlog::info("Video-Chat-URL: " + gs.videoChatUrl);
@@ -934,6 +941,7 @@ void bind(TPedalzonF& form) {
         if (!grid || !grid->visible) return;
         for (const char* name : {"sgGroupSession", "cbGroupSessionDisplay", "rGroupSessionTime"})
             if (ui::Control* c = form.findChild(name)) c->visible = false;
+        if (form.media.btPlayerOpenListFoldClick) form.media.btPlayerOpenListFoldClick(nullptr);
     });
     // 47: the host question.
     form.registerAnswer({47}, mainform::Answer::Yes, [&g](ui::Control*, int) {
@@ -951,6 +959,7 @@ void bind(TPedalzonF& form) {
         };
     if (auto* box = form.findChildAs<ui::ComboBox>("cbGroupSessionDisplay"))
         box->onChange = [&g](ui::Control*) { g.cbGroupSessionDisplayChange(); };
+    bindGroupGrid(form);
 }
 
 }  // namespace groupsession

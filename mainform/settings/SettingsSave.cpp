@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
+#include <initializer_list>
 #include <thread>
+#include <utility>
 
 #include "core/ConfigUtils.h"
 #include "core/Crypt.h"
@@ -87,6 +89,17 @@ SettingsKey keptOffDefault(const char* key, bool def) {
 SettingsKey keptAlways(const char* key, bool def) {
     return always(key, KeyKind::Boolean, [key, def](TPedalzonF&, const KeptValues& k) { return boolText(k.boolean(key, def)); },
                   fixed(boolText(def)));
+}
+
+// A text kept as stored, written only when set; `def` is what a reader takes without it.
+SettingsKey keptTextWhenSet(const char* key, const char* def) {
+    return {key, KeyKind::Text,
+            [key](TPedalzonF&, const KeptValues& k) -> Value {
+                std::string text = k.text(key, "");
+                if (text.empty()) return std::nullopt;
+                return text;
+            },
+            fixed(def)};
 }
 
 // The installed version of the content cloud's record; a value stored in the settings since
@@ -173,6 +186,13 @@ std::vector<SettingsKey> makeKeys() {
                     fixed("0")});
     keys.push_back(keptAlways("AllowedForVideoChat", true));
     keys.push_back(keptAlways("LastVideoChat", true));
+    // The group session's time server and the cloud store a rider configured by hand.
+    keys.push_back(keptTextWhenSet("TimeServer", "time.nist.gov"));
+    for (const auto& [key, def] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"CloudStore", "sqlite"}, {"CloudSQLiteFile", ""}, {"CloudHost", ""}, {"CloudPort", "5432"},
+             {"CloudDatabase", "pedalzon"}, {"CloudUser", ""}, {"CloudPassword", ""}, {"CloudSSLMode", "verify-full"},
+             {"CloudSSLRootCert", ""}})
+        keys.push_back(keptTextWhenSet(key, def));
     keys.push_back(always("skipConfigureRiderQuestion", K::Integer,
                           [](F& f, const Kept&) { return std::to_string(f.skipConfigureRiderQuestion); }, fixed("0")));
     keys.push_back(always("firstStartAfterInstallation", K::Boolean, [](F&, const Kept&) { return boolText(false); },

@@ -669,6 +669,7 @@ private:
     std::optional<std::string> value(const std::string& name) const {
         if (name == "HOME") return paths_.home;
         if (const auto it = servers_.find(name); it != servers_.end()) return it->second->address();
+        if (auto keptText = ws::keptValue(name)) return keptText;
         if (const char* v = std::getenv(name.c_str())) return std::string(v);
         return std::nullopt;
     }

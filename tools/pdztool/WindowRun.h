@@ -99,6 +99,9 @@ public:
     static std::string kindText(const ui::Control& c);
 };
 
+// A value a `keep` line took from the window, for ${NAME}; nothing before it ran.
+std::optional<std::string> keptValue(const std::string& name);
+
 // Runs while the clock is moved and after each step, after the map's page wait.
 bool registerSettle(std::function<void(Run&)> settle);
 // Runs when a start of the window has its main form, before the first line after it.

@@ -5,6 +5,9 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/ConfigUtils.h"
 #include "core/Crypt.h"
@@ -301,6 +304,12 @@ TEST_F(SettingsSaveTest, KeysAreWrittenOnlyOffTheirDefaultOrAlways) {
     f.configList.storeStringValue("MapTileUrl", "http://127.0.0.1:8080/{z}/{x}/{y}.png");
     f.configList.storeStringValue("trainingpeaksapihost", "http://127.0.0.1:8081");
     f.configList.storeStringValue("NoSuchKeyAnywhere", "x");
+    // The time server and a shared cloud store set by hand survive a save.
+    f.configList.storeStringValue("TimeServer", "127.0.0.1:3737");
+    f.configList.storeStringValue("CloudStore", "postgresql");
+    f.configList.storeStringValue("CloudHost", "/tmp/pg");
+    f.configList.storeIntValue("CloudPort", 6543);
+    f.configList.storeStringValue("CloudUser", "alice");
     f.settingsHelp.configSaveEnabled(1);
     f.settingsHelp.btConfigSaveClick(nullptr);
     saved = readList(data + "Pedalzon.pdzc");
@@ -308,6 +317,13 @@ TEST_F(SettingsSaveTest, KeysAreWrittenOnlyOffTheirDefaultOrAlways) {
     EXPECT_EQ(saved.getStringValue("TrainingPeaksApiHost", ""), "http://127.0.0.1:8081");
     EXPECT_EQ(saved.getStringValue("NoSuchKeyAnywhere", ""), "");
     EXPECT_EQ(saved.getStringValue("MapAttribution", "unset"), "unset");
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"TimeServer", "127.0.0.1:3737"}, {"CloudStore", "postgresql"}, {"CloudHost", "/tmp/pg"},
+             {"CloudPort", "6543"}, {"CloudUser", "alice"}}) {
+        EXPECT_EQ(saved.getStringValue(key, ""), value) << key;
+        EXPECT_EQ(f.configList.getStringValue(key, ""), value) << key;
+    }
+    EXPECT_EQ(saved.getStringValue("CloudDatabase", "unset"), "unset");
 
     // A cloud key of ten characters is stored scrambled; an admin key too; neither in the log.
     LogCapture log;
