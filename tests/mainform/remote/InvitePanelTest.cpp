@@ -8,6 +8,8 @@
 
 #include "core/FormatSettings.h"
 #include "forms/Invite.h"
+#include "mainform/cloud/SharedWorkouts.h"
+#include "model/Exercises.h"
 #include "mainform/shell/MyMenuItemList.h"
 #include "tests/mainform/shell/ShellFormFixture.h"
 
@@ -110,18 +112,26 @@ TEST_F(InvitePanel, CancelWithoutAPageBehindOpensTheStartPage) {
     EXPECT_TRUE(form->pWizard->visible);
 }
 
-TEST_F(InvitePanel, InviteSharesThroughTheWindowsShareButton) {
+TEST_F(InvitePanel, InviteSharesTheWorkoutUnderTheCodeForTheSession) {
     setField("eConnectionsEmail1", "ann@example.org");
     mainform::invite::showInvitePanel(*form, "q7k2p");
     TFInvite& f = mainform::invite::inviteForm(*form);
     form->adminKey = "anna-admin";
-    std::vector<std::string> shares;
-    control<ui::Control>("btDownloadUploadToCloud").onClick = [&](ui::Control* sender) {
-        shares.push_back((sender ? sender->name : std::string("none")) + " " + form->adminKey + " " +
-                         control<ui::Edit>("eDownloadsCloudKey").text);
-    };
+    // No workout: the share fails at once and the invitation's fields are put back.
     f.btInvite->click();
-    EXPECT_EQ(shares, std::vector<std::string>{"btInvite GROUP_SESSION q7k2p"});
+    EXPECT_FALSE(sharedWorkouts(*form).invitation.has_value());
+    EXPECT_EQ(form->adminKey, "anna-admin");
+
+    form->workoutLibrary.exercise = std::make_shared<TExercise>();
+    f.eInviteGroupSessionDateTime->setDate(46000.75);
+    f.btInvite->click();
+    // The share carries what the session is created with once the workout is stored.
+    ASSERT_TRUE(sharedWorkouts(*form).invitation.has_value());
+    const InvitationShare& share = *sharedWorkouts(*form).invitation;
+    EXPECT_DOUBLE_EQ(share.sessionTime, 46000.75);
+    EXPECT_EQ(share.withVideoChat, f.cbInviteWithVideoChat->isChecked());
+    EXPECT_EQ(share.inviter, "ann@example.org");
+    EXPECT_EQ(control<ui::Edit>("eDownloadsCloudKey").text, "q7k2p");
     EXPECT_EQ(form->adminKey, "anna-admin");
     EXPECT_EQ(control<ui::Edit>("eEditorAuthor").text, "ann@example.org");
 
