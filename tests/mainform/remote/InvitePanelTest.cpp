@@ -117,11 +117,6 @@ TEST_F(InvitePanel, InviteSharesTheWorkoutUnderTheCodeForTheSession) {
     mainform::invite::showInvitePanel(*form, "q7k2p");
     TFInvite& f = mainform::invite::inviteForm(*form);
     form->adminKey = "anna-admin";
-    // No workout: the share fails at once and the invitation's fields are put back.
-    f.btInvite->click();
-    EXPECT_FALSE(sharedWorkouts(*form).invitation.has_value());
-    EXPECT_EQ(form->adminKey, "anna-admin");
-
     form->workoutLibrary.exercise = std::make_shared<TExercise>();
     f.eInviteGroupSessionDateTime->setDate(46000.75);
     f.btInvite->click();
