@@ -126,7 +126,7 @@ TEST_F(InvitePanel, InviteSharesTheWorkoutUnderTheCodeForTheSession) {
     EXPECT_DOUBLE_EQ(share.sessionTime, 46000.75);
     EXPECT_EQ(share.withVideoChat, f.cbInviteWithVideoChat->isChecked());
     EXPECT_EQ(share.inviter, "ann@example.org");
-    EXPECT_EQ(control<ui::Edit>("eDownloadsCloudKey").text, "q7k2p");
+    EXPECT_EQ(form->cloudKey, "q7k2p");  // the field shows it masked
     EXPECT_EQ(form->adminKey, "anna-admin");
     EXPECT_EQ(control<ui::Edit>("eEditorAuthor").text, "ann@example.org");
 
