@@ -8,6 +8,7 @@
 #include "mainform/shell/MainWindow.h"
 #include "mainform/shell/PedalzonF.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui_qt/WorkingFolder.h"
 #include "ui/App.h"
 #include "ui/qt/QtCanvas.h"
 
@@ -26,6 +27,7 @@ TEST(MainWindowTest, StartsShowsStartPageAndEndsWhenClosed) {
     ensureQtApp();
     // A home of its own; the first-start questions are answered as a new user would.
     testsupport::TempDir dir("pedalzon-mainwindow");
+    uiqttest::WorkingFolder working(dir.dir());
     testsupport::EnvVar home("HOME", dir.dir() + "home");
     testsupport::EnvVar config("XDG_CONFIG_HOME", std::nullopt);
     testsupport::EnvVar data("XDG_DATA_HOME", std::nullopt);

@@ -9,6 +9,7 @@
 #include "mainform/shell/MainWindow.h"
 #include "mainform/shell/PedalzonF.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui_qt/WorkingFolder.h"
 #include "ui/App.h"
 #include "ui/qt/QtCanvas.h"
 
@@ -30,6 +31,7 @@ TPedalzonF* mainForm() {
 TEST(StartUpWindowTest, AfterTheStartThePagesAreFree) {
     ensureQtApp();
     testsupport::TempDir dir("pedalzon-startup");
+    uiqttest::WorkingFolder working(dir.dir());
     testsupport::EnvVar home("HOME", dir.dir() + "home");
     testsupport::EnvVar config("XDG_CONFIG_HOME", std::nullopt);
     testsupport::EnvVar data("XDG_DATA_HOME", std::nullopt);
