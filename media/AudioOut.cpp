@@ -287,8 +287,8 @@ int AudioOut::defaultAudioDeviceIndex() {
     std::lock_guard lock(mutex_);
     const std::vector<std::string> names = getAudioDeviceNameList();
     char* name = nullptr;
-    SDL_AudioSpec spec{};
-    if (names.empty() || SDL_GetDefaultAudioInfo(&name, &spec, 0) != 0 || !name) return -1;
+    SDL_AudioSpec format{};
+    if (names.empty() || SDL_GetDefaultAudioInfo(&name, &format, 0) != 0 || !name) return -1;
     const std::string defaultName = name;
     SDL_free(name);
     const auto it = std::find(names.begin(), names.end(), defaultName);

@@ -1,6 +1,5 @@
 #include "mainform/remote/VideoChatRoom.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "core/Crypt.h"
@@ -8,6 +7,7 @@
 #include "core/MyTranslate.h"
 #include "core/StringUtilsDate.h"
 #include "core/StringUtilsText.h"
+#include "mainform/settings/Browser.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/Resources.h"
 #include "mainform/shell/Urls.h"
@@ -216,11 +216,6 @@ std::vector<std::string> createVideoChatRoom(TPedalzonF& form, TDateTime dt, con
     return videochat::bookRoom(service, body);
 }
 
-namespace {
-
-std::string number(float value) { return std::to_string(static_cast<long>(std::lround(value))); }
-
-}  // namespace
 
 void myResizeVideoChat(TPedalzonF& form) {
     ui::TabControl* tabs = form.TabControl;
@@ -230,15 +225,7 @@ void myResizeVideoChat(TPedalzonF& form) {
         form.needResizeVideoChat = true;
         return;
     }
-    float top = 0;
-    if (!form.inFullscreenMode && form.pExercise) {
-        ui::Panel* exercise = form.pExercise;
-        exercise->setParent(tab);
-        exercise->setPosition(0, 0);
-        form.pExerciseParent = "VIDEOCHAT";
-        mlog::info("pExercise.parent=tiVideoChat (" + number(exercise->x) + ")");
-        top = exercise->visible ? exercise->y + exercise->height : 0;
-    }
+    const float top = mainform::browser::placeRidingPanelOnTab(form, tab, "VIDEOCHAT", "tiVideoChat");
     const float tabHeight = form.getTabHeight();
     panel->setBounds(0, top, tabs->width, tabHeight - top);
     if (ui::NativeView* chat = form.groupRemote.videoChat) {

@@ -227,6 +227,16 @@ void btBrowserResizeClick(TPedalzonF& form) {
     myResizeBrowser(form);
 }
 
+float placeRidingPanelOnTab(TPedalzonF& form, ui::Control* tab, const char* parentKey, const char* tabName) {
+    if (form.inFullscreenMode || !form.pExercise) return 0;
+    ui::Panel* exercise = form.pExercise;
+    exercise->setParent(tab);
+    exercise->setPosition(0, 0);
+    form.pExerciseParent = parentKey;
+    mlog::info(std::string("pExercise.parent=") + tabName + " (" + number(exercise->x) + ")");
+    return exercise->visible ? exercise->y + exercise->height : 0;
+}
+
 void myResizeBrowser(TPedalzonF& form) {
     ui::TabControl* tabs = form.TabControl;
     ui::Control* tab = form.findChild("tiBrowser");
@@ -237,15 +247,7 @@ void myResizeBrowser(TPedalzonF& form) {
     }
     mlog::info("myResizeBrowser");
     // 1. The page below the riding panel.
-    float top = 0;
-    if (!form.inFullscreenMode && form.pExercise) {
-        ui::Panel* exercise = form.pExercise;
-        exercise->setParent(tab);
-        exercise->setPosition(0, 0);
-        form.pExerciseParent = "BROWSER";
-        mlog::info("pExercise.parent=tiBrowser (" + number(exercise->x) + ")");
-        top = exercise->visible ? exercise->y + exercise->height : 0;
-    }
+    const float top = placeRidingPanelOnTab(form, tab, "BROWSER", "tiBrowser");
     page->setBounds(0, top, tabs->width, form.getTabHeight() - top);
     // 2. The navigation buttons under the riding panel's power-step buttons when they show.
     ui::Control* back = form.findChild("bBrowserBackward");

@@ -17,6 +17,9 @@ namespace mainform::browser {
 
 // Fills the browser hooks of the settings part.
 void bindBrowserHooks(TPedalzonF& form);
+// Outside full screen, moves the riding panel to the top of a web page's tab (`parentKey` as
+// the panel's parent, logged with the tab's name); the height it takes there (0 without it).
+float placeRidingPanelOnTab(TPedalzonF& form, ui::Control* tab, const char* parentKey, const char* tabName);
 // Binds the browser page's toolbar and the video chat's reload button.
 void bindBrowserControls(TPedalzonF& form);
 

@@ -117,7 +117,9 @@ TEST_F(InWindowBrowserEngine, APagesCookieGoesToTheFileAndBackToTheServer) {
     form->settingsHelp.browser->request("navigate", server.address() + "/index.html");
     ASSERT_TRUE(waitFor([&] { return requestsFor("/index.html") > 0; }, 45000));
     for (const auto& r : server.requests()) {
-        if (r.path == "/index.html") EXPECT_EQ(r.header("Cookie"), "visit=pedalzon-rider");
+        if (r.path == "/index.html") {
+            EXPECT_EQ(r.header("Cookie"), "visit=pedalzon-rider");
+        }
     }
 }
 
