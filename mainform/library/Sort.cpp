@@ -121,6 +121,7 @@ void sgExercisesDblClickInner(WorkoutLibrary& library, ui::Control* sender, bool
             library.form.media.tiPlayerClick(sender);
         }
         library.readExercise(key, true, false, askJoinGroupSession, askGpxWarmUp, true);
+        if (inEvent) library.form.groupRemote.prepareGroupSessionX(false);
         if (sender == grid) checkForBikeOrFTP(library);
     }
     if (!library.form.questions.processShowQuestion()) library.form.hideHourglass();

@@ -9,6 +9,7 @@
 #include "core/MyTranslate.h"
 #include "mainform/cloud/CloudStorePart.h"
 #include "mainform/cloud/ContentCloud.h"
+#include "mainform/library/Sort.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/Resources.h"
 #include "mainform/shell/ShellControls.h"
@@ -406,7 +407,8 @@ std::string RaceEvents::openRaceRun(const std::string& raceCode) {
                 grid->selectRow(r);
                 break;
             }
-        if (grid->onCellDblClick) grid->onCellDblClick(grid, 0, grid->selectedRow());
+        // Opened for the race, not only selected: the library's opening joins the race's session.
+        workoutlibrary::sgExercisesDblClickInner(form.workoutLibrary, nullptr, false, false);
         form.settingsHelp.configSaveEnabled(1);
     }
     const bool lane = eventForm && eventForm->myRole != 0;

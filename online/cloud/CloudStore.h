@@ -107,6 +107,8 @@ std::string cloudSchema(const std::string& kind);
 // starts a block, each following line is one row of that table under that owner. SQLite
 // files only. Returns the count of rows loaded or -1 with `error`.
 int loadCloudCsv(const std::string& sqliteFile, const std::string& csvText, std::string& error);
+// The fields of one line of such a file (double quotes around a field, "" for a quote).
+std::vector<std::string> cloudCsvFields(const std::string& line);
 
 // The system user's name ("user" when unknown).
 std::string systemUserName();

@@ -308,7 +308,9 @@ private:
     std::map<std::string, sql::Columns> types_;
 };
 
-std::vector<std::string> csvFields(const std::string& line) {
+}  // namespace
+
+std::vector<std::string> cloudCsvFields(const std::string& line) {
     std::vector<std::string> out;
     std::string cur;
     bool quoted = false;
@@ -336,8 +338,6 @@ std::vector<std::string> csvFields(const std::string& line) {
     return out;
 }
 
-}  // namespace
-
 std::unique_ptr<ICloudStore> makeSqliteCloudStore(const CloudStoreConfig& config) {
     return std::make_unique<SqliteCloudStore>(config);
 }
@@ -359,7 +359,7 @@ int loadCloudCsv(const std::string& sqliteFile, const std::string& csvText, std:
     SqliteCloudStore probe(CloudStoreConfig{});
     while (std::getline(in, line)) {
         if (line.empty() || line == "\r") continue;
-        std::vector<std::string> f = csvFields(line);
+        std::vector<std::string> f = cloudCsvFields(line);
         if (f.size() >= 2 && f[0] == "table") {
             header = f;
             continue;

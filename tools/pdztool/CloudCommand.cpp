@@ -4,14 +4,17 @@
 //   cloud insert TABLE COL=VALUE... --store URI      one row; prints its ID
 //   cloud admin schema --store sqlite:FILE|postgresql://...   applies the schema
 //   cloud admin add-user NAME --store postgresql://...         a login in pedalzon_user
-//   cloud admin load CSV --store sqlite:FILE                   rows under their owners
+//   cloud admin load CSV --store sqlite:FILE|postgresql://...  rows under their owners
 //   cloud testserver start|stop DIR                            prints the URI on start
 // A PostgreSQL password comes from PGPASSWORD.
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -131,6 +134,97 @@ bool pgExec(const oc::CloudStoreConfig& c, const std::vector<std::pair<std::stri
     return ok;
 }
 
+// Loads the rows of a CSV (see loadCloudCsv) on PostgreSQL, in one transaction, as the login
+// of the URI (an administrator: the program's logins may not write these rows). Tables and
+// columns must be the schema's; values go as parameters, an empty value of a column that is
+// not text as NULL. Returns the count of rows or -1.
+int pgLoad(const oc::CloudStoreConfig& c, const std::string& text, std::ostream& err) {
+    const std::string port = std::to_string(c.port);
+    std::vector<const char*> keys = {"host", "port", "dbname", "user", "sslmode"};
+    std::vector<const char*> values = {c.host.c_str(), port.c_str(), c.database.c_str(), c.user.c_str(),
+                                       c.sslMode.c_str()};
+    if (!c.password.empty()) {
+        keys.push_back("password");
+        values.push_back(c.password.c_str());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    if (PQstatus(conn) != CONNECTION_OK) {
+        err << PQerrorMessage(conn);
+        PQfinish(conn);
+        return -1;
+    }
+    const auto exec = [&](const std::string& sql, const std::vector<const char*>& params) {
+        PGresult* r = PQexecParams(conn, sql.c_str(), static_cast<int>(params.size()), nullptr, params.data(), nullptr,
+                                   nullptr, 0);
+        return r;
+    };
+    const auto ok = [](PGresult* r) {
+        return PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+    };
+    const auto quoteName = [&](const std::string& name) {
+        char* q = PQescapeIdentifier(conn, name.c_str(), name.size());
+        std::string out = q ? q : "";
+        PQfreemem(q);
+        return out;
+    };
+    int count = 0;
+    std::string error;
+    PQclear(exec("BEGIN", {}));
+    std::vector<std::string> header;
+    std::map<std::string, std::string> types;  // column -> data type of the current table
+    std::istringstream in(text);
+    for (std::string line; error.empty() && std::getline(in, line);) {
+        if (line.empty() || line == "\r") continue;
+        const std::vector<std::string> f = oc::cloudCsvFields(line);
+        if (f.size() >= 2 && f[0] == "table") {
+            header = f;
+            continue;
+        }
+        if (header.size() < 2 || f.size() != header.size()) {
+            error = "row without a matching header: " + line;
+            break;
+        }
+        const auto& tables = oc::cloudTableNames();
+        if (std::find(tables.begin(), tables.end(), f[0]) == tables.end()) {
+            error = "unknown table: " + f[0];
+            break;
+        }
+        types.clear();
+        PGresult* cols = exec("SELECT column_name, data_type FROM information_schema.columns WHERE table_name = $1",
+                              {f[0].c_str()});
+        if (ok(cols))
+            for (int k = 0; k < PQntuples(cols); ++k) types[PQgetvalue(cols, k, 0)] = PQgetvalue(cols, k, 1);
+        PQclear(cols);
+        std::string names = "\"owner\"", places = "$1";
+        std::vector<const char*> params = {f[1].c_str()};
+        for (std::size_t k = 2; k < header.size() && error.empty(); ++k) {
+            const auto t = types.find(header[k]);
+            if (t == types.end() || header[k] == "owner" || header[k] == "ID") {
+                error = "unknown column: " + header[k];
+                break;
+            }
+            const bool isText = t->second == "text" || t->second.rfind("character", 0) == 0;
+            params.push_back(f[k].empty() && !isText ? nullptr : f[k].c_str());
+            names += ", " + quoteName(header[k]);
+            places += ", $" + std::to_string(params.size());
+        }
+        if (!error.empty()) break;
+        PGresult* r = exec("INSERT INTO " + quoteName(f[0]) + " (" + names + ") VALUES (" + places + ")", params);
+        if (ok(r)) ++count;
+        else error = PQresultErrorMessage(r);
+        PQclear(r);
+    }
+    PQclear(exec(error.empty() ? "COMMIT" : "ROLLBACK", {}));
+    PQfinish(conn);
+    if (!error.empty()) {
+        err << error << "\n";
+        return -1;
+    }
+    return count;
+}
+
 int runAdmin(const std::vector<std::string>& in, std::ostream& out, std::ostream& err) {
     std::vector<std::string> args = in;
     oc::CloudStoreConfig c;
@@ -154,7 +248,7 @@ int runAdmin(const std::vector<std::string>& in, std::ostream& out, std::ostream
                    ? pdztool::kOk
                    : pdztool::kFailed;
     }
-    if (args[0] == "load" && args.size() == 2 && c.kind == "sqlite") {
+    if (args[0] == "load" && args.size() == 2) {
         std::ifstream file(args[1]);
         if (!file) {
             err << "can't read " << args[1] << "\n";
@@ -162,9 +256,9 @@ int runAdmin(const std::vector<std::string>& in, std::ostream& out, std::ostream
         }
         const std::string text((std::istreambuf_iterator<char>(file)), {});
         std::string error;
-        const int n = oc::loadCloudCsv(c.sqliteFile, text, error);
+        const int n = c.kind == "sqlite" ? oc::loadCloudCsv(c.sqliteFile, text, error) : pgLoad(c, text, err);
         if (n < 0) {
-            err << error << "\n";
+            if (!error.empty()) err << error << "\n";
             return pdztool::kFailed;
         }
         out << n << " rows loaded\n";

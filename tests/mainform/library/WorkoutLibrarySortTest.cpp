@@ -145,6 +145,30 @@ TEST_F(WorkoutLibrarySortTest, DoubleClickOnTheSelectedRowOpensItOnThePlayerTab)
     EXPECT_TRUE(log.contains("sgExercisesDblClickInner finished"));
 }
 
+TEST_F(WorkoutLibrarySortTest, OpeningARowForAnEventRaceJoinsTheRacesSession) {
+    lib().readAllExercises(nullptr);
+    std::vector<bool> joins;
+    form->groupRemote.prepareGroupSessionX = [&](bool check) { joins.push_back(check); };
+    struct Case {
+        bool formCreated;
+        const char* raceCode;
+        std::vector<bool> joins;
+    };
+    // Only with the event form holding a race code; the join takes any computer's lane row.
+    const Case cases[] = {{false, "", {}}, {true, "", {}}, {true, "RACE-7", {false}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.raceCode) + (c.formCreated ? " form" : ""));
+        joins.clear();
+        form->groupRemote.eventFormCreated = c.formCreated;
+        form->groupRemote.eventRaceCode = c.raceCode;
+        grid().selectRow(rowOf("Recovery 30"));
+        workoutlibrary::sgExercisesDblClickInner(lib(), nullptr, false, false);
+        ASSERT_TRUE(lib().exercise);
+        EXPECT_EQ(lib().exercise->name, "Recovery 30");
+        EXPECT_EQ(joins, c.joins);
+    }
+}
+
 TEST_F(WorkoutLibrarySortTest, ThresholdPowerWarningNamesTheRidersConcerned) {
     lib().readAllExercises(nullptr);
     lib().readExercise(grid().cellText(11, rowOf("Sweet Spot 3x10")), true, false, false, false, true);
