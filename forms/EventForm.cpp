@@ -422,7 +422,9 @@ void TEventF::selectRun(int run) {
     sgEvent->beginUpdate();
     sgEvent->clearRows();
     sgEvent->setColCount(6);
-    const float w[] = {280, 60, 160, 80, 80, 80};
+    // The category column takes the grid's spare width: "not found" for an unknown category
+    // stays whole.
+    const float w[] = {280, 60, 160, std::max(80.0f, sgEvent->width - 660), 80, 80};
     for (int c = 0; c < 6; ++c) sgEvent->setColumnWidth(c, w[c]);
     sgEvent->setRowCount(1);
     const std::string head[] = {::translation::get(1852, "Name"), "", ::translation::get(1851, "Club"),

@@ -43,7 +43,8 @@ TRaceRiderChoice chooseRaceRider(const std::string& raceCode, const std::vector<
     if (types.size() == 1 || types.size() == 2) {
         if (lower(rider1Type) == need) return {A::ActivateRider1, 0};
         if (types.size() == 2 && lower(rider2Type) == need) return {A::ActivateRider2, 1};
-        return {};
+        // A profile of the sport that is neither rider 1 nor rider 2 (rider 2 unset) is taken
+        // from the selector, as with more profiles.
     }
     for (std::size_t i = 0; i < types.size(); ++i)
         if (lower(types[i]) == need) return {A::FromSelector, static_cast<int>(i)};
@@ -363,10 +364,12 @@ std::string RaceEvents::openRaceRun(const std::string& raceCode) {
         break;
     }
     case A::FromSelector: {
+        // The selector's tags number the riders list ("1-" and the index); its row is only
+        // built while shown, so the profile's own index stands in for a missing one.
         const auto& items = mainform::startpage::state(form).riderSelector1.items;
-        const std::string tag = choice.profileIndex < static_cast<int>(items.size()) && items[choice.profileIndex]
-                                    ? items[choice.profileIndex]->tagString
-                                    : std::string();
+        const std::size_t at = static_cast<std::size_t>(choice.profileIndex);
+        const std::string tag = at < items.size() && items[at] ? items[at]->tagString
+                                                               : "1-" + std::to_string(choice.profileIndex);
         mlog::info("chooseRiderFromSelector " + tag);
         if (!tag.empty()) {
             const auto dash = tag.find('-');
@@ -375,7 +378,9 @@ std::string RaceEvents::openRaceRun(const std::string& raceCode) {
             } catch (const std::exception&) {
                 mlog::info("chooseRiderFromSelector: unreadable tag " + tag);
             }
-            form.settingsHelp.btActivateRiderClick(form.findChild("iWizardRider1Check"));
+            // The activation toggles: a profile that comes back active stays so.
+            if (!form.connections.currentChecked("cbConnectionsRider1"))
+                form.settingsHelp.btActivateRiderClick(form.findChild("iWizardRider1Check"));
             form.workoutLibrary.updateExerciseList = true;
         }
         break;
@@ -455,6 +460,8 @@ void RaceEvents::displayRaceBackground(bool firstDisplay) {
         eventForm->athleteID = a.id;
         if (auto* c = dynamic_cast<ui::TextControl*>(form.findChild("lCountdown")))
             c->setText(a.displayName + (a.weight.empty() ? "" : " (" + a.weight + ")"));
+        // Wide enough for the athlete's name in the countdown's large font.
+        if (const ui::Control* panel = form.findChild("pExercise")) form.workoutRun.showCountdown(panel->width * 0.8f);
     }
     form.rideDisplay.arrangeExerciseArea();
     if (ui::Control* cd = form.findChild("rCountdown"); cd && cd->visible) cd->bringToFront();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -251,6 +252,11 @@ TEST_F(EventForm, OrganizerChoosesARunAndSeesItsAthletes) {
     EXPECT_EQ(column(0), (std::vector<std::string>{"Berg, Tom (7)", "Lind", "Ana (9)"}));
     EXPECT_EQ(column(3), (std::vector<std::string>{"Men", "Women", "Women"}));
     EXPECT_EQ(column(5), (std::vector<std::string>{"1", "2", "4"}));
+    // The category column fills the grid's width.
+    float widths = 0;
+    for (int c = 0; c < 6; ++c) widths += g.columnWidth(c);
+    EXPECT_FLOAT_EQ(widths, std::max(740.0f, g.width));
+    EXPECT_GE(g.columnWidth(3), 80);
     EXPECT_EQ(form->btEventOpen->tagString, "RACE");
     EXPECT_EQ(form->btEventOpen->text, "Prepare Race");
     EXPECT_TRUE(form->myRunHasLane(4));

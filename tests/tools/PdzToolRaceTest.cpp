@@ -1,6 +1,7 @@
 // A race event on two computers through the test PostgreSQL store: the organizer's tool loads
 // the event, Bob's window takes lane 1 and waits, Alice's window organizes and prepares run 1;
-// the lane takes the run up, joins the race's session and shows the race view.
+// the lane takes the run up with its kayak profile, joins the race's session and shows the
+// race view; the organizer's start starts both rides.
 
 #include <gtest/gtest.h>
 
@@ -135,8 +136,8 @@ TEST_F(PdzToolRace, OrganizerPreparesTheRunAndTheLaneTakesItUp) {
     EXPECT_EQ(byComputer["bob-pc"]["isHost"], "false");
 
     for (const char* shot : {"/bob/lane-roles.png", "/bob/lane-waiting.png", "/bob/lane-race.png",
-                             "/alice/organizer-runs.png", "/alice/organizer-athletes.png",
-                             "/alice/organizer-prepared.png"})
+                             "/bob/lane-riding.png", "/alice/organizer-runs.png", "/alice/organizer-athletes.png",
+                             "/alice/organizer-prepared.png", "/alice/organizer-started.png"})
         expectPainted(shots + shot);
 }
 

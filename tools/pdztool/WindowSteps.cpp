@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -400,6 +401,25 @@ const bool registered[] = {
     registerLine(stepLine({"wait"}, 0, "wait MS",
                           [](const Step& s, const Paths&) { need(s.words.size() == 2 && isCount(s.words[1]), "wait MS"); },
                           [](Run& run, const Step& s) { run.wait(toInt(s.words[1])); })),
+    // Waits for a log line of something that takes an unknown while (another computer, a
+    // server), at most MS; the line fails when none came.
+    registerLine(stepLine({"wait", "log"}, 0, "wait log REGEX MS",
+                          [](const Step& s, const Paths&) {
+                              need(s.words.size() == 4 && isCount(s.words[3]), "wait log REGEX MS");
+                              checkRegex(s.words[2]);
+                          },
+                          [](Run& run, const Step& s) {
+                              const std::regex re(s.words[2]);
+                              const auto seen = [&] {
+                                  const auto lines = run.logLines();
+                                  return std::any_of(lines.begin(), lines.end(),
+                                                     [&](const std::string& l) { return std::regex_search(l, re); });
+                              };
+                              for (std::int64_t left = toInt(s.words[3]); !seen(); left -= 250) {
+                                  if (left <= 0) throw LineError("no log line matches in " + s.words[3] + " ms");
+                                  run.wait(std::min<std::int64_t>(left, 250));
+                              }
+                          })),
     registerLine(stepLine({"click"}, 0, "click NAME [COL ROW] [X% Y%]", checkClick, runClick)),
     registerLine(stepLine({"dblclick"}, 0, "dblclick NAME [COL ROW] [X% Y%]", checkClick, runClick)),
     registerLine(stepLine({"rclick"}, 0, "rclick NAME [COL ROW] [X% Y%]", checkClick, runClick)),

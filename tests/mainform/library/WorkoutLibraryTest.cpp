@@ -8,6 +8,8 @@
 
 #include "core/PerformanceInfo.h"
 #include "mainform/library/Search.h"
+#include "model/Rider.h"
+#include "model/UpdateLists.h"
 #include "online/GroupSessionInfo.h"
 #include "tests/mainform/library/WorkoutLibraryFixture.h"
 #include "tests/support/TestSupport.h"
@@ -229,4 +231,27 @@ TEST_F(WorkoutLibraryTest, SearchInNamesThenAsCode) {
             EXPECT_EQ(static_cast<int>(shownRows.size()), total);
         }
     }
+}
+
+TEST_F(WorkoutLibraryTest, TheSportTypeFollowsAnActivationStillQueuedForTheTick) {
+    TRider road, kayak;
+    road.typeStr = "Road";
+    kayak.typeStr = "Kayak";
+    form->workoutRun.rider1 = &kayak;
+    form->workoutRun.rider2 = &road;
+    auto* box1 = &control<ui::CheckBox>("cbConnectionsRider1");
+    auto* box2 = &control<ui::CheckBox>("cbConnectionsRider2");
+    box1->setChecked(false);
+    box2->setChecked(true);
+    form->enableCheckBoxList.reset();
+    EXPECT_EQ(lib().getActiveRiderSportType().value_or("?"), "Road");
+    // Activating rider 1 and leaving rider 2 go through the list the tick applies.
+    form->enableCheckBoxList = std::make_unique<TEnableCheckBoxList>();
+    form->enableCheckBoxList->addNewElementStatus(box1, true);
+    form->enableCheckBoxList->addNewElementStatus(box2, false);
+    EXPECT_FALSE(box1->isChecked());
+    EXPECT_EQ(lib().getActiveRiderSportType().value_or("?"), "Kayak");
+    form->enableCheckBoxList->addNewElementStatus(box1, false);
+    EXPECT_EQ(lib().getActiveRiderSportType().value_or("?"), "");
+    form->workoutRun.rider1 = form->workoutRun.rider2 = nullptr;
 }

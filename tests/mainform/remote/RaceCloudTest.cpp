@@ -330,6 +330,31 @@ TEST_P(RaceCloud, ARestartReopensTheLaneWhichPollsTheNextRun) {
     f.stopLaneWait();
 }
 
+TEST_P(RaceCloud, TheLanesRaceViewNamesItsAthleteInTheCountdown) {
+    form->activeEventInfo = "1-2";
+    TEventF& f = panel();
+    pump();
+    f.stopLaneWait();
+    ASSERT_EQ(f.myRole, 2);
+    f.myRunID = 1;
+    f.eventRaceCode = "RACE-1";
+    race->eventStateChanged();
+    ui::Control* panelOfWorkout = form->findChild("pExercise");
+    ui::Control* box = form->findChild("rCountdown");
+    auto* label = dynamic_cast<ui::TextControl*>(form->findChild("lCountdown"));
+    ASSERT_TRUE(panelOfWorkout && box && label);
+    panelOfWorkout->width = 700;
+    box->visible = false;
+    box->width = 200;
+    race->displayRaceBackground(true);
+    // Lane 2 of run 1 is Eva Lind, 61 kg.
+    EXPECT_EQ(f.athleteID, 2);
+    EXPECT_EQ(label->text, "Eva Lind (61)");
+    EXPECT_TRUE(box->visible);
+    EXPECT_FLOAT_EQ(box->width, 560);
+    EXPECT_FLOAT_EQ(label->width, 560);
+}
+
 TEST_P(RaceCloud, ARefreshWritesItsTimeBeforeTheCategoriesAreRead) {
     TEventF& f = panel();
     lookUp(f, "K500PASS");
@@ -388,11 +413,14 @@ TEST(RaceRider, TheRaceCodeNamesTheSportOfTheProfile) {
         bool active2;
         A action;
         int index;
+        const char* rider2 = nullptr;  // rider 2's sport when it is not the second profile's
     };
     const Case cases[] = {
         {"k500", {"Kayak"}, true, false, A::AlreadyActive, -1},
         {"k500", {"Road"}, true, false, A::None, -1},
         {"k500", {"Road", "kayak"}, true, false, A::ActivateRider2, 1},
+        // The second profile is not rider 2: it becomes rider 1 through the selector.
+        {"k500", {"Road", "Kayak"}, true, false, A::FromSelector, 1, ""},
         {"k500", {"Kayak", "Road"}, false, true, A::ActivateRider1, 0},
         {"r2000", {"", "Kayak"}, false, false, A::ActivateRider1, 0},
         {"r2000", {"Kayak"}, true, false, A::None, -1},
@@ -402,7 +430,7 @@ TEST(RaceRider, TheRaceCodeNamesTheSportOfTheProfile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.code) + " " + std::to_string(c.types.size()));
         const auto choice = chooseRaceRider(c.code, c.types, c.active1, c.types[0], c.active2,
-                                            c.types.size() > 1 ? c.types[1] : "");
+                                            c.rider2 ? c.rider2 : c.types.size() > 1 ? c.types[1] : "");
         EXPECT_EQ(choice.action, c.action);
         EXPECT_EQ(choice.profileIndex, c.index);
     }
