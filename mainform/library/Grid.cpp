@@ -30,8 +30,10 @@ constexpr int kCols = 12;
 
 // Activations still queued for the next tick count: the sport type is asked for right after one.
 TRider* activeRider(TPedalzonF& form) {
-    if (form.workoutRun.rider1 && form.connections.currentChecked("cbConnectionsRider1")) return form.workoutRun.rider1;
-    if (form.workoutRun.rider2 && form.connections.currentChecked("cbConnectionsRider2")) return form.workoutRun.rider2;
+    if (form.workoutRun.rider1 && form.connections.currentChecked("cbConnectionsRider1"))
+        return form.workoutRun.rider1;
+    if (form.workoutRun.rider2 && form.connections.currentChecked("cbConnectionsRider2"))
+        return form.workoutRun.rider2;
     return nullptr;
 }
 

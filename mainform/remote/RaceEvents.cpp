@@ -10,11 +10,11 @@
 #include "mainform/cloud/CloudStorePart.h"
 #include "mainform/cloud/ContentCloud.h"
 #include "mainform/library/Sort.h"
+#include "mainform/shell/MyMenuItemList.h"
 #include "mainform/shell/PedalzonF.h"
 #include "mainform/shell/Resources.h"
 #include "mainform/shell/ShellControls.h"
 #include "mainform/shell/StartPageState.h"
-#include "mainform/shell/MyMenuItemList.h"
 #include "model/Exercises.h"
 #include "model/Rider.h"
 #include "model/RiderList.h"
@@ -461,7 +461,8 @@ void RaceEvents::displayRaceBackground(bool firstDisplay) {
         if (auto* c = dynamic_cast<ui::TextControl*>(form.findChild("lCountdown")))
             c->setText(a.displayName + (a.weight.empty() ? "" : " (" + a.weight + ")"));
         // Wide enough for the athlete's name in the countdown's large font.
-        if (const ui::Control* panel = form.findChild("pExercise")) form.workoutRun.showCountdown(panel->width * 0.8f);
+        if (const ui::Control* panel = form.findChild("pExercise"))
+            form.workoutRun.showCountdown(panel->width * 0.8f);
     }
     form.rideDisplay.arrangeExerciseArea();
     if (ui::Control* cd = form.findChild("rCountdown"); cd && cd->visible) cd->bringToFront();

@@ -3,7 +3,6 @@
 // there; each window runs under its own computer name.
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <chrono>
@@ -53,9 +52,10 @@ TEST(PdzToolGroupSession, TwoComputersRideOneSession) {
     }
     ASSERT_TRUE(std::regex_match(code, std::regex("q[0-9a-z]{4}"))) << "code '" << code << "'\n" << host.output();
 
-    Child guest = window("bob", "group-guest.scn", dir.file("bob-home"), shots,
-                         {{"PDZ_CLOUD", pg.uri("bob")}, {"PDZ_CODE", code}, {"PGPASSWORD", TestStore::passwordOf("bob")}},
-                         dir.file("guest.out"));
+    Child guest = window(
+        "bob", "group-guest.scn", dir.file("bob-home"), shots,
+        {{"PDZ_CLOUD", pg.uri("bob")}, {"PDZ_CODE", code}, {"PGPASSWORD", TestStore::passwordOf("bob")}},
+        dir.file("guest.out"));
     ASSERT_TRUE(guest.started());
     const int guestExit = guest.wait(std::chrono::minutes(4));
     const int hostExit = host.wait(std::chrono::minutes(2));

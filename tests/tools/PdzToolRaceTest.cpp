@@ -4,7 +4,6 @@
 // race view; the organizer's start starts both rides.
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <chrono>
@@ -51,14 +50,16 @@ TEST_F(PdzToolRace, AdminLoadsTheEventOnPostgres) {
         const char* error;
     };
     const Case broken[] = {
-        {"unknown column", "table,owner,password,eventName\ncloudRaceEvent,organizer,P,A\n"
-                           "table,owner,password,nope\ncloudRaceEvent,organizer,P,x\n",
+        {"unknown column",
+         "table,owner,password,eventName\ncloudRaceEvent,organizer,P,A\n"
+         "table,owner,password,nope\ncloudRaceEvent,organizer,P,x\n",
          "unknown column: nope"},
-        {"unknown table", "table,owner,password\ncloudRaceEvent,organizer,P\ntable,owner,a\nnoSuchTable,organizer,1\n",
+        {"unknown table",
+         "table,owner,password\ncloudRaceEvent,organizer,P\ntable,owner,a\nnoSuchTable,organizer,1\n",
          "unknown table: noSuchTable"},
         {"row without header", "cloudRaceEvent,organizer,P\n", "row without a matching header"},
-        {"a quoted name is still a column", "table,owner,\"password\"\") VALUES ('x'); --\"\ncloudRaceEvent,organizer,P\n",
-         "unknown column"},
+        {"a quoted name is still a column",
+         "table,owner,\"password\"\") VALUES ('x'); --\"\ncloudRaceEvent,organizer,P\n", "unknown column"},
     };
     for (const Case& c : broken) {
         const std::string file = dir.file(std::string(c.name) + ".csv");
@@ -71,8 +72,8 @@ TEST_F(PdzToolRace, AdminLoadsTheEventOnPostgres) {
 
     // A program login may not write the organizer's rows.
     ::setenv("PGPASSWORD", TestStore::passwordOf("bob").c_str(), 1);
-    const tooltest::RunResult asBob =
-        tooltest::runTool({"cloud", "admin", "load", kRaceData + "k500.csv", "--store", pg->uri("bob")}, true);
+    const tooltest::RunResult asBob = tooltest::runTool(
+        {"cloud", "admin", "load", kRaceData + "k500.csv", "--store", pg->uri("bob")}, true);
     ::unsetenv("PGPASSWORD");
     EXPECT_NE(asBob.exitCode, 0) << asBob.out;
     EXPECT_EQ(rowCount(*pg, "cloudRaceEvent"), 0u);
@@ -81,13 +82,14 @@ TEST_F(PdzToolRace, AdminLoadsTheEventOnPostgres) {
     const tooltest::RunResult r = adminLoad(*pg, kRaceData + "k500.csv");
     ASSERT_EQ(r.exitCode, 0) << r.out;
     EXPECT_NE(r.out.find("11 rows loaded"), std::string::npos) << r.out;
-    const auto events = tableRows("cloudRaceEvent", pg->uri("alice"), TestStore::passwordOf("alice"),
-                                  {"password=K500PASS"});
+    const auto events =
+        tableRows("cloudRaceEvent", pg->uri("alice"), TestStore::passwordOf("alice"), {"password=K500PASS"});
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].at("maxLanes"), "6");
     EXPECT_EQ(events[0].at("nextRunID"), "0");
     EXPECT_EQ(rowCount(*pg, "cloudRaceRun"), 2u);
-    const auto ana = tableRows("cloudRaceAthlete", pg->uri("bob"), TestStore::passwordOf("bob"), {"lastName=Sol"});
+    const auto ana =
+        tableRows("cloudRaceAthlete", pg->uri("bob"), TestStore::passwordOf("bob"), {"lastName=Sol"});
     ASSERT_EQ(ana.size(), 1u);
     EXPECT_EQ(ana[0].at("lane"), "4");
     EXPECT_EQ(ana[0].count("weight") ? ana[0].at("weight") : "", "");
@@ -108,13 +110,14 @@ TEST_F(PdzToolRace, OrganizerPreparesTheRunAndTheLaneTakesItUp) {
                         dir.file("lane.out"));
     ASSERT_TRUE(lane.started());
     // The organizer starts once the lane waits for the next run.
-    ASSERT_TRUE(waitFor(lane, std::chrono::minutes(3),
-                        [&] { return lane.output().find("lane-waiting.png") != std::string::npos; }))
-        << lane.output();
+    ASSERT_TRUE(waitFor(lane, std::chrono::minutes(3), [&] {
+        return lane.output().find("lane-waiting.png") != std::string::npos;
+    })) << lane.output();
 
-    Child organizer = window("alice", "race-organizer.scn", dir.file("alice-home"), shots,
-                             {{"PDZ_CLOUD", pg->uri("alice")}, {"PGPASSWORD", TestStore::passwordOf("alice")}},
-                             dir.file("organizer.out"));
+    Child organizer =
+        window("alice", "race-organizer.scn", dir.file("alice-home"), shots,
+               {{"PDZ_CLOUD", pg->uri("alice")}, {"PGPASSWORD", TestStore::passwordOf("alice")}},
+               dir.file("organizer.out"));
     ASSERT_TRUE(organizer.started());
     const int laneExit = lane.wait(std::chrono::minutes(4));
     const int organizerExit = organizer.wait(std::chrono::minutes(2));
@@ -127,17 +130,18 @@ TEST_F(PdzToolRace, OrganizerPreparesTheRunAndTheLaneTakesItUp) {
     ASSERT_EQ(event.size(), 1u);
     EXPECT_EQ(event[0].at("nextRunID"), "1");
     std::map<std::string, std::map<std::string, std::string>> byComputer;
-    for (const auto& row : tableRows("cloudGroupSession", pg->uri("bob"), TestStore::passwordOf("bob"),
-                                     {"sessionCode=RACE-1"}))
+    for (const auto& row :
+         tableRows("cloudGroupSession", pg->uri("bob"), TestStore::passwordOf("bob"), {"sessionCode=RACE-1"}))
         byComputer[row.count("computerName") ? row.at("computerName") : ""] = row;
     ASSERT_EQ(byComputer.count("alice-pc"), 1u) << byComputer.size();
     ASSERT_EQ(byComputer.count("bob-pc"), 1u) << byComputer.size();
     EXPECT_EQ(byComputer["alice-pc"]["isHost"], "true");
     EXPECT_EQ(byComputer["bob-pc"]["isHost"], "false");
 
-    for (const char* shot : {"/bob/lane-roles.png", "/bob/lane-waiting.png", "/bob/lane-race.png",
-                             "/bob/lane-riding.png", "/alice/organizer-runs.png", "/alice/organizer-athletes.png",
-                             "/alice/organizer-prepared.png", "/alice/organizer-started.png"})
+    for (const char* shot :
+         {"/bob/lane-roles.png", "/bob/lane-waiting.png", "/bob/lane-race.png", "/bob/lane-riding.png",
+          "/alice/organizer-runs.png", "/alice/organizer-athletes.png", "/alice/organizer-prepared.png",
+          "/alice/organizer-started.png"})
         expectPainted(shots + shot);
 }
 

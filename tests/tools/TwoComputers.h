@@ -2,9 +2,8 @@
 // Two windows on two computers sharing one store: the test PostgreSQL server of pdztool, the
 // windows started as child processes, each under a computer name of its own.
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -41,8 +40,10 @@ public:
         const tooltest::RunResult r = tooltest::runTool({"cloud", "testserver", "start", dir_}, true);
         started_ = r.exitCode == 0;
         const std::string out = r.out.substr(0, r.out.find('\n'));
-        if (started_) aliceUri_ = out;
-        else error_ = r.out;
+        if (started_)
+            aliceUri_ = out;
+        else
+            error_ = r.out;
     }
     ~TestStore() {
         if (started_) tooltest::runTool({"cloud", "testserver", "stop", dir_});
@@ -52,7 +53,9 @@ public:
     bool started() const { return started_; }
     const std::string& error() const { return error_; }
     // "postgresql://LOGIN@[DIR]:PORT/pedalzon"; the server's administrator is "postgres".
-    std::string uri(const std::string& login) const { return "postgresql://" + login + aliceUri_.substr(aliceUri_.find('@')); }
+    std::string uri(const std::string& login) const {
+        return "postgresql://" + login + aliceUri_.substr(aliceUri_.find('@'));
+    }
     static std::string passwordOf(const std::string& login) { return login + "-secret"; }
 
 private:
@@ -61,10 +64,14 @@ private:
 };
 
 inline bool postgresInstalled() {
-    return std::system("command -v initdb >/dev/null 2>&1 || ls /usr/lib/postgresql/*/bin/initdb >/dev/null 2>&1") == 0;
+    return std::system(
+               "command -v initdb >/dev/null 2>&1 || ls /usr/lib/postgresql/*/bin/initdb >/dev/null 2>&1") ==
+           0;
 }
 
-inline bool namespacesWork() { return std::system("unshare --user --map-root-user --uts true >/dev/null 2>&1") == 0; }
+inline bool namespacesWork() {
+    return std::system("unshare --user --map-root-user --uts true >/dev/null 2>&1") == 0;
+}
 
 inline const std::string& windowData() {
     static const std::string dir = std::string(PEDALZON_TEST_DATA) + "/window/";
@@ -87,7 +94,8 @@ inline std::vector<std::string> environmentWith(const std::map<std::string, std:
 // the end of the test.
 class Child {
 public:
-    Child(const std::vector<std::string>& args, const std::map<std::string, std::string>& env, const std::string& out)
+    Child(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+          const std::string& out)
         : out_(out) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -143,8 +151,9 @@ private:
 
 // pdztool under its own computer name (a user and host-name namespace of its own).
 inline std::vector<std::string> asComputer(const std::string& name, const std::vector<std::string>& args) {
-    std::vector<std::string> all = {"unshare", "--user", "--map-root-user", "--uts", "sh", "-c",
-                                    "hostname \"$0\" && exec \"$@\"", name, PEDALZON_PDZTOOL};
+    std::vector<std::string> all = {
+        "unshare", "--user",        "--map-root-user", "--uts", "sh", "-c", "hostname \"$0\" && exec \"$@\"",
+        name,      PEDALZON_PDZTOOL};
     all.insert(all.end(), args.begin(), args.end());
     return all;
 }
@@ -152,15 +161,18 @@ inline std::vector<std::string> asComputer(const std::string& name, const std::v
 // A window scenario of tests/data/window run by pdztool on the computer "WHO-pc", its home in
 // `home`, its shots in `shots`/WHO.
 inline Child window(const std::string& who, const std::string& scenario, const std::string& home,
-                    const std::string& shots, std::map<std::string, std::string> env, const std::string& out) {
+                    const std::string& shots, std::map<std::string, std::string> env,
+                    const std::string& out) {
     env.emplace("QT_QPA_PLATFORM", "offscreen");
     env.emplace("SDL_AUDIODRIVER", "dummy");
-    return Child(asComputer(who + "-pc", {"window", windowData() + scenario, "--home", home, "--shots", shots + "/" + who}),
+    return Child(asComputer(who + "-pc", {"window", windowData() + scenario, "--home", home, "--shots",
+                                          shots + "/" + who}),
                  env, out);
 }
 
 // The rows of a table that `pdztool cloud query` prints, each as its columns.
-inline std::vector<std::map<std::string, std::string>> tableRows(const std::string& table, const std::string& uri,
+inline std::vector<std::map<std::string, std::string>> tableRows(const std::string& table,
+                                                                 const std::string& uri,
                                                                  const std::string& password,
                                                                  const std::vector<std::string>& filters) {
     ::setenv("PGPASSWORD", password.c_str(), 1);
@@ -198,7 +210,8 @@ bool waitFor(Child& child, std::chrono::seconds limit, Ready ready) {
 inline void expectPainted(const std::string& png) {
     ASSERT_TRUE(std::filesystem::is_regular_file(png)) << png;
     std::ifstream in(png, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
     const std::optional<ui::Bitmap> decoded = ui::Bitmap::decodePng(bytes);
     ASSERT_TRUE(decoded.has_value()) << png;
     const ui::Bitmap& image = *decoded;

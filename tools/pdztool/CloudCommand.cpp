@@ -156,8 +156,8 @@ int pgLoad(const oc::CloudStoreConfig& c, const std::string& text, std::ostream&
         return -1;
     }
     const auto exec = [&](const std::string& sql, const std::vector<const char*>& params) {
-        PGresult* r = PQexecParams(conn, sql.c_str(), static_cast<int>(params.size()), nullptr, params.data(), nullptr,
-                                   nullptr, 0);
+        PGresult* r = PQexecParams(conn, sql.c_str(), static_cast<int>(params.size()), nullptr, params.data(),
+                                   nullptr, nullptr, 0);
         return r;
     };
     const auto ok = [](PGresult* r) {
@@ -192,8 +192,10 @@ int pgLoad(const oc::CloudStoreConfig& c, const std::string& text, std::ostream&
             break;
         }
         types.clear();
-        PGresult* cols = exec("SELECT column_name, data_type FROM information_schema.columns WHERE table_name = $1",
-                              {f[0].c_str()});
+        PGresult* cols =
+            exec("SELECT column_name, data_type FROM information_schema.columns WHERE table_name = $1 "
+                 "AND table_schema = current_schema()",
+                 {f[0].c_str()});
         if (ok(cols))
             for (int k = 0; k < PQntuples(cols); ++k) types[PQgetvalue(cols, k, 0)] = PQgetvalue(cols, k, 1);
         PQclear(cols);
@@ -211,9 +213,12 @@ int pgLoad(const oc::CloudStoreConfig& c, const std::string& text, std::ostream&
             places += ", $" + std::to_string(params.size());
         }
         if (!error.empty()) break;
-        PGresult* r = exec("INSERT INTO " + quoteName(f[0]) + " (" + names + ") VALUES (" + places + ")", params);
-        if (ok(r)) ++count;
-        else error = PQresultErrorMessage(r);
+        PGresult* r =
+            exec("INSERT INTO " + quoteName(f[0]) + " (" + names + ") VALUES (" + places + ")", params);
+        if (ok(r))
+            ++count;
+        else
+            error = PQresultErrorMessage(r);
         PQclear(r);
     }
     PQclear(exec(error.empty() ? "COMMIT" : "ROLLBACK", {}));

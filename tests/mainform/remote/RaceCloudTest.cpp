@@ -430,7 +430,9 @@ TEST(RaceRider, TheRaceCodeNamesTheSportOfTheProfile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.code) + " " + std::to_string(c.types.size()));
         const auto choice = chooseRaceRider(c.code, c.types, c.active1, c.types[0], c.active2,
-                                            c.rider2 ? c.rider2 : c.types.size() > 1 ? c.types[1] : "");
+                                            c.rider2             ? c.rider2
+                                            : c.types.size() > 1 ? c.types[1]
+                                                                 : "");
         EXPECT_EQ(choice.action, c.action);
         EXPECT_EQ(choice.profileIndex, c.index);
     }
