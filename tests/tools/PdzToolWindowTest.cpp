@@ -191,6 +191,8 @@ TEST_F(PdzToolWindow, SyntaxErrorsFailBeforeTheWindowStarts) {
         {"type eName \"open\n", "line 1: type eName \"open: unclosed quote\n"},
         {"check cbA maybe\n", "line 1: check cbA maybe: expected check NAME on|off\n"},
         {"expect log \"(\"\n", "line 1: expect log \"(\": not a regular expression"},
+        {"wait log Started\n", "line 1: wait log Started: expected wait log REGEX MS\n"},
+        {"wait log \"(\" 100\n", "line 1: wait log \"(\" 100: not a regular expression"},
         {"shot ../out.png\n", "line 1: shot ../out.png: expected shot NAME.png [CONTROL]\n"},
         {"sim \"SIM Power\" watt lots\n", "line 1: sim \"SIM Power\" watt lots: expected sim DEVICE watt|rpm|bpm|speed"},
         {"sim \"SIM Power\" vanish\n", "line 1: sim \"SIM Power\" vanish: expected sim DEVICE watt|rpm|bpm|speed"},
@@ -617,6 +619,18 @@ TEST_F(PdzToolWindow, SettingOnAFreshHomeAndTheLogAfterARestart) {
     EXPECT_EQ(r.exitCode, 1) << r.out;
     EXPECT_NE(r.out.find("line 12: expect log \"Found activeEventInfo: 1-1\"\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("line 13: expect log tiConnectionsClick: no log line matches ("), std::string::npos) << r.out;
+}
+
+// `wait log` goes on as soon as the line is there and fails naming its time when none comes.
+TEST_F(PdzToolWindow, WaitingForALogLine) {
+    const RunResult r = window(scenario("set ActiveEventInfo 1-1\n"
+                                        "wait log \"Found activeEventInfo: 1-1\" 60000\n"
+                                        "wait log \"no such line\" 700\n"));
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.out.find("line 2: wait log \"Found activeEventInfo: 1-1\" 60000\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("line 3: wait log \"no such line\" 700: no log line matches in 700 ms"),
+              std::string::npos)
+        << r.out;
 }
 
 // The program closes its window itself after the answer to the new data folder's question:
