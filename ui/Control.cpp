@@ -187,7 +187,9 @@ void Control::sizeChanged() {
 Matrix Control::localToParentMatrix() const {
     const PointF o = localOrigin();
     const SizeF s = scale();
-    return {s.width, 0, 0, s.height, o.x, o.y};
+    if (rotationAngle == 0) return {s.width, 0, 0, s.height, o.x, o.y};
+    const float cx = s.width * width / 2, cy = s.height * height / 2;
+    return Matrix::rotation(rotationAngle, o.x + cx, o.y + cy) * Matrix{s.width, 0, 0, s.height, -cx, -cy};
 }
 
 Matrix Control::absoluteMatrix() const {

@@ -129,6 +129,8 @@ public:
     bool visible = true;
     bool enabled = true;
     float opacity = 1;
+    // Turn about the control's centre in degrees, clockwise; applies to its subtree.
+    float rotationAngle = 0;
     bool hitTest = true;
     // Children are clipped to this control's area (painting and hit testing).
     bool clipChildren = true;

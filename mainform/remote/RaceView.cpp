@@ -223,6 +223,7 @@ void TRaceView::build(ui::Control& player, ui::Grid* table, const std::vector<Ra
                 std::string text = "Finish";
                 if (i == 5) text = targetMeter && *targetMeter > 0 ? std::to_string(core::roundHalfEven(*targetMeter / 2)) : "";
                 label->text = text;
+                label->rotationAngle = 45;
                 label->setBounds(g.buoyCentreX(i) - w, w / 2.2f + 5, w, 30);
             }
             if (i == 10 && n >= 1) {

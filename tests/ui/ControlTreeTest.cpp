@@ -73,6 +73,32 @@ TEST_F(TreeFixture, HitTestingWithScaleAndClipping) {
     }
 }
 
+TEST_F(TreeFixture, ATurnedControlTurnsAboutItsCentreForGeometryAndHits) {
+    // The 40 x 30 button at (20, 20) of the panel, a quarter turn clockwise: 30 x 40 about (40, 35).
+    inner->rotationAngle = 90;
+    const RectF r = inner->absoluteRect();
+    const RectF expected{100 + 2 * 35, 50 + 2 * 25, 100 + 2 * 65, 50 + 2 * 65};
+    EXPECT_NEAR(r.left, expected.left, 1e-3);
+    EXPECT_NEAR(r.top, expected.top, 1e-3);
+    EXPECT_NEAR(r.right, expected.right, 1e-3);
+    EXPECT_NEAR(r.bottom, expected.bottom, 1e-3);
+    // The local top-left corner ends at the top right.
+    const PointF corner = inner->localToAbsolute({0, 0});
+    EXPECT_NEAR(corner.x, 100 + 2 * 65, 1e-3);
+    EXPECT_NEAR(corner.y, 50 + 2 * 25, 1e-3);
+    const std::vector<HitCase> cases = {
+        {"below the unturned box, inside the turned one", {100 + 2 * 40, 50 + 2 * 62}, "btInner"},
+        {"inside the unturned box, beside the turned one", {100 + 2 * 68, 50 + 2 * 40}, "pMain"},
+    };
+    for (const auto& c : cases) {
+        Control* hit = form->controlAt(c.point);
+        ASSERT_NE(hit, nullptr) << c.what;
+        EXPECT_EQ(hit->name, c.expected) << c.what;
+    }
+    inner->rotationAngle = 0;
+    EXPECT_EQ(inner->absoluteRect(), (RectF{160, 110, 240, 170}));
+}
+
 TEST_F(TreeFixture, HitTestSkipsHiddenAndNonHitTestableButReachesTheirChildren) {
     panel->hitTest = false;
     EXPECT_EQ(form->controlAt({300, 200})->name, "layout");

@@ -202,6 +202,7 @@ TEST_F(RaceView, TheHalfLabelFollowsTheLegAndBoatsStayWithoutOne) {
         v.build(player, nullptr, rows, false);
         EXPECT_EQ(dynamic_cast<ui::Label*>(v.byTag("BUOYLABEL5"))->text, c.label);
         EXPECT_EQ(dynamic_cast<ui::Label*>(v.byTag("BUOYLABEL10"))->text, "Finish");
+        for (const char* tag : {"BUOYLABEL5", "BUOYLABEL10"}) EXPECT_FLOAT_EQ(v.byTag(tag)->rotationAngle, 45) << tag;
         v.displayLanes(nullptr, rows);
         if (!c.target || *c.target <= 0) {
             EXPECT_FLOAT_EQ(v.byTag("KAYAK1")->x, 5);
