@@ -95,16 +95,19 @@ void sgExercisesDblClickInner(WorkoutLibrary& library, ui::Control* sender, bool
         mlog::info("sgExercisesDblClickInner: no TExercise");
         const auto type = static_cast<TDisplayExerciseType>(library.currContentType);
         const bool videos = mainform::isCheckedBox(library.form.findChild("cbConfigShowVideos"));
-        if (library.getDisplayExerciseDownloadCount(key) != 1 && type != TDisplayExerciseType::DISPLAY_EXERCISE_TYPE_BOTH &&
-            (videos || type != TDisplayExerciseType::DISPLAY_EXERCISE_TYPE_AUDIO)) {
+        if (inEvent) {
+            // The race workout's files come at once; the race view waits for them.
+            library.form.contentCloud.inEventDownloadFiles = true;
+            if (auto* download = dynamic_cast<TDownloadExercise*>(entry.get()))
+                DownloadsTab::of(library.form).startExerciseDownload(download);
+        } else if (library.getDisplayExerciseDownloadCount(key) != 1 &&
+                   type != TDisplayExerciseType::DISPLAY_EXERCISE_TYPE_BOTH &&
+                   (videos || type != TDisplayExerciseType::DISPLAY_EXERCISE_TYPE_AUDIO)) {
             library.sgExercisesCellClick(0, row);
         } else {
             TDisplayExercisePtr offer = library.getDisplayExerciseByCode(key, 2);
-            if (auto* download = dynamic_cast<TDownloadExercise*>(offer.get())) {
-                // The race view waits for the race workout's files.
-                if (inEvent) library.form.contentCloud.inEventDownloadFiles = true;
+            if (auto* download = dynamic_cast<TDownloadExercise*>(offer.get()))
                 DownloadsTab::of(library.form).startExerciseDownload(download);
-            }
             library.removeExerciseInfoRows(true);
         }
         return;

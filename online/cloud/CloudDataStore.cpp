@@ -80,10 +80,15 @@ void TCloudDataStore::request(Work work, Handler TCloudDataStore::*event) {
     const int state = captureState ? captureState() : 0;
     const std::string table = Table;
     std::weak_ptr<bool> alive = alive_;
-    auto job = [this, alive, state, table, work = std::move(work), event] {
+    std::shared_ptr<std::unique_ptr<ICloudStore>> made;
+    if (!storeMade_ && storeFactory) {
+        made = std::make_shared<std::unique_ptr<ICloudStore>>(storeFactory());
+        storeMade_ = *made != nullptr;
+    }
+    auto job = [this, alive, state, table, made, work = std::move(work), event] {
         auto answer = std::make_shared<Answer>();
         try {
-            if (!store_ && storeFactory) store_ = storeFactory();
+            if (!store_ && made && *made) store_ = std::move(*made);
             if (!store_) {
                 answer->result = CloudResult::fail("no cloud store configured");
             } else {

@@ -33,7 +33,8 @@ public:
     TCloudDataStore& operator=(const TCloudDataStore&) = delete;
 
     const std::string& name() const { return name_; }
-    // Makes the store on the worker at the first request.
+    // Makes the store at the first request, on the UI thread (it may read the settings); the
+    // store is used on the worker only. Asked again while it makes none.
     std::function<std::unique_ptr<ICloudStore>()> storeFactory;
     // The owner's request state, read when a request is made and put back before its answer.
     std::function<int()> captureState;
@@ -81,6 +82,7 @@ private:
     std::deque<Task> jobs_;
     bool stop_ = false, busy_ = false;
     std::unique_ptr<ICloudStore> store_;  // worker thread only
+    bool storeMade_ = false;              // UI thread only
     std::thread worker_;
 };
 

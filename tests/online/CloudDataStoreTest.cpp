@@ -120,6 +120,28 @@ TEST(CloudDataStore, WorkerThreadRequestsStartOnTheUiThread) {
     EXPECT_EQ(f.seen, (std::vector<std::string>{"query:6:PedalzonRider:ok"}));
 }
 
+TEST(CloudDataStore, TheStoreIsMadeOnTheUiThreadUntilOneIsMade) {
+    Fixture f;
+    const auto make = f.store->storeFactory;
+    std::vector<bool> calls;  // per call: on the UI thread
+    bool none = true;
+    f.store->storeFactory = [&]() -> std::unique_ptr<ICloudStore> {
+        calls.push_back(std::this_thread::get_id() == f.ui.id);
+        return none ? nullptr : make();
+    };
+    f.store->Table = "PedalzonRider";
+    // Without a store the request fails; the next one asks again and keeps the store made.
+    f.store->Query({}, {});
+    f.ui.drain(*f.store);
+    none = false;
+    f.store->Query({}, {});
+    f.store->Query({}, {});
+    f.ui.drain(*f.store);
+    EXPECT_EQ(calls, (std::vector<bool>{true, true}));
+    EXPECT_EQ(f.seen, (std::vector<std::string>{"query:0:PedalzonRider:fail", "query:0:PedalzonRider:ok",
+                                                "query:0:PedalzonRider:ok"}));
+}
+
 TEST(CloudDataStore, UnreachableStoreAnswersEveryRequest) {
     Fixture f("/proc/pedalzon/none.db");
     f.store->Table = "PedalzonRider";

@@ -169,6 +169,44 @@ TEST_F(WorkoutLibrarySortTest, OpeningARowForAnEventRaceJoinsTheRacesSession) {
     }
 }
 
+TEST_F(WorkoutLibrarySortTest, AnOfferOpenedForAnEventRaceDownloadsAtOnce) {
+    lib().readAllExercises(nullptr);
+    // An offer in two variants, the race's one without media: outside a race the row shows its
+    // info rows to choose one.
+    for (const bool audio : {false, true}) {
+        auto offer = std::make_shared<TDownloadExercise>();
+        offer->code = "rk500";
+        offer->name = "Race Offer";
+        offer->containsAudio = audio;
+        offer->pdzxFilename = root.file(audio ? "race-a.pdzx" : "race.pdzx");
+        offer->pdzxContent = std::make_unique<std::vector<std::string>>(std::vector<std::string>{"<x/>"});
+        lib().displayExerciseList.addEntry(offer);
+    }
+    lib().buildExerciseGrid();
+    // The race's session is joined elsewhere.
+    form->groupRemote.prepareGroupSessionX = [](bool) {};
+    struct Case {
+        const char* raceCode;
+        bool downloads;
+    };
+    for (const Case& c : {Case{"", false}, Case{"RACE-7", true}}) {
+        SCOPED_TRACE(c.raceCode);
+        testsupport::LogCapture log;
+        form->groupRemote.eventFormCreated = true;
+        form->groupRemote.eventRaceCode = c.raceCode;
+        form->contentCloud.inEventDownloadFiles = false;
+        form->contentCloud.inDownloadFiles = false;
+        grid().selectRow(rowOf("Race Offer"));
+        workoutlibrary::sgExercisesDblClickInner(lib(), nullptr, false, false);
+        const std::string text = log.text();
+        EXPECT_NE(text.find("sgExercisesDblClickInner: no TExercise"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Write " + root.file("race.pdzx")) != std::string::npos, c.downloads) << text;
+        EXPECT_EQ(form->contentCloud.inEventDownloadFiles, c.downloads);
+    }
+    form->groupRemote.eventFormCreated = false;
+    form->groupRemote.eventRaceCode.clear();
+}
+
 TEST_F(WorkoutLibrarySortTest, ThresholdPowerWarningNamesTheRidersConcerned) {
     lib().readAllExercises(nullptr);
     lib().readExercise(grid().cellText(11, rowOf("Sweet Spot 3x10")), true, false, false, false, true);
