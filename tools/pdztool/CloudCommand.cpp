@@ -102,10 +102,9 @@ int runInsert(const std::vector<std::string>& in, std::ostream& out, std::ostrea
     return pdztool::kOk;
 }
 
-// Runs statements, each with its parameters, in one session on a PostgreSQL store as the
-// login of the URI.
-bool pgExec(const oc::CloudStoreConfig& c, const std::vector<std::pair<std::string, std::vector<std::string>>>& steps,
-            std::ostream& err) {
+// A session on a PostgreSQL store as the login of the URI; the caller checks its status and
+// finishes it.
+PGconn* pgConnect(const oc::CloudStoreConfig& c) {
     const std::string port = std::to_string(c.port);
     std::vector<const char*> keys = {"host", "port", "dbname", "user", "sslmode"};
     std::vector<const char*> values = {c.host.c_str(), port.c_str(), c.database.c_str(), c.user.c_str(),
@@ -117,6 +116,14 @@ bool pgExec(const oc::CloudStoreConfig& c, const std::vector<std::pair<std::stri
     keys.push_back(nullptr);
     values.push_back(nullptr);
     PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    return conn;
+}
+
+// Runs statements, each with its parameters, in one session on a PostgreSQL store as the
+// login of the URI.
+bool pgExec(const oc::CloudStoreConfig& c, const std::vector<std::pair<std::string, std::vector<std::string>>>& steps,
+            std::ostream& err) {
+    PGconn* conn = pgConnect(c);
     bool ok = PQstatus(conn) == CONNECTION_OK;
     if (!ok) err << PQerrorMessage(conn);
     for (const auto& [sql, params] : steps) {
@@ -139,17 +146,7 @@ bool pgExec(const oc::CloudStoreConfig& c, const std::vector<std::pair<std::stri
 // columns must be the schema's; values go as parameters, an empty value of a column that is
 // not text as NULL. Returns the count of rows or -1.
 int pgLoad(const oc::CloudStoreConfig& c, const std::string& text, std::ostream& err) {
-    const std::string port = std::to_string(c.port);
-    std::vector<const char*> keys = {"host", "port", "dbname", "user", "sslmode"};
-    std::vector<const char*> values = {c.host.c_str(), port.c_str(), c.database.c_str(), c.user.c_str(),
-                                       c.sslMode.c_str()};
-    if (!c.password.empty()) {
-        keys.push_back("password");
-        values.push_back(c.password.c_str());
-    }
-    keys.push_back(nullptr);
-    values.push_back(nullptr);
-    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    PGconn* conn = pgConnect(c);
     if (PQstatus(conn) != CONNECTION_OK) {
         err << PQerrorMessage(conn);
         PQfinish(conn);
@@ -173,7 +170,8 @@ int pgLoad(const oc::CloudStoreConfig& c, const std::string& text, std::ostream&
     std::string error;
     PQclear(exec("BEGIN", {}));
     std::vector<std::string> header;
-    std::map<std::string, std::string> types;  // column -> data type of the current table
+    std::string typesTable;                    // the table `types` was read for
+    std::map<std::string, std::string> types;  // column -> data type of that table
     std::istringstream in(text);
     for (std::string line; error.empty() && std::getline(in, line);) {
         if (line.empty() || line == "\r") continue;
@@ -191,14 +189,17 @@ int pgLoad(const oc::CloudStoreConfig& c, const std::string& text, std::ostream&
             error = "unknown table: " + f[0];
             break;
         }
-        types.clear();
-        PGresult* cols =
-            exec("SELECT column_name, data_type FROM information_schema.columns WHERE table_name = $1 "
-                 "AND table_schema = current_schema()",
-                 {f[0].c_str()});
-        if (ok(cols))
-            for (int k = 0; k < PQntuples(cols); ++k) types[PQgetvalue(cols, k, 0)] = PQgetvalue(cols, k, 1);
-        PQclear(cols);
+        if (f[0] != typesTable) {
+            typesTable = f[0];
+            types.clear();
+            PGresult* cols =
+                exec("SELECT column_name, data_type FROM information_schema.columns WHERE table_name = $1 "
+                     "AND table_schema = current_schema()",
+                     {f[0].c_str()});
+            if (ok(cols))
+                for (int k = 0; k < PQntuples(cols); ++k) types[PQgetvalue(cols, k, 0)] = PQgetvalue(cols, k, 1);
+            PQclear(cols);
+        }
         std::string names = "\"owner\"", places = "$1";
         std::vector<const char*> params = {f[1].c_str()};
         for (std::size_t k = 2; k < header.size() && error.empty(); ++k) {
